@@ -442,24 +442,25 @@ void TGnuGettextInstance::openCatalogue(TDomain &d, QStringList *problems)
 
 void TGnuGettextInstance::report(const QStringList &problems)
 {
-    if (problems.isEmpty())
-        return;
+    for (const QString &text : problems)
+        ReportProblem(QStringLiteral("Localization problem"), text);
+}
+
+void TGnuGettextInstance::ReportProblem(const QString &caption, const QString &text)
+{
     GnuGetText::TProblemReporter reporter;
     {
         QReadLocker lock(&m_lock);
         reporter = m_reporter;
     }
-    for (const QString &text : problems) {
-        qWarning("%s", qPrintable(text));
-        if (reporter) {
-            reporter(QStringLiteral("Localization problem"), text);
-        } else if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            // Queued: a look-up may run inside a paint event or on a worker thread.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [text]() { QMessageBox::warning(nullptr, QStringLiteral("Localization problem"), text); },
-                Qt::QueuedConnection);
-        }
+    qWarning("%s: %s", qPrintable(caption), qPrintable(text));
+    if (reporter) {
+        reporter(caption, text);
+    } else if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        // Queued: a look-up may run inside a paint event or on a worker thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [caption, text]() { QMessageBox::warning(nullptr, caption, text); }, Qt::QueuedConnection);
     }
 }
 
@@ -1101,12 +1102,7 @@ void TranslateComponent(QObject *root, const QString &domain)
                 "programmer needs to replace a call to TranslateComponent with a call to "
                 "RetranslateComponent(). The programmer should see the changelog of gnugettext "
                 "for more information.");
-            qWarning("%s", qPrintable(text));
-            if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [text]() { QMessageBox::critical(nullptr, QStringLiteral("Error"), text); },
-                    Qt::QueuedConnection);
+            DefaultGettextInstance().ReportProblem(QStringLiteral("Error"), text);
             marker->lastLanguage = lang;
         }
         return;

@@ -157,6 +157,8 @@ public:
     QString DefaultDomainDirectory() const { return m_defaultDirectory; }
 
     void SetProblemReporter(GnuGetText::TProblemReporter reporter);
+    // Tells the user once (the reporter, else a queued message box).
+    void ReportProblem(const QString &caption, const QString &text);
 
 private:
     struct TDomain;

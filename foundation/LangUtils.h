@@ -1,16 +1,15 @@
 #pragma once
 
+#include <QAction>
+#include <QActionGroup>
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
-class QAction;
-class QActionGroup;
-class QMenu;
 
 // An interface language code of at most two characters ("de", "en", "hu");
 // empty means the system's language.
