@@ -203,6 +203,8 @@ TModalResult MessageDialogAt(const QString &caption, const QString &msg, TMsgDlg
     const TMsgText parts = SplitMessageText(caption, msg);
     auto dialog = std::make_unique<TMessageForm>(parts.message, dlgType, buttons, defaultButton);
     dialog->setWindowTitle(parts.caption.isEmpty() ? standardCaption(dlgType) : parts.caption);
+    dialog->ensurePolished();
+    dialog->layout()->activate();
     dialog->adjustSize();
     if (!parts.caption.isEmpty()) {
         const int width = WidenedClientWidth(dialog->width(),
