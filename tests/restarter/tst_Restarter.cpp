@@ -147,7 +147,7 @@ void tst_Restarter::sameNameInAnotherFolderDoesNotDelay()
     QVERIFY(startRestarter({QStringLiteral("sub/fakeedit"), QStringLiteral("x")}));
     QTRY_COMPARE_WITH_TIMEOUT(TestSupport::readAll(m_record), QByteArray("[x]\n"), 10000);
     QCOMPARE(m_editor.state(), QProcess::Running);
-    QVERIFY(m_restarter.waitForFinished(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_restarter.state(), QProcess::NotRunning, 5000);
     QCOMPARE(m_restarter.exitCode(), 0);
 }
 
