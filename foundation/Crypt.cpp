@@ -1,6 +1,7 @@
 #include "foundation/Crypt.h"
 
 #include "foundation/AesLib.h"
+#include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
 #include "platform/Win1252.h"
@@ -262,12 +263,11 @@ QString CheckPasswordForStorage(const QString &password, int padLen)
             if (Win1252::byteOf(c) < 0 && !bad.contains(c))
                 bad += c;
         }
-        return tr("The password contains characters that cannot be stored: %s")
-            .replace(QLatin1String("%s"), bad);
+        return TryFormat(tr("The password contains characters that cannot be stored: %s"), bad);
     }
     if (password.size() > padLen)
-        return tr("The password is too long: at most %d characters can be stored.")
-            .replace(QLatin1String("%d"), QString::number(padLen));
+        return TryFormat(tr("The password is too long: at most %d characters can be stored."),
+                         padLen);
     return {};
 }
 

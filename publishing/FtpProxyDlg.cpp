@@ -1,5 +1,6 @@
 #include "publishing/FtpProxyDlg.h"
 
+#include "foundation/CBFunctions.h"
 #include "foundation/Crypt.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
@@ -139,7 +140,7 @@ void TFtpProxyDialog::accept()
 {
     int port = 0;
     if (!ParseProxyPort(m_edtPort->text(), port)) {
-        ErrorDialog(dlg("Invalid port number (%s)").replace(QLatin1String("%s"), m_edtPort->text()));
+        ErrorDialog(TryFormat(dlg("Invalid port number (%s)"), m_edtPort->text()));
         m_edtPort->setFocus();
         m_edtPort->selectAll();
         return;

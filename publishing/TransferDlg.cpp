@@ -1,5 +1,6 @@
 #include "publishing/TransferDlg.h"
 
+#include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
@@ -275,9 +276,8 @@ void TTransferDialog::accept()
         const QString folder = QDir::cleanPath(m_prPath + m_edPath->currentText().trimmed());
         if (!QFileInfo(folder).isDir()) {
             ErrorDialogAt(DlgBottomLeft(m_okBtn),
-                          _("Directory:\r\n%s\r\nnot found!")
-                              .replace(QLatin1String("\r\n"), QLatin1String("\n"))
-                              .replace(QLatin1String("%s"), folder));
+                          TryFormat(_("Directory:\r\n%s\r\nnot found!"), folder)
+                              .replace(QLatin1String("\r\n"), QLatin1String("\n")));
             m_edPath->setFocus();
             return;
         }

@@ -1,5 +1,6 @@
 #include "publishing/TransferStat.h"
 
+#include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/NumberUtils.h"
@@ -26,29 +27,6 @@ const QString domain = QStringLiteral("dialogs");
 QString dlg(const char *msgId)
 {
     return GnuGetText::dgettext(domain, msgId);
-}
-
-// Fills "%u" placeholders in order; a translation that drops one simply shows fewer numbers.
-QString fillCounts(QString text, std::initializer_list<int> counts)
-{
-    for (const int n : counts) {
-        const qsizetype at = text.indexOf(QLatin1String("%u"));
-        if (at < 0)
-            break;
-        text.replace(at, 2, QString::number(n));
-    }
-    return text;
-}
-
-QString fillTexts(QString text, std::initializer_list<QString> values)
-{
-    for (const QString &v : values) {
-        const qsizetype at = text.indexOf(QLatin1String("%s"));
-        if (at < 0)
-            break;
-        text.replace(at, 2, v);
-    }
-    return text;
 }
 
 void setColor(QLabel *label, Qt::GlobalColor color)
@@ -267,9 +245,8 @@ void TTransferStatus::UpdateProgress(qint64 bytes, qint64 size)
 {
     if (size > 0) {
         SetPosition(int(std::lround(double(bytes) / double(size) * 100.0)));
-        m_progLabel->setText(fillTexts(dlg("%s of %s copied"),
-                                       {FileSizeToStr(bytes, false, false, QChar()),
-                                        FileSizeToStr(size, false, false, QChar())}));
+        m_progLabel->setText(TryFormat(dlg("%s of %s copied"), FileSizeToStr(bytes, false, false),
+                                       FileSizeToStr(size, false, false)));
     } else {
         SetPosition(0);
         m_progLabel->clear();
@@ -294,11 +271,11 @@ void TTransferStatus::CloseWindow(int nDel, int nCop)
         if (nDel <= 0 && nCop <= 0)
             text = dlg("Nothing to do!");
         else if (nDel <= 0)
-            text = fillCounts(dlg("%u file(s) copied"), {nCop});
+            text = TryFormat(dlg("%u file(s) copied"), nCop);
         else if (nCop <= 0)
-            text = fillCounts(dlg("%u file(s) deleted!"), {nDel});
+            text = TryFormat(dlg("%u file(s) deleted!"), nDel);
         else
-            text = fillCounts(dlg("%u file(s) deleted\r\n%u file(s) copied!"), {nDel, nCop});
+            text = TryFormat(dlg("%u file(s) deleted\r\n%u file(s) copied!"), nDel, nCop);
         m_statusLabel->setText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
     }
     m_wStatus = true;
