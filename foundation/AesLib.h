@@ -112,7 +112,8 @@ public:
     // Reads a container of sLength bytes from the source's position. The authentication code
     // is checked before the first plain byte reaches dest, so a wrong password or damaged
     // data writes nothing. A source that cannot seek is spooled to a temporary file first.
-    // dest nullptr only checks the container.
+    // dest nullptr only checks the container. Progress reports acVerify while the code is
+    // checked, then acDecrypt while the plain data is written.
     TOpResult DecryptStreamEx(QIODevice &source, QIODevice *dest, qint64 sLength,
                               bool speedLimit, const TStatusEvent &cancelDecryption);
     bool DecryptStream(QIODevice &source, QIODevice *dest, qint64 sLength, bool speedLimit);

@@ -41,16 +41,62 @@ bool defaultPicker(QWidget *parent, const QString &title, const QString &home, Q
     return true;
 }
 
+// The platform's comma text: items split at commas and at blanks outside double quotes;
+// "\"my images\",css" -> {"my images", "css"}.
 QStringList commaItems(const QString &text)
 {
     QStringList items;
-    QString rest = text;
-    while (!rest.isEmpty()) {
-        const QString item = ReadNextString(rest, QLatin1Char(','));
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    const auto skipBlanks = [&] {
+        while (i < n && text[i] <= QLatin1Char(' '))
+            ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        QString item;
+        if (text[i] == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (text[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                        item += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+        } else {
+            while (i < n && text[i] > QLatin1Char(' ') && text[i] != QLatin1Char(','))
+                item += text[i++];
+        }
         if (!item.isEmpty())
             items << item;
+        skipBlanks();
+        if (i < n && text[i] == QLatin1Char(',')) {
+            ++i;
+            skipBlanks();
+        }
     }
     return items;
+}
+
+// The inverse: items with blanks, commas or quotes are quoted.
+QString commaText(const QStringList &items)
+{
+    QStringList parts;
+    for (const QString &item : items) {
+        bool quote = item.isEmpty();
+        for (const QChar c : item)
+            quote = quote || c <= QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('"');
+        parts << (quote ? QLatin1Char('"') + QString(item).replace(QLatin1String("\""), QLatin1String("\"\""))
+                              + QLatin1Char('"')
+                        : item);
+    }
+    return parts.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -251,7 +297,7 @@ bool TTransferDialog::Execute(const QString &dest, const QString &prPath, QPoint
     } else if (m_rbTransferMode3->isChecked()) {
         mode = tmFolder;
         directory = m_fPath;
-        subDirs = m_edPath->HistoryList().Items().join(QLatin1Char(','));
+        subDirs = commaText(m_edPath->HistoryList().Items());
         const QString mask = m_edFilter->currentText().trimmed();
         if (!mask.isEmpty() && mask != allFiles) {
             m_edFilter->AddItem(mask);

@@ -97,6 +97,7 @@ private slots:
     void choice();
     void folderWithAllFilesKeepsTheHistory();
     void folderButtonOutsideTheProject();
+    void folderHistoryAsCommaText();
     void missingFolderKeepsTheDialogOpen();
     void staleFolderDoesNotBlockOtherScopes();
     void filterHistoryInSettings();
@@ -289,6 +290,28 @@ void tst_TransferDlg::folderButtonOutsideTheProject()
     QCOMPARE(mode, int(tmFolder));
     QCOMPARE(directory, m_dir->filePath("other") + "/");
     QCOMPARE(subDirs, QString("../other,img"));
+}
+
+void tst_TransferDlg::folderHistoryAsCommaText()
+{
+    QVERIFY(QDir().mkpath(m_prj + "/my images"));
+    TTransferDialog dlg;
+    QStringList offered;
+    OnNextModal([&](QWidget *d) {
+        auto *combo = child<THistoryCombo>(d, "edPath");
+        for (int i = 0; i < combo->count(); ++i)
+            offered << combo->itemText(i);
+        clickFolderScope(d);
+        typeInto(d, "edPath", "my images");
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    int mode = 0;
+    QString directory = m_prj + "/index.html", filter;
+    QString subDirs = "\"my images\", css ,\"say \"\"hi\"\"\"";
+    QVERIFY(dlg.Execute("/srv", m_prj, QPoint(100, 100), mode, directory, subDirs, filter));
+    QCOMPARE(offered, (QStringList {"my images", "css", "say \"hi\""}));
+    QCOMPARE(directory, m_prj + "/my images/");
+    QCOMPARE(subDirs, QString("\"my images\",css,\"say \"\"hi\"\"\""));
 }
 
 void tst_TransferDlg::missingFolderKeepsTheDialogOpen()
