@@ -7,7 +7,13 @@ Counter: 16-byte block, low 8 bytes a little-endian counter starting at 1.
 
   aes_container.py encrypt MODE PASSWORD IN OUT
   aes_container.py decrypt MODE PASSWORD IN OUT   (exit 2 on a bad verifier or code)
+
+Stored passwords (key given as hex, AES-128, record = chr(len + 33) + password + filler to
+63 characters, base-85 armour of the 84-byte container as in Adobe's Ascii85 with "z"):
+  aes_container.py store KEYHEX PASSWORD OUT
+  aes_container.py read KEYHEX IN OUT
 """
+import base64
 import hashlib
 import hmac
 import os
@@ -33,7 +39,46 @@ def ctr(aes_key, data):
     return bytes(out)
 
 
+def seal(mode, password, blob):
+    salt = os.urandom(4 + 4 * mode)
+    aes_key, mac_key, verifier = keys(mode, password, salt)
+    cipher = ctr(aes_key, blob)
+    return salt + verifier + cipher + hmac.new(mac_key, cipher, hashlib.sha1).digest()[:10]
+
+
+def unseal(mode, password, blob):
+    salt_len = 4 + 4 * mode
+    salt, verifier, cipher, code = (blob[:salt_len], blob[salt_len:salt_len + 2],
+                                    blob[salt_len + 2:-10], blob[-10:])
+    aes_key, mac_key, expected = keys(mode, password, salt)
+    if verifier != expected:
+        return None
+    if not hmac.compare_digest(hmac.new(mac_key, cipher, hashlib.sha1).digest()[:10], code):
+        return None
+    return ctr(aes_key, cipher)
+
+
+def stored(action, key_hex, arg, dst):
+    key = bytes.fromhex(key_hex)
+    if action == "store":
+        password = arg.encode("cp1252")
+        filler = bytes(33 + b % 64 for b in os.urandom(63 - len(password)))
+        record = bytes([len(password) + 33]) + password + filler
+        out = base64.a85encode(seal(1, key, record))
+    else:
+        with open(arg, "rb") as f:
+            record = unseal(1, key, base64.a85decode(f.read()))
+        if record is None:
+            return 2
+        out = record[1:1 + record[0] - 33]
+    with open(dst, "wb") as f:
+        f.write(out)
+    return 0
+
+
 def main():
+    if sys.argv[1] in ("store", "read"):
+        return stored(*sys.argv[1:5])
     action, mode, password, src, dst = sys.argv[1:6]
     mode = int(mode)
     password = password.encode("latin-1")[:128]

@@ -1,6 +1,9 @@
 #include "foundation/Crypt.h"
 #include "foundation/IniFileUtils.h"
+#include "platform/Win1252.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,12 +14,27 @@ QByteArray defaultKey()
     return TCryptSettings().Key();
 }
 
+// The independent implementation of the stored form (Python and python3-cryptography).
+int runReference(const QStringList &args)
+{
+    QProcess proc;
+    proc.start(QStringLiteral("/usr/bin/python3"),
+               QStringList {QStringLiteral(QUELTO_SOURCE_DIR "/tests/foundation/aes_container.py")} + args);
+    if (!proc.waitForFinished(60000) || proc.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return proc.exitCode();
+}
+
 } // namespace
 
 class tst_Crypt : public QObject {
     Q_OBJECT
 
 private slots:
+    void referenceReadsStoredPassword_data();
+    void referenceReadsStoredPassword();
+    void storedByReferenceReadsBack_data();
+    void storedByReferenceReadsBack();
     void passwordRoundTrip_data();
     void passwordRoundTrip();
     void emptyPasswordIsEmptyText();
@@ -38,6 +56,46 @@ private slots:
     void settingsFromIni();
     void otherMaterialCannotRead();
 };
+
+void tst_Crypt::referenceReadsStoredPassword_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("plain letters") << "secret";
+    QTest::newRow("Windows-1252 letters") << QString::fromUtf8("Grüße€");
+    QTest::newRow("63 characters") << QString(63, 'q');
+}
+
+void tst_Crypt::referenceReadsStoredPassword()
+{
+    QFETCH(QString, password);
+    QTemporaryDir dir;
+    const TCryptResult stored = StorePassword(TCryptSettings(), password);
+    QVERIFY(stored.Ok());
+    QFile text(dir.filePath("text"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write(stored.Text.toLatin1());
+    text.close();
+    QCOMPARE(runReference({"read", defaultKey().toHex(), dir.filePath("text"), dir.filePath("out")}), 0);
+    QFile out(dir.filePath("out"));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), Win1252::encode(password));
+}
+
+void tst_Crypt::storedByReferenceReadsBack_data()
+{
+    referenceReadsStoredPassword_data();
+}
+
+void tst_Crypt::storedByReferenceReadsBack()
+{
+    QFETCH(QString, password);
+    QTemporaryDir dir;
+    QCOMPARE(runReference({"store", defaultKey().toHex(), password, dir.filePath("text")}), 0);
+    QFile text(dir.filePath("text"));
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    const QString stored = QString::fromLatin1(text.readAll());
+    QCOMPARE(ReadStoredPassword(TCryptSettings(), stored), password);
+}
 
 void tst_Crypt::passwordRoundTrip_data()
 {
