@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -46,8 +47,11 @@ void OnNextModal(const std::function<void(QWidget *modal)> &action, QWidget *exc
 
 QString MessageText(QWidget *modal)
 {
-    auto *box = qobject_cast<QMessageBox *>(modal);
-    return box ? box->text() : QString();
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        return box->text();
+    // The program's own message form shows its text in the label "Message".
+    const auto *label = modal ? modal->findChild<QLabel *>(QStringLiteral("Message")) : nullptr;
+    return label ? label->text() : QString();
 }
 
 } // namespace TransferDialogDriver

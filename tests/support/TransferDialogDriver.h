@@ -15,7 +15,7 @@ namespace TransferDialogDriver {
 void OnNextModal(const std::function<void(QWidget *modal)> &action, QWidget *except = nullptr,
                  int timeoutMs = 10000);
 
-// The text of a message box (QMessageBox) widget, empty for other widgets.
+// The text of a message dialog (the program's message form or a QMessageBox), else empty.
 QString MessageText(QWidget *modal);
 
 } // namespace TransferDialogDriver
