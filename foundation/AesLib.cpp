@@ -235,7 +235,10 @@ TEncryption::TEncryption(const QByteArray &password, int mode, int bufSize)
 {
 }
 
-TEncryption::~TEncryption() = default;
+TEncryption::~TEncryption()
+{
+    cleanse(m_verifier);
+}
 
 // Derives AES key, HMAC key and verifier from password and salt; returns the verifier.
 void TEncryption::KeySetup(const QByteArray &salt)
