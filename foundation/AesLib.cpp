@@ -240,7 +240,7 @@ TEncryption::~TEncryption()
     cleanse(m_verifier);
 }
 
-// Derives AES key, HMAC key and verifier from password and salt; returns the verifier.
+// Derives AES key, HMAC key and verifier from password and salt.
 void TEncryption::KeySetup(const QByteArray &salt)
 {
     const int k = AesLib::KeyBytes(m_mode);
