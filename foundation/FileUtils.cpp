@@ -142,46 +142,50 @@ struct DirCloser
     void operator()(DIR *d) const { closedir(d); }
 };
 
-void deleteTree(const QString &dir, bool isRoot, bool deleteRoot, TDeleteCounts &counts)
+// Deletes the folder `name` below the open folder parentFd. Every step works
+// relative to an open descriptor and opens folders with O_NOFOLLOW, so a
+// link (also one swapped in while we work) is unlinked, never entered.
+void deleteTreeAt(int parentFd, const QByteArray &name, bool isRoot, bool deleteRoot, TDeleteCounts &counts)
 {
-    struct stat st {};
-    if (lstat(nativeName(dir).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    const int fd = openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            ++counts.Failures;
         return;
-    std::unique_ptr<DIR, DirCloser> handle(opendir(nativeName(dir).constData()));
+    }
+    std::unique_ptr<DIR, DirCloser> handle(fdopendir(fd));
     if (!handle) {
+        close(fd);
         ++counts.Failures;
         return;
     }
-    QStringList folders;
-    QStringList others;
-    errno = 0;
+    QList<QByteArray> folders;
+    QList<QByteArray> others;
     while (const dirent *e = readdir(handle.get())) {
-        const QString name = QFile::decodeName(e->d_name);
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
+        const QByteArray entry(e->d_name);
+        if (entry == "." || entry == "..")
             continue;
-        const QString path = dir + QLatin1Char('/') + name;
-        struct stat est {};
-        // lstat: a link to a folder is an entry to unlink, never a folder to enter.
-        if (lstat(nativeName(path).constData(), &est) == 0 && S_ISDIR(est.st_mode))
-            folders.append(path);
+        struct stat st {};
+        if (fstatat(fd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            folders.append(entry);
         else
-            others.append(path);
+            others.append(entry);
     }
-    handle.reset();
-    for (const QString &sub : std::as_const(folders))
-        deleteTree(sub, false, true, counts);
+    for (const QByteArray &sub : std::as_const(folders))
+        deleteTreeAt(fd, sub, false, true, counts);
     bool fileFailed = false;
-    for (const QString &path : std::as_const(others)) {
-        if (unlink(nativeName(path).constData()) == 0) {
+    for (const QByteArray &entry : std::as_const(others)) {
+        if (unlinkat(fd, entry.constData(), 0) == 0) {
             ++counts.Files;
         } else {
             ++counts.Failures;
             fileFailed = true;
         }
     }
+    handle.reset();
     if (fileFailed || (isRoot && !deleteRoot))
         return;
-    if (rmdir(nativeName(dir).constData()) == 0)
+    if (unlinkat(parentFd, name.constData(), AT_REMOVEDIR) == 0)
         ++counts.Folders;
     else
         ++counts.Failures;
@@ -373,8 +377,25 @@ bool DeleteDirTree(const QString &dir, bool deleteRoot, TDeleteCounts *counts)
     QString root = dir;
     while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
         root.chop(1);
-    if (!root.isEmpty())
-        deleteTree(root, true, deleteRoot, c);
+    if (root.isEmpty())
+        return true;
+    const QByteArray native = nativeName(root);
+    struct stat st {};
+    if (lstat(native.constData(), &st) != 0)
+        return true; // nothing to delete
+    if (S_ISLNK(st.st_mode)) {
+        // a link given as the root is removed as a link, its target stays
+        if (deleteRoot) {
+            if (unlink(native.constData()) == 0)
+                ++c.Files;
+            else
+                ++c.Failures;
+        }
+        return c.Failures == 0;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return true;
+    deleteTreeAt(AT_FDCWD, native, true, deleteRoot, c);
     return c.Failures == 0;
 }
 

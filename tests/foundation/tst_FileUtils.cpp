@@ -81,6 +81,7 @@ private slots:
     void deleteDirTreeKeepsRootAndLinkTargets_data();
     void deleteDirTreeKeepsRootAndLinkTargets();
     void deleteDirTreeFailureKeepsFoldersAbove();
+    void deleteDirTreeOnLinkRemovesOnlyTheLink();
     void longPathRoutines();
 
 private:
@@ -371,6 +372,25 @@ void tst_FileUtils::deleteDirTreeFailureKeepsFoldersAbove()
     QVERIFY(QFileInfo(root + "/a").isDir());
     QVERIFY(QFileInfo(root).isDir());
     QVERIFY(!QFileInfo::exists(root + "/side"));
+}
+
+void tst_FileUtils::deleteDirTreeOnLinkRemovesOnlyTheLink()
+{
+    QTemporaryDir work;
+    const QString target = m_outside.filePath("link-root-target");
+    QVERIFY(writeFile(target + "/keep.txt", "k"));
+    const QString link = work.filePath("cache");
+    QVERIFY(QFile::link(target, link));
+
+    QVERIFY(DeleteDirTree(link, false));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo::exists(target + "/keep.txt"));
+
+    TDeleteCounts counts;
+    QVERIFY(DeleteDirTree(link, true, &counts));
+    QCOMPARE(counts.Files, 1);
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo::exists(target + "/keep.txt"));
 }
 
 void tst_FileUtils::longPathRoutines()
