@@ -265,15 +265,22 @@ TDateTime FileTimeToLocalDateTimeDef(TFileTime fileTime)
     return FileTimeToLocalDateTime(fileTime, dt) ? dt : DefaultFileDate;
 }
 
-TFileTime DateTimeToFileTime(TDateTime dt)
+std::optional<TFileTime> TryDateTimeToFileTime(TDateTime dt)
 {
     QDate date;
     QTime time;
     if (!dateTimeToQt(dt, date, time))
-        return 0;
+        return std::nullopt;
     const qint64 ms = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
     const qint64 v = ms * 10000 + UnixEpochFileTime;
-    return v < 0 ? 0 : TFileTime(v);
+    if (v < 0)
+        return std::nullopt;
+    return TFileTime(v);
+}
+
+TFileTime DateTimeToFileTime(TDateTime dt)
+{
+    return TryDateTimeToFileTime(dt).value_or(0);
 }
 
 std::optional<TFileTime> LocalDateTimeToFileTime(TDateTime dt)

@@ -163,6 +163,8 @@ void tst_FileUtils::failedConversionsReportFailure()
     QVERIFY(!FileTimeToDateTime(year30000, dt));
     QCOMPARE(DateTimeToFileTime(-200000.0), TFileTime(0)); // before 1601
     QCOMPARE(DateTimeToFileTime(qQNaN()), TFileTime(0));
+    QVERIFY(!TryDateTimeToFileTime(-200000.0).has_value());
+    QCOMPARE(TryDateTimeToFileTime(-109205.0), std::optional<TFileTime>(0)); // 1601 itself is valid
     QVERIFY(!TryEncodeDateTime(2023, 2, 29, 0, 0, 0, 0, dt));
 }
 
