@@ -81,19 +81,17 @@ TFileTime timespecToFileTime(const struct timespec &ts)
     return v < 0 ? 0 : TFileTime(v);
 }
 
+// Every entry that is not a folder carries faNormal, as files there carry
+// the archive bit: a hidden file is 0x22, a read-only one 0x21.
 quint32 attributesOf(const QString &name, const struct stat &st, bool isLink)
 {
-    quint32 attr = 0;
-    if (S_ISDIR(st.st_mode))
-        attr |= faDirectory;
+    quint32 attr = S_ISDIR(st.st_mode) ? faDirectory : faNormal;
     if (!(st.st_mode & S_IWUSR))
         attr |= faReadOnly;
     if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String(".."))
         attr |= faHidden;
     if (isLink)
         attr |= faSymLink;
-    if (attr == 0)
-        attr = faNormal;
     return attr;
 }
 

@@ -13,7 +13,9 @@ using TDateTime = double;
 // 100-ns units since 1601-01-01 UTC.
 using TFileTime = quint64;
 
-// File attributes as the stored data and the callers know them.
+// File attributes as the stored data and the callers know them. faReadOnly:
+// no write permission for the owner; faHidden: a name beginning with ".";
+// faNormal: every entry that is not a folder.
 enum : quint32 {
     faReadOnly = 0x01,
     faHidden = 0x02,

@@ -280,14 +280,14 @@ void tst_FileUtils::searchRecToFileInfo()
     QVERIFY(info.CreationTime > 0);
 
     SearchRecToFileInfo(QFileInfo(hidden), info);
-    QCOMPARE(info.Attr, quint32(faHidden | faReadOnly));
+    QCOMPARE(info.Attr, quint32(faNormal | faHidden | faReadOnly));
 
     SearchRecToFileInfo(QFileInfo(dir.filePath("link.html")), info);
     QVERIFY(info.Attr & faSymLink);
     QCOMPARE(info.Res, ReparseTagSymLink);
 
     SearchRecToFileInfo(QFileInfo(dir.path()), info);
-    QVERIFY(info.Attr & faDirectory);
+    QCOMPARE(info.Attr, quint32(faDirectory));
 }
 
 void tst_FileUtils::reparseTargetAndFinalPath()
