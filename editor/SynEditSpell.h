@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QColor>
+#include <QFlags>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class THunspellLib;
+class THunspellDict;
+
+// Highlighter attributes whose words are checked: "Text", "Comment", "String", "Documentation".
+enum TCheckAttribute : int { caText = 0x1, caComment = 0x2, caString = 0x4, caDocumentation = 0x8 };
+using TCheckAttributes = QFlags<TCheckAttribute>;
+Q_DECLARE_OPERATORS_FOR_FLAGS(TCheckAttributes)
+
+enum TSynSpellCheckOption : int {
+    sscoAutoSpellCheck = 0x01,
+    sscoGoUp = 0x02,
+    sscoHideCursor = 0x04,
+    sscoHourGlass = 0x08,
+    sscoIgnoreSingleChars = 0x10,
+    sscoStartFromCursor = 0x20,
+    sscoSuggestWords = 0x40,
+};
+using TSynSpellCheckOptions = QFlags<TSynSpellCheckOption>;
+Q_DECLARE_OPERATORS_FOR_FLAGS(TSynSpellCheckOptions)
+
+enum TUnderlineStyle : int { usCorelWordPerfect = 0, usMicrosoftWord = 1 };
+
+// One dictionary found in the dictionaries folder.
+struct TDictionaryProps {
+    quint16 Id = 0;    // Windows language id, 0 when the name is no known locale
+    QString Shortname; // file base name ("de_DE")
+};
+
+// One dictionary chosen for loading; its files are read when it is selected.
+struct TLoadedDict {
+    quint32 Id = 0;
+    QString Filename;  // base name without folder and extension
+    QString Shortname; // the same base name
+};
+
+using TIdArray = std::vector<quint16>;
+
+// One loaded dictionary language for the menus: display name and id.
+struct TDictLanguage {
+    QString Name;
+    quint16 Id = 0;
+};
+
+// The one spell checker of the program, shared by all document windows. Each
+// dictionary comes from "<name>.aff"/"<name>.dic" in the dictionaries folder; the
+// user's own words live in "<name>.user.dic" (UTF-8, no BOM) in UserDirectory().
+class TSynEditSpellCheck : public QObject
+{
+    Q_OBJECT
+
+public:
+    // lib: the Hunspell binding to use (the program's own by default); not owned.
+    explicit TSynEditSpellCheck(QObject *parent, TCheckAttributes checkAttri = caText,
+                                THunspellLib *lib = nullptr);
+    ~TSynEditSpellCheck() override;
+
+    // Finds the dictionaries of a folder and keeps those whose id is in dicts (all
+    // when empty); signals DictLoad per dictionary. False when none was taken.
+    bool LoadDictionaries(const QString &path, const TIdArray &dicts = {});
+    // Appends the .aff files of DictionaryPath() to AllDictionaries().
+    bool GetDictionaryFiles();
+    // Index of the first loaded dictionary with that id, -1 when none.
+    int GetDictIndex(quint16 langId) const;
+
+    // 0 switches checking off (true); another id opens its dictionary. False, with
+    // checking off, when the id is not loaded or its dictionary cannot be opened.
+    bool SelectDictionary(quint16 langId);
+    bool SelectDictionary(const QString &localeName);
+    // Saves the user words and closes the open dictionary. False when saving failed.
+    bool CloseDictionary();
+    // Writes the user words when they changed. False (and still modified) on a write error.
+    bool SaveUserDictionary();
+
+    // Appends (display name, id) of each loaded dictionary in load order; true when the
+    // list is not empty afterwards.
+    bool GetDictLanguages(QList<TDictLanguage> &langList) const;
+
+    // True = correct. Also true while checking is off, without a dictionary, for blank
+    // words and (with sscoIgnoreSingleChars) for single characters.
+    bool CheckWord(const QString &word) const;
+    bool CheckHighlighterAttribute(const QString &attributeName) const;
+    // Appends the suggestions for the untrimmed word; returns the list's count, 0 when
+    // suggesting is off.
+    int GetSuggestions(const QString &word, QStringList &suggestionList) const;
+    void AddDictWord(const QString &word);
+    void RemoveDictWord(const QString &word);
+
+    bool Busy() const { return m_busy; }
+    bool Enabled() const { return m_enabled; }
+    bool HasDictionary() const { return m_dict != nullptr; }
+    quint16 LangId() const { return m_langId; }
+    // Display name of the selected language (translated), empty when none.
+    QString LanguageName() const;
+    // Translated display name of any language id ("German (Germany)" -> "Deutsch (Deutschland)").
+    static QString LanguageNameOf(quint16 langId);
+    QString DictionaryPath() const { return m_dictPath; }
+    const std::vector<TDictionaryProps> &AllDictionaries() const { return m_dictionaries; }
+    const std::vector<TLoadedDict> &LoadedDictionaries() const { return m_loadedDicts; }
+    bool Modified() const { return m_modified; }
+    TSynSpellCheckOptions Options() const { return m_options; }
+    void SetOptions(TSynSpellCheckOptions options) { m_options = options; }
+    QColor UnderlineColor() const { return m_underlineColor; }
+    void SetUnderlineColor(const QColor &color) { m_underlineColor = color; }
+    TUnderlineStyle UnderlineStyle() const { return m_underlineStyle; }
+    void SetUnderlineStyle(TUnderlineStyle style) { m_underlineStyle = style; }
+    // The user word folder with trailing "/"; the roaming folder's "SynSpell/" while unset.
+    QString UserDirectory() const;
+    void SetUserDirectory(const QString &folder) { m_userDictPath = folder; }
+    static QString DefaultUserDirectory();
+    bool UseUserDictionary() const { return m_useUserDictionary; }
+    void SetUseUserDictionary(bool use) { m_useUserDictionary = use; }
+    // The user words of the open dictionary, sorted.
+    const QStringList &UserDict() const { return m_userDict; }
+    QString UserFileName() const { return m_userFileName; }
+    // What went wrong last (translated): an unreadable dictionary, an unwritable word list.
+    QString LastError() const { return m_lastError; }
+    // The dictionaries left out by LoadDictionaries because a file was missing.
+    const QStringList &LoadErrors() const { return m_loadErrors; }
+
+signals:
+    void DictLoad(quint16 langId);
+    void DictSelect();
+    void DictClose();
+    void AddWord(const QString &word);
+
+private:
+    void setModified();
+    // Adds to the sorted list; false when already there.
+    bool insertUserWord(const QString &word);
+    bool hasUserWord(const QString &word) const;
+    void loadUserDictionary();
+
+    THunspellLib *m_lib;
+    std::unique_ptr<THunspellDict> m_dict;
+    bool m_enabled = false;
+    quint16 m_langId = 0;
+    bool m_busy = false;
+    bool m_modified = false;
+    bool m_useUserDictionary = true;
+    QString m_dictPath;
+    QString m_userFileName;
+    QString m_userDictPath;
+    QColor m_underlineColor = QColor(255, 0, 0);
+    TUnderlineStyle m_underlineStyle = usMicrosoftWord;
+    QStringList m_userDict;
+    std::vector<TDictionaryProps> m_dictionaries;
+    std::vector<TLoadedDict> m_loadedDicts;
+    QStringList m_checkAttribs;
+    TSynSpellCheckOptions m_options;
+    QString m_lastError;
+    QStringList m_loadErrors;
+};
+
+// "  word\t" -> "word": blanks and control characters off both ends.
+QString TrimSpellWord(const QString &word);
