@@ -141,7 +141,7 @@ bool TSynEditSpellCheck::LoadDictionaries(const QString &path, const TIdArray &d
             const QString aff = base + QStringLiteral(".aff");
             const QString dic = base + QStringLiteral(".dic");
             if (!fileReadable(aff) || !fileReadable(dic)) {
-                m_loadErrors << _("Cannot read the dictionary files:") + QLatin1Char(' ')
+                m_loadErrors << _("Cannot read the dictionary file:") + QLatin1Char(' ')
                                     + (fileReadable(aff) ? dic : aff);
                 continue;
             }
