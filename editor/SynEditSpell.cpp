@@ -1,6 +1,7 @@
 #include "editor/SynEditSpell.h"
 
 #include "foundation/GnuGetText.h"
+#include "platform/SynEdit.h"
 #include "foundation/WinShell.h"
 #include "platform/HunspellLib.h"
 #include "platform/LanguageIds.h"
@@ -11,7 +12,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSaveFile>
+
+#include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
 
@@ -169,8 +173,27 @@ bool TSynEditSpellCheck::SelectDictionary(const QString &localeName)
     return SelectDictionary(LanguageIds::LocaleNameToLangId(localeName));
 }
 
+void TSynEditSpellCheck::SetOptions(TSynSpellCheckOptions options)
+{
+    m_options = options;
+    ++m_revision;
+}
+
+void TSynEditSpellCheck::SetUnderlineColor(const QColor &color)
+{
+    m_underlineColor = color;
+    ++m_revision;
+}
+
+void TSynEditSpellCheck::SetUnderlineStyle(TUnderlineStyle style)
+{
+    m_underlineStyle = style;
+    ++m_revision;
+}
+
 bool TSynEditSpellCheck::SelectDictionary(quint16 langId)
 {
+    ++m_revision;
     if (langId == 0) {
         m_enabled = false;
         return true;
@@ -243,6 +266,7 @@ bool TSynEditSpellCheck::CloseDictionary()
         saved = SaveUserDictionary();
     emit DictClose();
     m_dict.reset();
+    ++m_revision;
     return saved;
 }
 
@@ -338,6 +362,7 @@ void TSynEditSpellCheck::AddDictWord(const QString &word)
     if (!m_dict->Add(trimmed))
         return;
     insertUserWord(trimmed);
+    ++m_revision;
     emit AddWord(trimmed);
 }
 
@@ -352,4 +377,257 @@ void TSynEditSpellCheck::RemoveDictWord(const QString &word)
     m_userDict.erase(it);
     m_dict->Remove(trimmed);
     setModified();
+    ++m_revision;
+}
+
+// ---- words -----------------------------------------------------------------
+
+namespace {
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c.isSurrogate();
+}
+
+bool isApostrophe(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QChar(0x2019);
+}
+
+// End of the word that starts at start.
+int wordEnd(const QString &line, int start)
+{
+    int i = start;
+    const int n = int(line.size());
+    while (i < n) {
+        if (isWordChar(line.at(i)))
+            ++i;
+        else if (isApostrophe(line.at(i)) && i + 1 < n && isWordChar(line.at(i + 1)) && i > start)
+            ++i;
+        else
+            break;
+    }
+    return i;
+}
+
+} // namespace
+
+TSpellWord NextSpellWord(const QString &line, int from)
+{
+    int i = qMax(0, from);
+    const int n = int(line.size());
+    while (i < n && !isWordChar(line.at(i)))
+        ++i;
+    if (i >= n)
+        return {};
+    return TSpellWord{i, wordEnd(line, i) - i};
+}
+
+TSpellWord SpellWordAt(const QString &line, int index)
+{
+    const int n = int(line.size());
+    if (index < 0 || index > n)
+        return {};
+    // Back to the start: over word characters and apostrophes between them.
+    int start = index;
+    while (start > 0) {
+        const QChar c = line.at(start - 1);
+        if (isWordChar(c))
+            --start;
+        else if (isApostrophe(c) && start - 2 >= 0 && isWordChar(line.at(start - 2)) && start < n
+                 && isWordChar(line.at(start)))
+            --start;
+        else
+            break;
+    }
+    if (start >= n || !isWordChar(line.at(start)))
+        return {};
+    const int end = wordEnd(line, start);
+    if (end < index)
+        return {};
+    return TSpellWord{start, end - start};
+}
+
+bool IsMisspelledAt(const TSynEdit &editor, const TSynEditSpellCheck &checker, const TBufferCoord &pos,
+                    const QString &word)
+{
+    if (editor.Highlighter() && !checker.CheckHighlighterAttribute(editor.AttributeNameAt(pos)))
+        return false;
+    return !checker.CheckWord(word);
+}
+
+QString SpellWordAtCaret(const TSynEdit &editor, TBufferCoord *start)
+{
+    const TBufferCoord caret = editor.CaretXY();
+    const QString line = editor.LineText(caret.Line);
+    const TSpellWord w = SpellWordAt(line, caret.Char - 1);
+    if (w.Start < 0)
+        return {};
+    if (start)
+        *start = TBufferCoord{w.Start + 1, caret.Line};
+    return line.mid(w.Start, w.Length);
+}
+
+bool FindNextMisspelling(const TSynEdit &editor, const TSynEditSpellCheck &checker, const TBufferCoord &from,
+                         TBufferCoord &wordStart, int &wordLength)
+{
+    const int lines = editor.LineCount();
+    for (int l = qMax(1, from.Line); l <= lines; ++l) {
+        const QString line = editor.LineText(l);
+        int i = 0;
+        if (l == from.Line) {
+            i = from.Char - 1;
+            // A word the start lies inside was passed already.
+            const TSpellWord inside = SpellWordAt(line, i);
+            if (inside.Start >= 0 && inside.Start < i)
+                i = inside.Start + inside.Length;
+        }
+        for (TSpellWord w = NextSpellWord(line, i); w.Start >= 0; w = NextSpellWord(line, w.Start + w.Length)) {
+            const TBufferCoord pos{w.Start + 1, l};
+            if (IsMisspelledAt(editor, checker, pos, line.mid(w.Start, w.Length))) {
+                wordStart = pos;
+                wordLength = w.Length;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// ---- underline painter -----------------------------------------------------
+
+using SB = QsciScintillaBase;
+
+TDrawAutoSpellCheckPlugin::TDrawAutoSpellCheckPlugin(TSynEdit *editor, TSynEditSpellCheck *checker)
+    : QObject(editor)
+    , m_editor(editor)
+    , m_checker(checker)
+{
+    QsciScintilla *s = sci();
+    Q_ASSERT(s);
+    applyStyle();
+    connect(s, &QsciScintillaBase::SCN_PAINTED, this, &TDrawAutoSpellCheckPlugin::UpdateUnderlines);
+    connect(s, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int type, const char *, int, int, int, int, int, int, int) {
+                if (type & (SB::SC_MOD_INSERTTEXT | SB::SC_MOD_DELETETEXT | SB::SC_MOD_CHANGESTYLE))
+                    m_textChanged = true;
+            });
+}
+
+QsciScintilla *TDrawAutoSpellCheckPlugin::sci() const
+{
+    return qobject_cast<QsciScintilla *>(m_editor->EditorWidget());
+}
+
+void TDrawAutoSpellCheckPlugin::applyStyle()
+{
+    QsciScintilla *s = sci();
+    const bool word = !m_checker || m_checker->UnderlineStyle() == usMicrosoftWord;
+    s->SendScintilla(SB::SCI_INDICSETSTYLE, Indicator, word ? SB::INDIC_SQUIGGLEPIXMAP : SB::INDIC_SQUIGGLELOW);
+    const QColor c = m_checker ? m_checker->UnderlineColor() : QColor(Qt::red);
+    s->SendScintilla(SB::SCI_INDICSETFORE, Indicator, long(c.red() | (c.green() << 8) | (c.blue() << 16)));
+}
+
+void TDrawAutoSpellCheckPlugin::UpdateUnderlines()
+{
+    QsciScintilla *s = sci();
+    if (!s)
+        return;
+    const TSynEditSpellCheck *checker = m_checker.data();
+    const bool active = checker && checker->Enabled() && checker->HasDictionary()
+                        && checker->Options().testFlag(sscoAutoSpellCheck);
+    const long lineCount = s->SendScintilla(SB::SCI_GETLINECOUNT);
+    const long firstDisplay = s->SendScintilla(SB::SCI_GETFIRSTVISIBLELINE);
+    const long onScreen = s->SendScintilla(SB::SCI_LINESONSCREEN);
+    const long firstLine = s->SendScintilla(SB::SCI_DOCLINEFROMVISIBLE, firstDisplay);
+    const long lastLine = qMin(lineCount - 1, long(s->SendScintilla(SB::SCI_DOCLINEFROMVISIBLE, firstDisplay + onScreen)));
+    const bool wrap = s->SendScintilla(SB::SCI_GETWRAPMODE) != SB::SC_WRAP_NONE;
+    const int width = s->viewport()->width();
+    const QList<qint64> view{active, firstLine, lastLine, s->SendScintilla(SB::SCI_GETXOFFSET), width, wrap,
+                             checker ? qint64(checker->Revision()) : -1};
+    if (!m_textChanged && view == m_lastView)
+        return;
+    m_textChanged = false;
+    if (view.last() != (m_lastView.isEmpty() ? -2 : m_lastView.last()))
+        applyStyle();
+    m_lastView = view;
+
+    s->SendScintilla(SB::SCI_SETINDICATORCURRENT, Indicator);
+    if (!active) {
+        s->SendScintilla(SB::SCI_INDICATORCLEARRANGE, 0, s->SendScintilla(SB::SCI_GETLENGTH));
+        return;
+    }
+    const TSynCustomHighlighter *hl = m_editor->Highlighter();
+    const bool byAttribute = hl != nullptr;
+    const bool styled = hl && m_editor->HighlighterEnabled();
+    QHash<int, bool> checkedStyle;
+    for (long line = firstLine; line <= lastLine; ++line) {
+        const long lineStart = s->SendScintilla(SB::SCI_POSITIONFROMLINE, line);
+        const long lineEnd = s->SendScintilla(SB::SCI_GETLINEENDPOSITION, line);
+        s->SendScintilla(SB::SCI_INDICATORCLEARRANGE, lineStart, lineEnd - lineStart);
+        if (lineEnd <= lineStart)
+            continue;
+        // Without wrapping, nothing right of the window is looked at.
+        long limit = lineEnd;
+        if (!wrap) {
+            const long y = s->SendScintilla(SB::SCI_POINTYFROMPOSITION, 0, lineStart);
+            limit = qMin(lineEnd, long(s->SendScintilla(SB::SCI_CHARPOSITIONFROMPOINT, width, y)) + 1);
+        }
+        if (styled && s->SendScintilla(SB::SCI_GETENDSTYLED) < lineEnd)
+            s->SendScintilla(SB::SCI_COLOURISE, s->SendScintilla(SB::SCI_GETENDSTYLED), lineEnd);
+        QByteArray bytes(lineEnd - lineStart + 1, '\0');
+        s->SendScintilla(SB::SCI_GETTEXTRANGE, lineStart, lineEnd, bytes.data());
+        bytes.truncate(lineEnd - lineStart);
+        const QString text = QString::fromUtf8(bytes);
+        // Byte offset of every UTF-16 index of the line.
+        std::vector<int> byteOf(size_t(text.size()) + 1, 0);
+        int b = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            byteOf[size_t(i)] = b;
+            const char16_t u = text.at(i).unicode();
+            b += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isHighSurrogate(u) ? 4 : QChar::isLowSurrogate(u) ? 0 : 3;
+        }
+        byteOf[size_t(text.size())] = b;
+        for (TSpellWord w = NextSpellWord(text, 0); w.Start >= 0; w = NextSpellWord(text, w.Start + w.Length)) {
+            const long start = lineStart + byteOf[size_t(w.Start)];
+            if (start >= limit)
+                break;
+            // A word that starts at the last character of a line is not looked at.
+            if (w.Start + 1 >= text.size())
+                break;
+            if (byAttribute) {
+                const int style = styled ? int(s->SendScintilla(SB::SCI_GETSTYLEAT, start)) : -1;
+                auto it = checkedStyle.find(style);
+                if (it == checkedStyle.end())
+                    it = checkedStyle.insert(style, style >= 0 && checker->CheckHighlighterAttribute(
+                                                                      hl->AttributeNameOfStyle(style)));
+                if (!it.value())
+                    continue;
+            }
+            if (!checker->CheckWord(text.mid(w.Start, w.Length))) {
+                const long end = lineStart + byteOf[size_t(w.Start + w.Length)];
+                s->SendScintilla(SB::SCI_INDICATORFILLRANGE, start, end - start);
+            }
+        }
+    }
+}
+
+QList<QPair<int, int>> TDrawAutoSpellCheckPlugin::UnderlinedRanges() const
+{
+    QList<QPair<int, int>> ranges;
+    QsciScintilla *s = sci();
+    const long length = s->SendScintilla(SB::SCI_GETLENGTH);
+    long pos = 0;
+    while (pos < length) {
+        const long end = s->SendScintilla(SB::SCI_INDICATOREND, Indicator, pos);
+        if (s->SendScintilla(SB::SCI_INDICATORVALUEAT, Indicator, pos) != 0) {
+            const int a = int(s->SendScintilla(SB::SCI_COUNTCODEUNITS, 0, pos));
+            const int len = int(s->SendScintilla(SB::SCI_COUNTCODEUNITS, pos, end));
+            ranges.append({a, len});
+        }
+        if (end <= pos)
+            break;
+        pos = end;
+    }
+    return ranges;
 }

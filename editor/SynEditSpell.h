@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFlags>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,9 @@
 
 class THunspellLib;
 class THunspellDict;
+class TSynEdit;
+class QsciScintilla;
+struct TBufferCoord;
 
 // Highlighter attributes whose words are checked: "Text", "Comment", "String", "Documentation".
 enum TCheckAttribute : int { caText = 0x1, caComment = 0x2, caString = 0x4, caDocumentation = 0x8 };
@@ -109,11 +113,14 @@ public:
     const std::vector<TLoadedDict> &LoadedDictionaries() const { return m_loadedDicts; }
     bool Modified() const { return m_modified; }
     TSynSpellCheckOptions Options() const { return m_options; }
-    void SetOptions(TSynSpellCheckOptions options) { m_options = options; }
+    void SetOptions(TSynSpellCheckOptions options);
     QColor UnderlineColor() const { return m_underlineColor; }
-    void SetUnderlineColor(const QColor &color) { m_underlineColor = color; }
+    void SetUnderlineColor(const QColor &color);
     TUnderlineStyle UnderlineStyle() const { return m_underlineStyle; }
-    void SetUnderlineStyle(TUnderlineStyle style) { m_underlineStyle = style; }
+    void SetUnderlineStyle(TUnderlineStyle style);
+    // Changes with everything that can change an answer or an underline, so that
+    // painters know when to look again.
+    quint64 Revision() const { return m_revision; }
     // The user word folder with trailing "/"; the roaming folder's "SynSpell/" while unset.
     QString UserDirectory() const;
     void SetUserDirectory(const QString &folder) { m_userDictPath = folder; }
@@ -160,7 +167,60 @@ private:
     TSynSpellCheckOptions m_options;
     QString m_lastError;
     QStringList m_loadErrors;
+    quint64 m_revision = 0;
 };
+
+// Underlines the misspelled words of an editor's visible lines with a wavy
+// Scintilla indicator: only words in checked highlighter attributes (in HTML the
+// text, not tags, attribute values, comments or scripts); every word without a
+// highlighter. Looks again after each paint when the text, the view or the
+// checker changed. A child of the editor.
+class TDrawAutoSpellCheckPlugin : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Indicator = 20; // one of Scintilla's container indicators
+
+    TDrawAutoSpellCheckPlugin(TSynEdit *editor, TSynEditSpellCheck *checker);
+
+    // Marks the visible lines now (also called after every paint that needs it).
+    void UpdateUnderlines();
+    // The underlined ranges as 0-based UTF-16 offsets and lengths, in text order.
+    QList<QPair<int, int>> UnderlinedRanges() const;
+
+private:
+    QsciScintilla *sci() const;
+    void applyStyle();
+
+    TSynEdit *m_editor;
+    QPointer<TSynEditSpellCheck> m_checker;
+    bool m_textChanged = true;
+    QList<qint64> m_lastView; // what the last update saw: view, checker state
+};
+
+// A word in a line of text for the spell checker: letters, digits and marks, with
+// apostrophes inside ("don't"); -1 start when there is none from `from` on.
+struct TSpellWord {
+    int Start = -1; // 0-based UTF-16 index in the line
+    int Length = 0;
+};
+TSpellWord NextSpellWord(const QString &line, int from);
+// The word that contains index (or ends at it); Start -1 when none.
+TSpellWord SpellWordAt(const QString &line, int index);
+
+// Whether the word at pos is one the checker looks at and finds wrong: by the
+// highlighter attribute there, or always without a highlighter.
+bool IsMisspelledAt(const TSynEdit &editor, const TSynEditSpellCheck &checker, const TBufferCoord &pos,
+                    const QString &word);
+
+// The spelling word at the caret and where it starts; empty when the caret is at none.
+QString SpellWordAtCaret(const TSynEdit &editor, TBufferCoord *start = nullptr);
+
+// The first misspelled word that starts at or after `from` (a word that `from` lies
+// inside is skipped), to the end of the text; false when there is none.
+bool FindNextMisspelling(const TSynEdit &editor, const TSynEditSpellCheck &checker, const TBufferCoord &from,
+                         TBufferCoord &wordStart, int &wordLength);
 
 // "  word\t" -> "word": blanks and control characters off both ends.
 QString TrimSpellWord(const QString &word);

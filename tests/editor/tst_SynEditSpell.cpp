@@ -1,13 +1,17 @@
 #include "editor/SynEditSpell.h"
 #include "platform/HunspellLib.h"
+#include "platform/SynEdit.h"
 
 #include "support/SpellTestDicts.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 
@@ -52,8 +56,26 @@ private slots:
     void checkedAttributes_data();
     void checkedAttributes();
     void defaultUserFolderIsBelowTheRoamingFolder();
+    void spellWords_data();
+    void spellWords();
+    void underlinesOnlyTextOfHtml();
+    void underlinesEveryWordWithoutHighlighter();
+    void underlinesFollowTheChecker();
+    void underlinesFollowEdits();
+    void noUnderlinesWithoutTheLibrary();
+    void underlineIsPaintedUnderTheWord();
+    void findsTheNextMisspelling();
+    void wordAtCaret();
 
 private:
+    // An offscreen editor showing text, with a painter on the checker.
+    struct TShownEditor {
+        std::unique_ptr<TSynEdit> editor;
+        TDrawAutoSpellCheckPlugin *painter = nullptr;
+    };
+    TShownEditor showEditor(TSynEditSpellCheck *checker, const QString &text, const TSynCustomHighlighter *hl);
+    // The underlined words of the editor's text.
+    static QStringList underlined(const TShownEditor &shown);
     // A checker on the test folder with the editor's options.
     std::unique_ptr<TSynEditSpellCheck> makeChecker(const TIdArray &ids = {}, THunspellLib *lib = nullptr);
     QString userFile(const QString &dict) const;
@@ -471,5 +493,205 @@ void tst_SynEditSpell::defaultUserFolderIsBelowTheRoamingFolder()
     QCOMPARE(checker.UserDirectory(), QStringLiteral("/some/where/"));
 }
 
-QTEST_GUILESS_MAIN(tst_SynEditSpell)
+void tst_SynEditSpell::spellWords_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("words");
+    QTest::newRow("blanks and punctuation") << "Hello, world! (again)" << QStringList{"Hello", "world", "again"};
+    QTest::newRow("inner apostrophe") << "don't 'quoted' it's" << QStringList{"don't", "quoted", "it's"};
+    QTest::newRow("typographic apostrophe") << u8("isn’t") << QStringList{u8("isn’t")};
+    QTest::newRow("accented letters") << u8("Größe—Straße árvíztűrő") << QStringList{u8("Größe"), u8("Straße"), u8("árvíztűrő")};
+    QTest::newRow("hyphen splits") << "well-known" << QStringList{"well", "known"};
+    QTest::newRow("tags are words too") << "<p>Text</p>" << QStringList{"p", "Text", "p"};
+    QTest::newRow("no word") << " ... " << QStringList{};
+}
+
+void tst_SynEditSpell::spellWords()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, words);
+    QStringList found;
+    for (TSpellWord w = NextSpellWord(line, 0); w.Start >= 0; w = NextSpellWord(line, w.Start + w.Length))
+        found << line.mid(w.Start, w.Length);
+    QCOMPARE(found, words);
+    // From any index inside a word, the same word is found.
+    for (const QString &word : words) {
+        const int at = int(line.indexOf(word));
+        for (int i = at; i <= at + word.size(); ++i) {
+            const TSpellWord w = SpellWordAt(line, i);
+            QCOMPARE(line.mid(w.Start, w.Length), word);
+        }
+    }
+}
+
+tst_SynEditSpell::TShownEditor tst_SynEditSpell::showEditor(TSynEditSpellCheck *checker, const QString &text,
+                                                            const TSynCustomHighlighter *hl)
+{
+    TShownEditor shown;
+    shown.editor = std::make_unique<TSynEdit>();
+    shown.editor->resize(900, 400);
+    if (hl)
+        shown.editor->SetHighlighter(hl);
+    shown.editor->SetText(text);
+    shown.painter = new TDrawAutoSpellCheckPlugin(shown.editor.get(), checker);
+    shown.editor->show();
+    if (!QTest::qWaitForWindowExposed(shown.editor.get()))
+        qWarning("editor not exposed");
+    return shown;
+}
+
+QStringList tst_SynEditSpell::underlined(const TShownEditor &shown)
+{
+    QStringList words;
+    const QString text = shown.editor->Text();
+    for (const auto &[start, length] : shown.painter->UnderlinedRanges())
+        words << text.mid(start, length);
+    return words;
+}
+
+void tst_SynEditSpell::underlinesOnlyTextOfHtml()
+{
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1033)));
+    const TSynCustomHighlighter html(hkHtml);
+    const QString text = QStringLiteral(
+        "<html><body class=\"wrongclas\">\r\n"
+        "<p title=\"Baad tittle\">This sentance has a misteak.</p>\r\n"
+        "<!-- a commment with errrors -->\r\n"
+        "<script>var speling = \"wrongg\";</script>\r\n"
+        "<p>Last wrold &amp; &nbsp;x</p>\r\n"
+        "</body></html>\r\n");
+    const TShownEditor shown = showEditor(checker.get(), text, &html);
+    QTRY_COMPARE(underlined(shown), (QStringList{"sentance", "misteak", "wrold"}));
+}
+
+void tst_SynEditSpell::underlinesEveryWordWithoutHighlighter()
+{
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1031)));
+    // Offsets after multi-byte characters must land on the right word.
+    const QString text = u8("Die Straße ist groß, aber die Strasze nicht.\r\nÜberall <b>Grösse</b> Größe\r\n");
+    const TShownEditor shown = showEditor(checker.get(), text, nullptr);
+    QTRY_COMPARE(underlined(shown), (QStringList{"Strasze", u8("Grösse")}));
+}
+
+void tst_SynEditSpell::underlinesFollowTheChecker()
+{
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1033)));
+    const TShownEditor shown = showEditor(checker.get(), QStringLiteral("One wrold and Quelto here\n"), nullptr);
+    QTRY_COMPARE(underlined(shown), (QStringList{"wrold", "Quelto"}));
+    checker->AddDictWord(QStringLiteral("Quelto"));
+    shown.editor->update();
+    QTRY_COMPARE(underlined(shown), QStringList{"wrold"});
+    QVERIFY(checker->SelectDictionary(quint16(0)));
+    shown.editor->update();
+    QTRY_COMPARE(underlined(shown), QStringList{});
+    QVERIFY(checker->SelectDictionary(quint16(1033)));
+    shown.editor->update();
+    QTRY_COMPARE(underlined(shown), QStringList{"wrold"});
+    // The same text is wrong in German in other places.
+    QVERIFY(checker->SelectDictionary(quint16(1031)));
+    shown.editor->update();
+    QTRY_COMPARE(underlined(shown), (QStringList{"One", "wrold", "and", "Quelto", "here"}));
+    checker->SetOptions(checker->Options() & ~TSynSpellCheckOptions(sscoAutoSpellCheck));
+    shown.editor->update();
+    QTRY_COMPARE(underlined(shown), QStringList{});
+}
+
+void tst_SynEditSpell::underlinesFollowEdits()
+{
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1038)));
+    const TSynCustomHighlighter html(hkHtml);
+    const TShownEditor shown = showEditor(checker.get(), u8("<p>árvíztűrő tükörfúrógép</p>\r\n"), &html);
+    QTRY_COMPARE(underlined(shown), QStringList{});
+    shown.editor->InsertText(3, u8("hibáss "));
+    QTRY_COMPARE(underlined(shown), QStringList{u8("hibáss")});
+    shown.editor->SetText(u8("<p>tükörfurógép</p>\r\n"));
+    QTRY_COMPARE(underlined(shown), QStringList{u8("tükörfurógép")});
+}
+
+void tst_SynEditSpell::noUnderlinesWithoutTheLibrary()
+{
+    THunspellLib absent(QStringLiteral("libhunspell-absent-for-test.so.0"));
+    auto checker = makeChecker({}, &absent);
+    QVERIFY(!checker->SelectDictionary(quint16(1033)));
+    const TShownEditor shown = showEditor(checker.get(), QStringLiteral("Helo wrold\n"), nullptr);
+    shown.painter->UpdateUnderlines();
+    QCOMPARE(underlined(shown), QStringList{});
+}
+
+void tst_SynEditSpell::underlineIsPaintedUnderTheWord()
+{
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1033)));
+    const TShownEditor shown = showEditor(checker.get(), QStringLiteral("Hello wrold again\n"), nullptr);
+    QTRY_COMPARE(underlined(shown), QStringList{"wrold"});
+    QWidget *view = shown.editor->EditorWidget();
+    auto *sci = qobject_cast<QsciScintilla *>(view);
+    QVERIFY(sci);
+    auto xOf = [sci](int bytePos) {
+        return int(sci->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, long(bytePos)));
+    };
+    const int lineHeight = int(sci->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0));
+    // Red pixels in the lower part of the first line, by column.
+    QTRY_VERIFY([&] {
+        const QImage image = sci->viewport()->grab().toImage();
+        auto redIn = [&](int x0, int x1) {
+            int n = 0;
+            for (int x = x0; x < x1; ++x)
+                for (int y = lineHeight / 2; y < lineHeight + 2 && y < image.height(); ++y) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                        ++n;
+                }
+            return n;
+        };
+        return redIn(xOf(6), xOf(11)) > 5 && redIn(xOf(0), xOf(5)) == 0 && redIn(xOf(12), xOf(17)) == 0;
+    }());
+}
+
+void tst_SynEditSpell::findsTheNextMisspelling()
+{
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1033)));
+    const TSynCustomHighlighter html(hkHtml);
+    TSynEdit editor;
+    editor.SetHighlighter(&html);
+    editor.SetText(QStringLiteral("<p title=\"Baad\">Good sentance</p>\r\n<!-- commment -->\r\n<b>misteak</b> fine\r\n"));
+    TBufferCoord start;
+    int length = 0;
+    QVERIFY(FindNextMisspelling(editor, *checker, TBufferCoord{1, 1}, start, length));
+    QCOMPARE(start, (TBufferCoord{22, 1}));
+    QCOMPARE(length, 8);
+    // From inside that word on, it is passed.
+    QVERIFY(FindNextMisspelling(editor, *checker, TBufferCoord{25, 1}, start, length));
+    QCOMPARE(start, (TBufferCoord{4, 3}));
+    QCOMPARE(editor.LineText(3).mid(start.Char - 1, length), QStringLiteral("misteak"));
+    QVERIFY(!FindNextMisspelling(editor, *checker, TBufferCoord{12, 3}, start, length));
+    // Plain text: every word counts.
+    TSynEdit plain;
+    plain.SetText(QStringLiteral("<!-- commment -->\n"));
+    QVERIFY(FindNextMisspelling(plain, *checker, TBufferCoord{1, 1}, start, length));
+    QCOMPARE(start, (TBufferCoord{6, 1}));
+}
+
+void tst_SynEditSpell::wordAtCaret()
+{
+    TSynEdit editor;
+    editor.SetText(u8("Eine Größe, isn't it\n"));
+    editor.SetCaretXY(TBufferCoord{8, 1});
+    TBufferCoord start;
+    QCOMPARE(SpellWordAtCaret(editor, &start), u8("Größe"));
+    QCOMPARE(start, (TBufferCoord{6, 1}));
+    editor.SetCaretXY(TBufferCoord{16, 1});
+    QCOMPARE(SpellWordAtCaret(editor), QStringLiteral("isn't"));
+    editor.SetCaretXY(TBufferCoord{5, 1}); // right after a word
+    QCOMPARE(SpellWordAtCaret(editor), QStringLiteral("Eine"));
+    editor.SetCaretXY(TBufferCoord{12, 1}); // after ", "
+    QCOMPARE(SpellWordAtCaret(editor), QString());
+}
+
+QTEST_MAIN(tst_SynEditSpell)
 #include "tst_SynEditSpell.moc"
