@@ -1,6 +1,8 @@
 #include "editor/SynEditSpell.h"
 
+#include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/MsgDialogs.h"
 #include "platform/SynEdit.h"
 #include "foundation/WinShell.h"
 #include "platform/HunspellLib.h"
@@ -10,7 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCursor>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QHash>
 #include <QSaveFile>
@@ -630,4 +634,64 @@ QList<QPair<int, int>> TDrawAutoSpellCheckPlugin::UnderlinedRanges() const
         pos = end;
     }
     return ranges;
+}
+
+// ---- popup and commands ----------------------------------------------------
+
+TSpellMenuOffer GetSpellMenuOffer(const TSynEdit &editor, const TSynEditSpellCheck &checker)
+{
+    TSpellMenuOffer offer;
+    const QString word = SpellWordAtCaret(editor);
+    if (TrimSpellWord(word).isEmpty() || checker.CheckWord(word))
+        return offer;
+    offer.Word = word;
+    // A "&" in the word is no accelerator.
+    offer.AddCaption = TryFormat(_("&Add \"%s\" to dictionary"), QString(word).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    QStringList list;
+    checker.GetSuggestions(word, list);
+    for (const QString &s : std::as_const(list))
+        if (s != word)
+            offer.Suggestions << s;
+    return offer;
+}
+
+bool ReplaceWordAtCaret(TSynEdit &editor, const QString &replacement)
+{
+    TBufferCoord start;
+    const QString word = SpellWordAtCaret(editor, &start);
+    if (word.isEmpty())
+        return false;
+    editor.SetBlock(start, TBufferCoord{start.Char + int(word.size()), start.Line});
+    editor.SetSelText(replacement);
+    return true;
+}
+
+void FillSuggestionMenu(QMenu *menu, TSynEdit *editor, const QStringList &suggestions)
+{
+    menu->clear();
+    for (const QString &s : suggestions) {
+        QAction *a = menu->addAction(QString(s).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        a->setData(s);
+        QObject::connect(a, &QAction::triggered, editor, [editor, s] { ReplaceWordAtCaret(*editor, s); });
+    }
+    menu->menuAction()->setVisible(!suggestions.isEmpty());
+}
+
+bool SelectNextMisspelling(TSynEdit &editor, const TSynEditSpellCheck &checker)
+{
+    TBufferCoord start;
+    int length = 0;
+    if (!FindNextMisspelling(editor, checker, editor.CaretXY(), start, length))
+        return false;
+    editor.SetBlock(start, TBufferCoord{start.Char + length, start.Line});
+    editor.EnsureCursorVisible();
+    return true;
+}
+
+void NextMisspellingCommand(TSynEdit &editor, const TSynEditSpellCheck &checker)
+{
+    if (SelectNextMisspelling(editor, checker))
+        return;
+    QApplication::beep();
+    InfoDialog(_("No more misspellings found!"));
 }

@@ -13,6 +13,7 @@
 class THunspellLib;
 class THunspellDict;
 class TSynEdit;
+class QMenu;
 class QsciScintilla;
 struct TBufferCoord;
 
@@ -224,3 +225,24 @@ bool FindNextMisspelling(const TSynEdit &editor, const TSynEditSpellCheck &check
 
 // "  word\t" -> "word": blanks and control characters off both ends.
 QString TrimSpellWord(const QString &word);
+
+// The spelling offer of an editor popup for the word at the caret.
+struct TSpellMenuOffer {
+    QString Word;            // the misspelled word at the caret; empty: no add item
+    QString AddCaption;      // "&Add \"word\" to dictionary", translated
+    QStringList Suggestions; // the checker's suggestions other than the word itself
+    bool ShowAdd() const { return !Word.isEmpty(); }
+};
+TSpellMenuOffer GetSpellMenuOffer(const TSynEdit &editor, const TSynEditSpellCheck &checker);
+
+// Replaces the spelling word at the caret by the text; false when the caret is at no word.
+bool ReplaceWordAtCaret(TSynEdit &editor, const QString &replacement);
+
+// Empties the menu and fills it with one item per suggestion, each replacing the word
+// at the caret; the menu's action is hidden when there is none.
+void FillSuggestionMenu(QMenu *menu, TSynEdit *editor, const QStringList &suggestions);
+
+// Selects the next misspelled word from the caret on; false when there is none.
+bool SelectNextMisspelling(TSynEdit &editor, const TSynEditSpellCheck &checker);
+// The command "Find next misspelling": selects it, or beeps and says that there is none.
+void NextMisspellingCommand(TSynEdit &editor, const TSynEditSpellCheck &checker);

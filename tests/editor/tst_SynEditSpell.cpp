@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +67,10 @@ private slots:
     void underlineIsPaintedUnderTheWord();
     void findsTheNextMisspelling();
     void wordAtCaret();
+    void popupOffer_data();
+    void popupOffer();
+    void suggestionMenuReplacesTheWord();
+    void nextMisspellingSelectsEachInTurn();
 
 private:
     // An offscreen editor showing text, with a painter on the checker.
@@ -691,6 +696,95 @@ void tst_SynEditSpell::wordAtCaret()
     QCOMPARE(SpellWordAtCaret(editor), QStringLiteral("Eine"));
     editor.SetCaretXY(TBufferCoord{12, 1}); // after ", "
     QCOMPARE(SpellWordAtCaret(editor), QString());
+}
+
+void tst_SynEditSpell::popupOffer_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("suggestion");
+    QTest::newRow("misspelled word") << 20 << true << "sentance" << "sentence";
+    QTest::newRow("caret right after it") << 24 << true << "sentance" << "sentence";
+    QTest::newRow("correct word") << 6 << true << "" << "";
+    QTest::newRow("single character") << 14 << true << "" << "";
+    QTest::newRow("between words") << 13 << true << "" << "";
+    QTest::newRow("checking off") << 20 << false << "" << "";
+}
+
+void tst_SynEditSpell::popupOffer()
+{
+    QFETCH(int, column);
+    QFETCH(bool, enabled);
+    QFETCH(QString, word);
+    QFETCH(QString, suggestion);
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1033)));
+    if (!enabled)
+        QVERIFY(checker->SelectDictionary(quint16(0)));
+    TSynEdit editor;
+    editor.SetText(QStringLiteral("<p>Good day, a sentance.</p>\r\n"));
+    editor.SetCaretXY(TBufferCoord{column, 1});
+    const TSpellMenuOffer offer = GetSpellMenuOffer(editor, *checker);
+    QCOMPARE(offer.Word, word);
+    QCOMPARE(offer.ShowAdd(), !word.isEmpty());
+    if (word.isEmpty()) {
+        QVERIFY(offer.Suggestions.isEmpty());
+        return;
+    }
+    QCOMPARE(offer.AddCaption, QStringLiteral("&Add \"%1\" to dictionary").arg(word));
+    QVERIFY2(offer.Suggestions.contains(suggestion), qPrintable(offer.Suggestions.join(QLatin1Char(','))));
+    QVERIFY(!offer.Suggestions.contains(word));
+}
+
+void tst_SynEditSpell::suggestionMenuReplacesTheWord()
+{
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1031)));
+    TSynEdit editor;
+    editor.SetText(u8("<p>Die Grösse zählt.</p>\r\n"));
+    editor.SetCaretXY(TBufferCoord{10, 1});
+    const TSpellMenuOffer offer = GetSpellMenuOffer(editor, *checker);
+    QCOMPARE(offer.Word, u8("Grösse"));
+    QMenu menu;
+    QMenu *sub = menu.addMenu(QStringLiteral("&Suggested corrections"));
+    FillSuggestionMenu(sub, &editor, offer.Suggestions);
+    QVERIFY(sub->menuAction()->isVisible());
+    QCOMPARE(sub->actions().size(), offer.Suggestions.size());
+    QAction *right = nullptr;
+    for (QAction *a : sub->actions())
+        if (a->data().toString() == u8("Größe"))
+            right = a;
+    QVERIFY(right);
+    right->trigger();
+    QCOMPARE(editor.Text(), u8("<p>Die Größe zählt.</p>\r\n"));
+    // Adding the word instead: it is then correct and offers nothing.
+    editor.SetText(u8("<p>Quelto-Wörter</p>\r\n"));
+    editor.SetCaretXY(TBufferCoord{5, 1});
+    const TSpellMenuOffer second = GetSpellMenuOffer(editor, *checker);
+    QCOMPARE(second.Word, QStringLiteral("Quelto"));
+    checker->AddDictWord(second.Word);
+    QVERIFY(!GetSpellMenuOffer(editor, *checker).ShowAdd());
+    FillSuggestionMenu(sub, &editor, {});
+    QVERIFY(!sub->menuAction()->isVisible());
+    QVERIFY(sub->actions().isEmpty());
+}
+
+void tst_SynEditSpell::nextMisspellingSelectsEachInTurn()
+{
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1033)));
+    const TSynCustomHighlighter html(hkHtml);
+    TSynEdit editor;
+    editor.SetHighlighter(&html);
+    editor.SetText(QStringLiteral("<p class=\"badd\">A sentance</p>\r\n<!-- nott -->\r\n<p>two misteaks</p>\r\n"));
+    editor.SetCaretXY(TBufferCoord{1, 1});
+    QVERIFY(SelectNextMisspelling(editor, *checker));
+    QCOMPARE(editor.SelText(), QStringLiteral("sentance"));
+    QVERIFY(SelectNextMisspelling(editor, *checker));
+    QCOMPARE(editor.SelText(), QStringLiteral("misteaks"));
+    QVERIFY(!SelectNextMisspelling(editor, *checker));
+    QCOMPARE(editor.SelText(), QStringLiteral("misteaks")); // nothing moved
 }
 
 QTEST_MAIN(tst_SynEditSpell)
