@@ -34,6 +34,7 @@ private slots:
     void initTestCase();
     void init();
     void loadsEveryDictionaryOfTheFolder();
+    void loadsTheProgramsDictFolder();
     void loadsByIds_data();
     void loadsByIds();
     void acceptsBothLocaleNameForms_data();
@@ -63,6 +64,7 @@ private slots:
     void underlinesEveryWordWithoutHighlighter();
     void underlinesFollowTheChecker();
     void underlinesFollowEdits();
+    void wordAtTheLastCharacterIsNotUnderlined();
     void noUnderlinesWithoutTheLibrary();
     void underlineIsPaintedUnderTheWord();
     void findsTheNextMisspelling();
@@ -143,6 +145,25 @@ void tst_SynEditSpell::loadsEveryDictionaryOfTheFolder()
     QVERIFY(checker.LoadDictionaries(m_dicts.path()));
     QCOMPARE(checker.AllDictionaries().size(), size_t(3));
     QCOMPARE(checker.LoadedDictionaries().size(), size_t(3));
+}
+
+void tst_SynEditSpell::loadsTheProgramsDictFolder()
+{
+    // The build links the system's dictionaries into dict/ beside the program.
+    const QString dictDir = TestSupport::binDir() + QStringLiteral("/dict");
+    TSynEditSpellCheck checker(nullptr);
+    checker.SetUserDirectory(m_user->path());
+    QVERIFY2(checker.LoadDictionaries(dictDir), qPrintable(dictDir + QStringLiteral(" holds no dictionary")));
+    QList<TDictLanguage> langs;
+    QVERIFY(checker.GetDictLanguages(langs));
+    QList<quint16> ids;
+    for (const TDictLanguage &l : langs)
+        ids << l.Id;
+    for (quint16 id : {quint16(1031), quint16(1033), quint16(1038)}) {
+        QVERIFY2(ids.contains(id), qPrintable(QStringLiteral("no dictionary for language %1 in ").arg(id) + dictDir));
+        QVERIFY(checker.SelectDictionary(id));
+    }
+    QVERIFY(checker.CheckWord(u8("tükörfúrógép")));
 }
 
 void tst_SynEditSpell::loadsByIds_data()
@@ -615,6 +636,18 @@ void tst_SynEditSpell::underlinesFollowEdits()
     QTRY_COMPARE(underlined(shown), QStringList{u8("hibáss")});
     shown.editor->SetText(u8("<p>tükörfurógép</p>\r\n"));
     QTRY_COMPARE(underlined(shown), QStringList{u8("tükörfurógép")});
+}
+
+void tst_SynEditSpell::wordAtTheLastCharacterIsNotUnderlined()
+{
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1033)));
+    checker->SetOptions(editorOptions & ~TSynSpellCheckOptions(sscoIgnoreSingleChars));
+    const TShownEditor shown = showEditor(checker.get(), u8("ŧ middle ŧ\nnext ŧ line\n"), nullptr);
+    QTRY_COMPARE(underlined(shown), (QStringList{u8("ŧ"), u8("ŧ")}));
+    const QList<QPair<int, int>> ranges = shown.painter->UnderlinedRanges();
+    QCOMPARE(ranges[0].first, 0);
+    QCOMPARE(ranges[1].first, 16);
 }
 
 void tst_SynEditSpell::noUnderlinesWithoutTheLibrary()
