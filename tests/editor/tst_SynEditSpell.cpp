@@ -1,3 +1,4 @@
+#include "editor/QueltoMDI.h"
 #include "editor/SynEditSpell.h"
 #include "platform/HunspellLib.h"
 #include "platform/SynEdit.h"
@@ -65,6 +66,7 @@ private slots:
     void underlinesFollowTheChecker();
     void underlinesFollowEdits();
     void wordAtTheLastCharacterIsNotUnderlined();
+    void documentWindowUnderlinesItsText();
     void noUnderlinesWithoutTheLibrary();
     void underlineIsPaintedUnderTheWord();
     void findsTheNextMisspelling();
@@ -648,6 +650,29 @@ void tst_SynEditSpell::wordAtTheLastCharacterIsNotUnderlined()
     const QList<QPair<int, int>> ranges = shown.painter->UnderlinedRanges();
     QCOMPARE(ranges[0].first, 0);
     QCOMPARE(ranges[1].first, 16);
+}
+
+void tst_SynEditSpell::documentWindowUnderlinesItsText()
+{
+    // The HTML document window with its own highlighter, as the program shows it.
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1031)));
+    TMDIForm form(nullptr, ftHtml, nullptr);
+    form.resize(900, 500);
+    TSynEdit *editor = form.TextBuffer();
+    editor->SetText(u8("<p class=\"Feler\">Die Strase ist lang.</p>\r\n<!-- Kommentar mit Feler -->\r\n"
+                       "<p>Größe und Grösse</p>\r\n"));
+    auto *painter = new TDrawAutoSpellCheckPlugin(editor, checker.get());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto words = [&] {
+        QStringList list;
+        const QString text = editor->Text();
+        for (const auto &[start, length] : painter->UnderlinedRanges())
+            list << text.mid(start, length);
+        return list;
+    };
+    QTRY_COMPARE(words(), (QStringList{"Strase", u8("Grösse")}));
 }
 
 void tst_SynEditSpell::noUnderlinesWithoutTheLibrary()
