@@ -636,6 +636,74 @@ QList<QPair<int, int>> TDrawAutoSpellCheckPlugin::UnderlinedRanges() const
     return ranges;
 }
 
+// ---- whole-text check ------------------------------------------------------
+
+namespace {
+
+// The last misspelled word that starts before `before`.
+bool findPreviousMisspelling(const TSynEdit &editor, const TSynEditSpellCheck &checker, const TBufferCoord &before,
+                             TBufferCoord &wordStart)
+{
+    for (int l = qMin(before.Line, editor.LineCount()); l >= 1; --l) {
+        const QString line = editor.LineText(l);
+        const int limit = l == before.Line ? before.Char - 1 : int(line.size()) + 1;
+        QList<TSpellWord> words;
+        for (TSpellWord w = NextSpellWord(line, 0); w.Start >= 0 && w.Start < limit;
+             w = NextSpellWord(line, w.Start + w.Length))
+            words.append(w);
+        for (qsizetype i = words.size() - 1; i >= 0; --i) {
+            const TBufferCoord pos{words[i].Start + 1, l};
+            if (IsMisspelledAt(editor, checker, pos, line.mid(words[i].Start, words[i].Length))) {
+                wordStart = pos;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool TSynEditSpellCheck::SpellCheck(TSynEdit &editor)
+{
+    const bool enabled = m_enabled;
+    if (!enabled)
+        return false;
+    m_busy = true;
+    emit Start();
+    const TWaitCursor wait(m_options.testFlag(sscoHourGlass));
+    if (!editor.Text().trimmed().isEmpty()) {
+        const bool fromCursor = m_options.testFlag(sscoStartFromCursor);
+        const bool up = m_options.testFlag(sscoGoUp);
+        const bool hide = m_options.testFlag(sscoHideCursor);
+        if (hide)
+            editor.BeginUpdate();
+        TBufferCoord caret = editor.CaretXY();
+        TBufferCoord found;
+        bool hit = false;
+        if (up) {
+            if (!fromCursor) {
+                const int last = editor.LineCount();
+                caret = TBufferCoord{int(editor.LineText(last).size()) + 1, last};
+            }
+            hit = findPreviousMisspelling(editor, *this, caret, found);
+        } else {
+            int length = 0;
+            // From the cursor the word there was seen already; from the start the first word counts.
+            const TBufferCoord from = fromCursor ? TBufferCoord{caret.Char + 1, caret.Line} : TBufferCoord{1, 1};
+            hit = FindNextMisspelling(editor, *this, from, found, length);
+        }
+        if (hide)
+            editor.EndUpdate();
+        editor.SetCaretXY(hit ? found : caret);
+        if (hit)
+            editor.EnsureCursorVisible();
+    }
+    emit Done();
+    m_busy = false;
+    return enabled;
+}
+
 // ---- popup and commands ----------------------------------------------------
 
 TSpellMenuOffer GetSpellMenuOffer(const TSynEdit &editor, const TSynEditSpellCheck &checker)

@@ -100,6 +100,10 @@ public:
     int GetSuggestions(const QString &word, QStringList &suggestionList) const;
     void AddDictWord(const QString &word);
     void RemoveDictWord(const QString &word);
+    // Moves the caret to the start of the next misspelled word (the previous one with
+    // sscoGoUp), from the text's start unless sscoStartFromCursor; the caret stays
+    // when there is none. Signals Start and Done; returns Enabled().
+    bool SpellCheck(TSynEdit &editor);
 
     bool Busy() const { return m_busy; }
     bool Enabled() const { return m_enabled; }
@@ -141,6 +145,8 @@ signals:
     void DictSelect();
     void DictClose();
     void AddWord(const QString &word);
+    void Start();
+    void Done();
 
 private:
     void setModified();

@@ -75,6 +75,8 @@ private slots:
     void popupOffer();
     void suggestionMenuReplacesTheWord();
     void nextMisspellingSelectsEachInTurn();
+    void wholeTextCheck_data();
+    void wholeTextCheck();
 
 private:
     // An offscreen editor showing text, with a painter on the checker.
@@ -843,6 +845,49 @@ void tst_SynEditSpell::nextMisspellingSelectsEachInTurn()
     QCOMPARE(editor.SelText(), QStringLiteral("misteaks"));
     QVERIFY(!SelectNextMisspelling(editor, *checker));
     QCOMPARE(editor.SelText(), QStringLiteral("misteaks")); // nothing moved
+}
+
+void tst_SynEditSpell::wholeTextCheck_data()
+{
+    QTest::addColumn<int>("options");
+    QTest::addColumn<int>("caretChar");
+    QTest::addColumn<int>("caretLine");
+    QTest::addColumn<int>("foundChar");
+    QTest::addColumn<int>("foundLine");
+    const int base = int(sscoAutoSpellCheck | sscoSuggestWords | sscoIgnoreSingleChars);
+    QTest::newRow("from the start, first word counts") << base << 9 << 2 << 1 << 1;
+    QTest::newRow("from the cursor") << (base | sscoStartFromCursor) << 1 << 1 << 9 << 2;
+    QTest::newRow("from the cursor on the last one") << (base | sscoStartFromCursor) << 9 << 2 << 9 << 2;
+    QTest::newRow("upwards from the end") << (base | sscoGoUp) << 1 << 1 << 9 << 2;
+    QTest::newRow("upwards from the cursor") << (base | sscoGoUp | sscoStartFromCursor) << 9 << 2 << 1 << 1;
+    QTest::newRow("painting suspended") << (base | sscoHideCursor) << 9 << 2 << 1 << 1;
+}
+
+void tst_SynEditSpell::wholeTextCheck()
+{
+    QFETCH(int, options);
+    QFETCH(int, caretChar);
+    QFETCH(int, caretLine);
+    QFETCH(int, foundChar);
+    QFETCH(int, foundLine);
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1033)));
+    checker->SetOptions(TSynSpellCheckOptions(options));
+    TSynEdit editor;
+    editor.SetText(QStringLiteral("Wrnog start here\nand the misteak\n"));
+    editor.SetCaretXY(TBufferCoord{caretChar, caretLine});
+    QSignalSpy starts(checker.get(), &TSynEditSpellCheck::Start);
+    QSignalSpy dones(checker.get(), &TSynEditSpellCheck::Done);
+    QVERIFY(checker->SpellCheck(editor));
+    QCOMPARE(starts.count(), 1);
+    QCOMPARE(dones.count(), 1);
+    QVERIFY(!checker->Busy());
+    QCOMPARE(editor.CaretXY(), (TBufferCoord{foundChar, foundLine}));
+    QVERIFY(!editor.SelAvail());
+    // Switched off, nothing happens.
+    QVERIFY(checker->SelectDictionary(quint16(0)));
+    QVERIFY(!checker->SpellCheck(editor));
+    QCOMPARE(starts.count(), 1);
 }
 
 QTEST_MAIN(tst_SynEditSpell)
