@@ -245,9 +245,16 @@ void TSynEditSpellCheck::loadUserDictionary()
 {
     m_userDict.clear();
     setModified();
+    m_userFileUnreadable = false;
     QFile file(UserDirectory() + m_userFileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Its words are unknown, so the file must not be written over.
+        m_userFileUnreadable = true;
+        m_lastError = _("Cannot read the user dictionary:") + QLatin1Char(' ') + file.fileName();
+        return;
+    }
     const QString text = QString::fromUtf8(file.readAll());
     for (const QString &line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
         const QString word = TrimSpellWord(line);
@@ -284,6 +291,10 @@ bool TSynEditSpellCheck::SaveUserDictionary()
     }
     const QString folder = UserDirectory();
     const QString fileName = folder + m_userFileName;
+    if (m_userFileUnreadable) {
+        m_lastError = _("Cannot write the user dictionary:") + QLatin1Char(' ') + fileName;
+        return false;
+    }
     // An empty list is written only over a list that existed (the last word removed);
     // otherwise a file from an earlier run keeps its words.
     if (m_userDict.isEmpty() && !QFile::exists(fileName)) {

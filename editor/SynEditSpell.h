@@ -162,6 +162,7 @@ private:
     bool m_busy = false;
     bool m_modified = false;
     bool m_useUserDictionary = true;
+    bool m_userFileUnreadable = false;
     QString m_dictPath;
     QString m_userFileName;
     QString m_userDictPath;

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
@@ -55,6 +56,7 @@ private slots:
     void switchingKeepsEachUserList();
     void removingTheLastWordEmptiesTheList();
     void unwritableUserFolderIsReported();
+    void unreadableUserListIsNotOverwritten();
     void runsWithoutTheLibrary();
     void checkedAttributes_data();
     void checkedAttributes();
@@ -465,6 +467,20 @@ void tst_SynEditSpell::unwritableUserFolderIsReported()
     QVERIFY(checker->SaveUserDictionary());
     QCOMPARE(TestSupport::readAll(QDir(m_user->path()).filePath(QStringLiteral("later/en_US.user.dic"))),
              QByteArray("Queltoish\r\n"));
+}
+
+void tst_SynEditSpell::unreadableUserListIsNotOverwritten()
+{
+    // A folder in place of the list cannot be read (a mode bit would not stop root).
+    QVERIFY(QDir(m_user->path()).mkpath(QStringLiteral("en_US.user.dic/keep")));
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1033)));
+    QVERIFY2(checker->LastError().contains(QStringLiteral("en_US.user.dic")), qPrintable(checker->LastError()));
+    checker->AddDictWord(QStringLiteral("Queltoish"));
+    QVERIFY(checker->CheckWord(QStringLiteral("Queltoish")));
+    QVERIFY(!checker->SaveUserDictionary());
+    QVERIFY(!checker->CloseDictionary());
+    QVERIFY(QFileInfo(userFile(QStringLiteral("en_US")) + QStringLiteral("/keep")).isDir());
 }
 
 void tst_SynEditSpell::runsWithoutTheLibrary()
