@@ -1,5 +1,6 @@
 #include "editor/QueltoMDI.h"
 #include "editor/SynEditSpell.h"
+#include "foundation/GnuGetText.h"
 #include "platform/HunspellLib.h"
 #include "platform/SynEdit.h"
 
@@ -37,6 +38,8 @@ private slots:
     void init();
     void loadsEveryDictionaryOfTheFolder();
     void loadsTheProgramsDictFolder();
+    void languageNamesAreTranslated_data();
+    void languageNamesAreTranslated();
     void loadsByIds_data();
     void loadsByIds();
     void acceptsBothLocaleNameForms_data();
@@ -170,6 +173,44 @@ void tst_SynEditSpell::loadsTheProgramsDictFolder()
         QVERIFY(checker.SelectDictionary(id));
     }
     QVERIFY(checker.CheckWord(u8("tükörfúrógép")));
+}
+
+void tst_SynEditSpell::languageNamesAreTranslated_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("addCaption");
+    QTest::newRow("German") << "de"
+                            << QStringList{"Deutsch (Deutschland)", "Englisch (Vereinigte Staaten)", "Ungarisch (Ungarn)"}
+                            << u8("\"wrold\" zum Wörterbuch &hinzufügen");
+    QTest::newRow("Hungarian") << "hu"
+                               << QStringList{u8("Német (Németország)"), u8("Angol (Egyesült Államok)"),
+                                              u8("Magyar (Magyarország)")}
+                               << u8("\"wrold\" &felvétele a szótárba");
+}
+
+void tst_SynEditSpell::languageNamesAreTranslated()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, names);
+    QFETCH(QString, addCaption);
+    GnuGetText::UseLanguage(language);
+    auto checker = makeChecker();
+    QList<TDictLanguage> langs;
+    QVERIFY(checker->GetDictLanguages(langs));
+    QStringList found;
+    for (const TDictLanguage &l : langs)
+        found << l.Name;
+    QVERIFY(checker->SelectDictionary(quint16(1038)));
+    const QString hungarian = checker->LanguageName();
+    QVERIFY(checker->SelectDictionary(quint16(1033)));
+    TSynEdit editor;
+    editor.SetText(QStringLiteral("wrold\n"));
+    const QString caption = GetSpellMenuOffer(editor, *checker).AddCaption;
+    GnuGetText::UseLanguage(QStringLiteral("C"));
+    QCOMPARE(found, names);
+    QCOMPARE(hungarian, names.last());
+    QCOMPARE(caption, addCaption);
 }
 
 void tst_SynEditSpell::loadsByIds_data()
