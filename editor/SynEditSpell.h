@@ -71,7 +71,8 @@ public:
     ~TSynEditSpellCheck() override;
 
     // Finds the dictionaries of a folder and keeps those whose id is in dicts (all
-    // when empty); signals DictLoad per dictionary. False when none was taken.
+    // when empty); signals DictLoad per dictionary. A pair that cannot be read is left
+    // out (LoadErrors). False when no dictionary was loaded.
     bool LoadDictionaries(const QString &path, const TIdArray &dicts = {});
     // Appends the .aff files of DictionaryPath() to AllDictionaries().
     bool GetDictionaryFiles();
