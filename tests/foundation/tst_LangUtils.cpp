@@ -46,6 +46,7 @@ private slots:
     void languageMenuInGerman();
     void languageListFromFiles();
     void restartTextIsTranslated();
+    void qtDialogsSpeakTheLanguage();
 };
 
 void tst_LangUtils::commandLine_data()
@@ -299,6 +300,13 @@ void tst_LangUtils::restartTextIsTranslated()
     QCOMPARE(RestartRequiredText(), QStringLiteral("A nyelv módosításához a programot újra kell indítani!"));
     GnuGetText::UseLanguage(QStringLiteral("C"));
     QCOMPARE(RestartRequiredText(), QStringLiteral("Changing language requires the program to be restarted!"));
+}
+
+void tst_LangUtils::qtDialogsSpeakTheLanguage()
+{
+    QVERIFY(!InstallQtTranslations(QStringLiteral("en")));
+    QVERIFY2(InstallQtTranslations(QStringLiteral("hu")), "qtbase_hu.qm missing (package qt6-translations-l10n)");
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Back"), QStringLiteral("Vissza"));
 }
 
 QTEST_MAIN(tst_LangUtils)
