@@ -85,7 +85,12 @@ public:
     quint32 count() const { return m_n; }
 
 private:
-    TMoFile() = default;
+    struct TPrivate { explicit TPrivate() = default; }; // only the factories create catalogues
+
+public:
+    explicit TMoFile(TPrivate);
+
+private:
     bool open(QString *error);
     quint32 word(quint32 offset) const;
     QByteArray stringAt(quint32 tableOffset, quint32 index) const;

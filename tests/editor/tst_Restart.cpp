@@ -2,6 +2,8 @@
 
 #include "foundation/GnuGetText.h"
 #include "foundation/LangUtils.h"
+#include "foundation/InitProg.h"
+#include "foundation/WinShell.h"
 
 #include "support/TestSupport.h"
 
