@@ -512,7 +512,10 @@ void THauptForm::CreateLayout()
     connect(m_tabs, &TFileTabBar::hoverChanged, this, &THauptForm::TabHover);
     connect(m_tabs, &TFileTabBar::tabDropped, this, &THauptForm::TabDropped);
     connect(m_tabs, &TFileTabBar::contextMenuAt, this, &THauptForm::TabContextMenu);
-    connect(m_splitter2, &QSplitter::splitterMoved, this, [this] {
+    connect(m_navSplitter, &QSplitter::splitterMoved, this,
+            [this](int pos) { Settings.Form.NavSplit = pos; });
+    connect(m_splitter2, &QSplitter::splitterMoved, this, [this](int pos) {
+        Settings.Form.FormSplit = pos;
         m_pnlButtons->setMinimumWidth(qMax(210, m_pcLeft->width()));
         ShowStatus(true);
     });
@@ -703,10 +706,6 @@ void THauptForm::FormClose()
 {
     const Qt::WindowStates st = windowState();
     Settings.Form.State = st & Qt::WindowMinimized ? 1 : st & Qt::WindowMaximized ? 2 : 0;
-    if (m_splitter2->sizes().value(0) > 0)
-        Settings.Form.FormSplit = m_splitter2->sizes().value(0);
-    if (m_navSplitter->sizes().value(0) > 0)
-        Settings.Form.NavSplit = m_navSplitter->sizes().value(0);
     hide();
     SaveSettings();
 }
