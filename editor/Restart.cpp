@@ -1,6 +1,8 @@
 #include "editor/Restart.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/InitProg.h"
+#include "foundation/StringUtils.h"
 #include "foundation/LangUtils.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/WinUtils.h"
@@ -24,15 +26,15 @@ QStringList RestartArguments(const QStringList &args, const std::optional<QStrin
         const QString option = arg.mid(dashes);
         const qsizetype colon = option.indexOf(QLatin1Char(':'));
         const QString key = colon >= 0 ? option.left(colon) : option;
-        if (colon >= 0 && LangUtils::MatchOptionKey(key, QStringLiteral("lang"))) {
+        if (colon >= 0 && IsAbbreviation(key, QStringLiteral("lang"))) {
             if (!newLang) {
                 kept.append(arg);
             } else if (!newLang->isEmpty() && !langReplaced) {
                 kept.append(arg.left(dashes) + key + QLatin1Char(':') + *newLang);
                 langReplaced = true;
             }
-        } else if ((colon >= 0 && LangUtils::MatchOptionKey(key, QStringLiteral("ini")))
-                   || (colon < 0 && LangUtils::MatchOptionKey(key, QStringLiteral("portable")))) {
+        } else if ((colon >= 0 && IsAbbreviation(key, QStringLiteral("ini")))
+                   || (colon < 0 && IsAbbreviation(key, QStringLiteral("portable")))) {
             kept.append(arg);
         }
     }
@@ -85,7 +87,7 @@ bool ChangeInterfaceLanguage(const QString &code, QWidget *mainWindow, const QSt
         return false;
     QString error;
     if (!SaveLanguageCode(code, &error)) {
-        ErrorDialog(_("The language could not be saved:") + QLatin1Char('\n') + CfgName() + QLatin1Char('\n') + error);
+        ErrorDialog(_("The language could not be saved:") + QLatin1Char('\n') + CfgName + QLatin1Char('\n') + error);
         return false;
     }
     return RequestRestart(RestartRequiredText(), mainWindow, args,
