@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 TEditorDialogAnswer::TEditorDialogAnswer()
@@ -13,17 +15,27 @@ TEditorDialogAnswer::TEditorDialogAnswer()
 
 void TEditorDialogAnswer::poll()
 {
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible() || box->property("answeredByTest").toBool())
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible() || dialog->property("answeredByTest").toBool())
         return;
-    box->setProperty("answeredByTest", true);
-    m_texts.append(box->text());
+    dialog->setProperty("answeredByTest", true);
     const int wanted = m_answers.isEmpty() ? -1 : m_answers.takeFirst();
-    for (QAbstractButton *b : box->buttons()) {
-        if (wanted < 0 || b->property("modalResult").toInt() == wanted) {
-            b->click();
-            return;
-        }
+    if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+        m_texts.append(box->text());
+        for (QAbstractButton *b : box->buttons())
+            if (b->property("modalResult").toInt() == wanted) {
+                b->click();
+                return;
+            }
+        box->reject();
+        return;
     }
-    box->reject();
+    // The program's message form: its text label, and done() with the modal result
+    // that the button would give.
+    const QLabel *message = dialog->findChild<QLabel *>(QStringLiteral("Message"));
+    m_texts.append(message ? message->text() : dialog->windowTitle());
+    if (wanted < 0)
+        dialog->reject();
+    else
+        dialog->done(wanted);
 }
