@@ -2,6 +2,7 @@
 
 #include <QTimeZone>
 
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -164,6 +165,7 @@ Result Session::connect(const ConnectParams &params)
     m_system.clear();
     m_cert = {};
     m_resumeData = true;
+    m_tickets.clear();
     m_protectData = false;
     m_utf8 = false;
     m_lines = {};
@@ -451,7 +453,20 @@ Result Session::openDataOnce(const QString &verb, const QString &argument, Socke
                                 QStringLiteral("Cannot open the data connection: ") + st.message, 425);
     }
     if (m_protectData && m_tlsContext) {
-        SslSessionPtr session = m_resumeData ? m_control.session() : nullptr;
+        // TLS 1.3 tickets serve once: each data connection offers an unused one, oldest first.
+        // A TLS 1.2 session may be offered again and again.
+        SslSessionPtr session;
+        if (m_resumeData) {
+            collectTickets(m_control);
+            if (!m_tickets.empty()) {
+                session = std::move(m_tickets.front());
+                m_tickets.erase(m_tickets.begin());
+                if (SSL_SESSION_get_protocol_version(session.get()) < TLS1_3_VERSION)
+                    m_tickets.push_back(SslSessionPtr(SSL_SESSION_dup(session.get())));
+            } else {
+                session = m_control.session();
+            }
+        }
         const TransportStatus st = data.startTls(m_tlsContext->handle(), m_params.host, session.get(), timeout);
         if (!st.ok()) {
             handshakeFailed = true;
@@ -479,9 +494,20 @@ Result Session::openData(const QString &verb, const QString &argument, Socket &d
     return openDataOnce(verb, argument, data, handshakeFailed);
 }
 
+void Session::collectTickets(Socket &socket)
+{
+    for (SslSessionPtr &t : socket.takeTickets())
+        if (SSL_SESSION_is_resumable(t.get()))
+            m_tickets.push_back(std::move(t));
+    while (m_tickets.size() > 8)
+        m_tickets.erase(m_tickets.begin());
+}
+
 Result Session::finishData(Socket &data, const Result &transfer)
 {
-    data.close();
+    collectTickets(data);
+    // A TLS server drops a session from its cache when the peer leaves without close_notify.
+    data.close(transfer.ok() ? 1000 : 0);
     if (m_state != ssTransfer)
         return transfer;
     Reply final;
@@ -605,3 +631,4 @@ Result Session::retrieve(const QString &name, QIODevice &dest, const ProgressFn 
 }
 
 } // namespace Ftp
+

@@ -140,6 +140,7 @@ private:
     Result openDataOnce(const QString &verb, const QString &argument, Socket &data, bool &handshakeFailed);
     Result finishData(Socket &data, const Result &transfer);
     void logLine(const QString &line) const;
+    void collectTickets(Socket &socket);
 
     ConnectParams m_params;
     TSessionState m_state = ssDisconnected;
@@ -156,6 +157,7 @@ private:
     QString m_system;
     bool m_utf8 = false;
     bool m_protectData = false;
+    std::vector<SslSessionPtr> m_tickets; // unused sessions the server issued, newest last
     bool m_resumeData = true; // cleared for the connection once a resumed data handshake failed
 };
 

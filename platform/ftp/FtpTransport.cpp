@@ -88,7 +88,29 @@ QString hexPairs(const unsigned char *data, unsigned n)
     return s;
 }
 
+int socketIndex()
+{
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
 } // namespace
+
+int Socket::newSessionCallback(SSL *ssl, SSL_SESSION *session)
+{
+    auto *self = static_cast<Socket *>(SSL_get_ex_data(ssl, socketIndex()));
+    if (!self)
+        return 0;
+    self->m_tickets.emplace_back(session);
+    return 1; // the socket owns the reference now
+}
+
+std::vector<SslSessionPtr> Socket::takeTickets()
+{
+    std::vector<SslSessionPtr> t;
+    t.swap(m_tickets);
+    return t;
+}
 
 QString opensslErrors()
 {
@@ -117,6 +139,7 @@ std::unique_ptr<TlsContext> TlsContext::create(const QString &rootFile, const QS
     SSL_CTX_set_mode(c, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     // Sessions are taken from the control connection by hand for the data connections.
     SSL_CTX_set_session_cache_mode(c, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(c, &Socket::newSessionCallback);
     SSL_CTX_set_default_verify_paths(c);
     if (!rootFile.isEmpty() && QFileInfo::exists(rootFile))
         SSL_CTX_load_verify_locations(c, QFile::encodeName(rootFile).constData(), nullptr);
@@ -252,6 +275,7 @@ TransportStatus Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION 
         return TransportStatus::fail(teTls, QStringLiteral("TLS handshake failed: ") + opensslErrors());
     SSL *ssl = m_ssl.get();
     SSL_set_fd(ssl, m_fd);
+    SSL_set_ex_data(ssl, socketIndex(), this);
     SSL_set_options(ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
     QString h = host;
     if (h.startsWith(u'[') && h.endsWith(u']'))
@@ -381,6 +405,16 @@ void Socket::finishWriting(int timeoutMs)
         ERR_clear_error();
     }
     ::shutdown(m_fd, SHUT_WR);
+    // Wait for the peer's end: closing with unread bytes would reset the connection,
+    // and the server could lose the tail of the upload.
+    // Through TLS, so that tickets and close_notify sent meanwhile are taken in.
+    QByteArray drained;
+    for (int i = 0; i < 1000; ++i) {
+        drained.clear();
+        if (read(drained, timeoutMs).ok())
+            continue;
+        break;
+    }
 }
 
 void Socket::close(int timeoutMs)

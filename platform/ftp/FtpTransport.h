@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
@@ -93,6 +94,9 @@ public:
     QString localAddress() const;
     bool isIPv6() const { return m_ipv6; }
     void setKeepAlive(bool on, int idleMs, int intervalMs);
+    // Sessions the server issued on this connection (TLS 1.3 tickets), oldest first.
+    std::vector<SslSessionPtr> takeTickets();
+    static int newSessionCallback(SSL *ssl, SSL_SESSION *session);
     // Bytes already read but not handed out yet stay inside; none here, reads go straight out.
     int fd() const { return m_fd; }
 
@@ -103,6 +107,7 @@ private:
     int m_fd = -1;
     bool m_ipv6 = false;
     std::unique_ptr<SSL, SslDeleter> m_ssl;
+    std::vector<SslSessionPtr> m_tickets;
 };
 
 // Listening socket for active data connections (PORT/EPRT).
