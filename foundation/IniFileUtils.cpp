@@ -1,0 +1,406 @@
+#include "foundation/IniFileUtils.h"
+
+#include "foundation/GnuGetText.h"
+#include "platform/SaveFile.h"
+#include "platform/Win1252.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <limits>
+
+namespace {
+
+const QString kUnicodeSection = QStringLiteral("Unicode");
+const QString kEncodingKey = QStringLiteral("Encoding");
+const QString kEncodingValue = QStringLiteral("UTF-16LE");
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool StrToInt64Ex(const QString &text, qint64 &value)
+{
+    QString s = text.trimmed();
+    bool negative = false;
+    if (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) {
+        negative = s.startsWith(QLatin1Char('-'));
+        s.remove(0, 1);
+    }
+    int base = 10;
+    if (s.startsWith(QLatin1Char('$'))) {
+        base = 16;
+        s.remove(0, 1);
+    } else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        base = 16;
+        s.remove(0, 2);
+    }
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s) {
+        const bool ok = base == 10 ? c.isDigit() && c.unicode() < 128
+                                   : (c.isDigit() && c.unicode() < 128) || QStringLiteral("abcdefABCDEF").contains(c);
+        if (!ok)
+            return false;
+    }
+    bool ok = false;
+    if (base == 16) {
+        // Hexadecimal texts are 64-bit patterns: $FFFFFFFFFFFFFFFF is -1.
+        const quint64 u = s.toULongLong(&ok, 16);
+        if (!ok)
+            return false;
+        value = negative ? -qint64(u) : qint64(u);
+        return true;
+    }
+    const quint64 u = s.toULongLong(&ok, 10);
+    if (!ok)
+        return false;
+    if (negative) {
+        if (u > quint64(std::numeric_limits<qint64>::max()) + 1)
+            return false;
+        value = qint64(0 - u);
+    } else {
+        if (u > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        value = qint64(u);
+    }
+    return true;
+}
+
+QString DecodeTextWithBom(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder dec(QStringDecoder::Utf16LE);
+        return dec(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(QStringDecoder::Utf16BE);
+        return dec(bytes.mid(2));
+    }
+    return Win1252::decode(bytes);
+}
+
+std::unique_ptr<TUnicodeIniFile> TUnicodeIniFile::CreateForRead(const QString &fileName)
+{
+    return std::make_unique<TUnicodeIniFile>(fileName, true, false);
+}
+
+std::unique_ptr<TUnicodeIniFile> TUnicodeIniFile::CreateForWrite(const QString &fileName, bool clearEntries)
+{
+    return std::make_unique<TUnicodeIniFile>(fileName, false, clearEntries);
+}
+
+TUnicodeIniFile::TUnicodeIniFile(const QString &fileName, bool readOnly, bool clearEntries)
+    : m_fileName(fileName), m_readOnly(readOnly)
+{
+    QFile f(fileName);
+    if (!fileName.isEmpty() && f.open(QIODevice::ReadOnly))
+        LoadFromBytes(f.readAll());
+    if (!readOnly) {
+        if (clearEntries)
+            m_sections.clear();
+        ensureMarker(clearEntries);
+    }
+    m_modified = false;
+}
+
+TUnicodeIniFile::~TUnicodeIniFile() = default;
+
+void TUnicodeIniFile::ensureMarker(bool cleared)
+{
+    Section *unicode = findSection(kUnicodeSection);
+    if (cleared || !unicode) {
+        // A new marker section goes first.
+        m_sections.insert(m_sections.begin(), Section{kUnicodeSection, {}});
+        unicode = &m_sections.front();
+    }
+    for (Entry &e : unicode->entries) {
+        if (sameName(e.key, kEncodingKey)) {
+            e.value = kEncodingValue;
+            return;
+        }
+    }
+    unicode->entries.push_back({kEncodingKey, kEncodingValue});
+}
+
+void TUnicodeIniFile::LoadFromBytes(const QByteArray &bytes)
+{
+    m_sections.clear();
+    const QString text = DecodeTextWithBom(bytes);
+    Section *current = nullptr;
+    qsizetype pos = 0;
+    while (pos <= text.size()) {
+        qsizetype end = pos;
+        while (end < text.size() && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
+            ++end;
+        const QString line = text.mid(pos, end - pos).trimmed();
+        if (end < text.size() && text.at(end) == QLatin1Char('\r') && end + 1 < text.size()
+            && text.at(end + 1) == QLatin1Char('\n'))
+            ++end;
+        pos = end + 1;
+
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            const QString name = line.mid(1, line.size() - 2).trimmed();
+            current = findSection(name);
+            if (!current) {
+                m_sections.push_back(Section{name, {}});
+                current = &m_sections.back();
+            }
+            continue;
+        }
+        if (!current)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+        if (key.isEmpty())
+            continue;
+        bool replaced = false;
+        for (Entry &e : current->entries) {
+            if (sameName(e.key, key)) {
+                e.value = value;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            current->entries.push_back({key, value});
+    }
+    m_modified = true;
+}
+
+QByteArray TUnicodeIniFile::ToBytes() const
+{
+    QString text;
+    for (const Section &s : m_sections) {
+        text += QLatin1Char('[') + s.name + QLatin1String("]\r\n");
+        for (const Entry &e : s.entries)
+            text += e.key + QLatin1Char('=') + e.value + QLatin1String("\r\n");
+    }
+    QByteArray out("\xFF\xFE", 2);
+    out.reserve(2 + text.size() * 2);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        out.append(char(u & 0xFF));
+        out.append(char(u >> 8));
+    }
+    return out;
+}
+
+bool TUnicodeIniFile::Save(QString *error)
+{
+    if (m_readOnly)
+        return true;
+    if (!WriteFileAtomic(m_fileName, ToBytes())) {
+        if (error)
+            *error = GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\"")
+                         .replace(QLatin1String("%s"), m_fileName);
+        return false;
+    }
+    m_modified = false;
+    return true;
+}
+
+const TUnicodeIniFile::Section *TUnicodeIniFile::findSection(const QString &name) const
+{
+    for (const Section &s : m_sections) {
+        if (sameName(s.name, name))
+            return &s;
+    }
+    return nullptr;
+}
+
+TUnicodeIniFile::Section *TUnicodeIniFile::findSection(const QString &name)
+{
+    for (Section &s : m_sections) {
+        if (sameName(s.name, name))
+            return &s;
+    }
+    return nullptr;
+}
+
+TUnicodeIniFile::Section &TUnicodeIniFile::sectionForWrite(const QString &name)
+{
+    if (Section *s = findSection(name))
+        return *s;
+    m_sections.push_back(Section{name, {}});
+    return m_sections.back();
+}
+
+const TUnicodeIniFile::Entry *TUnicodeIniFile::findEntry(const QString &section, const QString &ident) const
+{
+    const Section *s = findSection(section);
+    if (!s)
+        return nullptr;
+    for (const Entry &e : s->entries) {
+        if (sameName(e.key, ident))
+            return &e;
+    }
+    return nullptr;
+}
+
+QString TUnicodeIniFile::ReadString(const QString &section, const QString &ident, const QString &def) const
+{
+    const Entry *e = findEntry(section, ident);
+    return e ? e->value : def;
+}
+
+int TUnicodeIniFile::ReadInteger(const QString &section, const QString &ident, int def) const
+{
+    const Entry *e = findEntry(section, ident);
+    qint64 v = 0;
+    if (!e || !StrToInt64Ex(e->value, v) || v < std::numeric_limits<int>::min()
+        || v > std::numeric_limits<int>::max()) {
+        // "$FFFFFFFF" is -1 as a 32-bit pattern.
+        if (e && v > std::numeric_limits<int>::max() && v <= 0xFFFFFFFFLL
+            && e->value.trimmed().startsWith(QLatin1Char('$')))
+            return int(quint32(v));
+        return def;
+    }
+    return int(v);
+}
+
+qint64 TUnicodeIniFile::ReadInt64(const QString &section, const QString &ident, qint64 def) const
+{
+    const Entry *e = findEntry(section, ident);
+    if (!e)
+        return def;
+    QString s = e->value;
+    if (s.size() > 2 && s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        s = QLatin1Char('$') + s.mid(2);
+    else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        return def;
+    qint64 v = 0;
+    return StrToInt64Ex(s, v) ? v : def;
+}
+
+bool TUnicodeIniFile::ReadBool(const QString &section, const QString &ident, bool def) const
+{
+    return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+double TUnicodeIniFile::ReadFloat(const QString &section, const QString &ident, double def) const
+{
+    const Entry *e = findEntry(section, ident);
+    if (!e)
+        return def;
+    bool ok = false;
+    const double v = QString(e->value).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? v : def;
+}
+
+void TUnicodeIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
+{
+    Section &s = sectionForWrite(section);
+    m_modified = true;
+    for (Entry &e : s.entries) {
+        if (sameName(e.key, ident)) {
+            e.value = value;
+            return;
+        }
+    }
+    s.entries.push_back({ident, value});
+}
+
+void TUnicodeIniFile::WriteInteger(const QString &section, const QString &ident, int value)
+{
+    WriteString(section, ident, QString::number(value));
+}
+
+void TUnicodeIniFile::WriteInt64(const QString &section, const QString &ident, qint64 value)
+{
+    WriteString(section, ident, QString::number(value));
+}
+
+void TUnicodeIniFile::WriteBool(const QString &section, const QString &ident, bool value)
+{
+    WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TUnicodeIniFile::WriteFloat(const QString &section, const QString &ident, double value)
+{
+    WriteString(section, ident, QString::number(value, 'g', 15));
+}
+
+void TUnicodeIniFile::WriteProgramInfo(const QString &ident, const QString &value)
+{
+    WriteString(kUnicodeSection, ident, value);
+}
+
+bool TUnicodeIniFile::SectionExists(const QString &section) const
+{
+    return findSection(section) != nullptr;
+}
+
+bool TUnicodeIniFile::ValueExists(const QString &section, const QString &ident) const
+{
+    return findEntry(section, ident) != nullptr;
+}
+
+QStringList TUnicodeIniFile::ReadSections() const
+{
+    QStringList out;
+    for (const Section &s : m_sections)
+        out << s.name;
+    return out;
+}
+
+QStringList TUnicodeIniFile::ReadSection(const QString &section) const
+{
+    QStringList out;
+    if (const Section *s = findSection(section)) {
+        for (const Entry &e : s->entries)
+            out << e.key;
+    }
+    return out;
+}
+
+QStringList TUnicodeIniFile::ReadSectionValues(const QString &section) const
+{
+    QStringList out;
+    if (const Section *s = findSection(section)) {
+        for (const Entry &e : s->entries)
+            out << e.key + QLatin1Char('=') + e.value;
+    }
+    return out;
+}
+
+void TUnicodeIniFile::EraseSection(const QString &section)
+{
+    for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
+        if (sameName(it->name, section)) {
+            m_sections.erase(it);
+            m_modified = true;
+            return;
+        }
+    }
+}
+
+void TUnicodeIniFile::EraseSectionValues(const QString &section)
+{
+    if (Section *s = findSection(section)) {
+        s->entries.clear();
+        m_modified = true;
+    }
+}
+
+void TUnicodeIniFile::DeleteKey(const QString &section, const QString &ident)
+{
+    Section *s = findSection(section);
+    if (!s)
+        return;
+    for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
+        if (sameName(it->key, ident)) {
+            s->entries.erase(it);
+            m_modified = true;
+            return;
+        }
+    }
+}

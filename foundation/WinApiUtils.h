@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// The version block of an executable: eight texts in this order.
+struct TFileVersionInfo {
+    QString Company;
+    QString Description;
+    QString Version;
+    QString InternalName;
+    QString Copyright;
+    QString Comments;
+    QString ProductName;
+    QString ProductVersion;
+};
+
+// The temporary folder with a trailing "/".
+QString GetTempDir();
+
+// The version block compiled into the running executable. Any other file has none:
+// false, Info cleared.
+bool ReadVersionInfo(const QString &fileName, TFileVersionInfo &info);
+
+// FileVersion without its last part ("6.4.1.0" -> "6.4.1"), or def without a block.
+QString VersionWithoutBuild(const QString &fileName, const QString &def);
+
+// The running executable's own file name.
+QString RunningExecutable();
+
+// dlopen of a library; nullptr on failure, without any message box.
+void *SafeLoadLib(const QString &name);
