@@ -776,7 +776,11 @@ bool TExtFtp::ForceDir(const QString &DName)
     if (!DName.isEmpty()) {
         QString name = ModifyName(DName);
         if (FtpChangeDir(name).ok()) {
-            m_dCount = CountSubStr(QStringLiteral("/"), name.startsWith(u'/') ? name.mid(1) : name) + 1;
+            // a leading or trailing "/" is no level: "a/b/" counts 2, so ForceDirUp comes back
+            QString levels = name;
+            while (levels.endsWith(u'/'))
+                levels.chop(1);
+            m_dCount = CountSubStr(QStringLiteral("/"), levels.startsWith(u'/') ? levels.mid(1) : levels) + 1;
         } else {
             bool absolute = false;
             result = true;

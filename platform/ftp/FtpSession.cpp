@@ -438,6 +438,7 @@ Result Session::openDataOnce(const QString &verb, const QString &argument, Socke
         if (!r.ok())
             return r;
     }
+    m_transferStarted = false;
     if (Result r = send(verb, argument); !r.ok())
         return r;
     Reply prelim;
@@ -446,6 +447,7 @@ Result Session::openDataOnce(const QString &verb, const QString &argument, Socke
     if (prelim.code / 100 != 1)
         return Result::fail(ecProtocol, replyText(prelim), prelim.code);
     m_state = ssTransfer;
+    m_transferStarted = true;
     if (!m_params.passive) {
         const TransportStatus st = listener.accept(data, timeout);
         if (!st.ok())

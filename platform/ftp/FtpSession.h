@@ -110,6 +110,8 @@ public:
     QString systemText() const { return m_system; }
     const Reply &lastReply() const { return m_lastReply; }
     bool controlIsIPv6() const { return m_control.isIPv6(); }
+    // The last STOR/APPE/RETR was accepted by the server (its file may be partial now).
+    bool transferStarted() const { return m_transferStarted; }
 
     // One command; `expected` lists the accepted codes (a code below 10 accepts its class: 2 = 2yz).
     Result command(const QString &verb, const QString &argument, std::initializer_list<int> expected);
@@ -158,7 +160,8 @@ private:
     bool m_utf8 = false;
     bool m_protectData = false;
     std::vector<SslSessionPtr> m_tickets; // unused sessions the server issued, newest last
-    bool m_resumeData = true; // cleared for the connection once a resumed data handshake failed
+    bool m_resumeData = true;
+    bool m_transferStarted = false; // cleared for the connection once a resumed data handshake failed
 };
 
 } // namespace Ftp

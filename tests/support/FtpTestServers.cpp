@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QMultiHash>
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -39,6 +40,7 @@ class DropDTP(base_dtp):
         if drop_after and self.receive and self.tot_bytes_received >= drop_after and not os.path.exists(marker):
             open(marker, "w").close()
             self.cmd_channel.close()
+    handle_read_event = handle_read
 dtp = DropDTP
 if cfg.get("readLimit", 0):
     class Slow(ThrottledDTPHandler):
@@ -103,6 +105,36 @@ bool run(const QStringList &args, QString *error)
         return false;
     }
     return true;
+}
+
+QList<qint64> descendants(qint64 root)
+{
+    QMultiHash<qint64, qint64> children;
+    const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &p : procs) {
+        bool ok = false;
+        const qint64 pid = p.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(fields.at(1).toLongLong(), pid);
+    }
+    QList<qint64> out;
+    QList<qint64> todo{root};
+    while (!todo.isEmpty()) {
+        const qint64 p = todo.takeFirst();
+        for (const qint64 c : children.values(p)) {
+            out << c;
+            todo << c;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -179,8 +211,12 @@ void ServerBase::kill()
         return;
     if (m_process->state() != QProcess::NotRunning) {
         const qint64 pid = m_process->processId();
-        if (pid > 0)
-            ::kill(-static_cast<pid_t>(pid), SIGKILL); // the whole group: vsftpd forks per session
+        if (pid > 0) {
+            // vsftpd serves each session in a child of its own session: end them all
+            for (const qint64 child : descendants(pid))
+                ::kill(static_cast<pid_t>(child), SIGKILL);
+            ::kill(-static_cast<pid_t>(pid), SIGKILL);
+        }
         m_process->kill();
         m_process->waitForFinished(5000);
     }
