@@ -9,6 +9,8 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -45,14 +47,29 @@ void TCopyThread::SetTempDir(const QString &dir)
         m_tmpDir = AddPathDelimiter(GetTempDir());
 }
 
-void TCopyThread::WaitDone()
+void TCopyThread::WaitDone(const std::function<void()> &tick)
 {
     const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    while (!Done() && isRunning()) {
-        wait(10);
-        if (gui)
-            QCoreApplication::processEvents();
+    if (!gui) {
+        while (!Done() && !wait(10))
+            if (tick)
+                tick();
+        return;
     }
+    // An event loop, not a plain wait: the worker may sit in a blocking progress call.
+    QEventLoop loop;
+    QTimer timer;
+    const auto check = [&] {
+        if (tick)
+            tick();
+        if (Done() || isFinished())
+            loop.quit();
+    };
+    connect(this, &QThread::finished, &loop, &QEventLoop::quit);
+    connect(&timer, &QTimer::timeout, &loop, check);
+    timer.start(10);
+    if (!Done() && isRunning())
+        loop.exec();
 }
 
 void TCopyThread::CancelThread() { m_userBreak.store(true); }
@@ -215,14 +232,8 @@ void TWriteFtpThread::CancelThread()
 {
     m_userBreak.store(true);
     FFtp->AbortTransfer();
-    const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    while (!Done() && isRunning()) {
-        // again and again: an upload that starts now clears the flag once
-        FFtp->AbortTransfer();
-        wait(10);
-        if (gui)
-            QCoreApplication::processEvents();
-    }
+    // again and again: an upload that starts meanwhile clears the flag once
+    WaitDone([this] { FFtp->AbortTransfer(); });
 }
 
 int TWriteFtpThread::Execute() { return UploadFile(); }
@@ -266,6 +277,7 @@ int TWriteFtpThread::VerifyUpload(QIODevice &source)
             RecordSysError(errno ? errno : EACCES);
             return ftpCopyReadError;
         }
+        tmp->fileName(); // gives the file its name in TempDir (Qt may open it unnamed)
         copy = std::move(tmp);
     } else {
         auto buf = std::make_unique<QBuffer>();

@@ -36,7 +36,7 @@ public:
     // Starts the body when the thread was made suspended.
     void Resume() { start(m_priority); }
     // Loop of short waits that keeps the GUI thread's events going, until Done.
-    void WaitDone();
+    void WaitDone(const std::function<void()> &tick = {});
 
 protected:
     void run() final;

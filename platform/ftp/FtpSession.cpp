@@ -513,7 +513,8 @@ Result Session::finishData(Socket &data, const Result &transfer)
     if (m_state != ssTransfer)
         return transfer;
     Reply final;
-    Result r = readReply(final, transfer.ok() ? m_params.readTimeoutMs : std::min(m_params.readTimeoutMs, 5000));
+    // After a failure the server may say nothing more: a short wait, then the line is dropped.
+    Result r = readReply(final, transfer.ok() ? m_params.readTimeoutMs : std::min(m_params.readTimeoutMs, 1500));
     if (m_state == ssTransfer)
         m_state = ssLoggedIn;
     if (!transfer.ok()) {
@@ -576,6 +577,7 @@ Result Session::store(QIODevice &source, const QString &name, bool append, const
     for (;;) {
         if (m_abort && m_abort->load()) {
             transfer = Result::fail(ecOther, QStringLiteral("Transfer cancelled"));
+            data.abort(); // the server must not take the buffered rest for a whole file
             break;
         }
         const qint64 n = source.read(buffer.data(), buffer.size());
@@ -606,6 +608,7 @@ Result Session::retrieve(const QString &name, QIODevice &dest, const ProgressFn 
     if (!r.ok())
         return finishData(data, r);
     qint64 done = 0;
+    qint64 reported = 0;
     Result transfer;
     QByteArray chunk;
     for (;;) {
@@ -626,9 +629,14 @@ Result Session::retrieve(const QString &name, QIODevice &dest, const ProgressFn 
             break;
         }
         done += chunk.size();
-        if (progress)
+        // one report per block of the upload's size, not per network read
+        if (progress && done - reported >= kBlock) {
             progress(done);
+            reported = done;
+        }
     }
+    if (progress && transfer.ok() && done != reported)
+        progress(done);
     return finishData(data, transfer);
 }
 

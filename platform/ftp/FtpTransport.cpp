@@ -417,6 +417,17 @@ void Socket::finishWriting(int timeoutMs)
     }
 }
 
+void Socket::abort()
+{
+    if (m_fd < 0)
+        return;
+    const linger l{1, 0};
+    setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    m_ssl.reset();
+    ::close(m_fd);
+    m_fd = -1;
+}
+
 void Socket::close(int timeoutMs)
 {
     if (m_fd < 0)

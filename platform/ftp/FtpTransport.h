@@ -82,6 +82,8 @@ public:
     TransportStatus write(const QByteArray &bytes, int timeoutMs) { return write(bytes.constData(), bytes.size(), timeoutMs); }
     // TLS close_notify (best effort) and close of the socket.
     void close(int timeoutMs = 0);
+    // Ends the connection with a reset: the peer drops what it has not read yet.
+    void abort();
     // Half-close for writing after the last data byte (so the server sees the end).
     void finishWriting(int timeoutMs);
 

@@ -44,9 +44,9 @@ private:
 
 QByteArray tst_FtpUtils::randomBytes(int n)
 {
-    QByteArray b(n, Qt::Uninitialized);
-    for (char &c : b)
-        c = char(QRandomGenerator::global()->bounded(256));
+    QByteArray b((n + 3) / 4 * 4, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(b.data()), b.size() / 4);
+    b.truncate(n);
     return b;
 }
 
