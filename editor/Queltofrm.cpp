@@ -708,6 +708,14 @@ void THauptForm::BuildDictionaryMenu()
         add(DictLangList.at(i), DictLangIds.at(i));
 }
 
+QList<QPair<QString, quint16>> THauptForm::DictLanguages() const
+{
+    QList<QPair<QString, quint16>> out;
+    for (int i = 0; i < DictLangList.size(); ++i)
+        out.append({DictLangList.at(i), DictLangIds.at(i)});
+    return out;
+}
+
 void THauptForm::SelectDocumentDictionary(TMDIForm *form)
 {
     if (form && (form->FileType() == ftHtml || form->FileType() == ftText))

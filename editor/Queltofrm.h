@@ -129,6 +129,8 @@ public:
     void SetDynTB(bool on) override { Settings.Config.Toolbar = on; }
     bool LoadingProj() const override { return m_loadingProj; }
     void ShowFolderInTree(const QString &folder) override;
+    TSynEditSpellCheck *SpellChecker() const override { return SynEditSpellCheck; }
+    QList<QPair<QString, quint16>> DictLanguages() const override;
 
     // Replaceable choosers (tests drive them without modal file dialogs).
     std::function<QString(const QString &title, const QString &dir, const QString &filter)> OpenFileName;
