@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
@@ -79,7 +80,9 @@ void DlgSetPosition(QWidget *form, QPoint pos, bool above)
 {
     if (!form)
         return;
-    form->adjustSize();
+    form->ensurePolished();
+    if (form->layout())
+        form->layout()->activate();
     const QSize size = form->frameGeometry().size().expandedTo(form->size());
     if (pos == QPoint(-1, 0) || pos == QPoint(-1, -1)) {
         QRect area;

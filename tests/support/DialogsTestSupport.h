@@ -34,6 +34,9 @@ inline void whenModal(std::function<void(QWidget *)> action)
     timer->start();
 }
 
+// Types any text, also characters that have no key of their own on a US keyboard.
+void typeText(QWidget *widget, const QString &text);
+
 // Answers the next message box: its default button when accept is set, else its escape
 // button; its text goes to *text.
 void answerNextMessage(QString *text, bool accept = true);
