@@ -1,4 +1,27 @@
 #pragma once
 
-// The program body of the editor: start, message loop, end. Returns the exit status.
+#include <QStringList>
+
+#include <memory>
+
+class QApplication;
+class THauptForm;
+
+// The program body of the editor: forms in their order, Init, message loop.
+class TQueltoProgram
+{
+public:
+    TQueltoProgram();
+    ~TQueltoProgram();
+
+    // Everything before the message loop. False when Init failed: the program
+    // ends without showing its main window.
+    bool Start(const QStringList &args);
+    THauptForm *MainForm() const { return m_mainForm.get(); }
+
+private:
+    std::unique_ptr<THauptForm> m_mainForm;
+};
+
+// main(): returns the exit status.
 int RunQuelto(int argc, char *argv[]);

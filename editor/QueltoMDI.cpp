@@ -1,0 +1,921 @@
+#include "editor/QueltoMDI.h"
+
+#include "foundation/GnuGetText.h"
+#include "foundation/InitProg.h"
+#include "foundation/MsgDialogs.h"
+#include "foundation/PathUtils.h"
+#include "platform/LanguageIds.h"
+#include "platform/SaveFile.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTagUppercase = 2020, kTagLowercase = 2021, kTagUtf8 = 2033, kTagUtf16Le = 2034,
+              kTagUtf16Be = 2035, kTagAnsi = 2036, kTagPrevious = 4419, kTagNext = 4420;
+
+// Puts the arguments in place of the "%s" of a (translated) text, left to right;
+// the arguments themselves are never scanned again.
+QString formatS(const QString &fmt, const QStringList &args)
+{
+    QString out;
+    int argIndex = 0;
+    int i = 0;
+    while (i < fmt.size()) {
+        if (fmt[i] == u'%' && i + 1 < fmt.size() && fmt[i + 1] == u's') {
+            out += argIndex < args.size() ? args[argIndex] : QString();
+            ++argIndex;
+            i += 2;
+            continue;
+        }
+        out += fmt[i++];
+    }
+    return out;
+}
+
+qint64 fileTimeSecs(const QString &fileName)
+{
+    const QFileInfo fi(fileName);
+    if (!fi.exists())
+        return 0;
+    return fi.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
+}
+
+bool isReadOnlyFile(const QString &fileName)
+{
+    return !(QFileInfo(fileName).permissions() & QFileDevice::WriteOwner);
+}
+
+QString folderOf(const QString &fileName)
+{
+    return AddPathDelimiter(QFileInfo(fileName).absolutePath());
+}
+
+QString writeError(const QString &fileName, const QString &reason)
+{
+    QString msg = GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\"");
+    msg = formatS(msg, {fileName});
+    if (!reason.isEmpty())
+        msg += QStringLiteral("\r\n") + reason;
+    return msg;
+}
+
+// Start offsets of the lines of a text and their lengths with the line end.
+struct LineSpan { int start; int length; int textLength; };
+QList<LineSpan> splitLines(const QString &text)
+{
+    QList<LineSpan> lines;
+    int start = 0;
+    const int n = int(text.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\n' || c == u'\r') {
+            int end = i + 1;
+            if (c == u'\r' && end < n && text[end] == u'\n')
+                ++end;
+            lines.append({start, end - start, i - start});
+            start = end;
+            i = end - 1;
+        }
+    }
+    lines.append({start, n - start, n - start});
+    return lines;
+}
+
+// ---- meta tag parsing --------------------------------------------------------
+
+struct Attr { QString name; int valueStart; int valueLength; };
+
+bool isSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }
+
+// Attributes of the tag whose name ends at `pos`; returns the offset after the tag's ">".
+int parseAttributes(const QString &t, int pos, QList<Attr> &attrs)
+{
+    const int n = int(t.size());
+    while (pos < n) {
+        while (pos < n && (isSpace(t[pos]) || t[pos] == u'/'))
+            ++pos;
+        if (pos >= n)
+            break;
+        if (t[pos] == u'>')
+            return pos + 1;
+        const int nameStart = pos;
+        while (pos < n && !isSpace(t[pos]) && t[pos] != u'=' && t[pos] != u'>' && t[pos] != u'/')
+            ++pos;
+        const QString name = t.mid(nameStart, pos - nameStart).toLower();
+        while (pos < n && isSpace(t[pos]))
+            ++pos;
+        if (pos < n && t[pos] == u'=') {
+            ++pos;
+            while (pos < n && isSpace(t[pos]))
+                ++pos;
+            if (pos < n && (t[pos] == u'"' || t[pos] == u'\'')) {
+                const QChar q = t[pos];
+                const int vs = pos + 1;
+                int ve = t.indexOf(q, vs);
+                if (ve < 0)
+                    ve = n;
+                attrs.append({name, vs, ve - vs});
+                pos = ve + 1;
+            } else {
+                const int vs = pos;
+                while (pos < n && !isSpace(t[pos]) && t[pos] != u'>')
+                    ++pos;
+                attrs.append({name, vs, pos - vs});
+            }
+        } else if (!name.isEmpty()) {
+            attrs.append({name, pos, 0});
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+namespace HtmlCharset {
+
+QString CharsetName(TSynEncoding encoding)
+{
+    switch (encoding) {
+    case seUTF8: return QStringLiteral("UTF-8");
+    case seUTF16LE:
+    case seUTF16BE: return QStringLiteral("UTF-16");
+    case seAnsi: break;
+    }
+    return QStringLiteral("ISO-8859-1");
+}
+
+TSynEncoding EncodingOfCharset(const QString &charset)
+{
+    for (TSynEncoding e : {seUTF8, seUTF16LE, seUTF16BE, seAnsi})
+        if (CharsetName(e).compare(charset.trimmed(), Qt::CaseInsensitive) == 0)
+            return e;
+    return seAnsi;
+}
+
+TRange FindMetaCharset(const QString &text)
+{
+    const int n = int(text.size());
+    int pos = 0;
+    while (pos < n) {
+        const int lt = text.indexOf(u'<', pos);
+        if (lt < 0)
+            break;
+        if (text.mid(lt, 4) == QLatin1String("<!--")) {
+            const int end = text.indexOf(QLatin1String("-->"), lt + 4);
+            if (end < 0)
+                break;
+            pos = end + 3;
+            continue;
+        }
+        if (text.mid(lt + 1, 4).compare(QLatin1String("meta"), Qt::CaseInsensitive) != 0
+            || lt + 5 >= n || !(isSpace(text[lt + 5]) || text[lt + 5] == u'/' || text[lt + 5] == u'>')) {
+            pos = lt + 1;
+            continue;
+        }
+        QList<Attr> attrs;
+        pos = parseAttributes(text, lt + 5, attrs);
+        const Attr *content = nullptr;
+        bool contentType = false;
+        for (const Attr &a : attrs) {
+            if (a.name == QLatin1String("charset") && a.valueLength > 0)
+                return {a.valueStart, a.valueLength};
+            if (a.name == QLatin1String("http-equiv")
+                && text.mid(a.valueStart, a.valueLength).trimmed().compare(QLatin1String("content-type"),
+                                                                             Qt::CaseInsensitive) == 0)
+                contentType = true;
+            if (a.name == QLatin1String("content") && !content)
+                content = &a;
+        }
+        if (!contentType || !content)
+            continue;
+        // "text/html; charset=utf-8": the parameter value, up to ";", a blank or the end.
+        const QString value = text.mid(content->valueStart, content->valueLength);
+        int p = 0;
+        while ((p = value.indexOf(QLatin1String("charset"), p, Qt::CaseInsensitive)) >= 0) {
+            int q = p + 7;
+            while (q < value.size() && isSpace(value[q]))
+                ++q;
+            if (q < value.size() && value[q] == u'=') {
+                ++q;
+                while (q < value.size() && isSpace(value[q]))
+                    ++q;
+                int e = q;
+                while (e < value.size() && value[e] != u';' && !isSpace(value[e]))
+                    ++e;
+                if (e > q)
+                    return {content->valueStart + q, e - q};
+            }
+            p += 7;
+        }
+    }
+    return {};
+}
+
+} // namespace HtmlCharset
+
+namespace TemplateCaret {
+
+int FindLast(const QStringList &lines, int &line, int &chr)
+{
+    static const QRegularExpression re(QStringLiteral("^\\$(\\d{1,9}),(\\d{1,9})$"));
+    for (int i = int(lines.size()) - 1; i >= 0; --i) {
+        const QRegularExpressionMatch m = re.match(lines[i]);
+        if (m.hasMatch()) {
+            line = qMax(1, m.captured(1).toInt());
+            chr = qMax(1, m.captured(2).toInt());
+            return i;
+        }
+    }
+    return -1;
+}
+
+QString Format(int line, int chr)
+{
+    return QStringLiteral("$%1,%2").arg(line).arg(chr);
+}
+
+} // namespace TemplateCaret
+
+// ---- the window ------------------------------------------------------------
+
+TMDIForm::TMDIForm(TMainWindowLink *mainWindow, TFileTypes fileType, QWidget *externalPanel,
+                   QWidget *parent)
+    : QWidget(parent), m_main(mainWindow), m_fileType(fileType)
+{
+    setObjectName(QStringLiteral("MDIForm"));
+    setWindowTitle(QStringLiteral("HTML text"));
+    m_externalPanel = externalPanel;
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_textBuffer = new TSynEdit(this);
+    m_textBuffer->setObjectName(QStringLiteral("TextBuffer"));
+
+    createActions();
+    createToolBars();
+    createMenus();
+    layout->addWidget(m_lokPanel);
+    layout->addWidget(m_pcTools);
+    layout->addWidget(m_textBuffer, 1);
+
+    m_highlighter = CreateHighlighter(fileType);
+    m_textBuffer->SetHighlighter(m_highlighter.get());
+    m_docId = m_main ? m_main->GetId() : 0;
+    m_textLangId = 0;
+    m_formSet = QLocale::system();
+
+    SelectTemplateFolder = [this](const QString &startDir, const QString &) {
+        return QFileDialog::getExistingDirectory(this, _("Select subdirectory of template for new document"),
+                                                 startDir, QFileDialog::DontUseNativeDialog);
+    };
+
+    connect(m_textBuffer, &TSynEdit::StatusChanged, this, &TMDIForm::statusChanged);
+    m_textBuffer->OnKeyDown = [this](quint16 sc) {
+        if (QAction *a = KeyLayout::FindActionForShortCut(m_actions, sc)) {
+            if (a->isEnabled())
+                a->trigger();
+            return true;
+        }
+        if (sc == VK::F1 + 5) { // F6
+            if (m_main) m_main->PreviousMDI(m_docId);
+            return true;
+        }
+        if (sc == VK::F1 + 6) { // F7
+            if (m_main) m_main->NextMDI(m_docId);
+            return true;
+        }
+        return false;
+    };
+    m_textBuffer->EditorWidget()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_textBuffer->EditorWidget(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) {
+                UpdateControls();
+                m_pmEditor->popup(m_textBuffer->EditorWidget()->mapToGlobal(p));
+            });
+
+    GnuGetText::TranslateComponent(this);
+}
+
+TMDIForm::~TMDIForm() = default;
+
+void TMDIForm::createActions()
+{
+    auto add = [this](const char *text, int tag, quint16 sc, const char *category,
+                      const char *hint, auto slot) {
+        auto *a = new QAction(QString::fromUtf8(text), this);
+        QueltoAction::Setup(a, tag, sc, QString::fromUtf8(category), QString::fromUtf8(hint));
+        connect(a, &QAction::triggered, this, slot);
+        m_actions.append(a);
+        return a;
+    };
+    TSynEdit *ed = m_textBuffer;
+    QAction *undo = add("&Undo", 0, quint16(scAlt | VK::Back), "Edit", "Undo the last change", [ed] { ed->Undo(); });
+    undo->setObjectName(QStringLiteral("actUndo"));
+    add("&Redo", 0, quint16(scShift | scAlt | VK::Back), "Edit", "Redo the last undone change", [ed] { ed->Redo(); })
+        ->setObjectName(QStringLiteral("actRedo"));
+    add("&Cut", 0, 0, "Edit", "Cut the selection", [this, ed] { ed->CutToClipboard(); UpdateControls(); })
+        ->setObjectName(QStringLiteral("actCut"));
+    add("C&opy", 0, 0, "Edit", "Copy the selection", [this, ed] { ed->CopyToClipboard(); UpdateControls(); })
+        ->setObjectName(QStringLiteral("actCopy"));
+    add("&Insert", 0, 0, "Edit", "Paste from the clipboard", [ed] { ed->PasteFromClipboard(); })
+        ->setObjectName(QStringLiteral("actPaste"));
+    add("Colu&mn mode", 0, VK::F1 + 3, "Edit", "Column selection", [ed] { ed->SetSelectionMode(smColumn); })
+        ->setObjectName(QStringLiteral("actColumnMode"));
+    add("&Select word", 0, 0, "Edit", "Select the word at the cursor", [ed] { ed->ExecuteCommand(ecSelWord); })
+        ->setObjectName(QStringLiteral("actSelectWord"));
+    auto caseCmd = [ed](bool upper) {
+        const int start = ed->SelStart();
+        const int len = ed->SelLength();
+        ed->ExecuteCommand(upper ? ecUpperCase : ecLowerCase);
+        ed->Select(start, len);
+    };
+    add("&Uppercase", kTagUppercase, quint16(scCtrl | scAlt | 'U'), "Conversions",
+        "Selection to upper case", [caseCmd] { caseCmd(true); })->setObjectName(QStringLiteral("actUppercase"));
+    add("&Lowercase", kTagLowercase, quint16(scCtrl | scAlt | 'L'), "Conversions",
+        "Selection to lower case", [caseCmd] { caseCmd(false); })->setObjectName(QStringLiteral("actLowercase"));
+    add("&Previous", kTagPrevious, VK::F1 + 6, "Global", "Previous document",
+        [this] { if (m_main) m_main->PreviousMDI(m_docId); })->setObjectName(QStringLiteral("actPrevious"));
+    add("&Next", kTagNext, VK::F1 + 7, "Global", "Next document",
+        [this] { if (m_main) m_main->NextMDI(m_docId); })->setObjectName(QStringLiteral("actNext"));
+
+    m_encodingGroup = new QActionGroup(this);
+    const struct { const char *text; int tag; TSynEncoding enc; const char *name; } encs[] = {
+        {"UTF-&8", kTagUtf8, seUTF8, "actUtf8"},
+        {"UTF-16 (&LE)", kTagUtf16Le, seUTF16LE, "actUtf16Le"},
+        {"UTF-16 (&BE)", kTagUtf16Be, seUTF16BE, "actUtf16Be"},
+        {"&ANSI Latin 1", kTagAnsi, seAnsi, "actAnsi"},
+    };
+    for (const auto &e : encs) {
+        const TSynEncoding enc = e.enc;
+        QAction *a = add(e.text, e.tag, 0, "Conversions", "Change the encoding of the document",
+                         [this, enc] { ChangeEncoding(enc); });
+        a->setCheckable(true);
+        a->setObjectName(QString::fromLatin1(e.name));
+        a->setData(int(enc));
+        m_encodingGroup->addAction(a);
+    }
+    add("Select file &path", 0, 0, "Edit", "Show the document's folder in the folder tree",
+        [this] { if (m_main) m_main->ShowFolderInTree(m_textPath); })
+        ->setObjectName(QStringLiteral("actSelectPath"));
+}
+
+QAction *TMDIForm::ActionByTag(int tag) const
+{
+    for (QAction *a : m_actions)
+        if (QueltoAction::Tag(a) == tag)
+            return a;
+    return nullptr;
+}
+
+void TMDIForm::createToolBars()
+{
+    m_lokPanel = new QWidget(this);
+    m_lokPanel->setObjectName(QStringLiteral("LokPanel"));
+    m_lokPanel->setFixedHeight(31);
+    auto *lp = new QHBoxLayout(m_lokPanel);
+    lp->setContentsMargins(0, 0, 0, 0);
+    m_tbMain = new QToolBar(m_lokPanel);
+    m_tbMain->setObjectName(QStringLiteral("tbMain"));
+    m_tbMain->setIconSize(QSize(26, 26));
+    for (const char *name : {"actUndo", "actRedo", "actCut", "actCopy", "actPaste", "actColumnMode",
+                             "actUppercase", "actLowercase", "actPrevious", "actNext"})
+        m_tbMain->addAction(findChild<QAction *>(QString::fromLatin1(name)));
+    lp->addWidget(m_tbMain);
+    m_lokPanel->hide();
+
+    m_pcTools = new QTabWidget(this);
+    m_pcTools->setObjectName(QStringLiteral("pcTools"));
+    static const char *const pages[] = {"Global", "Fonts", "Lists", "Tables", "Frames", "Forms",
+                                        "Attributes", "Styles", "Other"};
+    for (const char *p : pages) {
+        auto *tb = new QToolBar(m_pcTools);
+        tb->setObjectName(QStringLiteral("tb") + QString::fromLatin1(p));
+        m_pcTools->addTab(tb, QString::fromLatin1(p));
+    }
+    auto *other = m_pcTools->widget(m_pcTools->count() - 1)->findChild<QToolBar *>();
+    Q_UNUSED(other);
+    auto *otherBar = qobject_cast<QToolBar *>(m_pcTools->widget(m_pcTools->count() - 1));
+    m_cbDynTB = new QCheckBox(QStringLiteral("dynamic Toolbars"), otherBar);
+    m_cbDynTB->setObjectName(QStringLiteral("cbDynTB"));
+    m_cbDynTB->setAutoFillBackground(true);
+    m_cbDynTB->setBackgroundRole(QPalette::Base);
+    otherBar->addWidget(m_cbDynTB);
+    connect(m_cbDynTB, &QCheckBox::clicked, this, [this](bool on) {
+        if (m_main)
+            m_main->SetDynTB(on);
+    });
+    m_pcTools->tabBar()->setMouseTracking(true);
+    m_pcTools->tabBar()->installEventFilter(this);
+}
+
+void TMDIForm::createMenus()
+{
+    m_editMenu = new QMenu(QStringLiteral("&Edit"), this);
+    m_editMenu->setObjectName(QStringLiteral("mnuEdit"));
+    for (const char *name : {"actUndo", "actRedo", "actCut", "actCopy", "actPaste", "actSelectWord",
+                             "actColumnMode", "actUppercase", "actLowercase"})
+        m_editMenu->addAction(findChild<QAction *>(QString::fromLatin1(name)));
+    m_insertMenu = new QMenu(QStringLiteral("&Insert"), this);
+    m_insertMenu->setObjectName(QStringLiteral("mnuInsert"));
+    m_insertMenu->addAction(findChild<QAction *>(QStringLiteral("actPrevious")));
+    m_insertMenu->addAction(findChild<QAction *>(QStringLiteral("actNext")));
+    m_bookmarksMenu = new QMenu(QStringLiteral("&Bookmarks"), this);
+    m_bookmarksMenu->setObjectName(QStringLiteral("mnuBookmarks"));
+    QMenu *gotoMenu = m_bookmarksMenu->addMenu(QStringLiteral("&Goto"));
+    for (int i = 0; i < 10; ++i) {
+        QAction *a = gotoMenu->addAction(QStringLiteral("Bookmark &%1").arg(i));
+        connect(a, &QAction::triggered, this, [this, i] { m_textBuffer->GotoBookMark(i); });
+    }
+
+    m_pmEditor = new QMenu(this);
+    m_pmEditor->setObjectName(QStringLiteral("pmEditor"));
+    m_pmEditor->addAction(findChild<QAction *>(QStringLiteral("actSelectWord")));
+    m_pmEditor->addSeparator();
+    m_pmEditor->addAction(findChild<QAction *>(QStringLiteral("actUppercase")));
+    m_pmEditor->addAction(findChild<QAction *>(QStringLiteral("actLowercase")));
+    QMenu *enc = m_pmEditor->addMenu(QStringLiteral("Change &encoding"));
+    enc->setObjectName(QStringLiteral("mnuEncoding"));
+    enc->addActions(m_encodingGroup->actions());
+    m_pmEditor->addSeparator();
+    m_pmEditor->addMenu(gotoMenu);
+    m_pmEditor->addSeparator();
+    m_pmEditor->addAction(findChild<QAction *>(QStringLiteral("actSelectPath")));
+}
+
+QList<QPair<int, QMenu *>> TMDIForm::Menus() const
+{
+    return {{3, m_editMenu}, {4, m_insertMenu}, {5, m_bookmarksMenu}};
+}
+
+bool TMDIForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pcTools->tabBar() && event->type() == QEvent::MouseMove && m_cbDynTB->isChecked()) {
+        const auto *me = static_cast<QMouseEvent *>(event);
+        const int tab = m_pcTools->tabBar()->tabAt(me->position().toPoint());
+        if (tab >= 0 && tab != m_pcTools->currentIndex())
+            m_pcTools->setCurrentIndex(tab);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- settings --------------------------------------------------------------
+
+void TMDIForm::SetProperties(const TSynCustomHighlighter *highlighter, const TSynEditProperties &props,
+                             const TSynGutterProperties &gutter)
+{
+    m_hlEnabled = props.Highlight;
+    if (m_highlighter && highlighter)
+        m_highlighter->AssignAttributes(*highlighter);
+    m_textBuffer->SetHighlighterEnabled(m_hlEnabled && m_highlighter);
+    m_textBuffer->RefreshHighlighter();
+    m_textBuffer->SetOptions(props.Options);
+    m_textBuffer->SetTabWidth(props.TabWidth);
+    m_textBuffer->SetRightEdge(props.RightEdge);
+    m_textBuffer->SetColor(SynColorToQColor(props.BgColor, palette().color(QPalette::Base)));
+    m_textBuffer->SetGutter(gutter.Visible, gutter.ShowLineNumbers, gutter.LeadingZeros, gutter.DigitCount);
+}
+
+void TMDIForm::SetNewFont(const QFont &font) { m_textBuffer->SetEditorFont(font); }
+
+void TMDIForm::SetKeyStrokes(const TSynEditKeyStrokes &keyStrokes)
+{
+    if (m_main)
+        m_main->UpdateKeyStrokes(keyStrokes, m_actions);
+    m_textBuffer->SetKeyStrokes(keyStrokes);
+}
+
+void TMDIForm::SetTextLangId(quint32 value)
+{
+    m_textLangId = (m_fileType == ftHtml || m_fileType == ftText) ? value : 0;
+    m_formSet = m_textLangId ? LanguageIds::LangIdToLocale(quint16(m_textLangId)) : QLocale::system();
+    m_decComma = GetCommaMode();
+}
+
+bool TMDIForm::GetCommaMode() const { return m_formSet.decimalPoint() == QLatin1String(","); }
+
+// ---- loading ---------------------------------------------------------------
+
+void TMDIForm::applyEncodingRule(const SynUnicode::TDetected &detected, bool reload)
+{
+    if (m_fileType != ftHtml || detected.encoding == m_encoding) {
+        m_encoding = detected.encoding;
+        return;
+    }
+    // Taking the project's encoding over must not lose characters.
+    if (!m_textBuffer->CanEncodeText(m_encoding)) {
+        const TSynEncoding windowEncoding = m_encoding;
+        m_encoding = detected.encoding;
+        if (!m_toldEncodingKept) {
+            m_toldEncodingKept = true;
+            InfoDialog(formatS(_("The text of\r\n%s\r\nholds characters that %s cannot store.\r\n"
+                                 "The document keeps its encoding %s."),
+                               {m_textName, HtmlCharset::CharsetName(windowEncoding),
+                                HtmlCharset::CharsetName(detected.encoding)}));
+        }
+        return;
+    }
+    if (GetEncodingFromHeader() != m_encoding)
+        ChangeEncoding(m_encoding);
+    if (reload)
+        m_textBuffer->SetModified(true);
+}
+
+bool TMDIForm::LoadText(const QString &fileName)
+{
+    m_textBuffer->BeginUpdate();
+    SynUnicode::TDetected detected;
+    QString err;
+    const bool ok = m_textBuffer->LoadFromFile(fileName, detected, err);
+    if (!ok) {
+        m_textBuffer->EndUpdate();
+        ErrorDialog(formatS(_("Error: %s\r\nLoading of %s canceled!"), {err, fileName}));
+        return false;
+    }
+    m_timeStamp = fileTimeSecs(fileName);
+    m_textName = fileName;
+    if (isReadOnlyFile(fileName)) {
+        m_status = tsReadOnly;
+        setWindowTitle(u'*' + fileName);
+    } else {
+        m_status = tsOld;
+        setWindowTitle(fileName);
+    }
+    if (m_main)
+        m_main->ShowStatus(true);
+    formActivate();
+    applyEncodingRule(detected, false);
+    m_textBuffer->EndUpdate();
+    return true;
+}
+
+bool TMDIForm::ReLoadText()
+{
+    m_textBuffer->BeginUpdate();
+    SynUnicode::TDetected detected;
+    QString err;
+    const TBufferCoord caret = m_textBuffer->CaretXY();
+    if (!m_textBuffer->LoadFromFile(m_textName, detected, err)) {
+        m_textBuffer->EndUpdate();
+        ErrorDialog(formatS(_("Error: %s\r\nLoading of %s canceled!"), {err, m_textName}));
+        return false;
+    }
+    m_timeStamp = fileTimeSecs(m_textName);
+    applyEncodingRule(detected, true);
+    m_textBuffer->SetCaretXY(caret);
+    m_textBuffer->EndUpdate();
+    return true;
+}
+
+TSynEncoding TMDIForm::GetEncodingFromHeader() const
+{
+    const QString text = m_textBuffer->Text();
+    const HtmlCharset::TRange r = HtmlCharset::FindMetaCharset(text);
+    if (!r.Found())
+        return seAnsi;
+    return HtmlCharset::EncodingOfCharset(text.mid(r.Start, r.Length));
+}
+
+void TMDIForm::ChangeEncoding(TSynEncoding encoding)
+{
+    const QString text = m_textBuffer->Text();
+    const HtmlCharset::TRange r = HtmlCharset::FindMetaCharset(text);
+    const QString name = HtmlCharset::CharsetName(encoding);
+    if (r.Found() && text.mid(r.Start, r.Length) != name) {
+        const int selStart = m_textBuffer->SelStart();
+        const int selLen = m_textBuffer->SelLength();
+        const int delta = int(name.size()) - r.Length;
+        m_textBuffer->ReplaceRange(r.Start, r.Length, name);
+        auto shift = [&](int off) { return off >= r.Start + r.Length ? off + delta : qMin(off, r.Start + int(name.size())); };
+        const int s = shift(selStart);
+        m_textBuffer->Select(s, qMax(0, shift(selStart + selLen) - s));
+    }
+    m_encoding = encoding;
+    UpdateControls();
+    if (m_main)
+        m_main->ShowStatus(false);
+}
+
+// ---- saving ----------------------------------------------------------------
+
+bool TMDIForm::saveWithBom() const
+{
+    // Without its mark a UTF-16 file would read back as ANSI or UTF-8.
+    return m_useBom || m_encoding == seUTF16LE || m_encoding == seUTF16BE;
+}
+
+QByteArray TMDIForm::textBytes(const QString &text) const
+{
+    return SynUnicode::Encode(text, m_encoding, saveWithBom());
+}
+
+bool TMDIForm::writeText(const QString &fileName, const QByteArray &bytes, QString *errorText) const
+{
+    QString reason;
+    if (!WriteFileAtomic(fileName, bytes, &reason)) {
+        if (errorText)
+            *errorText = writeError(fileName, reason);
+        return false;
+    }
+    return true;
+}
+
+bool TMDIForm::SaveText(QString *errorText)
+{
+    const QString folder = folderOf(m_textName);
+    if (m_textPath != folder)
+        m_textPath = folder;
+    QString reason;
+    if (!m_textBuffer->SaveToFile(m_textName, m_encoding, saveWithBom(), reason)) {
+        if (errorText)
+            *errorText = writeError(m_textName, reason);
+        return false;
+    }
+    if (!m_tsvName.isEmpty() && QFileInfo::exists(m_tsvName))
+        QFile::remove(m_tsvName);
+    m_timeStamp = fileTimeSecs(m_textName);
+    m_textBuffer->SetModified(false);
+    m_status = tsOld;
+    return true;
+}
+
+bool TMDIForm::SaveTextToTemp(QString *errorText)
+{
+    if (!m_textBuffer->Modified())
+        return true;
+    if (m_status == tsNew)
+        m_tsvName = AddPathDelimiter(m_textPath) + windowTitle().mid(1) + QStringLiteral(".tsv");
+    else
+        m_tsvName = m_textName + QStringLiteral(".tsv");
+    QString reason;
+    if (!m_textBuffer->SaveToFile(m_tsvName, m_encoding, saveWithBom(), reason)) {
+        if (errorText)
+            *errorText = writeError(m_tsvName, reason);
+        return false;
+    }
+    return true;
+}
+
+bool TMDIForm::SaveTemplate(const QString &fileName, QString *errorText)
+{
+    // The caret line goes only into the file: the document and its modified flag stay.
+    QString text = m_textBuffer->Text();
+    const QString eol = m_textBuffer->LineBreak();
+    if (!text.isEmpty() && !text.endsWith(u'\n') && !text.endsWith(u'\r'))
+        text += eol;
+    const TBufferCoord c = m_textBuffer->CaretXY();
+    text += TemplateCaret::Format(c.Line, c.Char) + eol;
+    return writeText(fileName, textBytes(text), errorText);
+}
+
+// ---- new documents ---------------------------------------------------------
+
+void TMDIForm::takeCaretLine(bool last)
+{
+    Q_UNUSED(last);
+    const QString text = m_textBuffer->Text();
+    const QList<LineSpan> spans = splitLines(text);
+    QStringList lines;
+    lines.reserve(spans.size());
+    for (const LineSpan &s : spans)
+        lines.append(text.mid(s.start, s.textLength));
+    int line = 1, chr = 1;
+    const int idx = TemplateCaret::FindLast(lines, line, chr);
+    if (idx < 0)
+        return;
+    m_textBuffer->ReplaceRange(spans[idx].start, spans[idx].length, QString());
+    m_textBuffer->SetCaretXY({chr, line});
+}
+
+QString TMDIForm::templateFor(const QString &dir)
+{
+    const QString root = m_main ? m_main->HtmPath() : QString();
+    const QString rootTemplate = root.isEmpty() ? QString()
+                                                : AddPathDelimiter(root) + QStringLiteral("~template.html");
+    if (dir.isEmpty())
+        return rootTemplate;
+    const QString chosen = SelectTemplateFolder ? SelectTemplateFolder(dir, root) : QString();
+    if (chosen.isEmpty())
+        return {};
+    const QString own = AddPathDelimiter(chosen) + QStringLiteral("~template.html");
+    if (QFileInfo::exists(own))
+        return own;
+    const bool projectDefault = !rootTemplate.isEmpty() && QFileInfo::exists(rootTemplate);
+    InfoDialog(_("No template found in:") + QStringLiteral("\r\n") + chosen + QStringLiteral("\r\n")
+               + (projectDefault ? _("Using project default template!") : _("Using program default template!")));
+    return rootTemplate;
+}
+
+void TMDIForm::InitNewText(const QString &name, const QString &dir, TSynEncoding encoding)
+{
+    m_textPath = dir.isEmpty() ? (m_main ? m_main->HtmPath() : QString()) : dir;
+    if (!m_textPath.isEmpty())
+        m_textPath = AddPathDelimiter(m_textPath);
+    const QString charset = HtmlCharset::CharsetName(encoding);
+    const QString eol = QStringLiteral("\r\n");
+    switch (m_fileType) {
+    case ftHtml: {
+        const QString tmpl = templateFor(dir);
+        if (!tmpl.isEmpty() && QFileInfo::exists(tmpl) && LoadText(tmpl)) {
+            m_textPath = folderOf(tmpl);
+            m_timeStamp = 0;
+            takeCaretLine(true);
+        } else {
+            const QString def = PrgPath + QStringLiteral("default.html");
+            if (QFileInfo::exists(def) && LoadText(def)) {
+                m_timeStamp = 0;
+                QString text = m_textBuffer->Text();
+                text.replace(QStringLiteral("%s"), charset, Qt::CaseInsensitive);
+                m_textBuffer->SetText(text);
+                takeCaretLine(true);
+            } else {
+                m_textBuffer->SetText(QString());
+            }
+        }
+        m_textBuffer->SetSelLength(0);
+        break;
+    }
+    case ftCss:
+        m_textBuffer->SetText(QStringLiteral("@charset \"") + charset + QStringLiteral("\";") + eol);
+        m_textBuffer->SetCaretXY({1, 2});
+        break;
+    case ftPhp:
+        m_textBuffer->SetText(QStringLiteral("<?php") + eol + eol + QStringLiteral("?>"));
+        m_textBuffer->SetCaretXY({1, 2});
+        break;
+    case ftVbs:
+        m_textBuffer->SetText(QStringLiteral("' Visual Basic Script") + eol);
+        m_textBuffer->SetCaretXY({1, 2});
+        break;
+    case ftPerl:
+        m_textBuffer->SetText(QStringLiteral("#!/bin/perl") + eol + QStringLiteral("require \"cgi-lib.pl\";") + eol);
+        m_textBuffer->SetCaretXY({1, 2});
+        break;
+    default:
+        m_textBuffer->SetText(QString());
+        break;
+    }
+    m_textBuffer->ClearUndo();
+    m_textBuffer->SetModified(false);
+    m_status = tsNew;
+    setWindowTitle(name);
+    m_textName = name;
+    m_textBuffer->SetHighlighterEnabled(m_hlEnabled && m_highlighter);
+}
+
+// ---- activation and updates ------------------------------------------------
+
+void TMDIForm::formActivate()
+{
+    UpdateText();
+    m_tbOrg = m_textBuffer->mapToGlobal(QPoint(0, 0));
+    UpdateControls();
+    m_textBuffer->setFocus();
+}
+
+void TMDIForm::Activate() { formActivate(); }
+
+void TMDIForm::SetActiveDocument(bool active)
+{
+    if (!m_externalPanel)
+        return;
+    if (active) {
+        m_lokPanel->setParent(m_externalPanel);
+        if (m_externalPanel->layout())
+            m_externalPanel->layout()->addWidget(m_lokPanel);
+        else
+            m_lokPanel->setGeometry(m_externalPanel->rect());
+        m_lokPanel->show();
+        if (m_main)
+            m_main->ShowStatus(false);
+    } else if (m_lokPanel->parent() == m_externalPanel) {
+        if (m_externalPanel->layout())
+            m_externalPanel->layout()->removeWidget(m_lokPanel);
+        m_lokPanel->hide();
+        m_lokPanel->setParent(this);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_lokPanel);
+        m_lokPanel->hide();
+    }
+}
+
+void TMDIForm::UpdateText()
+{
+    if (m_updating)
+        return;
+    m_updating = true;
+    if (m_winIndex >= 0 && m_status != tsNew && QFileInfo::exists(m_textName)
+        && fileTimeSecs(m_textName) > m_timeStamp) {
+        const QString msg = formatS(_("The text file:\r\n%s\r\nwas changed by another application!\r\n"
+                                      "Reload this file?\r\nOwn changes not saved yet will be lossed!"),
+                                    {m_textName});
+        if (ConfirmDialog(msg, mbYes))
+            ReLoadText();
+    }
+    m_updating = false;
+}
+
+void TMDIForm::UpdateControls()
+{
+    const QMimeData *md = QApplication::clipboard()->mimeData();
+    if (QAction *paste = findChild<QAction *>(QStringLiteral("actPaste")))
+        paste->setEnabled(md && md->hasText());
+    if (m_main)
+        m_cbDynTB->setChecked(m_main->DynTB());
+    for (QAction *a : m_encodingGroup->actions())
+        a->setChecked(a->data().toInt() == int(m_encoding));
+    m_tagMark.TagType = ttNone;
+}
+
+void TMDIForm::statusChanged(int changes)
+{
+    if (m_main && (changes & (scCaretX | scCaretY | scInsertMode | scModified)))
+        m_main->ShowStatus(changes & scModified);
+}
+
+QString TMDIForm::GetTextName() const
+{
+    const QString root = m_main ? m_main->HtmPath() : QString();
+    const int i = root.isEmpty() ? -1 : int(m_textName.indexOf(root, 0, Qt::CaseInsensitive));
+    if (i >= 0)
+        return m_textName.mid(i + root.size(), 255);
+    return m_textName;
+}
+
+void TMDIForm::GotoPos(int line, int chr) { m_textBuffer->SetCaretXY({chr, line}); }
+void TMDIForm::GotoBeginOfLine() { m_textBuffer->ExecuteCommand(ecLineStart); }
+void TMDIForm::GotoEndOfLine() { m_textBuffer->ExecuteCommand(ecLineEnd); }
+void TMDIForm::InsertNewLine() { m_textBuffer->ExecuteCommand(ecLineBreak); }
+
+// ---- closing ---------------------------------------------------------------
+
+bool TMDIForm::AskForSave()
+{
+    if (!m_textBuffer->Modified())
+        return true;
+    const QString caption = QStringLiteral("Quelto ") + (m_main ? m_main->ProgVers() : QString());
+    const TModalResult r = MessageDialog(caption, formatS(_("Save %s?"), {windowTitle()}),
+                                         mtConfirmation, mbYes | mbNo | mbCancel);
+    if (r == mrCancel || r == mrNone)
+        return false;
+    if (r == mrYes) {
+        // Only a save that happened lets the window close.
+        if (!m_main || !m_main->SaveTextFromMDI(this, false, true, false))
+            return false;
+    }
+    m_textBuffer->SetModified(false);
+    return true;
+}
+
+void TMDIForm::formClose()
+{
+    if (!m_tsvName.isEmpty() && QFileInfo::exists(m_tsvName))
+        QFile::remove(m_tsvName);
+    if (m_main)
+        m_main->CloseMDI(m_winIndex, m_docId, m_textName, m_status);
+    m_status = tsNew;
+    m_closed = true;
+}
+
+void TMDIForm::closeEvent(QCloseEvent *event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (!AskForSave()) {
+        event->ignore();
+        return;
+    }
+    formClose();
+    event->accept();
+}
+
+void ApplyFileTypeOptions(const QList<TMDIForm *> &windows, TFileTypes type,
+                          const TSynCustomHighlighter *highlighter, const TSynEditProperties &props,
+                          const TSynGutterProperties &gutter)
+{
+    for (TMDIForm *w : windows) {
+        if (!w || w->FileType() != type)
+            continue;
+        w->SetProperties(highlighter, props, gutter);
+        w->SetNewFont(props.Font);
+    }
+}

@@ -1,0 +1,230 @@
+#pragma once
+
+#include "editor/HtmlEdKeyDlg.h"
+#include "editor/HtmlOptDlg.h"
+#include "platform/SynEdit.h"
+
+#include <QLocale>
+#include <QPoint>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class TMDIForm;
+
+enum TTextStatus : int { tsNew, tsOld, tsChange, tsReadOnly, tsClose };
+enum TTagType : int { ttNone, ttHRef, ttImg };
+
+struct TTagMark {
+    TTagType TagType = ttNone;
+    TBufferCoord TagStart;
+    TBufferCoord TagEnd;
+};
+
+// What a document window asks of the main window.
+class TMainWindowLink
+{
+public:
+    virtual ~TMainWindowLink() = default;
+    virtual int GetId() = 0;
+    virtual void CloseMDI(int index, int docId, const QString &fileName, TTextStatus status) = 0;
+    virtual void ShowStatus(bool updateTabs) = 0;
+    // True only when the document was saved (or nothing needed saving).
+    virtual bool SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool noConfirm) = 0;
+    virtual void PreviousMDI(int id) = 0;
+    virtual void NextMDI(int id) = 0;
+    virtual int GetClientLeft() = 0;
+    virtual int GetClientTop() = 0;
+    virtual bool GetCurrentDecMode() = 0;
+    // Gives each action the key of the first stroke whose command is its tag.
+    virtual void UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions) = 0;
+    virtual QString HtmPath() const = 0;   // projects root of the active project, with "/"
+    virtual QString ProgVers() const = 0;
+    virtual bool DynTB() const = 0;
+    virtual void SetDynTB(bool on) = 0;
+    virtual bool LoadingProj() const = 0;
+    // The folder tree shows the folder.
+    virtual void ShowFolderInTree(const QString &folder) = 0;
+};
+
+// Charset names of the encodings and the HTML meta charset.
+namespace HtmlCharset {
+// "UTF-8", "UTF-16", "UTF-16", "ISO-8859-1"
+QString CharsetName(TSynEncoding encoding);
+// Table order seUTF8, seUTF16LE, seUTF16BE, seAnsi; no match gives seAnsi.
+TSynEncoding EncodingOfCharset(const QString &charset);
+struct TRange {
+    int Start = -1; // 0-based character offset of the value, -1 when not found
+    int Length = 0;
+    bool Found() const { return Start >= 0; }
+};
+// The charset value of the first <meta http-equiv="Content-Type" content="...; charset=X">
+// or <meta charset="X"> outside comments, whatever the quoting and attribute order.
+// "<meta content='text/html; charset=utf-8' http-equiv=Content-Type>" -> range of "utf-8"
+TRange FindMetaCharset(const QString &text);
+} // namespace HtmlCharset
+
+// Caret lines of templates: "$" line "," char, and nothing else on the line.
+namespace TemplateCaret {
+// Index (0-based) of the last caret line in lines, -1 when none; line and char set when found.
+int FindLast(const QStringList &lines, int &line, int &chr);
+QString Format(int line, int chr); // "$12,5"
+} // namespace TemplateCaret
+
+// The document window: one text in one editor with the highlighter of its file type.
+class TMDIForm : public QWidget
+{
+    Q_OBJECT
+public:
+    TMDIForm(TMainWindowLink *mainWindow, TFileTypes fileType, QWidget *externalPanel,
+             QWidget *parent = nullptr);
+    ~TMDIForm() override;
+
+    TSynEdit *TextBuffer() const { return m_textBuffer; }
+
+    void SetProperties(const TSynCustomHighlighter *highlighter, const TSynEditProperties &props,
+                       const TSynGutterProperties &gutter);
+    void SetNewFont(const QFont &font);
+    void SetKeyStrokes(const TSynEditKeyStrokes &keyStrokes);
+    void InitNewText(const QString &name, const QString &dir, TSynEncoding encoding);
+    bool LoadText(const QString &fileName);
+    bool ReLoadText();
+    // False with the message ("Error writing to ...") in *errorText when the file was not written.
+    bool SaveText(QString *errorText = nullptr);
+    bool SaveTextToTemp(QString *errorText = nullptr);
+    bool SaveTemplate(const QString &fileName, QString *errorText = nullptr);
+    bool AskForSave();
+    QString GetTextName() const;
+    void UpdateText();
+    void UpdateControls();
+    TSynEncoding GetEncodingFromHeader() const;
+    void ChangeEncoding(TSynEncoding encoding);
+    bool GetCommaMode() const;
+    int XAtCursor() const { return m_tbOrg.x() + 10; }
+    int YAtCursor() const { return m_tbOrg.y() + 10; }
+    void GotoPos(int line, int chr);
+    void GotoBeginOfLine();
+    void GotoEndOfLine();
+    void InsertNewLine();
+    void Activate();
+    // The window became (or stopped being) the active document of the main window.
+    void SetActiveDocument(bool active);
+
+    quint32 TextLangId() const { return m_textLangId; }
+    void SetTextLangId(quint32 value);
+    int TextDateFormat() const { return m_textDateFormat; }
+    void SetTextDateFormat(int value) { m_textDateFormat = value; }
+
+    // Fields the main window reads and writes.
+    QString TextName() const { return m_textName; }
+    void SetTextName(const QString &name) { m_textName = name; }
+    QString TextPath() const { return m_textPath; }
+    QString TsvName() const { return m_tsvName; }
+    TTextStatus Status() const { return m_status; }
+    void SetStatus(TTextStatus status) { m_status = status; }
+    TSynEncoding Encoding() const { return m_encoding; }
+    void SetEncoding(TSynEncoding encoding) { m_encoding = encoding; }
+    bool UseBom() const { return m_useBom; }
+    void SetUseBom(bool useBom) { m_useBom = useBom; }
+    int DocId() const { return m_docId; }
+    int WinIndex() const { return m_winIndex; }
+    void SetWinIndex(int index) { m_winIndex = index; }
+    TFileTypes FileType() const { return m_fileType; }
+    qint64 TimeStamp() const { return m_timeStamp; }
+    bool WasChanged() const { return m_wasChanged; }
+    void SetWasChanged(bool changed) { m_wasChanged = changed; }
+    bool HlEnabled() const { return m_hlEnabled; }
+    bool DecComma() const { return m_decComma; }
+    int MarkCount() const { return m_markCount; }
+    void SetMarkCount(int n) { m_markCount = n; }
+    QString DictWord() const { return m_dictWord; }
+    void SetDictWord(const QString &w) { m_dictWord = w; }
+    QString LastSizeFile() const { return m_lastSizeFile; }
+    void SetLastSizeFile(const QString &f) { m_lastSizeFile = f; }
+    TTagMark &TagMark() { return m_tagMark; }
+    const QLocale &FormSet() const { return m_formSet; }
+    QString Caption() const { return windowTitle(); }
+
+    const TActionList &ActionList() const { return m_actions; }
+    QAction *ActionByTag(int tag) const;
+    // The window's menus for the main menu bar: "&Edit" (group 3), "&Insert" (4), "&Bookmarks" (5).
+    QList<QPair<int, QMenu *>> Menus() const;
+    QMenu *EditorPopup() const { return m_pmEditor; }
+    QWidget *LokPanel() const { return m_lokPanel; }
+    QTabWidget *ToolPages() const { return m_pcTools; }
+    QCheckBox *DynamicToolbarsBox() const { return m_cbDynTB; }
+
+    // The folder question of a new HTML document; empty = cancelled. Replaceable (tests).
+    std::function<QString(const QString &startDir, const QString &homeDir)> SelectTemplateFolder;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createActions();
+    void createToolBars();
+    void createMenus();
+    void formActivate();
+    void applyEncodingRule(const SynUnicode::TDetected &detected, bool reload);
+    bool writeText(const QString &fileName, const QByteArray &bytes, QString *errorText) const;
+    QByteArray textBytes(const QString &text) const;
+    bool saveWithBom() const;
+    void takeCaretLine(bool last);
+    void statusChanged(int changes);
+    void formClose();
+    QString templateFor(const QString &dir);
+
+    TMainWindowLink *m_main;
+    TSynEdit *m_textBuffer = nullptr;
+    std::unique_ptr<TSynCustomHighlighter> m_highlighter;
+    QWidget *m_externalPanel = nullptr;
+    QWidget *m_lokPanel = nullptr;
+    QToolBar *m_tbMain = nullptr;
+    QTabWidget *m_pcTools = nullptr;
+    QCheckBox *m_cbDynTB = nullptr;
+    QMenu *m_pmEditor = nullptr;
+    QMenu *m_editMenu = nullptr;
+    QMenu *m_insertMenu = nullptr;
+    QMenu *m_bookmarksMenu = nullptr;
+    QActionGroup *m_encodingGroup = nullptr;
+    TActionList m_actions;
+
+    QPoint m_tbOrg;
+    bool m_decComma = true;
+    bool m_updating = false;
+    bool m_hlEnabled = true;
+    bool m_toldEncodingKept = false;
+    int m_markCount = 0;
+    QString m_dictWord;
+    QString m_lastSizeFile;
+    quint32 m_textLangId = 0;
+    QLocale m_formSet;
+    TTagMark m_tagMark;
+    QString m_textPath;
+    QString m_tsvName;
+    QString m_textName;
+    TTextStatus m_status = tsNew;
+    bool m_wasChanged = false;
+    int m_textDateFormat = 0;
+    int m_docId = 0;
+    int m_winIndex = -1;
+    TFileTypes m_fileType;
+    qint64 m_timeStamp = 0;
+    TSynEncoding m_encoding = seAnsi;
+    bool m_useBom = true;
+    bool m_closed = false;
+};
+
+// Applies the options of one type to its open windows: highlighter colours, options,
+// gutter, font and background colour. Windows of other types stay as they are.
+void ApplyFileTypeOptions(const QList<TMDIForm *> &windows, TFileTypes type,
+                          const TSynCustomHighlighter *highlighter, const TSynEditProperties &props,
+                          const TSynGutterProperties &gutter);

@@ -1,0 +1,113 @@
+#include "foundation/Hashes.h"
+
+#include "foundation/CBFunctions.h"
+#include "foundation/GnuGetText.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <openssl/evp.h>
+
+#include <memory>
+#include <vector>
+
+const char *const HashNames[3] = {"MD5", "SHA1", "SHA256"};
+
+namespace {
+
+struct MdCtxDeleter
+{
+    void operator()(EVP_MD_CTX *ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
+// A zero or negative size would never advance; a huge one is refused memory.
+constexpr qint64 DefaultBufSize = 64 * 1024;
+constexpr qint64 MaxBufSize = 256 * 1024 * 1024;
+
+const EVP_MD *digestOf(int algorithm)
+{
+    switch (algorithm) {
+    case 1:
+        return EVP_sha1();
+    case 2:
+        return EVP_sha256();
+    default:
+        return EVP_md5();
+    }
+}
+
+QString unitsText(const char *msgId)
+{
+    return GnuGetText::dgettext(QStringLiteral("Units"), msgId);
+}
+
+QString failWith(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return QString();
+}
+
+} // namespace
+
+QString StreamHash(int algorithm, QIODevice &stream, qint64 bufSize, const THashProgressEvent &callback,
+                   QString *error)
+{
+    if (error)
+        error->clear();
+    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), digestOf(algorithm), nullptr) != 1)
+        return failWith(error, unitsText("The hash function is not available"));
+    if (!stream.isOpen() || !stream.isReadable())
+        return failWith(error, TryFormat(unitsText("Read error: %s"), stream.errorString()));
+
+    std::vector<char> buffer(size_t(bufSize < 1 ? DefaultBufSize : qMin(bufSize, MaxBufSize)));
+    const bool sequential = stream.isSequential();
+    const qint64 streamSize = sequential ? -1 : stream.size();
+
+    if (callback)
+        callback(0, streamSize);
+    qint64 position = sequential ? 0 : stream.pos();
+    while (sequential || position < streamSize) {
+        const qint64 wanted = sequential ? qint64(buffer.size()) : qMin<qint64>(qint64(buffer.size()), streamSize - position);
+        const qint64 got = stream.read(buffer.data(), wanted);
+        if (got < 0)
+            return failWith(error, TryFormat(unitsText("Read error: %s"), stream.errorString()));
+        if (got == 0) {
+            if (sequential && stream.atEnd())
+                break;
+            if (sequential && stream.waitForReadyRead(30000))
+                continue;
+            // the file became shorter than it was when the hash began
+            return failWith(error, unitsText("The file became shorter while it was read"));
+        }
+        position += got;
+        if (callback) {
+            callback(3, got);
+            callback(2, position);
+        }
+        if (EVP_DigestUpdate(ctx.get(), buffer.data(), size_t(got)) != 1)
+            return failWith(error, unitsText("The hash function is not available"));
+    }
+    if (callback)
+        callback(1, sequential ? position : streamSize);
+
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
+        return failWith(error, unitsText("The hash function is not available"));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+}
+
+QString FileHash(int algorithm, const QString &fileName, qint64 bufSize, const THashProgressEvent &callback,
+                 QString *error)
+{
+    if (error)
+        error->clear();
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return QString();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return failWith(error, TryFormat(unitsText("Cannot open \"%s\": %s"), fileName, file.errorString()));
+    return StreamHash(algorithm, file, bufSize, callback, error);
+}

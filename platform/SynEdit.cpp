@@ -1,0 +1,1062 @@
+#include "platform/SynEdit.h"
+
+#include "platform/SynLexers.h"
+
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+using SB = QsciScintillaBase;
+
+// The QScintilla widget with our key dispatch in front of its own.
+class SynSciWidget : public QsciScintilla
+{
+public:
+    SynSciWidget(TSynEdit *owner) : QsciScintilla(owner), m_owner(owner) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        bool handled = false;
+        m_owner->keyPressed(e, handled);
+        if (handled) {
+            e->accept();
+            return;
+        }
+        // Unbound keys with Ctrl or Alt do nothing; plain text is typed.
+        if ((e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) || e->text().isEmpty()
+            || !e->text().at(0).isPrint()) {
+            e->ignore();
+            return;
+        }
+        QsciScintilla::keyPressEvent(e);
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        QsciScintilla::mousePressEvent(e);
+        const long pos = SendScintilla(SCI_POSITIONFROMPOINT, (unsigned long)e->position().x(),
+                                       long(e->position().y()));
+        emit m_owner->MouseDown(e->button(), m_owner->coordOf(pos));
+    }
+
+private:
+    TSynEdit *m_owner;
+};
+
+namespace {
+constexpr int kMarkerBase = 0;   // markers 0..9 are the bookmarks
+constexpr int kBookmarkMargin = 1;
+} // namespace
+
+TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_sci);
+    setFocusProxy(m_sci);
+
+    m_sci->setUtf8(true);
+    send(SB::SCI_CLEARALLCMDKEYS);
+    send(SB::SCI_SETEOLMODE, SB::SC_EOL_CRLF);
+    send(SB::SCI_ALLOCATELINECHARACTERINDEX, SB::SC_LINECHARACTERINDEX_UTF16);
+    send(SB::SCI_SETCARETSTICKY, SB::SC_CARETSTICKY_OFF);
+    m_sci->setMarginSensitivity(kBookmarkMargin, true);
+    m_sci->setMarginType(kBookmarkMargin, QsciScintilla::SymbolMargin);
+    m_sci->setMarginMarkerMask(kBookmarkMargin, 0x3FF);
+    m_sci->setMarginMarkerMask(0, 0);
+    for (int i = 0; i < 10; ++i)
+        send(SB::SCI_MARKERDEFINE, kMarkerBase + i, SB::SC_MARK_CHARACTER + '0' + i);
+    m_font = QFont(QStringLiteral("Courier New"));
+    m_font.setStyleHint(QFont::Monospace);
+    m_font.setPointSize(10);
+    m_color = palette().color(QPalette::Base);
+    SetEditorFont(m_font);
+    SetOptions(m_options);
+    SetTabWidth(2);
+    SetRightEdge(80);
+    m_keyStrokes.SetDefaultEditorKeys();
+    applyGutter();
+
+    connect(m_sci, &QsciScintilla::marginClicked, this,
+            [this](int, int line, Qt::KeyboardModifiers) { emit GutterClicked(line + 1); });
+    connect(m_sci, &QsciScintilla::modificationChanged, this, [this](bool m) {
+        if (!m)
+            m_forcedModified = false;
+        emitStatus(scModified);
+    });
+    connect(m_sci, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if (!(updated & (SB::SC_UPDATE_SELECTION | SB::SC_UPDATE_CONTENT)))
+            return;
+        if (updated & SB::SC_UPDATE_SELECTION)
+            m_hasPopupCaret = false;
+        const TBufferCoord c = CaretXY();
+        int changes = scSelection;
+        if (c.Char != m_lastCaret.Char) changes |= scCaretX;
+        if (c.Line != m_lastCaret.Line) changes |= scCaretY;
+        m_lastCaret = c;
+        emitStatus(changes);
+    });
+}
+
+TSynEdit::~TSynEdit() = default;
+
+long TSynEdit::send(unsigned msg, unsigned long wParam, long lParam) const
+{
+    return m_sci->SendScintilla(msg, wParam, lParam);
+}
+
+long TSynEdit::sendPtr(unsigned msg, unsigned long wParam, const void *ptr) const
+{
+    return m_sci->SendScintilla(msg, wParam, const_cast<void *>(ptr));
+}
+
+QWidget *TSynEdit::EditorWidget() const { return m_sci; }
+
+void TSynEdit::emitStatus(int changes)
+{
+    if (m_updateLevel == 0)
+        emit StatusChanged(changes);
+}
+
+// ---- positions -------------------------------------------------------------
+
+long TSynEdit::posOf(const TBufferCoord &pos, int *virtualSpace) const
+{
+    const int lines = int(send(SB::SCI_GETLINECOUNT));
+    const int line = qBound(1, pos.Line, lines) - 1;
+    const long start = send(SB::SCI_POSITIONFROMLINE, line);
+    const long end = send(SB::SCI_GETLINEENDPOSITION, line);
+    const long lineUnits = send(SB::SCI_COUNTCODEUNITS, start, end);
+    const long wanted = qMax(0, pos.Char - 1);
+    if (virtualSpace)
+        *virtualSpace = wanted > lineUnits ? int(wanted - lineUnits) : 0;
+    if (wanted >= lineUnits)
+        return end;
+    return send(SB::SCI_POSITIONRELATIVECODEUNITS, start, wanted);
+}
+
+TBufferCoord TSynEdit::coordOf(long bytePos, int virtualSpace) const
+{
+    const long line = send(SB::SCI_LINEFROMPOSITION, bytePos);
+    const long start = send(SB::SCI_POSITIONFROMLINE, line);
+    return {int(send(SB::SCI_COUNTCODEUNITS, start, bytePos)) + 1 + virtualSpace, int(line) + 1};
+}
+
+long TSynEdit::bytePosOfOffset(int offset) const
+{
+    const int total = TextLength();
+    offset = qBound(0, offset, total);
+    const long line = send(SB::SCI_LINEFROMINDEXPOSITION, offset, SB::SC_LINECHARACTERINDEX_UTF16);
+    const long lineIndex = send(SB::SCI_INDEXPOSITIONFROMLINE, line, SB::SC_LINECHARACTERINDEX_UTF16);
+    const long start = send(SB::SCI_POSITIONFROMLINE, line);
+    return send(SB::SCI_POSITIONRELATIVECODEUNITS, start, offset - lineIndex);
+}
+
+int TSynEdit::offsetOfBytePos(long bytePos) const
+{
+    const long line = send(SB::SCI_LINEFROMPOSITION, bytePos);
+    const long lineIndex = send(SB::SCI_INDEXPOSITIONFROMLINE, line, SB::SC_LINECHARACTERINDEX_UTF16);
+    const long start = send(SB::SCI_POSITIONFROMLINE, line);
+    return int(lineIndex + send(SB::SCI_COUNTCODEUNITS, start, bytePos));
+}
+
+TBufferCoord TSynEdit::CharIndexToRowCol(int offset) const { return coordOf(bytePosOfOffset(offset)); }
+
+int TSynEdit::RowColToCharIndex(const TBufferCoord &pos) const { return offsetOfBytePos(posOf(pos)); }
+
+// ---- text ------------------------------------------------------------------
+
+QString TSynEdit::Text() const
+{
+    const long len = send(SB::SCI_GETLENGTH);
+    const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
+    return QString::fromUtf8(p, len);
+}
+
+void TSynEdit::setTextBytes(const char *data, qsizetype size)
+{
+    const bool ro = ReadOnly();
+    SetReadOnly(false);
+    send(SB::SCI_SETUNDOCOLLECTION, 0);
+    send(SB::SCI_CLEARALL);
+    // APPENDTEXT takes a length, so NUL bytes survive.
+    m_sci->SendScintilla(SB::SCI_APPENDTEXT, (unsigned long)size, const_cast<char *>(data));
+    send(SB::SCI_SETUNDOCOLLECTION, 1);
+    send(SB::SCI_EMPTYUNDOBUFFER);
+    send(SB::SCI_SETSAVEPOINT);
+    m_forcedModified = false;
+    for (Mark &m : m_marks)
+        m = Mark();
+    // The first line end decides the style of new line breaks.
+    const QByteArrayView view(data, size);
+    const qsizetype nl = view.indexOf('\n');
+    const qsizetype cr = view.indexOf('\r');
+    if (cr >= 0 && (nl < 0 || cr < nl))
+        SetEolStyle(cr + 1 < size && data[cr + 1] == '\n' ? eolCrLf : eolCr);
+    else if (nl >= 0)
+        SetEolStyle(eolLf);
+    else
+        SetEolStyle(eolCrLf);
+    send(SB::SCI_GOTOPOS, 0);
+    SetReadOnly(ro);
+    emitStatus(scCaretX | scCaretY | scModified | scSelection);
+}
+
+void TSynEdit::SetText(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    setTextBytes(utf8.constData(), utf8.size());
+}
+
+int TSynEdit::LineCount() const { return int(send(SB::SCI_GETLINECOUNT)); }
+
+QString TSynEdit::LineText(int line) const
+{
+    if (line < 1 || line > LineCount())
+        return {};
+    const long start = send(SB::SCI_POSITIONFROMLINE, line - 1);
+    const long end = send(SB::SCI_GETLINEENDPOSITION, line - 1);
+    QByteArray buf(end - start + 1, '\0');
+    m_sci->SendScintilla(SB::SCI_GETTEXTRANGE, start, end, buf.data());
+    buf.truncate(end - start);
+    return QString::fromUtf8(buf);
+}
+
+int TSynEdit::TextLength() const
+{
+    const long lines = send(SB::SCI_GETLINECOUNT);
+    const long lastStart = send(SB::SCI_POSITIONFROMLINE, lines - 1);
+    return int(send(SB::SCI_INDEXPOSITIONFROMLINE, lines - 1, SB::SC_LINECHARACTERINDEX_UTF16)
+               + send(SB::SCI_COUNTCODEUNITS, lastStart, send(SB::SCI_GETLENGTH)));
+}
+
+TSynEolStyle TSynEdit::EolStyle() const
+{
+    switch (send(SB::SCI_GETEOLMODE)) {
+    case SB::SC_EOL_LF: return eolLf;
+    case SB::SC_EOL_CR: return eolCr;
+    default: return eolCrLf;
+    }
+}
+
+void TSynEdit::SetEolStyle(TSynEolStyle style)
+{
+    send(SB::SCI_SETEOLMODE, style == eolLf ? SB::SC_EOL_LF : style == eolCr ? SB::SC_EOL_CR : SB::SC_EOL_CRLF);
+}
+
+QString TSynEdit::LineBreak() const
+{
+    switch (EolStyle()) {
+    case eolLf: return QStringLiteral("\n");
+    case eolCr: return QStringLiteral("\r");
+    case eolCrLf: break;
+    }
+    return QStringLiteral("\r\n");
+}
+
+bool TSynEdit::LoadFromFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        errorText = f.errorString();
+        return false;
+    }
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        errorText = f.errorString();
+        return false;
+    }
+    detected = SynUnicode::DetectEncoding(bytes);
+    if (detected.encoding == seUTF8) {
+        const int skip = detected.hasBom ? 3 : 0;
+        const char *body = bytes.constData() + skip;
+        const qsizetype size = bytes.size() - skip;
+        // Valid UTF-8 goes in as it is: no second copy of a large file.
+        if (SynUnicode::IsValidUtf8(body, size)) {
+            setTextBytes(body, size);
+            return true;
+        }
+    }
+    QString text = SynUnicode::Decode(bytes, detected);
+    bytes = QByteArray();
+    SetText(text);
+    return true;
+}
+
+QByteArray TSynEdit::ToBytes(TSynEncoding encoding, bool withBom) const
+{
+    if (encoding == seUTF8) {
+        const long len = send(SB::SCI_GETLENGTH);
+        const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
+        QByteArray out = withBom ? SynUnicode::Bom(seUTF8) : QByteArray();
+        out.append(p, len);
+        return out;
+    }
+    return SynUnicode::Encode(Text(), encoding, withBom);
+}
+
+bool TSynEdit::CanEncodeText(TSynEncoding encoding) const
+{
+    return SynUnicode::CanEncode(Text(), encoding);
+}
+
+bool TSynEdit::SaveToFile(const QString &fileName, TSynEncoding encoding, bool withBom,
+                          QString &errorText) const
+{
+    QSaveFile f(fileName);
+    f.setDirectWriteFallback(true);
+    if (!f.open(QIODevice::WriteOnly)) {
+        errorText = f.errorString();
+        return false;
+    }
+    bool ok = true;
+    if (encoding == seUTF8) {
+        // Straight from the editor's buffer.
+        const long len = send(SB::SCI_GETLENGTH);
+        const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
+        if (withBom)
+            ok = f.write(SynUnicode::Bom(seUTF8)) == 3;
+        ok = ok && f.write(p, len) == len;
+    } else {
+        const QByteArray bytes = ToBytes(encoding, withBom);
+        ok = f.write(bytes) == bytes.size();
+    }
+    if (!ok || !f.commit()) {
+        errorText = f.errorString();
+        if (ok)
+            f.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+// ---- caret and selection ---------------------------------------------------
+
+TBufferCoord TSynEdit::CaretXY() const
+{
+    if (m_hasPopupCaret)
+        return m_popupCaret;
+    const long pos = send(SB::SCI_GETCURRENTPOS);
+    const int vs = int(send(SB::SCI_GETSELECTIONNCARETVIRTUALSPACE, send(SB::SCI_GETMAINSELECTION)));
+    return coordOf(pos, vs);
+}
+
+void TSynEdit::SetCaretXY(const TBufferCoord &pos)
+{
+    int vs = 0;
+    const long p = posOf(pos, &vs);
+    if (!(m_options & eoScrollPastEol))
+        vs = 0;
+    send(SB::SCI_SETEMPTYSELECTION, p);
+    if (vs > 0) {
+        send(SB::SCI_SETSELECTIONNCARETVIRTUALSPACE, 0, vs);
+        send(SB::SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0, vs);
+    }
+    m_hasPopupCaret = false;
+    send(SB::SCI_CHOOSECARETX);
+    EnsureCursorVisible();
+}
+
+void TSynEdit::SetCaretAndSelection(const TBufferCoord &caret, const TBufferCoord &blockBegin,
+                                    const TBufferCoord &blockEnd)
+{
+    SetBlock(blockBegin, blockEnd);
+    m_popupCaret = caret;
+    m_hasPopupCaret = true;
+}
+
+TBufferCoord TSynEdit::BlockBegin() const
+{
+    const long p = send(SB::SCI_GETSELECTIONSTART);
+    if (p == send(SB::SCI_GETSELECTIONEND))
+        return CaretXY();
+    return coordOf(p);
+}
+
+TBufferCoord TSynEdit::BlockEnd() const
+{
+    const long p = send(SB::SCI_GETSELECTIONEND);
+    if (p == send(SB::SCI_GETSELECTIONSTART))
+        return CaretXY();
+    return coordOf(p);
+}
+
+void TSynEdit::SetBlock(const TBufferCoord &begin, const TBufferCoord &end)
+{
+    send(SB::SCI_SETSEL, posOf(begin), posOf(end));
+    m_hasPopupCaret = false;
+}
+
+int TSynEdit::SelStart() const { return offsetOfBytePos(send(SB::SCI_GETSELECTIONSTART)); }
+
+int TSynEdit::SelLength() const
+{
+    return offsetOfBytePos(send(SB::SCI_GETSELECTIONEND)) - SelStart();
+}
+
+void TSynEdit::SetSelStart(int offset) { Select(offset, 0); }
+
+void TSynEdit::SetSelLength(int length) { Select(SelStart(), length); }
+
+void TSynEdit::Select(int start, int length)
+{
+    send(SB::SCI_SETSEL, bytePosOfOffset(start), bytePosOfOffset(start + qMax(0, length)));
+    m_hasPopupCaret = false;
+}
+
+QString TSynEdit::SelText() const
+{
+    const long s = send(SB::SCI_GETSELECTIONSTART);
+    const long e = send(SB::SCI_GETSELECTIONEND);
+    QByteArray buf(e - s + 1, '\0');
+    m_sci->SendScintilla(SB::SCI_GETTEXTRANGE, s, e, buf.data());
+    buf.truncate(e - s);
+    return QString::fromUtf8(buf);
+}
+
+void TSynEdit::SetSelText(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    // REPLACESEL stops at NUL; the target calls take a length.
+    send(SB::SCI_TARGETFROMSELECTION);
+    m_sci->SendScintilla(SB::SCI_REPLACETARGET, (unsigned long)utf8.size(), utf8.constData());
+    send(SB::SCI_GOTOPOS, send(SB::SCI_GETTARGETEND));
+}
+
+void TSynEdit::ClearSelection()
+{
+    send(SB::SCI_SETEMPTYSELECTION, send(SB::SCI_GETCURRENTPOS));
+}
+
+void TSynEdit::SetSelectionMode(TSynSelectionMode mode)
+{
+    m_selMode = mode;
+}
+
+void TSynEdit::SelectAll() { send(SB::SCI_SELECTALL); }
+
+QString TSynEdit::WordAtCursor() const
+{
+    const long p = posOf(CaretXY());
+    const long s = send(SB::SCI_WORDSTARTPOSITION, p, 1);
+    const long e = send(SB::SCI_WORDENDPOSITION, p, 1);
+    if (e <= s)
+        return {};
+    QByteArray buf(e - s + 1, '\0');
+    m_sci->SendScintilla(SB::SCI_GETTEXTRANGE, s, e, buf.data());
+    buf.truncate(e - s);
+    return QString::fromUtf8(buf);
+}
+
+TBufferCoord TSynEdit::WordStart() const
+{
+    return coordOf(send(SB::SCI_WORDSTARTPOSITION, posOf(CaretXY()), 1));
+}
+
+TBufferCoord TSynEdit::WordEnd() const
+{
+    return coordOf(send(SB::SCI_WORDENDPOSITION, posOf(CaretXY()), 1));
+}
+
+// ---- editing ---------------------------------------------------------------
+
+void TSynEdit::InsertText(int offset, const QString &text) { ReplaceRange(offset, 0, text); }
+
+void TSynEdit::ReplaceRange(int start, int length, const QString &text)
+{
+    const long s = bytePosOfOffset(start);
+    const long e = bytePosOfOffset(start + length);
+    const QByteArray utf8 = text.toUtf8();
+    send(SB::SCI_SETTARGETRANGE, s, e);
+    m_sci->SendScintilla(SB::SCI_REPLACETARGET, (unsigned long)utf8.size(), utf8.constData());
+}
+
+bool TSynEdit::Modified() const { return m_forcedModified || m_sci->isModified(); }
+
+void TSynEdit::SetModified(bool modified)
+{
+    if (modified == Modified())
+        return;
+    if (modified) {
+        m_forcedModified = true;
+    } else {
+        m_forcedModified = false;
+        send(SB::SCI_SETSAVEPOINT);
+    }
+    emitStatus(scModified);
+}
+
+bool TSynEdit::ReadOnly() const { return m_sci->isReadOnly(); }
+void TSynEdit::SetReadOnly(bool readOnly) { m_sci->setReadOnly(readOnly); }
+
+bool TSynEdit::InsertMode() const { return !send(SB::SCI_GETOVERTYPE); }
+
+void TSynEdit::SetInsertMode(bool insert)
+{
+    send(SB::SCI_SETOVERTYPE, insert ? 0 : 1);
+    emitStatus(scInsertMode);
+}
+
+void TSynEdit::Undo() { send(SB::SCI_UNDO); }
+void TSynEdit::Redo() { send(SB::SCI_REDO); }
+bool TSynEdit::CanUndo() const { return send(SB::SCI_CANUNDO); }
+bool TSynEdit::CanRedo() const { return send(SB::SCI_CANREDO); }
+void TSynEdit::ClearUndo() { send(SB::SCI_EMPTYUNDOBUFFER); }
+void TSynEdit::BeginUndoBlock() { send(SB::SCI_BEGINUNDOACTION); }
+void TSynEdit::EndUndoBlock() { send(SB::SCI_ENDUNDOACTION); }
+void TSynEdit::CutToClipboard() { send(SB::SCI_CUT); }
+void TSynEdit::CopyToClipboard() { send(SB::SCI_COPY); }
+void TSynEdit::PasteFromClipboard() { send(SB::SCI_PASTE); }
+
+bool TSynEdit::CanPaste() const
+{
+    const QMimeData *md = QApplication::clipboard()->mimeData();
+    return md && md->hasText() && !ReadOnly();
+}
+
+void TSynEdit::BeginUpdate()
+{
+    if (m_updateLevel++ == 0)
+        m_sci->setUpdatesEnabled(false);
+}
+
+void TSynEdit::EndUpdate()
+{
+    if (m_updateLevel == 0)
+        return;
+    if (--m_updateLevel == 0) {
+        m_sci->setUpdatesEnabled(true);
+        emitStatus(scCaretX | scCaretY | scModified | scSelection);
+    }
+}
+
+// ---- commands --------------------------------------------------------------
+
+void TSynEdit::keyPressed(QKeyEvent *event, bool &handled)
+{
+    const quint16 sc = SynKeys::ShortCutFromKeyEvent(event);
+    if (sc == 0)
+        return;
+    if (OnKeyDown && OnKeyDown(sc)) {
+        handled = true;
+        return;
+    }
+    handled = HandleShortCut(sc);
+}
+
+bool TSynEdit::HandleShortCut(quint16 shortCut)
+{
+    const quint16 cmd = m_keyStrokes.CommandOf(shortCut);
+    if (cmd == ecNone)
+        return false;
+    ExecuteCommand(cmd);
+    return true;
+}
+
+void TSynEdit::moveCommand(quint16 command)
+{
+    const bool extend = command > ecSelection && command < ecSelection + 20;
+    const quint16 base = extend ? quint16(command - ecSelection) : command;
+    const bool rect = extend && m_selMode == smColumn;
+    unsigned msg = 0;
+    switch (base) {
+    case ecLeft: msg = rect ? SB::SCI_CHARLEFTRECTEXTEND : extend ? SB::SCI_CHARLEFTEXTEND : SB::SCI_CHARLEFT; break;
+    case ecRight: msg = rect ? SB::SCI_CHARRIGHTRECTEXTEND : extend ? SB::SCI_CHARRIGHTEXTEND : SB::SCI_CHARRIGHT; break;
+    case ecUp: msg = rect ? SB::SCI_LINEUPRECTEXTEND : extend ? SB::SCI_LINEUPEXTEND : SB::SCI_LINEUP; break;
+    case ecDown: msg = rect ? SB::SCI_LINEDOWNRECTEXTEND : extend ? SB::SCI_LINEDOWNEXTEND : SB::SCI_LINEDOWN; break;
+    case ecWordLeft: msg = extend ? SB::SCI_WORDLEFTEXTEND : SB::SCI_WORDLEFT; break;
+    case ecWordRight: msg = extend ? SB::SCI_WORDRIGHTEXTEND : SB::SCI_WORDRIGHT; break;
+    case ecLineStart:
+        if (m_options & eoEnhanceHomeKey)
+            msg = rect ? SB::SCI_VCHOMERECTEXTEND : extend ? SB::SCI_VCHOMEEXTEND : SB::SCI_VCHOME;
+        else
+            msg = rect ? SB::SCI_HOMERECTEXTEND : extend ? SB::SCI_HOMEEXTEND : SB::SCI_HOME;
+        break;
+    case ecLineEnd: msg = rect ? SB::SCI_LINEENDRECTEXTEND : extend ? SB::SCI_LINEENDEXTEND : SB::SCI_LINEEND; break;
+    case ecPageUp: msg = rect ? SB::SCI_PAGEUPRECTEXTEND : extend ? SB::SCI_PAGEUPEXTEND : SB::SCI_PAGEUP; break;
+    case ecPageDown: msg = rect ? SB::SCI_PAGEDOWNRECTEXTEND : extend ? SB::SCI_PAGEDOWNEXTEND : SB::SCI_PAGEDOWN; break;
+    case ecPageTop: pageTopBottom(true, extend); return;
+    case ecPageBottom: pageTopBottom(false, extend); return;
+    case ecEditorTop: msg = extend ? SB::SCI_DOCUMENTSTARTEXTEND : SB::SCI_DOCUMENTSTART; break;
+    case ecEditorBottom: msg = extend ? SB::SCI_DOCUMENTENDEXTEND : SB::SCI_DOCUMENTEND; break;
+    default: return;
+    }
+    // Moving the caret within a line is free: it may stand beyond the line end.
+    if (!extend && (base == ecRight) && (m_options & eoScrollPastEol)) {
+        const long pos = send(SB::SCI_GETCURRENTPOS);
+        const long line = send(SB::SCI_LINEFROMPOSITION, pos);
+        if (pos == send(SB::SCI_GETLINEENDPOSITION, line) && !SelAvail()) {
+            const long vs = send(SB::SCI_GETSELECTIONNCARETVIRTUALSPACE, 0) + 1;
+            send(SB::SCI_SETSELECTIONNCARETVIRTUALSPACE, 0, vs);
+            send(SB::SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0, vs);
+            send(SB::SCI_CHOOSECARETX);
+            return;
+        }
+    }
+    send(msg);
+    if (extend && m_selMode == smLine) {
+        send(SB::SCI_SETSELECTIONMODE, SB::SC_SEL_LINES);
+        send(SB::SCI_CANCEL);
+    }
+}
+
+void TSynEdit::pageTopBottom(bool top, bool extend)
+{
+    const long first = send(SB::SCI_GETFIRSTVISIBLELINE);
+    long visible = top ? first : first + qMax<long>(0, send(SB::SCI_LINESONSCREEN) - 1);
+    long docLine = send(SB::SCI_DOCLINEFROMVISIBLE, visible);
+    docLine = qMin<long>(docLine, send(SB::SCI_GETLINECOUNT) - 1);
+    const TBufferCoord c = CaretXY();
+    const long target = posOf({c.Char, int(docLine) + 1});
+    if (extend)
+        send(SB::SCI_SETSEL, send(SB::SCI_GETANCHOR), target);
+    else
+        send(SB::SCI_SETEMPTYSELECTION, target);
+}
+
+void TSynEdit::caseCommand(bool upper)
+{
+    // Our own case mapping: Scintilla's leaves letters outside ASCII alone.
+    const long anchor = send(SB::SCI_GETANCHOR);
+    const long caret = send(SB::SCI_GETCURRENTPOS);
+    long s = qMin(anchor, caret);
+    long e = qMax(anchor, caret);
+    const bool hadSelection = e > s;
+    if (!hadSelection) {
+        s = send(SB::SCI_WORDSTARTPOSITION, caret, 1);
+        e = send(SB::SCI_WORDENDPOSITION, caret, 1);
+        if (e <= s)
+            return;
+    }
+    QByteArray buf(e - s + 1, '\0');
+    m_sci->SendScintilla(SB::SCI_GETTEXTRANGE, s, e, buf.data());
+    buf.truncate(e - s);
+    const QString text = QString::fromUtf8(buf);
+    const QByteArray changed = (upper ? text.toUpper() : text.toLower()).toUtf8();
+    if (changed == buf)
+        return;
+    send(SB::SCI_SETTARGETRANGE, s, e);
+    m_sci->SendScintilla(SB::SCI_REPLACETARGET, (unsigned long)changed.size(), changed.constData());
+    const long ne = s + changed.size();
+    if (hadSelection)
+        send(SB::SCI_SETSEL, anchor <= caret ? s : ne, anchor <= caret ? ne : s);
+    else
+        send(SB::SCI_SETEMPTYSELECTION, qMin(caret, ne));
+}
+
+void TSynEdit::blockIndent(bool indent)
+{
+    const long sStart = send(SB::SCI_GETSELECTIONSTART);
+    const long sEnd = send(SB::SCI_GETSELECTIONEND);
+    const long first = send(SB::SCI_LINEFROMPOSITION, sStart);
+    long last = send(SB::SCI_LINEFROMPOSITION, sEnd);
+    if (last > first && sEnd == send(SB::SCI_POSITIONFROMLINE, last))
+        --last;
+    const long width = qMax<long>(1, send(SB::SCI_GETINDENT) ? send(SB::SCI_GETINDENT) : send(SB::SCI_GETTABWIDTH));
+    send(SB::SCI_BEGINUNDOACTION);
+    for (long line = first; line <= last; ++line) {
+        const long cur = send(SB::SCI_GETLINEINDENTATION, line);
+        send(SB::SCI_SETLINEINDENTATION, line, qMax<long>(0, indent ? cur + width : cur - width));
+    }
+    send(SB::SCI_ENDUNDOACTION);
+}
+
+void TSynEdit::ExecuteCommand(quint16 command)
+{
+    if (OnProcessCommand && OnProcessCommand(command))
+        return;
+    if ((command >= ecLeft && command <= ecEditorBottom)
+        || (command > ecSelection && command <= ecSelEditorBottom)) {
+        moveCommand(command);
+        return;
+    }
+    if (command >= ecGotoMarker0 && command <= ecGotoMarker9) {
+        GotoBookMark(command - ecGotoMarker0);
+        return;
+    }
+    if (command >= ecSetMarker0 && command <= ecSetMarker9) {
+        toggleBookMark(command - ecSetMarker0);
+        return;
+    }
+    switch (command) {
+    case ecSelWord: {
+        const long caret = send(SB::SCI_GETCURRENTPOS);
+        send(SB::SCI_SETSEL, send(SB::SCI_WORDSTARTPOSITION, caret, 1),
+             send(SB::SCI_WORDENDPOSITION, caret, 1));
+        break;
+    }
+    case ecSelectAll: send(SB::SCI_SELECTALL); break;
+    case ecCopy: send(SB::SCI_COPY); break;
+    case ecScrollUp: send(SB::SCI_LINESCROLLUP); break;
+    case ecScrollDown: send(SB::SCI_LINESCROLLDOWN); break;
+    case ecToggleMode:
+        send(SB::SCI_EDITTOGGLEOVERTYPE);
+        emitStatus(scInsertMode);
+        break;
+    case ecNormalSelect: SetSelectionMode(smNormal); break;
+    case ecColumnSelect: SetSelectionMode(smColumn); break;
+    case ecLineSelect: SetSelectionMode(smLine); break;
+    case ecContextHelp: break;
+    case ecDeleteLastChar: send(SB::SCI_DELETEBACK); break;
+    case ecDeleteChar: send(SB::SCI_CLEAR); break;
+    case ecDeleteWord: send(SB::SCI_DELWORDRIGHT); break;
+    case ecDeleteLastWord: send(SB::SCI_DELWORDLEFT); break;
+    case ecDeleteBOL: send(SB::SCI_DELLINELEFT); break;
+    case ecDeleteEOL: send(SB::SCI_DELLINERIGHT); break;
+    case ecDeleteLine: send(SB::SCI_LINEDELETE); break;
+    case ecClearAll: send(SB::SCI_CLEARALL); break;
+    case ecLineBreak: send(SB::SCI_NEWLINE); break;
+    case ecInsertLine: {
+        // A line break after the caret; the caret stays.
+        const long caret = send(SB::SCI_GETCURRENTPOS);
+        const QByteArray eol = LineBreak().toLatin1();
+        m_sci->SendScintilla(SB::SCI_INSERTTEXT, (uintptr_t)caret, eol.constData());
+        send(SB::SCI_SETEMPTYSELECTION, caret);
+        break;
+    }
+    case ecCut: send(SB::SCI_CUT); break;
+    case ecPaste: send(SB::SCI_PASTE); break;
+    case ecBlockIndent: blockIndent(true); break;
+    case ecBlockUnindent: blockIndent(false); break;
+    case ecTab: send(SB::SCI_TAB); break;
+    case ecShiftTab: send(SB::SCI_BACKTAB); break;
+    case ecUpperCase: caseCommand(true); break;
+    case ecLowerCase: caseCommand(false); break;
+    default: break;
+    }
+}
+
+// ---- bookmarks -------------------------------------------------------------
+
+void TSynEdit::SetBookMark(int index, int x, int y)
+{
+    if (index < 0 || index > 9 || y < 1 || y > LineCount())
+        return;
+    ClearBookMark(index);
+    m_marks[index].handle = int(send(SB::SCI_MARKERADD, y - 1, kMarkerBase + index));
+    m_marks[index].charPos = qMax(1, x);
+}
+
+bool TSynEdit::GetBookMark(int index, int &x, int &y) const
+{
+    if (!IsBookmark(index))
+        return false;
+    y = int(send(SB::SCI_MARKERLINEFROMHANDLE, m_marks[index].handle)) + 1;
+    x = m_marks[index].charPos;
+    return true;
+}
+
+void TSynEdit::ClearBookMark(int index)
+{
+    if (index < 0 || index > 9 || m_marks[index].handle < 0)
+        return;
+    send(SB::SCI_MARKERDELETEHANDLE, m_marks[index].handle);
+    m_marks[index] = Mark();
+}
+
+bool TSynEdit::IsBookmark(int index) const
+{
+    return index >= 0 && index <= 9 && m_marks[index].handle >= 0
+           && send(SB::SCI_MARKERLINEFROMHANDLE, m_marks[index].handle) >= 0;
+}
+
+void TSynEdit::GotoBookMark(int index)
+{
+    int x = 0, y = 0;
+    if (GetBookMark(index, x, y))
+        SetCaretXY({x, y});
+}
+
+void TSynEdit::toggleBookMark(int index)
+{
+    int x = 0, y = 0;
+    const TBufferCoord c = CaretXY();
+    if (GetBookMark(index, x, y) && y == c.Line)
+        ClearBookMark(index);
+    else
+        SetBookMark(index, c.Char, c.Line);
+}
+
+// ---- search ----------------------------------------------------------------
+
+int TSynEdit::SearchReplace(const QString &search, const QString &replace, int options)
+{
+    if (search.isEmpty())
+        return 0;
+    const QByteArray needle = search.toUtf8();
+    const QByteArray repl = replace.toUtf8();
+    int flags = 0;
+    if (options & ssoMatchCase) flags |= SB::SCFIND_MATCHCASE;
+    if (options & ssoWholeWord) flags |= SB::SCFIND_WHOLEWORD;
+    send(SB::SCI_SETSEARCHFLAGS, flags);
+    const bool backwards = options & ssoBackwards;
+    const bool replacing = options & (ssoReplace | ssoReplaceAll);
+    bool replaceAll = options & ssoReplaceAll;
+    long scopeStart = 0;
+    long scopeEnd = send(SB::SCI_GETLENGTH);
+    if (options & ssoSelectedOnly) {
+        scopeStart = send(SB::SCI_GETSELECTIONSTART);
+        scopeEnd = send(SB::SCI_GETSELECTIONEND);
+    } else if (!(options & ssoEntireScope)) {
+        if (backwards)
+            scopeEnd = send(SB::SCI_GETSELECTIONSTART);
+        else
+            scopeStart = send(SB::SCI_GETSELECTIONEND);
+    }
+    int count = 0;
+    bool grouped = false;
+    long from = backwards ? scopeEnd : scopeStart;
+    while (true) {
+        if (backwards)
+            send(SB::SCI_SETTARGETRANGE, from, scopeStart);
+        else
+            send(SB::SCI_SETTARGETRANGE, from, scopeEnd);
+        const long found = m_sci->SendScintilla(SB::SCI_SEARCHINTARGET, (uintptr_t)needle.size(), needle.constData());
+        if (found < 0)
+            break;
+        const long mEnd = send(SB::SCI_GETTARGETEND);
+        if (!replacing) {
+            send(SB::SCI_SETSEL, found, mEnd);
+            EnsureCursorVisible();
+            return 1;
+        }
+        TSynReplaceAction action = raReplace;
+        if ((options & ssoPrompt) && !replaceAll && OnReplaceText) {
+            send(SB::SCI_SETSEL, found, mEnd);
+            EnsureCursorVisible();
+            const TBufferCoord at = coordOf(found);
+            action = OnReplaceText(search, replace, at.Line, at.Char);
+            if (action == raCancel)
+                break;
+            send(SB::SCI_SETTARGETRANGE, found, mEnd);
+        }
+        if (action == raSkip) {
+            from = backwards ? found : mEnd;
+            if (!replaceAll && !(options & ssoReplaceAll) && !(options & ssoPrompt))
+                break;
+            continue;
+        }
+        if (action == raReplaceAll)
+            replaceAll = true;
+        if (!grouped) {
+            send(SB::SCI_BEGINUNDOACTION);
+            grouped = true;
+        }
+        const long newLen = m_sci->SendScintilla(SB::SCI_REPLACETARGET, (unsigned long)repl.size(), repl.constData());
+        ++count;
+        const long delta = newLen - (mEnd - found);
+        if (backwards) {
+            from = found;
+        } else {
+            from = found + newLen;
+            scopeEnd += delta;
+        }
+        send(SB::SCI_SETSEL, found, found + newLen);
+        if (!replaceAll && !(options & ssoPrompt))
+            break;
+    }
+    if (grouped)
+        send(SB::SCI_ENDUNDOACTION);
+    return count;
+}
+
+// ---- view ------------------------------------------------------------------
+
+bool TSynEdit::WordWrap() const { return m_sci->wrapMode() != QsciScintilla::WrapNone; }
+
+void TSynEdit::SetWordWrap(bool wrap)
+{
+    m_sci->setWrapMode(wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+}
+
+void TSynEdit::SetGutter(bool visible, bool showLineNumbers, bool leadingZeros, int digitCount)
+{
+    Q_UNUSED(leadingZeros);
+    m_gutterVisible = visible;
+    m_gutterLineNumbers = showLineNumbers;
+    m_gutterDigits = qBound(1, digitCount, 12);
+    applyGutter();
+}
+
+void TSynEdit::applyGutter()
+{
+    m_sci->setMarginType(0, QsciScintilla::NumberMargin);
+    m_sci->setMarginLineNumbers(0, m_gutterVisible && m_gutterLineNumbers);
+    m_sci->setMarginWidth(0, m_gutterVisible && m_gutterLineNumbers
+                                 ? QString(m_gutterDigits + 1, u'9') : QString());
+    if (!(m_gutterVisible && m_gutterLineNumbers))
+        m_sci->setMarginWidth(0, 0);
+    m_sci->setMarginWidth(kBookmarkMargin, m_gutterVisible ? 14 : 0);
+}
+
+void TSynEdit::SetOptions(quint32 options)
+{
+    m_options = options;
+    m_sci->setAutoIndent(options & eoAutoIndent);
+    m_sci->setIndentationsUseTabs(!(options & eoTabsToSpaces));
+    m_sci->setTabIndents(options & eoSmartTabs);
+    m_sci->setBackspaceUnindents(options & eoSmartTabDelete);
+    m_sci->setWhitespaceVisibility(options & eoShowSpecialChars ? QsciScintilla::WsVisible
+                                                                : QsciScintilla::WsInvisible);
+    m_sci->setEolVisibility(options & eoShowSpecialChars);
+    send(SB::SCI_SETVIRTUALSPACEOPTIONS,
+         SB::SCVS_RECTANGULARSELECTION | ((options & eoScrollPastEol) ? SB::SCVS_USERACCESSIBLE : 0));
+    send(SB::SCI_SETENDATLASTLINE, (options & eoScrollPastEof) ? 0 : 1);
+    send(SB::SCI_SETMOUSESELECTIONRECTANGULARSWITCH, (options & eoAltSetsColumnMode) ? 1 : 0);
+}
+
+int TSynEdit::TabWidth() const { return m_sci->tabWidth(); }
+
+void TSynEdit::SetTabWidth(int width)
+{
+    m_sci->setTabWidth(qMax(1, width));
+    m_sci->setIndentationWidth(0);
+}
+
+void TSynEdit::SetRightEdge(int column)
+{
+    m_rightEdge = column;
+    if (column > 0) {
+        m_sci->setEdgeMode(QsciScintilla::EdgeLine);
+        m_sci->setEdgeColumn(column);
+    } else {
+        m_sci->setEdgeMode(QsciScintilla::EdgeNone);
+    }
+}
+
+void TSynEdit::SetEditorFont(const QFont &font)
+{
+    m_font = font;
+    m_sci->setFont(font);
+    QFont gutterFont = font;
+    gutterFont.setPointSizeF(qMax(6.0, font.pointSizeF() - 2));
+    m_sci->setMarginsFont(gutterFont);
+    applyHighlighter();
+    applyGutter();
+}
+
+void TSynEdit::SetColor(const QColor &color)
+{
+    m_color = color;
+    m_sci->setPaper(color);
+    applyHighlighter();
+}
+
+int TSynEdit::TopLine() const
+{
+    return int(send(SB::SCI_DOCLINEFROMVISIBLE, send(SB::SCI_GETFIRSTVISIBLELINE))) + 1;
+}
+
+void TSynEdit::SetTopLine(int line)
+{
+    send(SB::SCI_SETFIRSTVISIBLELINE, send(SB::SCI_VISIBLEFROMDOCLINE, qMax(0, line - 1)));
+}
+
+int TSynEdit::LinesInWindow() const { return int(send(SB::SCI_LINESONSCREEN)); }
+
+void TSynEdit::EnsureCursorVisible() { send(SB::SCI_SCROLLCARET); }
+
+// ---- highlighter -----------------------------------------------------------
+
+void TSynEdit::SetHighlighter(const TSynCustomHighlighter *hl)
+{
+    m_highlighter = hl;
+    applyHighlighter();
+}
+
+void TSynEdit::SetHighlighterEnabled(bool enabled)
+{
+    m_hlEnabled = enabled;
+    applyHighlighter();
+}
+
+void TSynEdit::RefreshHighlighter() { applyHighlighter(); }
+
+void TSynEdit::applyHighlighter()
+{
+    const bool want = m_highlighter && m_hlEnabled;
+    QsciLexer *old = m_lexer;
+    if (!want) {
+        if (old) {
+            m_sci->setLexer(nullptr);
+            m_lexer = nullptr;
+            old->deleteLater();
+        }
+        m_sci->setFont(m_font);
+        m_sci->setPaper(m_color);
+        m_sci->setColor(palette().color(QPalette::Text));
+        return;
+    }
+    QsciLexer *lexer = SynLexers::CreateLexer(m_highlighter->Kind(), this);
+    const QColor fgDefault(Qt::black);
+    lexer->setDefaultFont(m_font);
+    lexer->setDefaultPaper(m_color);
+    lexer->setDefaultColor(fgDefault);
+    lexer->setFont(m_font, -1);
+    lexer->setPaper(m_color, -1);
+    QList<QPair<int, bool>> underlined;
+    for (int i = 0; i < m_highlighter->AttrCount(); ++i) {
+        const TSynHighlighterAttribute &a = m_highlighter->Attribute(i);
+        QFont f = m_font;
+        f.setBold(a.Style & fsBold);
+        f.setItalic(a.Style & fsItalic);
+        f.setStrikeOut(a.Style & fsStrikeOut);
+        for (int style : a.LexerStyles) {
+            lexer->setColor(SynColorToQColor(a.Foreground, fgDefault), style);
+            lexer->setPaper(SynColorToQColor(a.Background, m_color), style);
+            lexer->setFont(f, style);
+            underlined.append({style, bool(a.Style & fsUnderline)});
+        }
+    }
+    m_sci->setLexer(lexer);
+    m_lexer = lexer;
+    if (old)
+        old->deleteLater();
+    for (const auto &[style, on] : underlined)
+        send(SB::SCI_STYLESETUNDERLINE, style, on);
+}
+
+bool TSynEdit::GetHighlighterAttriAtRowCol(const TBufferCoord &pos, QString &token,
+                                           QString &attrName) const
+{
+    token.clear();
+    attrName.clear();
+    if (!m_lexer || !m_highlighter || pos.Line < 1 || pos.Line > LineCount())
+        return false;
+    const long p = posOf(pos);
+    const long line = pos.Line - 1;
+    const long lineStart = send(SB::SCI_POSITIONFROMLINE, line);
+    const long lineEnd = send(SB::SCI_GETLINEENDPOSITION, line);
+    if (p >= lineEnd)
+        return false;
+    const long styleTo = qMin(lineEnd + 1, send(SB::SCI_GETLENGTH));
+    if (send(SB::SCI_GETENDSTYLED) < styleTo)
+        send(SB::SCI_COLOURISE, send(SB::SCI_GETENDSTYLED), styleTo);
+    const int style = int(send(SB::SCI_GETSTYLEAT, p));
+    long s = p;
+    while (s > lineStart && send(SB::SCI_GETSTYLEAT, s - 1) == style)
+        --s;
+    long e = p + 1;
+    while (e < lineEnd && send(SB::SCI_GETSTYLEAT, e) == style)
+        ++e;
+    QByteArray buf(e - s + 1, '\0');
+    m_sci->SendScintilla(SB::SCI_GETTEXTRANGE, s, e, buf.data());
+    buf.truncate(e - s);
+    token = QString::fromUtf8(buf);
+    attrName = m_highlighter->AttributeNameOfStyle(style);
+    return !attrName.isEmpty();
+}
+
+QString TSynEdit::AttributeNameAt(const TBufferCoord &pos) const
+{
+    QString token, name;
+    GetHighlighterAttriAtRowCol(pos, token, name);
+    return name;
+}

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "platform/SynEditKeyCmds.h"
+#include "platform/SynHighlighter.h"
+#include "platform/SynUnicode.h"
+
+#include <QFont>
+#include <QWidget>
+
+#include <functional>
+
+class QsciScintilla;
+class QsciLexer;
+class SynSciWidget;
+
+// 1-based position in the text: character (UTF-16 units) and line.
+struct TBufferCoord {
+    int Char = 1;
+    int Line = 1;
+    bool operator==(const TBufferCoord &) const = default;
+};
+
+// Editor option bits, with the numbers stored in settings.
+enum TSynEditorOption : quint32 {
+    eoAltSetsColumnMode = 0x1, eoAutoIndent = 0x2, eoDragDropEditing = 0x10,
+    eoEnhanceHomeKey = 0x40, eoEnhanceEndKey = 0x80, eoGroupUndo = 0x100,
+    eoKeepCaretX = 0x800, eoScrollPastEof = 0x20000, eoScrollPastEol = 0x40000,
+    eoShowScrollHint = 0x80000, eoShowSpecialChars = 0x100000, eoSmartTabDelete = 0x200000,
+    eoSmartTabs = 0x400000, eoTabIndent = 0x1000000, eoTabsToSpaces = 0x2000000,
+    eoTrimTrailingSpaces = 0x4000000,
+};
+inline constexpr quint32 SynDefaultOptions = 0x026C0193;
+
+enum TSynSelectionMode : int { smNormal, smColumn, smLine };
+
+enum TSynStatusChange : int {
+    scCaretX = 0x1, scCaretY = 0x2, scInsertMode = 0x4, scModified = 0x8, scSelection = 0x10,
+};
+
+enum TSynSearchOption : int {
+    ssoMatchCase = 0x1, ssoWholeWord = 0x2, ssoBackwards = 0x4, ssoEntireScope = 0x8,
+    ssoSelectedOnly = 0x10, ssoReplace = 0x20, ssoReplaceAll = 0x40, ssoPrompt = 0x80,
+};
+
+enum TSynReplaceAction : int { raCancel, raSkip, raReplace, raReplaceAll };
+
+enum TSynEolStyle : int { eolCrLf, eolLf, eolCr };
+
+// The editor control: QScintilla behind the editor model of the document code.
+// Positions are 1-based (char, line) pairs or 0-based character offsets, both in UTF-16 units.
+class TSynEdit : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TSynEdit(QWidget *parent = nullptr);
+    ~TSynEdit() override;
+
+    // Text
+    QString Text() const;
+    void SetText(const QString &text); // replaces everything, clears undo
+    int LineCount() const;
+    QString LineText(int line) const;  // 1-based, without its line end
+    int TextLength() const;            // UTF-16 units
+    TSynEolStyle EolStyle() const;
+    void SetEolStyle(TSynEolStyle style);
+    QString LineBreak() const;
+
+    // Files: detection order of SynUnicode; the text keeps the file's line ends.
+    bool LoadFromFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText);
+    bool SaveToFile(const QString &fileName, TSynEncoding encoding, bool withBom,
+                    QString &errorText) const;
+    QByteArray ToBytes(TSynEncoding encoding, bool withBom) const;
+    bool CanEncodeText(TSynEncoding encoding) const;
+
+    // Caret and selection
+    TBufferCoord CaretXY() const;
+    void SetCaretXY(const TBufferCoord &pos); // clears the selection; past the line end = virtual space
+    int CaretX() const { return CaretXY().Char; }
+    int CaretY() const { return CaretXY().Line; }
+    // The caret stands at `caret` while the selection stays from blockBegin to blockEnd.
+    void SetCaretAndSelection(const TBufferCoord &caret, const TBufferCoord &blockBegin,
+                              const TBufferCoord &blockEnd);
+    TBufferCoord BlockBegin() const;
+    TBufferCoord BlockEnd() const;
+    void SetBlock(const TBufferCoord &begin, const TBufferCoord &end); // caret at end
+    int SelStart() const;
+    int SelLength() const;
+    int SelEnd() const { return SelStart() + SelLength(); }
+    void SetSelStart(int offset);
+    void SetSelLength(int length);
+    void Select(int start, int length);
+    QString SelText() const;
+    void SetSelText(const QString &text); // replaces the selection (undoable)
+    bool SelAvail() const { return SelLength() > 0; }
+    void ClearSelection();
+    TSynSelectionMode SelectionMode() const { return m_selMode; }
+    void SetSelectionMode(TSynSelectionMode mode);
+    void SelectAll();
+
+    TBufferCoord CharIndexToRowCol(int offset) const;
+    int RowColToCharIndex(const TBufferCoord &pos) const;
+    QString WordAtCursor() const;
+    TBufferCoord WordStart() const;
+    TBufferCoord WordEnd() const;
+
+    // Editing
+    void InsertText(int offset, const QString &text);
+    void ReplaceRange(int start, int length, const QString &text);
+    bool Modified() const;
+    void SetModified(bool modified);
+    bool ReadOnly() const;
+    void SetReadOnly(bool readOnly);
+    bool InsertMode() const;
+    void SetInsertMode(bool insert);
+    void Undo();
+    void Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    void ClearUndo();
+    void BeginUndoBlock();
+    void EndUndoBlock();
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    bool CanPaste() const;
+    void BeginUpdate();
+    void EndUpdate();
+
+    // Commands and keys
+    void ExecuteCommand(quint16 command);
+    const TSynEditKeyStrokes &KeyStrokes() const { return m_keyStrokes; }
+    void SetKeyStrokes(const TSynEditKeyStrokes &keyStrokes) { m_keyStrokes = keyStrokes; }
+    // Runs the command bound to the shortcut; false when none is.
+    bool HandleShortCut(quint16 shortCut);
+    // Asked first with every key press; true = handled, the editor does nothing more.
+    std::function<bool(quint16 shortCut)> OnKeyDown;
+    // Asked before a command runs; true = handled (for commands the editor leaves to others, like Help).
+    std::function<bool(quint16 command)> OnProcessCommand;
+
+    // Bookmarks 0..9, each on a line with its character position.
+    void SetBookMark(int index, int x, int y);
+    bool GetBookMark(int index, int &x, int &y) const;
+    void ClearBookMark(int index);
+    bool IsBookmark(int index) const;
+    void GotoBookMark(int index);
+
+    // Search and replace; returns the number of matches (replaced ones when replacing).
+    // With ssoPrompt each match is offered to OnReplaceText first.
+    int SearchReplace(const QString &search, const QString &replace, int options);
+    std::function<TSynReplaceAction(const QString &search, const QString &replace, int line,
+                                    int column)> OnReplaceText;
+
+    // View
+    bool WordWrap() const;
+    void SetWordWrap(bool wrap);
+    void SetGutter(bool visible, bool showLineNumbers, bool leadingZeros, int digitCount);
+    bool GutterVisible() const { return m_gutterVisible; }
+    quint32 Options() const { return m_options; }
+    void SetOptions(quint32 options);
+    int TabWidth() const;
+    void SetTabWidth(int width);
+    int RightEdge() const { return m_rightEdge; }
+    void SetRightEdge(int column);
+    QFont EditorFont() const { return m_font; }
+    void SetEditorFont(const QFont &font);
+    QColor Color() const { return m_color; }
+    void SetColor(const QColor &color);
+    int TopLine() const;
+    void SetTopLine(int line);
+    int LinesInWindow() const;
+    void EnsureCursorVisible();
+
+    // Highlighter: the editor shows the attributes of `hl` (not owned) until changed.
+    void SetHighlighter(const TSynCustomHighlighter *hl);
+    const TSynCustomHighlighter *Highlighter() const { return m_highlighter; }
+    void SetHighlighterEnabled(bool enabled);
+    bool HighlighterEnabled() const { return m_hlEnabled; }
+    // Applies the highlighter's attributes again after a change.
+    void RefreshHighlighter();
+    // Storage name of the attribute at the position and its token; false when none.
+    bool GetHighlighterAttriAtRowCol(const TBufferCoord &pos, QString &token, QString &attrName) const;
+    QString AttributeNameAt(const TBufferCoord &pos) const;
+
+    QWidget *EditorWidget() const; // the widget that takes the keyboard focus
+
+signals:
+    void StatusChanged(int changes);
+    void GutterClicked(int line);
+    void MouseDown(Qt::MouseButton button, const TBufferCoord &pos);
+
+private:
+    friend class SynSciWidget;
+    long send(unsigned msg, unsigned long wParam = 0, long lParam = 0) const;
+    long sendPtr(unsigned msg, unsigned long wParam, const void *ptr) const;
+    long posOf(const TBufferCoord &pos, int *virtualSpace = nullptr) const;
+    TBufferCoord coordOf(long bytePos, int virtualSpace = 0) const;
+    long bytePosOfOffset(int offset) const;
+    int offsetOfBytePos(long bytePos) const;
+    void setTextBytes(const char *data, qsizetype size);
+    void applyHighlighter();
+    void applyGutter();
+    void keyPressed(QKeyEvent *event, bool &handled);
+    void emitStatus(int changes);
+    void moveCommand(quint16 command);
+    void caseCommand(bool upper);
+    void blockIndent(bool indent);
+    void pageTopBottom(bool top, bool extend);
+    void toggleBookMark(int index);
+
+    SynSciWidget *m_sci = nullptr;
+    QsciLexer *m_lexer = nullptr;
+    const TSynCustomHighlighter *m_highlighter = nullptr;
+    bool m_hlEnabled = true;
+    TSynEditKeyStrokes m_keyStrokes;
+    TSynSelectionMode m_selMode = smNormal;
+    quint32 m_options = SynDefaultOptions;
+    int m_rightEdge = 80;
+    QFont m_font;
+    QColor m_color;
+    bool m_gutterVisible = true;
+    bool m_gutterLineNumbers = true;
+    int m_gutterDigits = 4;
+    bool m_forcedModified = false;
+    int m_updateLevel = 0;
+    struct Mark { int handle = -1; int charPos = 1; };
+    Mark m_marks[10];
+    // Set while the caret stands apart from the selection.
+    bool m_hasPopupCaret = false;
+    TBufferCoord m_popupCaret;
+    TBufferCoord m_lastCaret;
+    bool m_lastInsertMode = true;
+};

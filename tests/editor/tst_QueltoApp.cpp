@@ -1,0 +1,165 @@
+#include "editor/QueltoApp.h"
+#include "editor/Queltofrm.h"
+#include "editor/StartScreen.h"
+#include "foundation/InitProg.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+QByteArray utf16le(const QString &text)
+{
+    QByteArray out("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        out.append(char(c.unicode() & 0xFF));
+        out.append(char(c.unicode() >> 8));
+    }
+    return out;
+}
+
+// What a first start followed by a normal end writes.
+QString firstStartSettings()
+{
+    return QStringLiteral(
+        "[Unicode]\r\nEncoding=UTF-16LE\r\n"
+        "[Config]\r\nStdPath=\r\nHTMLHelp=0\r\nHTMLRefPath=\r\nEdgeBrowser=0\r\nExternalBrowser=\r\n"
+        "DictionaryLanguage=1033\r\nFindText=\r\nReplaceText=\r\n"
+        "CustomColors=$B8FFFF,$B8B8FF,$98B8FF,$68B8FF,$B0FFB0,$FFB890,$FFB070,$D09898,"
+        "$003080,$0050B0,$006000,$208000,$804000,$705000,$780000,$580058\r\n"
+        "Toolbar=1\r\nUseLogFile=1\r\nAutoSave=5\r\nFileSizeFormat=1\r\nDecimalComma=0\r\nPrinter=\r\n"
+        "[Dictionaries]\r\nCount=0\r\n"
+        "[Form]\r\nLeft=50\r\nTop=50\r\nWidth=900\r\nHeight=640\r\nState=0\r\nNavSplit=260\r\n"
+        "FormSplit=230\r\nMacroSplit=150\r\nEditSplit=200\r\n"
+        "[Printer]\r\nOrientation=1\r\nHeadLine=5\r\nColor=0\r\nHighlight=0\r\nLineNumbers=0\r\nWrap=1\r\n"
+        "LeftMargin=25\r\nRightMargin=15\r\nTopMargin=20\r\nBottomMargin=20\r\nGutter=0\r\nMirror=0\r\n"
+        "[FileSearch]\r\nFileReplace=0\r\n");
+}
+
+} // namespace
+
+class TestQueltoApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void firstStartWritesSettingsAtClose();
+    void iniOption_data();
+    void iniOption();
+    void commandLineFilesAreKept();
+    void unknownSectionsSurvive();
+    void realExecutableEndsCleanly();
+
+private:
+    QString m_config;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestQueltoApp::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_config = m_dir->filePath("config");
+    qputenv("XDG_CONFIG_HOME", m_config.toUtf8());
+}
+
+void TestQueltoApp::firstStartWritesSettingsAtClose()
+{
+    TQueltoProgram program;
+    QVERIFY(program.Start({}));
+    THauptForm *form = program.MainForm();
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->windowTitle(), "Quelto (Version " + QString(QUELTO_VERSION).section('.', 0, 2) + ")");
+    QCOMPARE(form->AppPath, m_config + "/Koltrane");
+    QCOMPARE(form->IniName, m_config + "/Koltrane/" + PrgName + ".ini");
+    QCOMPARE(form->LogName, m_config + "/Koltrane/" + PrgName + ".log");
+    QCOMPARE(form->DictPath, PrgPath + "dict/");
+    QVERIFY(!form->StartScreen() || !form->StartScreen()->isVisible());
+
+    QVERIFY(form->close());
+    QCOMPARE(TestSupport::readAll(form->IniName), utf16le(firstStartSettings()));
+}
+
+void TestQueltoApp::iniOption_data()
+{
+    QTest::addColumn<QString>("arg");
+    QTest::addColumn<QString>("expected");  // relative to the settings folder unless absolute
+    QTest::newRow("bare name gets .ini") << "-ini:work" << "work.ini";
+    QTest::newRow("abbreviated option") << "-i:work" << "work.ini";
+    QTest::newRow("double dash") << "--ini:work.cfg" << "work.cfg";
+    QTest::newRow("absolute name unchanged") << "-ini:@/x/y.cfg" << "@/x/y.cfg";
+    QTest::newRow("variable taken literally") << "-ini:%APPDATA%/x/my.ini" << "%APPDATA%/x/my.ini";
+    QTest::newRow("other option ignored") << "-portable" << "tst_QueltoApp.ini";
+}
+
+void TestQueltoApp::iniOption()
+{
+    QFETCH(QString, arg);
+    QFETCH(QString, expected);
+    arg.replace("@", m_dir->path());
+    expected.replace("@", m_dir->path());
+    if (!expected.startsWith('/'))
+        expected = m_config + "/Koltrane/" + expected;
+    QDir().mkpath(QFileInfo(expected).absolutePath());
+    TQueltoProgram program;
+    QVERIFY(program.Start({arg}));
+    QCOMPARE(program.MainForm()->IniName, expected);
+    QCOMPARE(program.MainForm()->LogName, expected.section('.', 0, -2) + ".log");
+    QVERIFY(program.MainForm()->ComLineFiles.isEmpty());
+    program.MainForm()->close();
+    QVERIFY(QFileInfo::exists(expected));
+}
+
+void TestQueltoApp::commandLineFilesAreKept()
+{
+    TQueltoProgram program;
+    QVERIFY(program.Start({"a.html", "-", "/tmp/b,c.css", "-lang:de"}));
+    QCOMPARE(program.MainForm()->ComLineFiles, QStringList({"a.html", "/tmp/b,c.css"}));
+    program.MainForm()->close();
+}
+
+void TestQueltoApp::unknownSectionsSurvive()
+{
+    const QString ini = m_config + "/Koltrane/" + PrgName + ".ini";
+    QVERIFY(TestSupport::writeAll(ini, utf16le("[Unicode]\r\nEncoding=UTF-16LE\r\n[Config]\r\nStdPath=/srv/web/\r\n"
+                                               "AutoSave=0\r\n[Projects]\r\nCount=1\r\nActive=0\r\n"
+                                               "Name00=/srv/web/Quelto-Projects/a.prj\r\n[Form]\r\nState=2\r\n"
+                                               "EditSplit=50\r\n")));
+    TQueltoProgram program;
+    QVERIFY(program.Start({}));
+    THauptForm *form = program.MainForm();
+    QCOMPARE(form->Settings.Config.StdPath, QString("/srv/web/"));
+    QCOMPARE(form->Settings.Config.AutoSave, 0);
+    QCOMPARE(form->Settings.Form.EditSplit, 200);
+    form->close();
+    const QByteArray bytes = TestSupport::readAll(ini);
+    QVERIFY(bytes.contains(utf16le("[Projects]\r\nCount=1\r\nActive=0\r\nName00=/srv/web/Quelto-Projects/a.prj\r\n").mid(2)));
+    QVERIFY(bytes.contains(utf16le("StdPath=/srv/web/\r\n").mid(2)));
+}
+
+void TestQueltoApp::realExecutableEndsCleanly()
+{
+    QProcess quelto;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", m_config);
+    quelto.setProcessEnvironment(env);
+    quelto.start(TestSupport::binDir() + "/Quelto", {});
+    QVERIFY2(quelto.waitForStarted(), qPrintable(quelto.errorString()));
+    const QString ini = m_config + "/Koltrane/Quelto.ini";
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_config + "/Koltrane").isDir(), 20000);
+    QTest::qWait(300);
+    ::kill(pid_t(quelto.processId()), SIGTERM);
+    QVERIFY(quelto.waitForFinished(20000));
+    QCOMPARE(quelto.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(quelto.exitCode(), 0);
+    QCOMPARE(TestSupport::readAll(ini), utf16le(firstStartSettings()));
+}
+
+QTEST_MAIN(TestQueltoApp)
+#include "tst_QueltoApp.moc"

@@ -1,0 +1,385 @@
+#include "platform/SynEdit.h"
+
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_SynEdit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void positionsCountUtf16Units_data();
+    void positionsCountUtf16Units();
+    void offsetsCountLineEnds();
+    void caretPastLineEnd();
+    void caretApartFromSelection();
+    void keysRunOurCommands_data();
+    void keysRunOurCommands();
+    void unboundCtrlKeyDoesNothing();
+    void insertLineKeepsCaret();
+    void bookmarksKeepCharPosition();
+    void searchAndReplaceAskPerMatch();
+    void replaceAllWithoutPrompt();
+    void searchWholeWordAndCase();
+    void attributeAtPosition_data();
+    void attributeAtPosition();
+    void loadSaveKeepsBytes_data();
+    void loadSaveKeepsBytes();
+    void saveIntoFolderFails();
+    void modifiedFlag();
+    void upperCaseWordAtCaret();
+    void blockIndent();
+};
+
+void tst_SynEdit::positionsCountUtf16Units_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("chr");
+    // U+1F600 is two UTF-16 units and four UTF-8 bytes; U+00E9 one unit and two bytes.
+    const QString t = QStringLiteral("a\U0001F600b\r\n\u00E9\u4E2Dx\nend");
+    QTest::newRow("start") << t << 0 << 1 << 1;
+    QTest::newRow("after the emoji") << t << 3 << 1 << 4;
+    QTest::newRow("end of first line") << t << 4 << 1 << 5;
+    QTest::newRow("second line start after CR LF") << t << 6 << 2 << 1;
+    QTest::newRow("after two multibyte chars") << t << 8 << 2 << 3;
+    QTest::newRow("third line after LF") << t << 10 << 3 << 1;
+    QTest::newRow("end of text") << t << 13 << 3 << 4;
+}
+
+void tst_SynEdit::positionsCountUtf16Units()
+{
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    QFETCH(int, line);
+    QFETCH(int, chr);
+    TSynEdit ed;
+    ed.SetText(text);
+    QCOMPARE(ed.TextLength(), int(text.size()));
+    const TBufferCoord c = ed.CharIndexToRowCol(offset);
+    QCOMPARE(c.Line, line);
+    QCOMPARE(c.Char, chr);
+    QCOMPARE(ed.RowColToCharIndex({chr, line}), offset);
+    ed.SetCaretXY({chr, line});
+    QCOMPARE(ed.SelStart(), offset);
+    QCOMPARE(ed.CaretXY(), (TBufferCoord{chr, line}));
+}
+
+void tst_SynEdit::offsetsCountLineEnds()
+{
+    TSynEdit ed;
+    ed.SetText(QStringLiteral("ab\r\n\U0001F600cd\r\n"));
+    ed.Select(4, 3);
+    QCOMPARE(ed.SelText(), QStringLiteral("\U0001F600c"));
+    QCOMPARE(ed.BlockBegin(), (TBufferCoord{1, 2}));
+    QCOMPARE(ed.BlockEnd(), (TBufferCoord{4, 2}));
+    ed.SetSelText(QStringLiteral("\u00E9"));
+    QCOMPARE(ed.Text(), QStringLiteral("ab\r\n\u00E9d\r\n"));
+    QCOMPARE(ed.LineText(2), QStringLiteral("\u00E9d"));
+    QCOMPARE(ed.LineCount(), 3);
+}
+
+void tst_SynEdit::caretPastLineEnd()
+{
+    TSynEdit ed;
+    ed.SetText(QStringLiteral("abc\r\nx"));
+    ed.SetOptions(ed.Options() | eoScrollPastEol);
+    ed.SetCaretXY({10, 1});
+    QCOMPARE(ed.CaretXY(), (TBufferCoord{10, 1}));
+    ed.ExecuteCommand(ecRight);
+    QCOMPARE(ed.CaretX(), 11);
+    ed.SetOptions(ed.Options() & ~eoScrollPastEol);
+    ed.SetCaretXY({10, 1});
+    QCOMPARE(ed.CaretXY(), (TBufferCoord{4, 1}));
+}
+
+void tst_SynEdit::caretApartFromSelection()
+{
+    TSynEdit ed;
+    ed.SetText(QStringLiteral("one two three"));
+    ed.SetCaretAndSelection({12, 1}, {1, 1}, {4, 1});
+    QCOMPARE(ed.CaretXY(), (TBufferCoord{12, 1}));
+    QCOMPARE(ed.SelText(), QStringLiteral("one"));
+    ed.SetCaretXY({2, 1});
+    QCOMPARE(ed.CaretXY(), (TBufferCoord{2, 1}));
+    QVERIFY(!ed.SelAvail());
+}
+
+void tst_SynEdit::keysRunOurCommands_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("mods");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("caret");
+    // Text "abc def", caret after "abc".
+    QTest::newRow("ctrl+t deletes the word") << int(Qt::Key_T) << int(Qt::ControlModifier)
+                                             << QStringLiteral("abcdef") << 3;
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << QStringLiteral("ab def") << 2;
+    QTest::newRow("ctrl+shift+u upper-cases the word") << int(Qt::Key_U)
+        << int(Qt::ControlModifier | Qt::ShiftModifier) << QStringLiteral("ABC def") << 3;
+    QTest::newRow("ctrl+y deletes the line") << int(Qt::Key_Y) << int(Qt::ControlModifier)
+                                             << QString() << 0;
+    QTest::newRow("typing inserts") << int(Qt::Key_X) << 0 << QStringLiteral("abcx def") << 4;
+    QTest::newRow("home") << int(Qt::Key_Home) << 0 << QStringLiteral("abc def") << 0;
+    QTest::newRow("shift+exclam counts as shift+1 (set marker 1, no text)")
+        << int(Qt::Key_Exclam) << int(Qt::ControlModifier | Qt::ShiftModifier)
+        << QStringLiteral("abc def") << 3;
+}
+
+void tst_SynEdit::keysRunOurCommands()
+{
+    QFETCH(int, key);
+    QFETCH(int, mods);
+    QFETCH(QString, after);
+    QFETCH(int, caret);
+    TSynEdit ed;
+    ed.SetText(QStringLiteral("abc def"));
+    ed.SetCaretXY({4, 1});
+    ed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ed));
+    QTest::keyClick(ed.EditorWidget(), Qt::Key(key), Qt::KeyboardModifiers(mods));
+    QCOMPARE(ed.Text(), after);
+    QCOMPARE(ed.SelStart(), caret);
+}
+
+void tst_SynEdit::unboundCtrlKeyDoesNothing()
+{
+    TSynEdit ed;
+    ed.SetText(QStringLiteral("abc"));
+    TSynEditKeyStrokes none;
+    ed.SetKeyStrokes(none);
+    ed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ed));
+    // QScintilla's own Ctrl+A (select all) and Ctrl+D (duplicate) are cleared.
+    QTest::keyClick(ed.EditorWidget(), Qt::Key_D, Qt::ControlModifier);
+    QTest::keyClick(ed.EditorWidget(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(ed.Text(), QStringLiteral("abc"));
+    QVERIFY(!ed.SelAvail());
+}
+
+void tst_SynEdit::insertLineKeepsCaret()
+{
+    TSynEdit ed;
+    ed.SetText(QStringLiteral("ab\ncd"));
+    ed.SetCaretXY({2, 1});
+    ed.ExecuteCommand(ecInsertLine);
+    QCOMPARE(ed.Text(), QStringLiteral("a\nb\ncd"));
+    QCOMPARE(ed.CaretXY(), (TBufferCoord{2, 1}));
+    ed.ExecuteCommand(ecLineBreak);
+    QCOMPARE(ed.Text(), QStringLiteral("a\n\nb\ncd"));
+}
+
+void tst_SynEdit::bookmarksKeepCharPosition()
+{
+    TSynEdit ed;
+    ed.SetText(QStringLiteral("line1\nline2\nline3"));
+    ed.SetCaretXY({4, 2});
+    ed.ExecuteCommand(ecSetMarker0 + 3);
+    int x = 0, y = 0;
+    QVERIFY(ed.GetBookMark(3, x, y));
+    QCOMPARE(x, 4);
+    QCOMPARE(y, 2);
+    ed.SetCaretXY({1, 1});
+    ed.InsertText(0, QStringLiteral("new\n"));
+    QVERIFY(ed.GetBookMark(3, x, y));
+    QCOMPARE(y, 3);
+    ed.ExecuteCommand(ecGotoMarker0 + 3);
+    QCOMPARE(ed.CaretXY(), (TBufferCoord{4, 3}));
+    ed.ExecuteCommand(ecSetMarker0 + 3); // same line again: toggles off
+    QVERIFY(!ed.IsBookmark(3));
+}
+
+void tst_SynEdit::searchAndReplaceAskPerMatch()
+{
+    TSynEdit ed;
+    ed.SetText(QStringLiteral("cat \U0001F600cat\ncat"));
+    QList<TBufferCoord> asked;
+    QList<TSynReplaceAction> answers{raReplace, raSkip, raReplace};
+    ed.OnReplaceText = [&](const QString &, const QString &, int line, int column) {
+        asked.append({column, line});
+        return answers.takeFirst();
+    };
+    const int n = ed.SearchReplace(QStringLiteral("cat"), QStringLiteral("dog"),
+                                   ssoReplace | ssoPrompt | ssoEntireScope);
+    QCOMPARE(n, 2);
+    QCOMPARE(ed.Text(), QStringLiteral("dog \U0001F600cat\ndog"));
+    QCOMPARE(asked, (QList<TBufferCoord>{{1, 1}, {7, 1}, {1, 2}}));
+    QVERIFY(ed.CanUndo());
+    ed.Undo();
+    QCOMPARE(ed.Text(), QStringLiteral("cat \U0001F600cat\ncat"));
+}
+
+void tst_SynEdit::replaceAllWithoutPrompt()
+{
+    TSynEdit ed;
+    ed.SetText(QStringLiteral("aXbXc"));
+    QCOMPARE(ed.SearchReplace(QStringLiteral("x"), QStringLiteral("--"), ssoReplaceAll | ssoEntireScope), 2);
+    QCOMPARE(ed.Text(), QStringLiteral("a--b--c"));
+}
+
+void tst_SynEdit::searchWholeWordAndCase()
+{
+    TSynEdit ed;
+    ed.SetText(QStringLiteral("Table tab tab"));
+    QCOMPARE(ed.SearchReplace(QStringLiteral("TAB"), QString(), ssoWholeWord | ssoEntireScope), 1);
+    QCOMPARE(ed.SelStart(), 6);
+    QCOMPARE(ed.SearchReplace(QStringLiteral("tab"), QString(), 0), 1);
+    QCOMPARE(ed.SelStart(), 10);
+    QCOMPARE(ed.SearchReplace(QStringLiteral("tab"), QString(), 0), 0);
+    QCOMPARE(ed.SearchReplace(QStringLiteral("tab"), QString(), ssoMatchCase | ssoEntireScope), 1);
+    QCOMPARE(ed.SelStart(), 6);
+}
+
+void tst_SynEdit::attributeAtPosition_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("chr");
+    QTest::addColumn<QString>("attr");
+    const QString html = QStringLiteral("<p class=\"x\">Gr\u00FC\u00DF &amp; <!-- c --></p>\n<zork>");
+    QTest::newRow("html tag") << int(hkHtml) << html << 1 << 2 << QStringLiteral("ReservedWord");
+    QTest::newRow("html attribute") << int(hkHtml) << html << 1 << 4 << QStringLiteral("Identifier");
+    QTest::newRow("html value") << int(hkHtml) << html << 1 << 11 << QStringLiteral("Value");
+    QTest::newRow("html text after umlauts") << int(hkHtml) << html << 1 << 16 << QStringLiteral("Text");
+    QTest::newRow("html entity") << int(hkHtml) << html << 1 << 19 << QStringLiteral("EscapeAmpersand");
+    QTest::newRow("html comment") << int(hkHtml) << html << 1 << 26 << QStringLiteral("Comment");
+    QTest::newRow("html unknown tag") << int(hkHtml) << html << 2 << 3 << QStringLiteral("UnknownWord");
+    const QString css = QStringLiteral("/* c */ p { color: red; }");
+    QTest::newRow("css comment") << int(hkCss) << css << 1 << 2 << QStringLiteral("Comment");
+    QTest::newRow("css selector") << int(hkCss) << css << 1 << 9 << QStringLiteral("Selector");
+    QTest::newRow("css property") << int(hkCss) << css << 1 << 13 << QStringLiteral("Property");
+    QTest::newRow("css value") << int(hkCss) << css << 1 << 20 << QStringLiteral("Value");
+    const QString js = QStringLiteral("var s = \"x\"; // c");
+    QTest::newRow("js keyword") << int(hkJs) << js << 1 << 1 << QStringLiteral("ReservedWord");
+    QTest::newRow("js string") << int(hkJs) << js << 1 << 10 << QStringLiteral("String");
+    QTest::newRow("js comment") << int(hkJs) << js << 1 << 15 << QStringLiteral("Comment");
+    const QString php = QStringLiteral("<?php\n$x = 'a'; echo $x; // c\n?>");
+    QTest::newRow("php variable") << int(hkPhp) << php << 2 << 1 << QStringLiteral("Variable");
+    QTest::newRow("php string") << int(hkPhp) << php << 2 << 6 << QStringLiteral("String");
+    QTest::newRow("php keyword") << int(hkPhp) << php << 2 << 11 << QStringLiteral("Key");
+    QTest::newRow("php comment") << int(hkPhp) << php << 2 << 21 << QStringLiteral("Comment");
+    const QString vbs = QStringLiteral("Dim x ' c\nx = \"s\"");
+    QTest::newRow("vbs keyword") << int(hkVbs) << vbs << 1 << 1 << QStringLiteral("KeyWord");
+    QTest::newRow("vbs comment") << int(hkVbs) << vbs << 1 << 8 << QStringLiteral("Comment");
+    QTest::newRow("vbs string") << int(hkVbs) << vbs << 2 << 6 << QStringLiteral("String");
+    const QString perl = QStringLiteral("my $v = 42; # c");
+    QTest::newRow("perl keyword") << int(hkPerl) << perl << 1 << 1 << QStringLiteral("KeyWord");
+    QTest::newRow("perl variable") << int(hkPerl) << perl << 1 << 4 << QStringLiteral("Variable");
+    QTest::newRow("perl number") << int(hkPerl) << perl << 1 << 9 << QStringLiteral("Number");
+    QTest::newRow("perl comment") << int(hkPerl) << perl << 1 << 14 << QStringLiteral("Comment");
+}
+
+void tst_SynEdit::attributeAtPosition()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(int, chr);
+    QFETCH(QString, attr);
+    TSynCustomHighlighter hl{TSynHighlighterKind(kind)};
+    TSynEdit ed;
+    ed.SetHighlighter(&hl);
+    ed.SetText(text);
+    QString token, name;
+    QVERIFY(ed.GetHighlighterAttriAtRowCol({chr, line}, token, name));
+    QCOMPARE(name, attr);
+    ed.SetHighlighterEnabled(false);
+    QVERIFY(ed.AttributeNameAt({chr, line}).isEmpty());
+}
+
+void tst_SynEdit::loadSaveKeepsBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("bom");
+    QTest::addColumn<int>("eol");
+    QTest::newRow("utf-8 mixed line ends, no final break")
+        << QByteArray("a\xC3\xA9\r\nb\nc\rd") << int(seUTF8) << false << int(eolCrLf);
+    QTest::newRow("utf-8 bom, LF") << QByteArray("\xEF\xBB\xBFx\ny\n") << int(seUTF8) << true << int(eolLf);
+    QTest::newRow("ansi with NUL byte") << QByteArray("a\0b\xE9\r\n", 6) << int(seAnsi) << false << int(eolCrLf);
+    QTest::newRow("utf-16 le CR") << QByteArray("\xFF\xFE" "a\0\r\0b\0", 8) << int(seUTF16LE) << true << int(eolCr);
+    QTest::newRow("utf-16 be") << QByteArray("\xFE\xFF\xD8\x3D\xDE\x00", 6) << int(seUTF16BE) << true << int(eolCrLf);
+}
+
+void tst_SynEdit::loadSaveKeepsBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, encoding);
+    QFETCH(bool, bom);
+    QFETCH(int, eol);
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.txt"));
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    QVERIFY(TestSupport::writeAll(in, bytes));
+    TSynEdit ed;
+    SynUnicode::TDetected d;
+    QString err;
+    QVERIFY2(ed.LoadFromFile(in, d, err), qPrintable(err));
+    QCOMPARE(int(d.encoding), encoding);
+    QCOMPARE(d.hasBom, bom);
+    QCOMPARE(int(ed.EolStyle()), eol);
+    QVERIFY(!ed.Modified());
+    QVERIFY(!ed.CanUndo());
+    QVERIFY2(ed.SaveToFile(out, d.encoding, d.hasBom, err), qPrintable(err));
+    QCOMPARE(TestSupport::readAll(out), bytes);
+}
+
+void tst_SynEdit::saveIntoFolderFails()
+{
+    QTemporaryDir dir;
+    TSynEdit ed;
+    ed.SetText(QStringLiteral("x"));
+    QString err;
+    QVERIFY(!ed.SaveToFile(dir.path(), seUTF8, false, err));
+    QVERIFY(!err.isEmpty());
+    SynUnicode::TDetected d;
+    QVERIFY(!ed.LoadFromFile(dir.filePath(QStringLiteral("missing")), d, err));
+    QCOMPARE(ed.Text(), QStringLiteral("x"));
+}
+
+void tst_SynEdit::modifiedFlag()
+{
+    TSynEdit ed;
+    ed.SetText(QStringLiteral("x"));
+    QVERIFY(!ed.Modified());
+    ed.InsertText(1, QStringLiteral("y"));
+    QVERIFY(ed.Modified());
+    ed.SetModified(false);
+    QVERIFY(!ed.Modified());
+    ed.SetModified(true);
+    QVERIFY(ed.Modified());
+}
+
+void tst_SynEdit::upperCaseWordAtCaret()
+{
+    TSynEdit ed;
+    ed.SetText(QStringLiteral("sz\u00F3 b"));
+    ed.SetCaretXY({2, 1});
+    ed.ExecuteCommand(ecUpperCase);
+    QCOMPARE(ed.Text(), QStringLiteral("SZ\u00D3 b"));
+    QCOMPARE(ed.CaretXY(), (TBufferCoord{2, 1}));
+    ed.SelectAll();
+    ed.ExecuteCommand(ecLowerCase);
+    QCOMPARE(ed.Text(), QStringLiteral("sz\u00F3 b"));
+}
+
+void tst_SynEdit::blockIndent()
+{
+    TSynEdit ed;
+    ed.SetOptions(SynDefaultOptions);
+    ed.SetTabWidth(2);
+    ed.SetText(QStringLiteral("a\nb\nc"));
+    ed.SetBlock({1, 1}, {1, 3});
+    ed.ExecuteCommand(ecBlockIndent);
+    QCOMPARE(ed.Text(), QStringLiteral("  a\n  b\nc"));
+    ed.ExecuteCommand(ecBlockUnindent);
+    QCOMPARE(ed.Text(), QStringLiteral("a\nb\nc"));
+}
+
+QTEST_MAIN(tst_SynEdit)
+#include "tst_SynEdit.moc"
