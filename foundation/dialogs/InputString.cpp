@@ -2,6 +2,7 @@
 
 #include "foundation/GnuGetText.h"
 #include "foundation/dialogs/CharTableDlg.h"
+#include "foundation/WinUtils.h"
 #include "foundation/dialogs/DlgPlacement.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@ TInputStringDialog::TInputStringDialog(QWidget *parent)
     CharTabBtn->setObjectName(QStringLiteral("CharTabBtn"));
     CharTabBtn->setAutoDefault(false);
     connect(CharTabBtn, &QPushButton::clicked, this, [this]() {
-        const int code = ExecuteCharTableDialog(DlgTopRight(CharTabBtn), TextFeld->font().family());
+        const int code = ExecuteCharTableDialog(TopRightPos(CharTabBtn), TextFeld->font().family());
         if (code != 0) {
             TextFeld->setText(TextFeld->text() + QChar(code));
             TextFeld->setFocus();
@@ -75,7 +76,7 @@ bool TInputStringDialog::Execute(QPoint pos, const QString &titel, const QString
     TextFeld->setText(aText);
     const int width = InputDialogWidth(
         m_defWidth, TextFeld->fontMetrics().horizontalAdvance(aText) + SuffixText->sizeHint().width(),
-        DlgScale(20, this));
+        ScaleForForm(20, this));
     resize(width, sizeHint().height());
     DlgSetPosition(this, pos);
     TextFeld->setFocus();

@@ -2,6 +2,7 @@
 
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
+#include "foundation/WinUtils.h"
 #include "foundation/dialogs/DlgPlacement.h"
 
 #include <QApplication>
@@ -101,9 +102,9 @@ TModalResult TPasswordDialog::Execute(QPoint pos, const QString &title, const QS
     QString shown = prompt;
     lblPrompt->setText(shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     const QFontMetrics fm(lblPrompt->font());
-    const int s2 = DlgScale(2, this);
-    lblPrompt->setMinimumSize(DlgMaxTextWidth(prompt, fm),
-                              DlgCountLines(prompt) * (fm.height() + s2) + 2 * s2);
+    const int s2 = ScaleForForm(2, this);
+    lblPrompt->setMinimumSize(MaxTextWidth(prompt, fm),
+                              CountLines(prompt) * (fm.height() + s2) + 2 * s2);
     edtPwd->clear();
     btnSkip->setVisible(skip);
     gbEncrypt->setVisible(enc);
