@@ -1,7 +1,9 @@
 #include "support/DialogsTestSupport.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -20,20 +22,37 @@ void typeText(QWidget *widget, const QString &text)
 void answerNextMessage(QString *text, bool accept)
 {
     whenModal([text, accept](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        if (!box) {
-            modal->close();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (text)
+                *text = box->text();
+            QAbstractButton *button = accept ? box->defaultButton() : box->escapeButton();
+            if (button)
+                button->click();
+            else
+                box->close();
             return;
         }
-        if (text)
-            *text = box->text();
-        QAbstractButton *button = accept ? box->defaultButton() : box->escapeButton();
-        if (!button)
-            button = box->buttons().value(0);
-        if (button)
-            button->click();
-        else
-            box->close();
+        // The program's own message form: a label "Message" and a row of buttons.
+        if (text) {
+            if (auto *label = modal->findChild<QLabel *>(QStringLiteral("Message")))
+                *text = label->text();
+        }
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!accept) {
+            if (dialog)
+                dialog->reject();
+            else
+                modal->close();
+            return;
+        }
+        for (QPushButton *b : modal->findChildren<QPushButton *>()) {
+            if (b->isDefault()) {
+                b->click();
+                return;
+            }
+        }
+        if (dialog)
+            dialog->accept();
     });
 }
 
