@@ -15,6 +15,7 @@ bool TQueltoProgram::Start(const QStringList &args)
 {
     InitProgramPaths();
     AppSubDir = QStringLiteral("Koltrane");
+    InitQueltoTranslation(args);
     QApplication::setApplicationName(QStringLiteral("Lindaro"));
 
     m_mainForm = std::make_unique<THauptForm>(args);
