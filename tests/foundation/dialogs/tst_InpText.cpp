@@ -39,7 +39,7 @@ void tst_InpText::acceptedTextGoesOnTop()
 void tst_InpText::escapeKeepsTextAndList()
 {
     whenModal([](QWidget *w) {
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+        QTest::keyClicks(w->focusWidget(), QStringLiteral("zz"));
         QTest::keyClick(w, Qt::Key_Escape);
     });
     QStringList history{"a"};
