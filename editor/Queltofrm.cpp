@@ -42,6 +42,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -248,6 +249,17 @@ void TFileTabBar::leaveEvent(QEvent *event)
     QTabBar::leaveEvent(event);
 }
 
+void TFileTabBar::wheelEvent(QWheelEvent *event)
+{
+    // One tab per wheel step: backwards for a negative delta.
+    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    if (count() > 0 && delta != 0) {
+        const int next = qBound(0, currentIndex() + (delta < 0 ? -1 : 1), count() - 1);
+        setCurrentIndex(next);
+    }
+    event->accept();
+}
+
 void TFileTabBar::contextMenuEvent(QContextMenuEvent *event)
 {
     m_orgTabIndex = -1;
@@ -357,6 +369,14 @@ void THauptForm::CreateMenus()
     m_fileMenu->addAction(Action("ActionOpen"));
     m_recentMenu = m_fileMenu->addMenu(QStringLiteral("&Recent files"));
     m_recentMenu->setObjectName(QStringLiteral("mnRecent"));
+    m_recentMenu->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_recentMenu, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu popup(this);
+        QAction *clear = popup.addAction(_("Clear list"));
+        if (popup.exec(m_recentMenu->mapToGlobal(pos)) == clear
+            && ConfirmDialog(_("Delete all entries from file list?"), mbYes))
+            m_recentFiles->ClearAll();
+    });
     m_fileMenu->addSeparator();
     for (const char *n : {"ActionSave", "ActionSaveAs", "ActionSaveAll", "ActionSaveHtml"})
         m_fileMenu->addAction(Action(QString::fromLatin1(n)));
