@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -45,6 +46,7 @@ private slots:
     void windowAndSplittersComeBack();
     void mouseBackAndForward();
     void wheelOverTabsSwitches();
+    void spellingFromThePopup();
 
 private:
     THauptForm *start(const QStringList &args = {});
@@ -414,6 +416,41 @@ void TestQueltofrm::wheelOverTabsSwitches()
     QCOMPARE(tabs->currentIndex(), 0);
     wheel(120);
     QCOMPARE(form->ActiveDocument()->TextName(), b);
+}
+
+void TestQueltofrm::spellingFromThePopup()
+{
+    const QString a = file("a.html", "<p>A sentance here.</p>\r\n");
+    THauptForm *form = start({a});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY2(form->DictLangIds.contains(1033), "the en_US dictionary beside the program did not load");
+    TMDIForm *doc = form->ActiveDocument();
+    QCOMPARE(doc->TextLangId(), 1033u);
+    doc->TextBuffer()->SetCaretXY(TBufferCoord{8, 1});
+    QWidget *editor = doc->TextBuffer()->EditorWidget();
+    emit editor->customContextMenuRequested(QPoint(5, 5));
+    QMenu *popup = doc->EditorPopup();
+    QTRY_VERIFY(popup->isVisible());
+    QAction *addWord = doc->findChild<QAction *>("actAddWord");
+    QVERIFY(addWord->isVisible());
+    QCOMPARE(addWord->text(), QString("&Add \"sentance\" to dictionary"));
+    QMenu *suggestions = popup->findChild<QMenu *>("mnuSuggestions");
+    QAction *fix = nullptr;
+    for (QAction *s : suggestions->actions())
+        if (s->text().remove('&') == "sentence")
+            fix = s;
+    QVERIFY2(fix, "no suggestion \"sentence\"");
+    popup->hide();
+    fix->trigger();
+    QCOMPARE(doc->TextBuffer()->Text(), QString("<p>A sentence here.</p>\r\n"));
+
+    // Plain text in another language: the document's own dictionary.
+    TMDIForm *css = form->NewDocument(ftCss, false);
+    emit css->TextBuffer()->EditorWidget()->customContextMenuRequested(QPoint(5, 5));
+    QTRY_VERIFY(css->EditorPopup()->isVisible());
+    QVERIFY(!css->findChild<QAction *>("actAddWord")->isVisible());
+    css->EditorPopup()->hide();
 }
 
 QTEST_MAIN(TestQueltofrm)
