@@ -4,6 +4,7 @@
 #include "editor/Queltofrm.h"
 #include "editor/SelectProjectDlg.h"
 #include "editor/StartScreen.h"
+#include "editor/SynEditSpell.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/MsgDialogs.h"
@@ -173,18 +174,7 @@ TProjectCommands::TProjectCommands(THauptForm &form) : QObject(&form), m_form(fo
         QString text;
         return ExecuteInputStringDialog(QCursor::pos(), title, label, text) ? text : QString();
     };
-    DictionaryLanguages = [this] {
-        QList<QPair<QString, quint16>> out;
-        QList<int> ids = m_form.Settings.Dictionaries;
-        if (m_form.Settings.Config.DictionaryLanguage > 0 && !ids.contains(m_form.Settings.Config.DictionaryLanguage))
-            ids << m_form.Settings.Config.DictionaryLanguage;
-        for (const int id : std::as_const(ids)) {
-            const QString name = LanguageIds::LangIdToLanguageName(quint16(id));
-            if (id > 0 && !name.isEmpty())
-                out << qMakePair(name, quint16(id));
-        }
-        return out;
-    };
+    DictionaryLanguages = [this] { return m_form.DictLanguages(); };
     CreateActions();
     connect(m_form.m_projectCombo, &QComboBox::activated, this, &TProjectCommands::ComboActivated);
 }
@@ -511,6 +501,7 @@ void TProjectCommands::OpenProject(int index, bool newDocument)
     if (QFileInfo(m_form.m_htmPath).isDir())
         QDir::setCurrent(m_form.m_htmPath);
     m_form.IdList.Clear();
+    SelectSpellLanguage(p->LangId);
 
     if (!p->Reload || p->FileList.empty()) {
         if (newDocument)
@@ -630,6 +621,7 @@ bool TProjectCommands::NewProject(QPoint pos)
     m_form.m_htmPath = p->ProjPath.isEmpty() ? AddPathDelimiter(m_form.Settings.Config.StdPath) : p->ProjPath;
     if (QFileInfo(m_form.m_htmPath).isDir())
         QDir::setCurrent(m_form.m_htmPath);
+    SelectSpellLanguage(p->LangId);
     WriteProject(*p);
     m_form.NewNr = 0;
     m_form.IdList.Clear();
@@ -679,6 +671,7 @@ bool TProjectCommands::EditProject(QPoint pos)
     const QList<TMDIForm *> docs = m_form.Documents();
     if (p->LangId != oldLang && !docs.isEmpty()
         && ConfirmDialog(Caption(), _("Change language for all opened documents?"))) {
+        SelectSpellLanguage(p->LangId);
         for (TMDIForm *d : docs)
             d->SetTextLangId(p->LangId);
     }
@@ -901,6 +894,12 @@ void TProjectCommands::ApplyToNewWindow(TMDIForm &form) const
         form.SetUseBom(p->UseBom);
         form.SetTextLangId(p->LangId);
     }
+}
+
+void TProjectCommands::SelectSpellLanguage(quint16 langId)
+{
+    if (m_form.SynEditSpellCheck)
+        m_form.SynEditSpellCheck->SelectDictionary(langId);
 }
 
 quint16 TProjectCommands::TextLangId() const

@@ -103,6 +103,7 @@ private:
     QString ProjectFileFilter() const;
     QString Caption() const;
     void ShowBusy(bool on);
+    void SelectSpellLanguage(quint16 langId);
 
     THauptForm &m_form;
     std::vector<std::unique_ptr<TProjectInfo>> m_projects;

@@ -2,9 +2,13 @@
 
 #include "editor/QueltofrmTemplates.h"
 #include "editor/ProjectCommands.h"
+#include "editor/SynEditSpell.h"
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetText.h"
+#include "editor/Restart.h"
 #include "foundation/IniFileUtils.h"
+#include "foundation/LangUtils.h"
+#include "foundation/WinUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
@@ -14,6 +18,8 @@
 #include "platform/SynEditKeyCmds.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QThread>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -40,6 +46,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -246,6 +253,17 @@ void TFileTabBar::leaveEvent(QEvent *event)
     QTabBar::leaveEvent(event);
 }
 
+void TFileTabBar::wheelEvent(QWheelEvent *event)
+{
+    // One tab per wheel step: backwards for a negative delta.
+    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    if (count() > 0 && delta != 0) {
+        const int next = qBound(0, currentIndex() + (delta < 0 ? -1 : 1), count() - 1);
+        setCurrentIndex(next);
+    }
+    event->accept();
+}
+
 void TFileTabBar::contextMenuEvent(QContextMenuEvent *event)
 {
     m_orgTabIndex = -1;
@@ -355,6 +373,14 @@ void THauptForm::CreateMenus()
     m_fileMenu->addAction(Action("ActionOpen"));
     m_recentMenu = m_fileMenu->addMenu(QStringLiteral("&Recent files"));
     m_recentMenu->setObjectName(QStringLiteral("mnRecent"));
+    m_recentMenu->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_recentMenu, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu popup(this);
+        QAction *clear = popup.addAction(_("Clear list"));
+        if (popup.exec(m_recentMenu->mapToGlobal(pos)) == clear
+            && ConfirmDialog(_("Delete all entries from file list?"), mbYes))
+            m_recentFiles->ClearAll();
+    });
     m_fileMenu->addSeparator();
     for (const char *n : {"ActionSave", "ActionSaveAs", "ActionSaveAll", "ActionSaveHtml"})
         m_fileMenu->addAction(Action(QString::fromLatin1(n)));
@@ -363,6 +389,15 @@ void THauptForm::CreateMenus()
         m_fileMenu->addAction(Action(QString::fromLatin1(n)));
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(Action("ActionQuit"));
+    m_prefMenu = menuBar()->addMenu(QStringLiteral("&Preferences"));
+    m_prefMenu->setObjectName(QStringLiteral("mnPreferences"));
+    m_dictMenu = m_prefMenu->addMenu(QStringLiteral("Dictionary &language"));
+    m_dictMenu->setObjectName(QStringLiteral("mnDictLanguage"));
+    m_dictGroup = new QActionGroup(this);
+    m_dictGroup->setExclusive(true);
+    m_prefMenu->addSeparator();
+    m_langMenu = m_prefMenu->addMenu(QStringLiteral("Desktop &language"));
+    m_langMenu->setObjectName(QStringLiteral("mnDesktopLanguage"));
     m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     m_helpMenu->addAction(Action("ActionAbout"));
 }
@@ -530,6 +565,8 @@ void THauptForm::FormCreate(const QStringList &args)
     m_projects = new TProjectCommands(*this);
     GnuGetText::TranslateComponent(this);
 
+    SetMainForm(this);
+    ProgramArgs = args;
     GetProgramPaths(AppPath, UserPath);
     InitProgramInfo(QStringLiteral("Lindaro"), QStringLiteral(" - Vers. 6.4"),
                     QStringLiteral(QUELTO_COPYRIGHT), 3, ProgVersName, ProgVersText, ProgVersDate);
@@ -539,10 +576,18 @@ void THauptForm::FormCreate(const QStringList &args)
     IdList.Clear();
     ComLineFiles.clear();
     m_loadingProj = false;
-    IdeDecComma = GnuGetText::GetCurrentLanguage().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
+    Languages = new TLanguageList(PrgPath, QString(), this);
+    Languages->SetMenu(m_langMenu);
+    Languages->LoadLanguageNames(LangCode());
+    Languages->OnLanguageItemClick = [this](QObject *, const QString &code) {
+        Restart::ChangeInterfaceLanguage(code, this, ProgramArgs);
+    };
+    IdeDecComma = LangCode().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
     ReadCommandLine(args);
     LogName = ChangeExt(IniName, QStringLiteral("log"));
     ReadSettings();
+
+    SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
 
     m_recentFiles = std::make_unique<THistoryList>();
     m_recentFiles->SetMaxLen(10);
@@ -608,7 +653,7 @@ TFormDefaults THauptForm::FormDefaults() const
 void THauptForm::ReadSettings()
 {
     const auto ini = TUnicodeIniFile::CreateForRead(IniName);
-    ReadConfigSection(*ini, Settings.Config, LanguageIds::SystemLangId(), GnuGetText::GetCurrentLanguage());
+    ReadConfigSection(*ini, Settings.Config, LanguageIds::SystemLangId(), LangCode());
     IdeDecComma = Settings.Config.DecimalComma;
     m_projects->ReadProjectsSection(*ini);
     ReadDictionariesSection(*ini, Settings);
@@ -622,10 +667,75 @@ void THauptForm::ReadSettings()
     ReadListSections(*ini, Settings);
 }
 
+void THauptForm::LoadDictionaries()
+{
+    connect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, [this](quint16 langId) {
+        if (m_startScreen)
+            m_startScreen->ShowProject(TSynEditSpellCheck::LanguageNameOf(langId));
+        QApplication::processEvents();
+        QThread::msleep(500);
+    });
+    SynEditSpellCheck->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
+    TIdArray ids;
+    for (int id : std::as_const(Settings.Dictionaries)) {
+        if (id > 0)
+            ids.push_back(quint16(id));
+    }
+    SynEditSpellCheck->LoadDictionaries(DictPath, ids);
+    disconnect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, nullptr);
+    QList<TDictLanguage> langs;
+    SynEditSpellCheck->GetDictLanguages(langs);
+    DictLangList.clear();
+    DictLangIds.clear();
+    for (const TDictLanguage &l : std::as_const(langs)) {
+        DictLangList << l.Name;
+        DictLangIds << l.Id;
+    }
+    BuildDictionaryMenu();
+}
+
+void THauptForm::BuildDictionaryMenu()
+{
+    m_dictMenu->clear();
+    auto add = [this](const QString &caption, int id) {
+        QAction *a = m_dictMenu->addAction(caption);
+        a->setCheckable(true);
+        a->setData(id);
+        a->setChecked(id == Settings.Config.DictionaryLanguage);
+        m_dictGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, id] { Settings.Config.DictionaryLanguage = id; });
+    };
+    add(_("&None"), 0);
+    m_dictMenu->addSeparator();
+    for (int i = 0; i < DictLangList.size(); ++i)
+        add(DictLangList.at(i), DictLangIds.at(i));
+}
+
+QList<QPair<QString, quint16>> THauptForm::DictLanguages() const
+{
+    QList<QPair<QString, quint16>> out;
+    for (int i = 0; i < DictLangList.size(); ++i)
+        out.append({DictLangList.at(i), DictLangIds.at(i)});
+    return out;
+}
+
+void THauptForm::SelectDocumentDictionary(TMDIForm *form)
+{
+    if (form && (form->FileType() == ftHtml || form->FileType() == ftText))
+        SynEditSpellCheck->SelectDictionary(quint16(form->TextLangId()));
+    else
+        SynEditSpellCheck->SelectDictionary(quint16(0));
+    if (form)
+        form->TextBuffer()->update();
+}
+
 bool THauptForm::Init()
 {
     m_startScreen = new TStartScreen(this);
     m_startScreen->ShowMsg(VersInfo);
+    m_startScreen->ShowStatus(_("Loading dictionaries ..."));
+    QApplication::processEvents();
+    LoadDictionaries();
     m_startScreen->ShowStatus(_("Loading project ..."));
     m_startScreen->ShowProject(QString());
     QApplication::processEvents();
@@ -800,6 +910,8 @@ TMDIForm *THauptForm::NewWindow(TFileTypes fileType)
     m_projects->ApplyToNewWindow(*form);
     form->SetNewFont(EditorProps[fileType].Font);
     form->SetProperties(Highlighters[fileType].get(), EditorProps[fileType], GutterProps[fileType]);
+    if (fileType == ftHtml || fileType == ftText)
+        new TDrawAutoSpellCheckPlugin(form->TextBuffer(), SynEditSpellCheck);
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowFlags(Qt::FramelessWindowHint);
@@ -862,6 +974,7 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
         IdList.Remove(form->DocId());
         return false;
     }
+    form->SetTextPath(AddPathDelimiter(QFileInfo(fileName).absolutePath()));
     form->TextBuffer()->SetCaretXY(caret);
     form->SetTextLangId(langId);
     form->SetTextDateFormat(dateFormat);
@@ -884,8 +997,6 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
     if (inCurrentFolder) {
         TMDIForm *active = ActiveDocument();
         folder = active ? active->TextPath() : m_htmPath;
-        if (active && folder.isEmpty() && !active->TextName().startsWith(QLatin1Char('*')))
-            folder = AddPathDelimiter(QFileInfo(active->TextName()).absolutePath());
     }
     TMDIForm *form = NewWindow(fileType);
     const QString caption = _("*New") + QString::number(NewNr);
@@ -934,6 +1045,7 @@ void THauptForm::SubWindowActivated(QMdiSubWindow *sub)
     if (!form)
         return;
     form->SetActiveDocument(true);
+    SelectDocumentDictionary(form);
     MergeDocumentMenus(form);
 }
 
@@ -1008,6 +1120,7 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
                 break;
         }
         child->SetTextName(name);
+        child->SetTextPath(AddPathDelimiter(QFileInfo(name).absolutePath()));
         child->setWindowTitle(name);
         child->SetStatus(tsChange);
         m_recentFiles->AddString(name);

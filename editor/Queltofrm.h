@@ -30,6 +30,9 @@ class QTreeView;
 class QToolButton;
 class TProjectCommands;
 class TStartScreen;
+class TSynEditSpellCheck;
+class TLanguageList;
+class QActionGroup;
 class THistoryList;
 class TUnicodeIniFile;
 
@@ -65,6 +68,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     QSize tabSizeHint(int index) const override;
 
@@ -127,6 +131,8 @@ public:
     void SetDynTB(bool on) override { Settings.Config.Toolbar = on; }
     bool LoadingProj() const override { return m_loadingProj; }
     void ShowFolderInTree(const QString &folder) override;
+    TSynEditSpellCheck *SpellChecker() const override { return SynEditSpellCheck; }
+    QList<QPair<QString, quint16>> DictLanguages() const override;
 
     // Replaceable choosers (tests drive them without modal file dialogs).
     std::function<QString(const QString &title, const QString &dir, const QString &filter)> OpenFileName;
@@ -150,6 +156,11 @@ public:
     std::array<TSynGutterProperties, FileTypeCount> GutterProps;
     std::array<std::unique_ptr<TSynCustomHighlighter>, FileTypeCount> Highlighters;
     TIdList IdList;
+    TSynEditSpellCheck *SynEditSpellCheck = nullptr;
+    TLanguageList *Languages = nullptr;
+    QStringList ProgramArgs;          // the command line without the program name
+    QStringList DictLangList;          // display names of the loaded dictionaries
+    QList<quint16> DictLangIds;        // their language ids
     TSynEditKeyStrokes ActKeyStrokes;
     int NewNr = 0;
 
@@ -200,6 +211,11 @@ private:
     void StoreWindowRect();
     bool HandleKey(QKeyEvent *event);
     void SubWindowActivated(QMdiSubWindow *sub);
+    void LoadDictionaries();
+    void BuildDictionaryMenu();
+    void SelectDocumentDictionary(TMDIForm *form);
+    void SelectDictionaries();
+    void SetAutoSave();
 
     QMdiArea *m_mdiArea = nullptr;
     TFileTabBar *m_tabs = nullptr;
@@ -222,6 +238,10 @@ private:
     QMenu *m_newMenu = nullptr;
     QMenu *m_recentMenu = nullptr;
     QMenu *m_helpMenu = nullptr;
+    QMenu *m_prefMenu = nullptr;
+    QMenu *m_dictMenu = nullptr;
+    QMenu *m_langMenu = nullptr;
+    QActionGroup *m_dictGroup = nullptr;
     QList<QMenu *> m_docMenus;
     TActionList m_actions;
     QTimer *m_saveTimer = nullptr;
