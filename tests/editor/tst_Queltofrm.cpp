@@ -116,6 +116,10 @@ void TestQueltofrm::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", m_dir->filePath("config").toUtf8());
+    // A projects root is known, so the start asks nothing.
+    const QString prgName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    QVERIFY(TestSupport::writeAll(m_dir->filePath("config/Koltrane/" + prgName + ".ini"),
+                                  "[Config]\r\nStdPath=" + m_dir->filePath("projects/").toUtf8() + "\r\n"));
 }
 
 void TestQueltofrm::cleanup()

@@ -1,0 +1,631 @@
+#include "editor/ProjectDlg.h"
+#include "foundation/IniFileUtils.h"
+#include "foundation/dialogs/HListBox.h"
+#include "foundation/dialogs/NumberEd.h"
+#include "publishing/FtpProxyDlg.h"
+#include "support/TestSupport.h"
+#include "support/TransferDialogDriver.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray utf16le(const QString &text)
+{
+    QByteArray out("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        out.append(char(c.unicode() & 0xFF));
+        out.append(char(c.unicode() >> 8));
+    }
+    return out;
+}
+
+QString decodeFile(const QString &fileName)
+{
+    return DecodeTextWithBom(TestSupport::readAll(fileName));
+}
+
+// The value of key in the file's text, empty when absent.
+QString valueOf(const QString &text, const QString &key)
+{
+    const QRegularExpression re(QStringLiteral("\\r\\n%1=([^\\r]*)\\r\\n").arg(key));
+    return re.match(text).captured(1);
+}
+
+TProjectInfo sampleProject(const QString &fileName, TTransferMode mode)
+{
+    TProjectInfo p(fileName);
+    p.ProjName = QStringLiteral("Web Site");
+    p.ProjPath = QStringLiteral("/home/u/web/");
+    p.ActiveFile = QStringLiteral("index.html");
+    p.SubDirs = QStringLiteral("img,css");
+    p.Add(QStringLiteral("/home/u/web/index.html"), {{12, 7}, 1031, 2});
+    p.Add(QStringLiteral("/home/u/web/sub/a.css"), {{1, 1}, 1038, 0});
+    p.Add(QStringLiteral("/elsewhere/b.txt"), {{3, 4}, 0, 1});
+    p.CaseMode = tcLower;
+    p.LangId = 1031;
+    p.TransferMode = mode;
+    p.RemotePath = mode == tmDirect ? QStringLiteral("/mnt/share/web") : QStringLiteral("/htdocs");
+    p.Host = QStringLiteral("ftp.example.org");
+    p.Username = QStringLiteral("anna");
+    p.Password = QStringLiteral("g€heim 1");
+    p.Port = 40021;
+    p.SecureMode = 2;
+    p.Passive = true;
+    p.ProxyPar.Server = QStringLiteral("proxy.local");
+    p.ProxyPar.Port = 3128;
+    p.ProxyPar.Username = QStringLiteral("fw");
+    p.ProxyPar.Password = QStringLiteral("fwpass");
+    p.ProxyPar.Mode = fpcmOpen;
+    p.ProjEncoding = seUTF8;
+    p.UseBom = false;
+    p.Changed = true;
+    return p;
+}
+
+} // namespace
+
+class tst_ProjectDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newProjectDefaults();
+    void roundTrip_data();
+    void roundTrip();
+    void fileEntry_data();
+    void fileEntry();
+    void atMostHundredDocuments();
+    void ftpFileWithoutPortReadsDefaultPort();
+    void offModeDropsFtpData();
+    void missingFileKeepsNewValues();
+    void emptyRootStaysEmpty();
+    void otherKeyMaterialReadsEmptyPassword();
+    void addAndRemove();
+    void writeOnlyWhenChanged();
+    void writeErrorKeepsChanged();
+    void bomBoxRule_data();
+    void bomBoxRule();
+
+    void dialogShowsAndStoresProject();
+    void utf8BomShownAsStored();
+    void encodingClicksFollowRule();
+    void switchingPagesRefillsFromProject();
+    void cancelKeepsProposedRoot();
+    void uncheckedProxyClearsTypeOnly();
+    void proxyBoxRunsProxyDialog();
+    void portRange_data();
+    void portRange();
+    void folderButtonFillsRoot();
+    void historiesPersist();
+
+private:
+    TCryptSettings m_crypt;
+};
+
+void tst_ProjectDlg::newProjectDefaults()
+{
+    const TProjectInfo p(QStringLiteral("/p/x.prj"));
+    QCOMPARE(p.ProjFileName, QStringLiteral("/p/x.prj"));
+    QCOMPARE(p.ProjName, QStringLiteral("<new>"));
+    QVERIFY(p.ProjPath.isEmpty());
+    QCOMPARE(p.TextTypes, QStringLiteral("htm*,htt,css,js"));
+    QCOMPARE(p.BinTypes, QStringLiteral("gif,jpg,png"));
+    QCOMPARE(p.Port, 21);
+    QCOMPARE(p.ProxyPar.Port, 2121);
+    QCOMPARE(int(p.ProxyPar.Mode), 0);
+    QCOMPARE(int(p.ProjEncoding), int(seAnsi));
+    QVERIFY(p.UseBom);
+    QVERIFY(p.Reload);
+    QVERIFY(!p.Changed);
+}
+
+void tst_ProjectDlg::roundTrip_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("transferKeys");
+    const QString head = QStringLiteral(
+        "[Unicode]\r\nEncoding=UTF-16LE\r\n[Project]\r\nName=Web Site\r\nPath=/home/u/web/\r\n"
+        "Active=index.html\r\nSubDirs=img,css\r\nTextTypes=htm*,htt,css,js\r\nBinTypes=gif,jpg,png\r\n"
+        "ChangeNames=1\r\nDictionaryLanguage=1031\r\nCount=3\r\nName00=index.html|12,7,1031,2\r\n"
+        "Name01=sub/a.css|1,1,1038,0\r\nName02=/elsewhere/b.txt|3,4,0,1\r\n");
+    QTest::newRow("off: no destination keys") << int(tmOff) << head + QStringLiteral("TransferMode=0\r\n");
+    QTest::newRow("direct: the folder only")
+        << int(tmDirect) << head + QStringLiteral("TransferMode=1\r\nRemotePath=/mnt/share/web\r\n");
+    QTest::newRow("ftp: every server key")
+        << int(tmFtp)
+        << head + QStringLiteral("TransferMode=2\r\nHost=ftp.example.org\r\nPort=40021\r\nUsername=anna\r\n"
+                                 "Password=@PWD@\r\nRemotePath=/htdocs\r\nUseTLS=2\r\nPassive=1\r\n"
+                                 "ProxyServer=proxy.local\r\nProxyPort=3128\r\nProxyUsername=fw\r\n"
+                                 "ProxyPassword=@PROXYPWD@\r\nProxyType=3\r\n");
+}
+
+void tst_ProjectDlg::roundTrip()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, transferKeys);
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.prj"));
+    TProjectInfo p = sampleProject(a, TTransferMode(mode));
+    QString error;
+    QVERIFY2(WriteProjectFile(p, m_crypt, &error), qPrintable(error));
+    QVERIFY(!p.Changed);
+
+    const QString text = decodeFile(a);
+    QString expected = transferKeys + QStringLiteral("Encoding=0\r\nUseBom=0\r\n");
+    if (mode == tmFtp) {
+        const QString pwd = valueOf(text, QStringLiteral("Password"));
+        const QString proxyPwd = valueOf(text, QStringLiteral("ProxyPassword"));
+        QVERIFY(!pwd.contains(QStringLiteral("heim")));
+        QCOMPARE(ReadStoredPassword(m_crypt, pwd), QStringLiteral("g€heim 1"));
+        QCOMPARE(ReadStoredPassword(m_crypt, proxyPwd), QStringLiteral("fwpass"));
+        expected.replace(QStringLiteral("@PWD@"), pwd).replace(QStringLiteral("@PROXYPWD@"), proxyPwd);
+    }
+    QCOMPARE(TestSupport::readAll(a), utf16le(expected));
+
+    // Read back and written again under another name: the same bytes.
+    TProjectInfo back(a);
+    ReadProjectFile(0, back, 1033, m_crypt);
+    QCOMPARE(back.FileList.size(), size_t(3));
+    QCOMPARE(back.FileList[2].Name, QStringLiteral("/elsewhere/b.txt"));
+    QCOMPARE(back.FileList[0].Info.TextProps, (TTextProps{{12, 7}, 1031, 2}));
+    if (mode == tmFtp) {
+        QCOMPARE(back.Password, QStringLiteral("g€heim 1"));
+        QCOMPARE(back.ProxyPar.Password, QStringLiteral("fwpass"));
+        QCOMPARE(int(back.ProxyPar.Mode), int(fpcmOpen));
+        QCOMPARE(back.Port, 40021);
+    }
+    const QString b = dir.filePath(QStringLiteral("b.prj"));
+    back.ProjFileName = b;
+    back.Changed = true;
+    QVERIFY(WriteProjectFile(back, m_crypt, &error));
+    QCOMPARE(TestSupport::readAll(b), TestSupport::readAll(a));
+}
+
+void tst_ProjectDlg::fileEntry_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<int>("dateFormat");
+    QTest::newRow("all four numbers") << "index.html|12,7,1031,2" << "index.html" << 12 << 7 << 1031 << 2;
+    QTest::newRow("no bar: defaults, project language") << "sub/page.htm" << "sub/page.htm" << 1 << 1 << 1038 << 0;
+    QTest::newRow("non-numeric caret") << "a.htm|x,5" << "a.htm" << 1 << 5 << 1038 << 0;
+    QTest::newRow("empty numbers") << "a.htm|,,,," << "a.htm" << 1 << 1 << 1038 << 0;
+    QTest::newRow("bar in the rest") << "a.htm|3,4|5" << "a.htm" << 3 << 1 << 1038 << 0;
+}
+
+void tst_ProjectDlg::fileEntry()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, name);
+    QFETCH(int, col);
+    QFETCH(int, line);
+    QFETCH(int, lang);
+    QFETCH(int, dateFormat);
+    const auto [n, props] = ParseProjectFileEntry(value, 1038);
+    QCOMPARE(n, name);
+    QCOMPARE(props.CursorPos.Char, col);
+    QCOMPARE(props.CursorPos.Line, line);
+    QCOMPARE(int(props.TxtLangId), lang);
+    QCOMPARE(props.DateFormat, dateFormat);
+}
+
+void tst_ProjectDlg::atMostHundredDocuments()
+{
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("big.prj"));
+    QString text = QStringLiteral("[Project]\r\nPath=/w\r\nCount=150\r\n");
+    for (int i = 0; i < 150; ++i)
+        text += QStringLiteral("%1=f%2.html|1,%2\r\n").arg(ProjectNameKey(i)).arg(i);
+    QVERIFY(TestSupport::writeAll(f, utf16le(text)));
+    TProjectInfo p(f);
+    ReadProjectFile(3, p, 1033, m_crypt);
+    QCOMPARE(p.ProjName, QStringLiteral("Project03"));
+    QCOMPARE(p.ProjPath, QStringLiteral("/w/"));
+    QCOMPARE(p.FileList.size(), size_t(100));
+    QCOMPARE(p.FileList[99].Info.TextProps.CursorPos.Line, 99);
+    p.Changed = true;
+    QVERIFY(WriteProjectFile(p, m_crypt));
+    const QString written = decodeFile(f);
+    QCOMPARE(valueOf(written, QStringLiteral("Count")), QStringLiteral("100"));
+    QVERIFY(written.contains(QStringLiteral("Name99=f99.html|1,99,1033,0")));
+    QVERIFY(!written.contains(QStringLiteral("Name100")));
+}
+
+void tst_ProjectDlg::ftpFileWithoutPortReadsDefaultPort()
+{
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("p.prj"));
+    QVERIFY(TestSupport::writeAll(f, utf16le(QStringLiteral("[Project]\r\nTransferMode=2\r\nHost=h\r\n"))));
+    TProjectInfo p(f);
+    ReadProjectFile(0, p, 1033, m_crypt);
+    QCOMPARE(int(p.TransferMode), int(tmFtp));
+    QCOMPARE(p.Port, 2121);
+    QCOMPARE(p.ProxyPar.Port, 2121);
+    QCOMPARE(p.LangId, quint16(1033));
+}
+
+void tst_ProjectDlg::offModeDropsFtpData()
+{
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("p.prj"));
+    TProjectInfo p = sampleProject(f, tmOff);
+    QVERIFY(WriteProjectFile(p, m_crypt));
+    TProjectInfo back(f);
+    ReadProjectFile(0, back, 1033, m_crypt);
+    QVERIFY(back.Host.isEmpty());
+    QVERIFY(back.Password.isEmpty());
+    QVERIFY(back.RemotePath.isEmpty());
+    QCOMPARE(back.Port, 21);
+}
+
+void tst_ProjectDlg::missingFileKeepsNewValues()
+{
+    QTemporaryDir dir;
+    TProjectInfo p(dir.filePath(QStringLiteral("none.prj")));
+    ReadProjectFile(5, p, 1031, m_crypt);
+    QCOMPARE(p.ProjName, QStringLiteral("<new>"));
+    QCOMPARE(p.LangId, quint16(0));
+    QVERIFY(!QFileInfo::exists(p.ProjFileName));
+}
+
+void tst_ProjectDlg::emptyRootStaysEmpty()
+{
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("p.prj"));
+    QVERIFY(TestSupport::writeAll(f, utf16le(QStringLiteral("[Project]\r\nCount=1\r\nName00=/abs/x.html\r\n"))));
+    TProjectInfo p(f);
+    ReadProjectFile(0, p, 1033, m_crypt);
+    QVERIFY(p.ProjPath.isEmpty());
+    QCOMPARE(p.FileList.at(0).Name, QStringLiteral("/abs/x.html"));
+    QCOMPARE(p.FullName(QStringLiteral("rel.html")), QStringLiteral("rel.html"));
+}
+
+void tst_ProjectDlg::otherKeyMaterialReadsEmptyPassword()
+{
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("p.prj"));
+    TProjectInfo p = sampleProject(f, tmFtp);
+    QVERIFY(WriteProjectFile(p, m_crypt));
+    TCryptSettings other;
+    other.KeyMaterial = QStringLiteral("00112233445566778899AABBCCDDEEFF0011223344556677");
+    TProjectInfo back(f);
+    ReadProjectFile(0, back, 1033, other);
+    QVERIFY(back.Password.isEmpty());
+    QVERIFY(back.ProxyPar.Password.isEmpty());
+    QCOMPARE(back.Username, QStringLiteral("anna"));
+}
+
+void tst_ProjectDlg::addAndRemove()
+{
+    TProjectInfo p;
+    p.ProjPath = QStringLiteral("/w/");
+    QCOMPARE(p.Add(QString(), {}), -1);
+    QVERIFY(p.Changed);
+    QCOMPARE(p.Add(QStringLiteral("/w/a.html"), {{5, 6}, 1031, 1}), 0);
+    QCOMPARE(p.Add(QStringLiteral("/w/b.html"), {}), 1);
+    QCOMPARE(p.FileList[0].Name, QStringLiteral("a.html"));
+    p.Changed = false;
+    QCOMPARE(p.Remove(QStringLiteral("/w/A.html")), TTextProps());
+    QVERIFY(p.Changed);
+    QCOMPARE(p.FileList.size(), size_t(2));
+    QCOMPARE(p.Remove(QStringLiteral("/w/a.html")), (TTextProps{{5, 6}, 1031, 1}));
+    QCOMPARE(p.FileList.size(), size_t(1));
+    p.SetActiveFile(QStringLiteral("/w/sub/c.css"));
+    QCOMPARE(p.ActiveFile, QStringLiteral("sub/c.css"));
+}
+
+void tst_ProjectDlg::writeOnlyWhenChanged()
+{
+    QTemporaryDir dir;
+    TProjectInfo p(dir.filePath(QStringLiteral("p.prj")));
+    QVERIFY(WriteProjectFile(p, m_crypt));
+    QVERIFY(!QFileInfo::exists(p.ProjFileName));
+}
+
+void tst_ProjectDlg::writeErrorKeepsChanged()
+{
+    QTemporaryDir dir;
+    QVERIFY(TestSupport::writeAll(dir.filePath(QStringLiteral("file")), "x"));
+    TProjectInfo p(dir.filePath(QStringLiteral("file/p.prj")));
+    p.Changed = true;
+    QString error;
+    QVERIFY(!WriteProjectFile(p, m_crypt, &error));
+    QVERIFY(p.Changed);
+    QVERIFY2(error.contains(QStringLiteral("p.prj")), qPrintable(error));
+}
+
+void tst_ProjectDlg::bomBoxRule_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("UTF-8: free") << int(seUTF8) << true << false;
+    QTest::newRow("UTF-16LE: always") << int(seUTF16LE) << false << true;
+    QTest::newRow("UTF-16BE: always") << int(seUTF16BE) << false << true;
+    QTest::newRow("ANSI: never") << int(seAnsi) << false << false;
+}
+
+void tst_ProjectDlg::bomBoxRule()
+{
+    QFETCH(int, encoding);
+    QFETCH(bool, enabled);
+    QFETCH(bool, checked);
+    const auto [e, c] = BomBoxState(TSynEncoding(encoding));
+    QCOMPARE(e, enabled);
+    QCOMPARE(c, checked);
+}
+
+namespace {
+
+// Runs the dialog with the given work done while it is shown; returns Execute's result.
+bool runDialog(TProjectDialog &dlg, TProjectInfo &p, const std::function<void(TProjectDialog &)> &work,
+               bool ok = true, const QString &root = QStringLiteral("/proposed/root/"))
+{
+    QTimer::singleShot(0, &dlg, [&dlg, work, ok] {
+        QTRY_VERIFY(dlg.isVisible());
+        work(dlg);
+        if (ok)
+            dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        else
+            dlg.reject();
+    });
+    return dlg.Execute(QPoint(-1, 0), QStringLiteral("Edit"), root, {{QStringLiteral("German"), 1031},
+                       {QStringLiteral("Hungarian"), 1038}}, true, p);
+}
+
+void clickTransfer(TProjectDialog &dlg, int mode)
+{
+    dlg.TransferGroup()->button(mode)->click();
+}
+
+} // namespace
+
+void tst_ProjectDlg::dialogShowsAndStoresProject()
+{
+    TProjectDialog dlg;
+    TProjectInfo p = sampleProject(QString(), tmFtp);
+    p.ProxyPar.Mode = fpcmNone;
+    const bool ok = runDialog(dlg, p, [](TProjectDialog &d) {
+        QCOMPARE(d.NameEdit()->text(), QStringLiteral("Web Site"));
+        QCOMPARE(d.PathEdit()->text(), QStringLiteral("/home/u/web/"));
+        QCOMPARE(d.DictLangBox()->currentText(), QStringLiteral("German"));
+        QCOMPARE(d.DictLangBox()->itemText(0), QStringLiteral("None"));
+        QCOMPARE(d.CaseBox()->currentIndex(), 1);
+        QCOMPARE(d.ServerBox()->Text(), QStringLiteral("ftp.example.org"));
+        QCOMPARE(d.PortEdit()->Value(), 40021);
+        QCOMPARE(d.PasswordEdit()->echoMode(), QLineEdit::Password);
+        QVERIFY(!d.ProxyBox()->isChecked());
+        QCOMPARE(d.SecureBox()->currentIndex(), 2);
+        QVERIFY(d.TransferPages()->isVisible());
+        QVERIFY(d.TransferPages()->isTabVisible(2));
+        QVERIFY(!d.TransferPages()->isTabVisible(1));
+        QVERIFY(!d.TransferPages()->isTabVisible(0));
+        d.ShowPasswordButton()->click();
+        QCOMPARE(d.PasswordEdit()->echoMode(), QLineEdit::Normal);
+        d.NameEdit()->setText(QStringLiteral("Renamed"));
+        d.PathEdit()->setText(QStringLiteral("/new/root"));
+        d.DictLangBox()->setCurrentIndex(2);
+        d.CaseBox()->setCurrentIndex(2);
+        d.ReloadBox()->setChecked(false);
+        d.UserBox()->SetText(QStringLiteral("bob"));
+        d.PasswordEdit()->setText(QStringLiteral("pw2"));
+        d.EncodingGroup()->button(seUTF16BE)->click();
+    });
+    QVERIFY(ok);
+    QCOMPARE(p.ProjName, QStringLiteral("Renamed"));
+    QCOMPARE(p.ProjPath, QStringLiteral("/new/root/"));
+    QCOMPARE(p.LangId, quint16(1038));
+    QCOMPARE(int(p.CaseMode), int(tcUpper));
+    QVERIFY(!p.Reload);
+    QCOMPARE(p.Username, QStringLiteral("bob"));
+    QCOMPARE(p.Password, QStringLiteral("pw2"));
+    QCOMPARE(int(p.ProjEncoding), int(seUTF16BE));
+    QVERIFY(p.UseBom);
+    QCOMPARE(p.Port, 40021);
+}
+
+void tst_ProjectDlg::utf8BomShownAsStored()
+{
+    TProjectDialog dlg;
+    TProjectInfo p;
+    p.ProjEncoding = seUTF8;
+    p.UseBom = true;
+    QVERIFY(runDialog(dlg, p, [](TProjectDialog &d) {
+        QVERIFY(d.BomBox()->isEnabled());
+        QVERIFY(d.BomBox()->isChecked());
+    }));
+    QVERIFY(p.UseBom);
+}
+
+void tst_ProjectDlg::encodingClicksFollowRule()
+{
+    TProjectDialog dlg;
+    TProjectInfo p;
+    p.ProjEncoding = seUTF16LE;
+    p.UseBom = false;
+    QVERIFY(runDialog(dlg, p, [](TProjectDialog &d) {
+        QVERIFY(!d.BomBox()->isEnabled());
+        QVERIFY(d.BomBox()->isChecked());
+        d.EncodingGroup()->button(seAnsi)->click();
+        QVERIFY(!d.BomBox()->isEnabled());
+        QVERIFY(!d.BomBox()->isChecked());
+        d.EncodingGroup()->button(seUTF8)->click();
+        QVERIFY(d.BomBox()->isEnabled());
+        QVERIFY(!d.BomBox()->isChecked());
+        d.BomBox()->click();
+    }));
+    QCOMPARE(int(p.ProjEncoding), int(seUTF8));
+    QVERIFY(p.UseBom);
+}
+
+void tst_ProjectDlg::switchingPagesRefillsFromProject()
+{
+    TProjectDialog dlg;
+    TProjectInfo p = sampleProject(QString(), tmFtp);
+    QVERIFY(runDialog(dlg, p, [](TProjectDialog &d) {
+        d.ServerBox()->SetText(QStringLiteral("typed.example"));
+        clickTransfer(d, tmDirect);
+        QVERIFY(d.TransferPages()->isTabVisible(1));
+        QVERIFY(!d.TransferPages()->isTabVisible(2));
+        QCOMPARE(d.ShareBox()->Text(), QStringLiteral("/htdocs"));
+        clickTransfer(d, tmFtp);
+        QCOMPARE(d.ServerBox()->Text(), QStringLiteral("ftp.example.org"));
+        clickTransfer(d, tmOff);
+        QVERIFY(!d.TransferPages()->isVisible());
+        QVERIFY(!d.TransferPanel()->isVisible());
+        clickTransfer(d, tmDirect);
+        QVERIFY(d.TransferPanel()->isVisible());
+        d.ShareBox()->SetText(QStringLiteral("/mnt/dest"));
+    }));
+    QCOMPARE(int(p.TransferMode), int(tmDirect));
+    QCOMPARE(p.RemotePath, QStringLiteral("/mnt/dest"));
+    QCOMPARE(p.Host, QStringLiteral("ftp.example.org"));
+}
+
+void tst_ProjectDlg::cancelKeepsProposedRoot()
+{
+    TProjectDialog dlg;
+    TProjectInfo p;
+    QVERIFY(!runDialog(dlg, p, [](TProjectDialog &d) {
+        QCOMPARE(d.PathEdit()->text(), QStringLiteral("/proposed/root/"));
+        d.NameEdit()->setText(QStringLiteral("dropped"));
+    }, false));
+    QCOMPARE(p.ProjPath, QStringLiteral("/proposed/root/"));
+    QCOMPARE(p.ProjName, QStringLiteral("<new>"));
+}
+
+void tst_ProjectDlg::uncheckedProxyClearsTypeOnly()
+{
+    TProjectDialog dlg;
+    TProjectInfo p = sampleProject(QString(), tmFtp);
+    QVERIFY(runDialog(dlg, p, [](TProjectDialog &d) {
+        QVERIFY(d.ProxyBox()->isChecked());
+        d.ProxyBox()->click();
+        QVERIFY(!d.ProxyBox()->isChecked());
+    }));
+    QCOMPARE(int(p.ProxyPar.Mode), int(fpcmNone));
+    QCOMPARE(p.ProxyPar.Server, QStringLiteral("proxy.local"));
+    QCOMPARE(p.ProxyPar.Port, 3128);
+    QCOMPARE(p.ProxyPar.Username, QStringLiteral("fw"));
+}
+
+void tst_ProjectDlg::proxyBoxRunsProxyDialog()
+{
+    TProjectDialog dlg;
+    TProjectInfo p = sampleProject(QString(), tmFtp);
+    p.ProxyPar.Mode = fpcmNone;
+    QVERIFY(!runDialog(dlg, p, [](TProjectDialog &d) {
+        TransferDialogDriver::OnNextModal([](QWidget *modal) {
+            auto *proxy = qobject_cast<TFtpProxyDialog *>(modal);
+            QVERIFY(proxy);
+            QCOMPARE(proxy->findChild<QLineEdit *>(QStringLiteral("edProxy"))->text(), QStringLiteral("proxy.local"));
+            proxy->findChild<QLineEdit *>(QStringLiteral("edProxy"))->setText(QStringLiteral("gate.local"));
+            proxy->findChild<QRadioButton *>(QStringLiteral("rbMethod4"))->click();
+            proxy->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        }, &d);
+        d.ProxyBox()->click();
+        QVERIFY(d.ProxyBox()->isChecked());
+    }, false));
+    // Changes made through the proxy dialog stay even after Cancel.
+    QCOMPARE(p.ProxyPar.Server, QStringLiteral("gate.local"));
+    QCOMPARE(int(p.ProxyPar.Mode), 5);
+}
+
+void tst_ProjectDlg::portRange_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("21") << "21" << true;
+    QTest::newRow("above 32767") << "40000" << true;
+    QTest::newRow("65535") << "65535" << true;
+    QTest::newRow("0 refused") << "0" << false;
+    QTest::newRow("65536 refused") << "65536" << false;
+}
+
+void tst_ProjectDlg::portRange()
+{
+    QFETCH(QString, port);
+    QFETCH(bool, accepted);
+    TProjectDialog dlg;
+    TProjectInfo p = sampleProject(QString(), tmFtp);
+    bool refused = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        QTRY_VERIFY(dlg.isVisible());
+        dlg.PortEdit()->setText(port);
+        if (!accepted) {
+            TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+                refused = TransferDialogDriver::MessageText(modal).contains(QStringLiteral("65535"));
+                if (auto *m = qobject_cast<QDialog *>(modal))
+                    m->reject();
+                QTimer::singleShot(0, &dlg, [&] {
+                    QVERIFY(dlg.isVisible());
+                    dlg.reject();
+                });
+            }, &dlg);
+        }
+        dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    const bool ok = dlg.Execute(QPoint(-1, 0), QStringLiteral("Edit"), QString(), {}, true, p);
+    QCOMPARE(ok, accepted);
+    QCOMPARE(refused, !accepted);
+    QCOMPARE(p.Port, accepted ? port.toInt() : 40021);
+}
+
+void tst_ProjectDlg::folderButtonFillsRoot()
+{
+    TProjectDialog dlg;
+    QTemporaryDir dir;
+    QString asked;
+    dlg.ChooseFolder = [&](const QString &title, const QString &start, const QString &home) {
+        asked = title + QLatin1Char('|') + start + QLatin1Char('|') + home;
+        return dir.filePath(QStringLiteral("site"));
+    };
+    TProjectInfo p;
+    p.ProjName = QStringLiteral("Site");
+    QVERIFY(runDialog(dlg, p, [&](TProjectDialog &d) {
+        d.PathEdit()->setText(dir.filePath(QStringLiteral("missing/deeper")));
+        d.PathButton()->click();
+    }, true, dir.path()));
+    QCOMPARE(asked, QStringLiteral("Project: Site|%1|%1").arg(dir.path()));
+    QCOMPARE(p.ProjPath, dir.filePath(QStringLiteral("site/")));
+}
+
+void tst_ProjectDlg::historiesPersist()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("q.ini"));
+    {
+        TProjectDialog dlg;
+        dlg.LoadFromIni(ini);
+        TProjectInfo p = sampleProject(QString(), tmFtp);
+        QVERIFY(runDialog(dlg, p, [](TProjectDialog &) {}));
+    }
+    const auto store = TUnicodeIniFile::CreateForRead(ini);
+    QCOMPARE(store->ReadString(QStringLiteral("FtpServer"), QStringLiteral("History0"), QString()),
+             QStringLiteral("ftp.example.org"));
+    QCOMPARE(store->ReadString(QStringLiteral("Usernames"), QStringLiteral("History0"), QString()),
+             QStringLiteral("anna"));
+    TProjectDialog again;
+    again.LoadFromIni(ini);
+    QCOMPARE(again.ServerBox()->FindItem(QStringLiteral("ftp.example.org")), 0);
+}
+
+QTEST_MAIN(tst_ProjectDlg)
+#include "tst_ProjectDlg.moc"
