@@ -283,7 +283,7 @@ QAction *FindActionForShortCut(const TActionList &actions, quint16 shortCut)
     if (shortCut == 0)
         return nullptr;
     for (QAction *a : actions)
-        if (isCommandAction(a) && QueltoAction::ShortCut(a) == shortCut)
+        if (a && QueltoAction::ShortCut(a) == shortCut)
             return a;
     return nullptr;
 }

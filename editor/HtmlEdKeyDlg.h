@@ -101,6 +101,6 @@ bool SaveToFile(const QString &fileName, const TSynEditKeyStrokes &ks, QString *
 // True when the file was used.
 bool InitKeyStrokes(TSynEditKeyStrokes &ks, const QString &fileName, const TActionList &mainActions,
                     const TActionList &docActions);
-// The action whose shortcut is the key, among actions with a command tag; nullptr when none.
+// The first action whose shortcut is the key; nullptr when none.
 QAction *FindActionForShortCut(const TActionList &actions, quint16 shortCut);
 } // namespace KeyLayout

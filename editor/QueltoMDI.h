@@ -126,6 +126,7 @@ public:
     QString TextName() const { return m_textName; }
     void SetTextName(const QString &name) { m_textName = name; }
     QString TextPath() const { return m_textPath; }
+    void SetTextPath(const QString &path) { m_textPath = path; }
     QString TsvName() const { return m_tsvName; }
     TTextStatus Status() const { return m_status; }
     void SetStatus(TTextStatus status) { m_status = status; }
