@@ -1,0 +1,183 @@
+#include "editor/insert/HtmlActions.h"
+
+#include "editor/InsertUtils.h"
+#include "editor/QueltoMDI.h"
+#include "editor/insert/HtmlNumDlg.h"
+#include "editor/insert/LinkDlg.h"
+#include "editor/insert/URLDialog.h"
+#include "foundation/GnuGetText.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QCursor>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPointer>
+
+namespace HtmlActions {
+namespace {
+
+// The program's own dialogs, made on first use with the window as parent.
+class TWindowDialogs : public QObject, public THtmlCommandDialogs
+{
+public:
+    explicit TWindowDialogs(QWidget *parent) : QObject(parent), m_parent(parent)
+    {
+        setObjectName(QStringLiteral("HtmlCommandDialogs"));
+    }
+
+    THtmlCommandDialogs *Override = nullptr;
+
+    bool AskValue(const QString &caption, const QString &def, TAttrType type, QString &value) override
+    {
+        if (!m_num)
+            m_num = new THtmlNumDialog(m_parent);
+        value = def;
+        m_num->move(QCursor::pos() + QPoint(0, 20));
+        return m_num->Execute(caption, type, value);
+    }
+    bool PickColor(const QString &title, quint32 &color) override
+    {
+        const QColor start(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+        QString t = title;
+        t.remove(QLatin1Char('&'));
+        const QColor c = QColorDialog::getColor(start, m_parent, t, QColorDialog::DontUseNativeDialog);
+        if (!c.isValid())
+            return false;
+        color = quint32(c.red()) | quint32(c.green()) << 8 | quint32(c.blue()) << 16;
+        return true;
+    }
+    bool InputText(const QString &title, const QString &label, bool, QString &text) override
+    {
+        bool ok = false;
+        text = QInputDialog::getText(m_parent, title, label, QLineEdit::Normal, text, &ok);
+        return ok;
+    }
+    bool TwoNumbers(const QString &title, const QString &label1, const QString &label2, int &v1, int &v2) override
+    {
+        bool ok = false;
+        const int a = QInputDialog::getInt(m_parent, title, label1, v1, 1, 1000, 1, &ok);
+        if (!ok)
+            return false;
+        const int b = QInputDialog::getInt(m_parent, title, label2, v2, 1, 1000, 1, &ok);
+        if (!ok)
+            return false;
+        v1 = a;
+        v2 = b;
+        return true;
+    }
+    bool HtmlRef(const QString &caption, const QString &path, QString &url, QString &text, QString &attr) override
+    {
+        if (!m_url)
+            m_url = new TURLEingabeDialog(m_parent);
+        return m_url->HtmlRef(caption, path, url, text, attr);
+    }
+    bool LinkDialog(const QString &title, const QString &hint, const QString &filter, const QString &path,
+                    QString &link, QString &text) override
+    {
+        if (!m_link)
+            m_link = new TLinkDialog(m_parent);
+        return m_link->Execute(title, hint, filter, path, link, text);
+    }
+    bool MailAddress(QString &address) override
+    {
+        bool ok = false;
+        address = QInputDialog::getText(m_parent, _("Mail address"), _("Mail address:"), QLineEdit::Normal,
+                                        address, &ok).trimmed();
+        return ok;
+    }
+
+private:
+    QWidget *m_parent;
+    QPointer<THtmlNumDialog> m_num;
+    QPointer<TURLEingabeDialog> m_url;
+    QPointer<TLinkDialog> m_link;
+};
+
+TWindowDialogs *windowDialogs(TMDIForm &form)
+{
+    auto *d = form.findChild<TWindowDialogs *>(QStringLiteral("HtmlCommandDialogs"), Qt::FindDirectChildrenOnly);
+    return d ? d : new TWindowDialogs(&form);
+}
+
+constexpr int kTagEditTag = 4413;
+
+} // namespace
+
+void SetDialogs(TMDIForm &form, THtmlCommandDialogs *dialogs) { windowDialogs(form)->Override = dialogs; }
+
+THtmlCommandDialogs &Dialogs(TMDIForm &form)
+{
+    TWindowDialogs *d = windowDialogs(form);
+    return d->Override ? *d->Override : *d;
+}
+
+void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *popup)
+{
+    TMDIForm *f = &form;
+    QMenu *codes = insertMenu->addMenu(QStringLiteral("&Codes"));
+    codes->setObjectName(QStringLiteral("mnuCodes"));
+    QMenu *popupCodes = popup->addMenu(QStringLiteral("Insert &code"));
+    popupCodes->setObjectName(QStringLiteral("mnuInsertCode"));
+    QHash<QString, QMenu *> subMenus, popupSubMenus;
+    for (const char *m : {"&Global", "&Font", "&Lists", "&Tables", "Ali&gnment"}) {
+        subMenus.insert(QString::fromUtf8(m), codes->addMenu(QString::fromUtf8(m)));
+        popupSubMenus.insert(QString::fromUtf8(m), popupCodes->addMenu(QString::fromUtf8(m)));
+    }
+
+    for (const THtmlCommand &cmd : HtmlCommands()) {
+        auto *a = new QAction(QString::fromUtf8(cmd.Caption), f);
+        a->setObjectName(QStringLiteral("actHtml%1").arg(cmd.Tag));
+        QueltoAction::Setup(a, cmd.Tag, cmd.ShortCut, QString::fromUtf8(cmd.Category),
+                            QString::fromUtf8(*cmd.Hint ? cmd.Hint : cmd.Caption).remove(QLatin1Char('&')));
+        const THtmlCommand *c = &cmd;
+        QObject::connect(a, &QAction::triggered, f, [f, c] {
+            ExecuteHtmlCommand(*c, *f->TextBuffer(), f->FileType(), f->TextPath(), Dialogs(*f));
+        });
+        actions.append(a);
+        subMenus.value(QString::fromUtf8(cmd.Menu))->addAction(a);
+        popupSubMenus.value(QString::fromUtf8(cmd.Menu))->addAction(a);
+    }
+
+    // One key, one command: an earlier action gives up a key that a later one names.
+    for (int i = 0; i < actions.size(); ++i) {
+        const quint16 sc = QueltoAction::ShortCut(actions[i]);
+        if (sc == 0 || QueltoAction::Tag(actions[i]) < QueltoAction::FirstCommandTag)
+            continue;
+        for (int j = i + 1; j < actions.size(); ++j)
+            if (QueltoAction::ShortCut(actions[j]) == sc && QueltoAction::Tag(actions[j]) >= QueltoAction::FirstCommandTag) {
+                QueltoAction::SetShortCut(actions[i], 0);
+                break;
+            }
+    }
+
+    auto *editTag = new QAction(QStringLiteral("Edit &tag"), f);
+    editTag->setObjectName(QStringLiteral("actEditTag"));
+    QueltoAction::Setup(editTag, kTagEditTag, 0, QStringLiteral("Global"), QStringLiteral("Edit tag"));
+    editTag->setEnabled(false);
+    QObject::connect(editTag, &QAction::triggered, f, [f] {
+        EditLinkTag(*f->TextBuffer(), f->TagMark(), f->TextPath(), Dialogs(*f));
+    });
+    actions.append(editTag);
+    subMenus.value(QStringLiteral("&Global"))->addAction(editTag);
+    popup->insertAction(popupCodes->menuAction(), editTag);
+
+    // A right click moves the caret to the click and keeps the selection; every click marks the
+    // tag it hits.
+    TSynEdit *ed = form.TextBuffer();
+    QObject::connect(ed, &TSynEdit::MouseDown, f, [f, ed](Qt::MouseButton button, const TBufferCoord &pos) {
+        if (button == Qt::RightButton) {
+            if (ed->SelAvail())
+                ed->SetCaretAndSelection(pos, ed->BlockBegin(), ed->BlockEnd());
+            else
+                ed->SetCaretXY(pos);
+        }
+        f->TagMark() = InsertUtils::FindTagAtCursor(*ed, f->FileType());
+    });
+    QObject::connect(popup, &QMenu::aboutToShow, f, [f, ed, editTag] {
+        f->TagMark() = InsertUtils::FindTagAtCursor(*ed, f->FileType());
+        editTag->setEnabled(f->TagMark().TagType == ttHRef);
+    });
+}
+
+} // namespace HtmlActions
