@@ -91,9 +91,9 @@ bool TScriptedInsertDialogs::HtmlRef(const QString &caption, const QString &path
     QString a;
     if (!next(a))
         return false;
-    url = a.section(QLatin1Char('|'), 0, 0);
-    text = a.section(QLatin1Char('|'), 1, 1);
-    attr = a.section(QLatin1Char('|'), 2);
+    url = a.section(QLatin1Char('^'), 0, 0);
+    text = a.section(QLatin1Char('^'), 1, 1);
+    attr = a.section(QLatin1Char('^'), 2);
     return true;
 }
 

@@ -14,7 +14,7 @@ QString Show(const TSynEdit &ed);
 } // namespace InsertMarks
 
 // Answers the commands' questions from a queue and records what each question was given.
-// An answer "cancel" cancels, "empty" is an empty answer; HtmlRef answers "url|text|attr", TwoNumbers "a,b", colours "RRGGBB".
+// An answer "cancel" cancels, "empty" is an empty answer; HtmlRef answers "url^text^attr", TwoNumbers "a,b", colours "RRGGBB".
 class TScriptedInsertDialogs : public THtmlCommandDialogs
 {
 public:
