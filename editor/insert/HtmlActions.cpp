@@ -1,11 +1,18 @@
 #include "editor/insert/HtmlActions.h"
 
+#include "editor/FindReplDlg.h"
 #include "editor/InsertUtils.h"
 #include "editor/QueltoMDI.h"
 #include "editor/insert/HtmlNumDlg.h"
 #include "editor/insert/LinkDlg.h"
 #include "editor/insert/URLDialog.h"
+#include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/MsgDialogs.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
 
 #include <QAction>
 #include <QColorDialog>
@@ -102,6 +109,72 @@ TWindowDialogs *windowDialogs(TMDIForm &form)
 
 constexpr int kTagEditTag = 4413;
 
+enum TSearchKind : int { skDialog, skNext, skPrevious };
+
+// Below the match, kept 20 pixels inside the screen's right and bottom edges.
+QPoint confirmPos(TSynEdit *ed, int line, int column, QSize dlgSize)
+{
+    const QFontMetrics fm(ed->EditorFont());
+    QWidget *w = ed->EditorWidget();
+    QPoint p = w->mapToGlobal(QPoint((column - 1) * fm.averageCharWidth(),
+                                     (line - ed->TopLine() + 1) * fm.lineSpacing()));
+    const QScreen *screen = w->screen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    if (p.x() + dlgSize.width() > avail.right() - 20)
+        p.setX(w->window()->geometry().right() - dlgSize.width() - 20);
+    if (p.y() + dlgSize.height() > avail.bottom() - 20)
+        p.setY(p.y() - dlgSize.height() - 20 - fm.lineSpacing());
+    return p;
+}
+
+void searchStep(TMDIForm &form, TSearchKind kind)
+{
+    TFindReplDialog *dlg = FindReplDialog();
+    const QString text = dlg->FindText();
+    if (text.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    TSynEdit *ed = form.TextBuffer();
+    int options = dlg->Options();
+    if (kind == skNext) {
+        ed->SetCaretXY(ed->BlockEnd());
+        options &= ~ssoBackwards;
+    } else if (kind == skPrevious) {
+        ed->SetCaretXY(ed->BlockBegin());
+        options |= ssoBackwards;
+    } else if ((options & ssoBackwards) && !(options & (ssoEntireScope | ssoSelectedOnly))) {
+        // Backwards from the caret, so that a match just found (caret at its end) is found again.
+        ed->SetCaretXY(ed->CaretXY());
+    }
+    const bool replacing = options & (ssoReplace | ssoReplaceAll);
+    ed->OnReplaceText = [ed, &form](const QString &search, const QString &replace, int line, int column) {
+        auto *confirm = form.findChild<TConfirmReplDialog *>();
+        if (!confirm)
+            confirm = new TConfirmReplDialog(&form);
+        confirm->adjustSize();
+        return TSynReplaceAction(confirm->Execute(
+            confirmPos(ed, line, column, confirm->size()),
+            TryFormat(GnuGetText::dgettext(QStringLiteral("dialogs"), "Replace this match of \"%s\"\r\nby \"%s\"?"),
+                      search, replace)));
+    };
+    const int found = ed->SearchReplace(text, replacing ? dlg->ReplaceText() : QString(), options);
+    if (found == 0) {
+        QApplication::beep();
+        ErrorDialog(TryFormat(_("\"%s\" not found!"), text));
+    }
+}
+
+void openFindDialog(TMDIForm &form, bool replace)
+{
+    TFindReplDialog *dlg = FindReplDialog();
+    dlg->SetFindText(InsertUtils::SelectionOrWord(*form.TextBuffer()));
+    QPointer<TMDIForm> f(&form);
+    dlg->OnFind = [f] { if (f) searchStep(*f, skDialog); };
+    dlg->OnReplace = replace ? std::function<void()>([f] { if (f) searchStep(*f, skDialog); }) : nullptr;
+    dlg->Execute(replace);
+}
+
 } // namespace
 
 void SetDialogs(TMDIForm &form, THtmlCommandDialogs *dialogs) { windowDialogs(form)->Override = dialogs; }
@@ -137,6 +210,28 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
         actions.append(a);
         subMenus.value(QString::fromUtf8(cmd.Menu))->addAction(a);
         popupSubMenus.value(QString::fromUtf8(cmd.Menu))->addAction(a);
+    }
+
+    QMenu *edit = nullptr;
+    for (const auto &m : form.Menus())
+        if (m.first == 3)
+            edit = m.second;
+    const struct { const char *text; const char *name; quint16 key; std::function<void()> run; } finders[] = {
+        {"&Find ..", "actFind", quint16(scCtrl | 'F'), [f] { openFindDialog(*f, false); }},
+        {"Re&place ..", "actReplace", quint16(scCtrl | 'R'), [f] { openFindDialog(*f, true); }},
+        {"Find &next", "actFindNext", quint16(VK::F1 + 2), [f] { searchStep(*f, skNext); }},
+        {"Find &previous", "actFindPrevious", quint16(scShift | (VK::F1 + 2)), [f] { searchStep(*f, skPrevious); }},
+    };
+    if (edit)
+        edit->addSeparator();
+    for (const auto &fd : finders) {
+        auto *a = new QAction(QString::fromUtf8(fd.text), f);
+        a->setObjectName(QString::fromLatin1(fd.name));
+        QueltoAction::Setup(a, 0, fd.key, QStringLiteral("Edit"), QString::fromUtf8(fd.text).remove(QLatin1Char('&')));
+        QObject::connect(a, &QAction::triggered, f, fd.run);
+        actions.append(a);
+        if (edit)
+            edit->addAction(a);
     }
 
     // One key, one command: an earlier action gives up a key that a later one names.
