@@ -86,6 +86,18 @@ public:
             m_link = new TLinkDialog(m_parent);
         return m_link->Execute(title, hint, filter, path, link, text);
     }
+    int SelectAnchor(const QStringList &entries, const QString &fileName, QString &entry) override
+    {
+        QInputDialog dlg(m_parent);
+        dlg.setWindowTitle(_("Select local anchor"));
+        dlg.setLabelText(fileName);
+        dlg.setComboBoxItems(entries);
+        dlg.setComboBoxEditable(true);
+        if (dlg.exec() != QDialog::Accepted)
+            return 0;
+        entry = dlg.textValue();
+        return entries.contains(entry) ? 1 : 6;
+    }
     bool MailAddress(QString &address) override
     {
         bool ok = false;
@@ -205,7 +217,7 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
                             QString::fromUtf8(*cmd.Hint ? cmd.Hint : cmd.Caption).remove(QLatin1Char('&')));
         const THtmlCommand *c = &cmd;
         QObject::connect(a, &QAction::triggered, f, [f, c] {
-            ExecuteHtmlCommand(*c, *f->TextBuffer(), f->FileType(), f->TextPath(), Dialogs(*f));
+            ExecuteHtmlCommand(*c, *f->TextBuffer(), f->FileType(), f->TextPath(), Dialogs(*f), f->GetTextName());
         });
         actions.append(a);
         subMenus.value(QString::fromUtf8(cmd.Menu))->addAction(a);
@@ -232,6 +244,64 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
         actions.append(a);
         if (edit)
             edit->addAction(a);
+    }
+
+    // Bookmarks: a free number, else the next one in turn.
+    QMenu *bookmarks = nullptr;
+    for (const auto &m : form.Menus())
+        if (m.first == 5)
+            bookmarks = m.second;
+    TSynEdit *bed = form.TextBuffer();
+    auto setBookmark = [f, bed](int line, int chr) {
+        int markCount = f->MarkCount();
+        const int n = InsertUtils::NextBookmark(*bed, markCount);
+        f->SetMarkCount(markCount);
+        bed->ClearBookMark(n);
+        bed->SetBookMark(n, chr, line);
+    };
+    auto *setMark = new QAction(QStringLiteral("Set &bookmark"), f);
+    setMark->setObjectName(QStringLiteral("actSetBookmark"));
+    QueltoAction::Setup(setMark, 0, quint16(scCtrl | 'D'), QStringLiteral("Bookmarks"), QStringLiteral("Set bookmark"));
+    QObject::connect(setMark, &QAction::triggered, f, [bed, setBookmark] {
+        setBookmark(bed->CaretY(), bed->CaretX());
+    });
+    auto *deleteMarks = new QAction(QStringLiteral("&Delete all"), f);
+    deleteMarks->setObjectName(QStringLiteral("actDeleteBookmarks"));
+    QueltoAction::Setup(deleteMarks, 0, quint16(scShift | scCtrl | 'D'), QStringLiteral("Bookmarks"),
+                        QStringLiteral("Delete all bookmarks"));
+    QObject::connect(deleteMarks, &QAction::triggered, f, [bed] {
+        for (int i = 0; i < 10; ++i)
+            bed->ClearBookMark(i);
+    });
+    actions << setMark << deleteMarks;
+    QObject::connect(bed, &TSynEdit::GutterClicked, f, [bed, setBookmark](int line) {
+        for (int i = 0; i < 10; ++i) {
+            int x = 0, y = 0;
+            if (bed->GetBookMark(i, x, y) && y == line) {
+                bed->ClearBookMark(i);
+                return;
+            }
+        }
+        setBookmark(line, 1);
+    });
+    if (bookmarks) {
+        QAction *first = bookmarks->actions().value(0);
+        bookmarks->insertAction(first, setMark);
+        QMenu *setMenu = new QMenu(QStringLiteral("&Set"), bookmarks);
+        setMenu->setObjectName(QStringLiteral("mnuSetBookmark"));
+        for (int i = 0; i < 10; ++i) {
+            QAction *a = setMenu->addAction(QStringLiteral("Bookmark &%1").arg(i));
+            QObject::connect(a, &QAction::triggered, f, [bed, a] {
+                bool ok = false;
+                int n = a->text().right(1).toInt(&ok);
+                if (!ok)
+                    n = 0;
+                bed->ClearBookMark(n);
+                bed->SetBookMark(n, 1, bed->CaretY());
+            });
+        }
+        bookmarks->insertMenu(first, setMenu);
+        bookmarks->addAction(deleteMarks);
     }
 
     // One key, one command: an earlier action gives up a key that a later one names.

@@ -1,5 +1,6 @@
 #include "editor/insert/HtmlCommands.h"
 
+#include "editor/AnchorReader.h"
 #include "editor/InsertUtils.h"
 #include "editor/insert/URLDialog.h"
 #include "foundation/CBFunctions.h"
@@ -24,6 +25,7 @@ const QList<THtmlCommand> kCommands = {
     {4404, N_("&Paragraph"), ctrl('P'), "Global", "&Global", hkWrapInline, "<p>", "</p>"},
     {4405, N_("&uncoded mail address"), 0, "Global", "&Global", hkMail},
     {4407, N_("&Anchor"), shiftCtrl('T'), "Global", "&Global", hkAnchor},
+    {4408, N_("&Goto"), shiftCtrl('G'), "Global", "&Global", hkGoto},
     {4409, N_("Hor. &line"), shiftCtrl('H'), "Global", "&Global", hkInsertBreak, "<hr>"},
     {4410, N_("Fix &space"), quint16(scCtrl | VK::Space), "Global", "&Global", hkInsert, "&nbsp;"},
     {4411, N_("&Comment"), shiftCtrl('K'), "Global", "&Global", hkComment},
@@ -120,7 +122,7 @@ QString withoutAmp(QString s) { return s.remove(QLatin1Char('&')); }
 
 bool cssStandIn(const THtmlCommand &cmd, TSynEdit &ed, TFileTypes fileType)
 {
-    if (fileType != ftCss || (cmd.Kind != hkLink && cmd.Kind != hkAnchor))
+    if (fileType != ftCss || (cmd.Kind != hkLink && cmd.Kind != hkAnchor && cmd.Kind != hkGoto))
         return false;
     InsertUtils::InsertText(ed, QStringLiteral("a {}"), -1);
     return true;
@@ -162,7 +164,7 @@ QString LinkTag(const QString &url, const QString &attr, const QString &text)
 }
 
 bool ExecuteHtmlCommand(const THtmlCommand &cmd, TSynEdit &ed, TFileTypes fileType, const QString &textPath,
-                        THtmlCommandDialogs &dialogs)
+                        THtmlCommandDialogs &dialogs, const QString &fileName)
 {
     using namespace InsertUtils;
     if (cssStandIn(cmd, ed, fileType))
@@ -230,6 +232,31 @@ bool ExecuteHtmlCommand(const THtmlCommand &cmd, TSynEdit &ed, TFileTypes fileTy
             return false;
         WrapTags(ed, fileType, QLatin1String("<a name=\"") + name + QLatin1String("\">"), QStringLiteral("</a>"),
                  true);
+        return true;
+    }
+    case hkGoto: {
+        if (fileType != ftHtml)
+            return false;
+        TAnchorList anchors;
+        if (!ReadAnchors(ed, anchors))
+            return false;
+        QString entry;
+        bool ask = anchors.isEmpty();
+        if (!ask) {
+            QStringList entries;
+            for (const TAnchorEntry &a : anchors)
+                entries << QString(a.Text).remove(QLatin1Char('|'));
+            const int r = dialogs.SelectAnchor(entries, fileName, entry);
+            if (r == 0)
+                return false;
+            ask = r == 6;
+        }
+        if (ask && !dialogs.InputText(tr(N_("Goto anchor")), tr(N_("Name:")), true, entry))
+            return false;
+        const QString name = AnchorNameOfEntry(entry);
+        if (name.isEmpty())
+            return false;
+        WrapTags(ed, fileType, QLatin1String("<a href=\"#") + name + QLatin1String("\">"), QStringLiteral("</a>"), true);
         return true;
     }
     case hkComment: {

@@ -18,7 +18,7 @@ enum THtmlCmdKind : int {
     hkAskNumber,    // AskValue(Arg2, Arg1, Arg3, atNumber)
     hkAskSize,      // AskValue(Arg2, Arg1, Arg3, atSize)
     hkColorAttr,    // colour picker from colour Num; InsertText of Arg1 with the colour
-    hkLink, hkMail, hkAnchor, hkComment, hkColorValue, hkBackgroundImage, hkTableTemplate,
+    hkLink, hkMail, hkAnchor, hkGoto, hkComment, hkColorValue, hkBackgroundImage, hkTableTemplate,
 };
 
 struct THtmlCommand {
@@ -57,11 +57,13 @@ public:
     virtual bool LinkDialog(const QString &title, const QString &hint, const QString &filter,
                             const QString &path, QString &link, QString &text) = 0;
     virtual bool MailAddress(QString &address) = 0;
+    // The anchor list: 1 with the chosen entry, 6 (Yes) to type another name, 0 cancelled.
+    virtual int SelectAnchor(const QStringList &entries, const QString &fileName, QString &entry) = 0;
 };
 
 // Runs the command on the editor; false when a dialog was cancelled (nothing changed).
 bool ExecuteHtmlCommand(const THtmlCommand &cmd, TSynEdit &ed, TFileTypes fileType, const QString &textPath,
-                        THtmlCommandDialogs &dialogs);
+                        THtmlCommandDialogs &dialogs, const QString &fileName = QString());
 
 // The link tag the link dialog's answers make.
 // ("a.html", " title=\"t\"", "Home") -> "<a href=\"a.html\" title=\"t\">Home</a>"

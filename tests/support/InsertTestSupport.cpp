@@ -111,3 +111,16 @@ bool TScriptedInsertDialogs::MailAddress(QString &address)
     Asked << QStringLiteral("mail");
     return next(address);
 }
+
+int TScriptedInsertDialogs::SelectAnchor(const QStringList &entries, const QString &fileName, QString &entry)
+{
+    Q_UNUSED(fileName);
+    Asked << QStringLiteral("anchors|") + entries.join(QLatin1Char(','));
+    QString a;
+    if (!next(a))
+        return 0;
+    if (a == QLatin1String("other"))
+        return 6;
+    entry = a;
+    return 1;
+}

@@ -31,6 +31,8 @@ public:
     bool LinkDialog(const QString &title, const QString &hint, const QString &filter, const QString &path,
                     QString &link, QString &text) override;
     bool MailAddress(QString &address) override;
+    // Answers "other" (type a name) or an entry.
+    int SelectAnchor(const QStringList &entries, const QString &fileName, QString &entry) override;
 
 private:
     bool next(QString &answer);

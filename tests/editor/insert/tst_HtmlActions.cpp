@@ -58,6 +58,7 @@ private slots:
     void menusHoldTheCommands();
     void editTagRewritesTheLink();
     void editTagDisabledWithoutALink();
+    void bookmarks();
 
 private:
     FakeMain m_main;
@@ -170,6 +171,35 @@ void tst_HtmlActions::editTagDisabledWithoutALink()
     QCOMPARE(m_form->TagMark().TagType, ttNone);
     emit m_form->EditorPopup()->aboutToShow();
     QVERIFY(!m_form->ActionByTag(4413)->isEnabled());
+}
+
+void tst_HtmlActions::bookmarks()
+{
+    TSynEdit *ed = m_form->TextBuffer();
+    ed->SetText(QStringLiteral("a\nbcd\nc"));
+    ed->SetCaretXY({3, 2});
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_D, Qt::ControlModifier);
+    int x = 0, y = 0;
+    QVERIFY(ed->GetBookMark(0, x, y));
+    QCOMPARE(QPoint(x, y), QPoint(3, 2));
+    emit ed->GutterClicked(3); // a line without a mark gets the next free one
+    QVERIFY(ed->GetBookMark(1, x, y));
+    QCOMPARE(QPoint(x, y), QPoint(1, 3));
+    emit ed->GutterClicked(2); // a marked line loses its mark
+    QVERIFY(!ed->IsBookmark(0));
+
+    QMenu *marks = nullptr;
+    for (const auto &m : m_form->Menus())
+        if (m.first == 5)
+            marks = m.second;
+    QMenu *setMenu = marks->findChild<QMenu *>(QStringLiteral("mnuSetBookmark"));
+    QVERIFY(setMenu);
+    setMenu->actions().at(7)->trigger();
+    QVERIFY(ed->GetBookMark(7, x, y));
+    QCOMPARE(QPoint(x, y), QPoint(1, 2));
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(!ed->IsBookmark(i));
 }
 
 QTEST_MAIN(tst_HtmlActions)
