@@ -5,6 +5,7 @@
 #include "editor/QueltoMDI.h"
 #include "editor/insert/HtmlNumDlg.h"
 #include "editor/insert/LinkDlg.h"
+#include "editor/insert/MailDlg.h"
 #include "editor/insert/URLDialog.h"
 #include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
@@ -100,10 +101,9 @@ public:
     }
     bool MailAddress(QString &address) override
     {
-        bool ok = false;
-        address = QInputDialog::getText(m_parent, _("Mail address"), _("Mail address:"), QLineEdit::Normal,
-                                        address, &ok).trimmed();
-        return ok;
+        if (!m_mail)
+            m_mail = new TMailAdrDialog(m_parent);
+        return m_mail->Execute(QCursor::pos(), m_mailNames, m_mailAdrs, address);
     }
 
 private:
@@ -111,6 +111,8 @@ private:
     QPointer<THtmlNumDialog> m_num;
     QPointer<TURLEingabeDialog> m_url;
     QPointer<TLinkDialog> m_link;
+    QPointer<TMailAdrDialog> m_mail;
+    QStringList m_mailNames, m_mailAdrs;
 };
 
 TWindowDialogs *windowDialogs(TMDIForm &form)
