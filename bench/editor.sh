@@ -3,7 +3,7 @@
 set -eu
 build=${1:-build}
 bin=$(cd "$build" && pwd)/bin/bench_editor
-cmake --build "$build" --target bench_editor >/dev/null
+cmake --build "$build" --target bench_editor >/dev/null 2>&1 || { echo "bench_editor does not build"; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/quelto-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen

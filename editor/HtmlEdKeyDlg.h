@@ -19,12 +19,13 @@ int Tag(const QAction *action);
 void SetTag(QAction *action, int tag);
 // 16-bit shortcut value ($2000 Shift, $4000 Ctrl, $8000 Alt + virtual key), 0 = none.
 quint16 ShortCut(const QAction *action);
+// Also shows the key's text in the action's text after a tab.
 void SetShortCut(QAction *action, quint16 shortCut);
 QString Category(const QAction *action);
 void SetCategory(QAction *action, const QString &category);
 // The name the keyboard layout shows: the status tip, else the text without "&".
 QString Hint(const QAction *action);
-// Tag, shortcut, category and hint in one go.
+// Tag, shortcut, category and hint in one go; the text stays as it is (see SetShortCut).
 QAction *Setup(QAction *action, int tag, quint16 shortCut, const QString &category,
                const QString &hint);
 inline constexpr int FirstCommandTag = 1002;

@@ -315,6 +315,8 @@ TMDIForm::TMDIForm(TMainWindowLink *mainWindow, TFileTypes fileType, QWidget *ex
             });
 
     GnuGetText::TranslateComponent(this);
+    for (QAction *a : m_actions)
+        QueltoAction::SetShortCut(a, QueltoAction::ShortCut(a));
 }
 
 TMDIForm::~TMDIForm() = default;

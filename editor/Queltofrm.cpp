@@ -1,6 +1,7 @@
 #include "editor/Queltofrm.h"
 
 #include "editor/QueltofrmTemplates.h"
+#include "editor/SynEditSpell.h"
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
@@ -13,6 +14,8 @@
 #include "platform/SynEditKeyCmds.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QThread>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -39,6 +42,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -245,6 +249,17 @@ void TFileTabBar::leaveEvent(QEvent *event)
     QTabBar::leaveEvent(event);
 }
 
+void TFileTabBar::wheelEvent(QWheelEvent *event)
+{
+    // One tab per wheel step: backwards for a negative delta.
+    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    if (count() > 0 && delta != 0) {
+        const int next = qBound(0, currentIndex() + (delta < 0 ? -1 : 1), count() - 1);
+        setCurrentIndex(next);
+    }
+    event->accept();
+}
+
 void TFileTabBar::contextMenuEvent(QContextMenuEvent *event)
 {
     m_orgTabIndex = -1;
@@ -354,6 +369,14 @@ void THauptForm::CreateMenus()
     m_fileMenu->addAction(Action("ActionOpen"));
     m_recentMenu = m_fileMenu->addMenu(QStringLiteral("&Recent files"));
     m_recentMenu->setObjectName(QStringLiteral("mnRecent"));
+    m_recentMenu->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_recentMenu, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu popup(this);
+        QAction *clear = popup.addAction(_("Clear list"));
+        if (popup.exec(m_recentMenu->mapToGlobal(pos)) == clear
+            && ConfirmDialog(_("Delete all entries from file list?"), mbYes))
+            m_recentFiles->ClearAll();
+    });
     m_fileMenu->addSeparator();
     for (const char *n : {"ActionSave", "ActionSaveAs", "ActionSaveAll", "ActionSaveHtml"})
         m_fileMenu->addAction(Action(QString::fromLatin1(n)));
@@ -362,6 +385,12 @@ void THauptForm::CreateMenus()
         m_fileMenu->addAction(Action(QString::fromLatin1(n)));
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(Action("ActionQuit"));
+    m_prefMenu = menuBar()->addMenu(QStringLiteral("&Preferences"));
+    m_prefMenu->setObjectName(QStringLiteral("mnPreferences"));
+    m_dictMenu = m_prefMenu->addMenu(QStringLiteral("Dictionary &language"));
+    m_dictMenu->setObjectName(QStringLiteral("mnDictLanguage"));
+    m_dictGroup = new QActionGroup(this);
+    m_dictGroup->setExclusive(true);
     m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     m_helpMenu->addAction(Action("ActionAbout"));
 }
@@ -542,6 +571,8 @@ void THauptForm::FormCreate(const QStringList &args)
     LogName = ChangeExt(IniName, QStringLiteral("log"));
     ReadSettings();
 
+    SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
+
     m_recentFiles = std::make_unique<THistoryList>();
     m_recentFiles->SetMaxLen(10);
     m_recentFiles->LoadFromIni(IniName, QStringLiteral("RecentFiles"));
@@ -619,10 +650,67 @@ void THauptForm::ReadSettings()
     ReadListSections(*ini, Settings);
 }
 
+void THauptForm::LoadDictionaries()
+{
+    connect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, [this](quint16 langId) {
+        if (m_startScreen)
+            m_startScreen->ShowProject(TSynEditSpellCheck::LanguageNameOf(langId));
+        QApplication::processEvents();
+        QThread::msleep(500);
+    });
+    SynEditSpellCheck->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
+    TIdArray ids;
+    for (int id : std::as_const(Settings.Dictionaries)) {
+        if (id > 0)
+            ids.push_back(quint16(id));
+    }
+    SynEditSpellCheck->LoadDictionaries(DictPath, ids);
+    disconnect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, nullptr);
+    QList<TDictLanguage> langs;
+    SynEditSpellCheck->GetDictLanguages(langs);
+    DictLangList.clear();
+    DictLangIds.clear();
+    for (const TDictLanguage &l : std::as_const(langs)) {
+        DictLangList << l.Name;
+        DictLangIds << l.Id;
+    }
+    BuildDictionaryMenu();
+}
+
+void THauptForm::BuildDictionaryMenu()
+{
+    m_dictMenu->clear();
+    auto add = [this](const QString &caption, int id) {
+        QAction *a = m_dictMenu->addAction(caption);
+        a->setCheckable(true);
+        a->setData(id);
+        a->setChecked(id == Settings.Config.DictionaryLanguage);
+        m_dictGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, id] { Settings.Config.DictionaryLanguage = id; });
+    };
+    add(_("&None"), 0);
+    m_dictMenu->addSeparator();
+    for (int i = 0; i < DictLangList.size(); ++i)
+        add(DictLangList.at(i), DictLangIds.at(i));
+}
+
+void THauptForm::SelectDocumentDictionary(TMDIForm *form)
+{
+    if (form && (form->FileType() == ftHtml || form->FileType() == ftText))
+        SynEditSpellCheck->SelectDictionary(quint16(form->TextLangId()));
+    else
+        SynEditSpellCheck->SelectDictionary(quint16(0));
+    if (form)
+        form->TextBuffer()->update();
+}
+
 bool THauptForm::Init()
 {
     m_startScreen = new TStartScreen(this);
     m_startScreen->ShowMsg(VersInfo);
+    m_startScreen->ShowStatus(_("Loading dictionaries ..."));
+    QApplication::processEvents();
+    LoadDictionaries();
     m_startScreen->ShowStatus(_("Loading project ..."));
     m_startScreen->ShowProject(QString());
     QApplication::processEvents();
@@ -796,6 +884,8 @@ TMDIForm *THauptForm::NewWindow(TFileTypes fileType)
     form->SetTextLangId(quint32(Settings.Config.DictionaryLanguage));
     form->SetNewFont(EditorProps[fileType].Font);
     form->SetProperties(Highlighters[fileType].get(), EditorProps[fileType], GutterProps[fileType]);
+    if (fileType == ftHtml || fileType == ftText)
+        new TDrawAutoSpellCheckPlugin(form->TextBuffer(), SynEditSpellCheck);
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowFlags(Qt::FramelessWindowHint);
@@ -928,6 +1018,7 @@ void THauptForm::SubWindowActivated(QMdiSubWindow *sub)
     if (!form)
         return;
     form->SetActiveDocument(true);
+    SelectDocumentDictionary(form);
     MergeDocumentMenus(form);
 }
 

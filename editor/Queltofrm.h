@@ -29,6 +29,8 @@ class QTimer;
 class QTreeView;
 class QToolButton;
 class TStartScreen;
+class TSynEditSpellCheck;
+class QActionGroup;
 class THistoryList;
 class TUnicodeIniFile;
 
@@ -64,6 +66,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     QSize tabSizeHint(int index) const override;
 
@@ -148,6 +151,9 @@ public:
     std::array<TSynGutterProperties, FileTypeCount> GutterProps;
     std::array<std::unique_ptr<TSynCustomHighlighter>, FileTypeCount> Highlighters;
     TIdList IdList;
+    TSynEditSpellCheck *SynEditSpellCheck = nullptr;
+    QStringList DictLangList;          // display names of the loaded dictionaries
+    QList<quint16> DictLangIds;        // their language ids
     TSynEditKeyStrokes ActKeyStrokes;
     int NewNr = 0;
 
@@ -197,6 +203,9 @@ private:
     void StoreWindowRect();
     bool HandleKey(QKeyEvent *event);
     void SubWindowActivated(QMdiSubWindow *sub);
+    void LoadDictionaries();
+    void BuildDictionaryMenu();
+    void SelectDocumentDictionary(TMDIForm *form);
 
     QMdiArea *m_mdiArea = nullptr;
     TFileTabBar *m_tabs = nullptr;
@@ -218,6 +227,9 @@ private:
     QMenu *m_newMenu = nullptr;
     QMenu *m_recentMenu = nullptr;
     QMenu *m_helpMenu = nullptr;
+    QMenu *m_prefMenu = nullptr;
+    QMenu *m_dictMenu = nullptr;
+    QActionGroup *m_dictGroup = nullptr;
     QList<QMenu *> m_docMenus;
     TActionList m_actions;
     QTimer *m_saveTimer = nullptr;

@@ -91,6 +91,7 @@ private slots:
     void loadAndSaveEncodings();
     void htmlKeepsDetectedEncodingWhenProjectCannotHoldText();
     void utf16AlwaysWithBom();
+    void htmlWithoutMetaKeepsText();
     void metaCharsetRule_data();
     void metaCharsetRule();
     void headerEncoding_data();
@@ -246,6 +247,25 @@ void tst_QueltoMDI::utf16AlwaysWithBom()
     form.SetEncoding(seAnsi);
     QVERIFY(form.SaveText());
     QCOMPARE(TestSupport::readAll(path(QStringLiteral("x.txt"))), QByteArray("a\r\n"));
+}
+
+void tst_QueltoMDI::htmlWithoutMetaKeepsText()
+{
+    const QByteArray bytes("<p>Gr\xFC\xDF" "e</p>\n");
+    const QString file = path(QStringLiteral("nometa.html"));
+    QVERIFY(TestSupport::writeAll(file, bytes));
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    form.SetEncoding(seUTF8);
+    form.SetUseBom(false);
+    QVERIFY(form.LoadText(file));
+    QCOMPARE(int(form.Encoding()), int(seUTF8));
+    QVERIFY(!form.TextBuffer()->Modified());
+    QCOMPARE(form.TextBuffer()->Text(), QStringLiteral("<p>Gr\u00FC\u00DFe</p>\n"));
+    // Reloading in the same case marks the document modified.
+    QVERIFY(form.ReLoadText());
+    QVERIFY(form.TextBuffer()->Modified());
+    QVERIFY(form.SaveText());
+    QCOMPARE(TestSupport::readAll(file), QByteArray("<p>Gr\xC3\xBC\xC3\x9F" "e</p>\n"));
 }
 
 void tst_QueltoMDI::metaCharsetRule_data()
