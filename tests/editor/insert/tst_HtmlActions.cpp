@@ -105,7 +105,8 @@ void tst_HtmlActions::keysTypeTheCommands_data()
     QTest::newRow("Alt+2 is header 2") << int(Qt::Key_2) << int(Qt::AltModifier) << "<h2></h2>" << "";
     QTest::newRow("F7 is the previous-document action") << int(Qt::Key_F7) << 0 << "" << "previous 7";
     QTest::newRow("F8 is the next-document action") << int(Qt::Key_F8) << 0 << "" << "next 7";
-    QTest::newRow("F6 stays the editor's previous document") << int(Qt::Key_F6) << 0 << "" << "previous 7";
+    // F6 is named by the spelling action, which wins over the editor's own previous-document key.
+    QTest::newRow("F6 goes to the action that names it") << int(Qt::Key_F6) << 0 << "" << "";
 }
 
 void tst_HtmlActions::keysTypeTheCommands()
