@@ -59,7 +59,11 @@ TWebBrowserWin::TWebBrowserWin(QWidget *mainForm) : QDialog(nullptr, Qt::Window)
     m_tbButtons->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tl->addWidget(m_tbButtons);
     layout->addWidget(m_paTop);
-    layout->addStretch(1);
+    m_browserHost = new QWidget(this);
+    m_browserHost->setObjectName(QStringLiteral("BrowserHost"));
+    auto *hl = new QVBoxLayout(m_browserHost);
+    hl->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_browserHost, 1);
 
     auto action = [this](const char *name, const QString &caption, const char *hint,
                          QStyle::StandardPixmap icon, const QKeySequence &key) {
@@ -156,14 +160,12 @@ bool TWebBrowserWin::createBrowser()
     const QString cache = WebViewRuntime::CacheFolder();
     if (WebViewRuntime::CanUseWebView() && !cache.isEmpty())
     {
-        m_webBrowser = BrowserEngines::CreateModernView(cache + QStringLiteral("/Reference"), this);
+        m_webBrowser = BrowserEngines::CreateModernView(cache + QStringLiteral("/Reference"), m_browserHost);
         WebViewRuntime::EngineStarted();
     }
     else
-        m_webBrowser = BrowserEngines::CreateClassicView(this);
-    auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    layout->takeAt(layout->count() - 1); // the stretch that stood for the browser
-    layout->addWidget(m_webBrowser, 1);
+        m_webBrowser = BrowserEngines::CreateClassicView(m_browserHost);
+    m_browserHost->layout()->addWidget(m_webBrowser);
     connect(m_webBrowser, &TBrowserView::urlChanged, this, [this](const QUrl &url) {
         m_edURL->setText(url.isLocalFile() ? url.toLocalFile() : url.toString());
     });

@@ -75,6 +75,7 @@ private:
     QAction *m_actEdit = nullptr;
     QAction *m_actExit = nullptr;
     QAction *m_actCancel = nullptr;
+    QWidget *m_browserHost = nullptr;
     TBrowserView *m_webBrowser = nullptr;
 
     QString m_iniName;
