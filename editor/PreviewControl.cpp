@@ -148,6 +148,7 @@ void TPreviewControl::ActionPreview()
 {
     if (m_preview->isActiveWindow()) {
         if (m_mainForm) {
+            m_mainForm->setWindowState(m_mainForm->windowState() & ~Qt::WindowMinimized);
             m_mainForm->raise();
             m_mainForm->activateWindow();
         }
