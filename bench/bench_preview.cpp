@@ -1,5 +1,7 @@
 // Time from the preview command to the rendered page of a 1 MB HTML document,
-// in the classic and the modern engine, first (engine start included) and again.
+// in the classic and the modern engine: the first preview (the window opens; for the
+// modern engine its start is included), then again from the editor with the preview
+// open behind it. "Rendered" = the page's title has arrived and the window was painted.
 #include "editor/PreviewControl.h"
 #include "editor/QueltofrmSettings.h"
 #include "editor/WebView.h"
@@ -7,9 +9,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -38,16 +42,22 @@ double previewOnce(TPreviewControl &control, std::optional<TPreviewDocument> &do
     QElapsedTimer t;
     t.start();
     control.ActionPreview();
-    if (!QTest::qWaitForWindowExposed(w))
-        return -1;
+    QDeadlineTimer deadline(60000);
+    while (!(w->windowHandle() && w->windowHandle()->isExposed()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     TBrowserView *view = w->Browser();
-    if (view->Engine() == beModern) {
-        QDeadlineTimer deadline(60000);
-        while (view->Title() != title && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (deadline.hasExpired())
-            return -1;
+    if (view->Title() != title) {
+        // A real event loop: the engine's own work is scheduled through it.
+        QEventLoop loop;
+        QObject::connect(view, &TBrowserView::titleChanged, &loop, [&](const QString &t) {
+            if (t == title)
+                loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
     }
+    if (deadline.hasExpired())
+        return -1;
     w->grab(); // the classic engine lays the page out and paints it here
     return t.nsecsElapsed() / 1e6;
 }
@@ -95,9 +105,12 @@ int main(int argc, char **argv)
                     continue;
                 }
                 std::printf("%s, %s: %.0f ms\n", name, run == 0 ? "first preview" : "again       ", ms);
-                // Back to the editor, so that the next command shows the page again.
+                // Back to the editor (the preview stays open behind it), as with F12 in the preview.
+                main.raise();
                 main.activateWindow();
-                control.PreviewWindow()->hide();
+                QDeadlineTimer deadline(10000);
+                while (!main.isActiveWindow() && !deadline.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             }
         }
     }

@@ -124,6 +124,12 @@ QString TPreviewControl::writePreview(const TPreviewDocument &doc, QString *erro
     QString reason;
     if (!isTemplate(doc.FileName)) {
         const QString html = PreviewFile::FileName(folder, ProgramName, QStringLiteral("html"));
+        // An unchanged text leaves the file as it is, so the preview need not load it again.
+        if (QFileInfo(html).size() == bytes.size()) {
+            QFile old(html);
+            if (old.open(QIODevice::ReadOnly) && old.readAll() == bytes)
+                return html;
+        }
         if (!WriteFileAtomic(html, bytes, &reason)) {
             *error = writeError(html, reason);
             return QString();

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QHBoxLayout>
@@ -74,6 +76,19 @@ QToolButton *toolButton(QWidget *parent, const char *name, QStyle::StandardPixma
 }
 
 const QSize kSizes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 960}};
+
+// Content hash of a shown local file; empty for addresses and unreadable files.
+QByteArray fileHash(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return {};
+    QFile f(url.toLocalFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(&f);
+    return h.result();
+}
 
 } // namespace
 
@@ -210,8 +225,12 @@ TfrmWebView::~TfrmWebView()
 void TfrmWebView::connectBrowser(TBrowserView *view)
 {
     connect(view, &TBrowserView::urlChanged, this, [this, view](const QUrl &url) {
-        if (view == Browser())
-            m_edURL->setText(url.isLocalFile() ? url.toLocalFile() : url.toString());
+        if (view != Browser())
+            return;
+        m_edURL->setText(url.isLocalFile() ? url.toLocalFile() : url.toString());
+        // The user followed a link: the page shown is no longer the one asked for.
+        if (url != m_shownUrl)
+            m_shownUrl = url;
     });
 }
 
@@ -354,21 +373,25 @@ void TfrmWebView::navigate(const QString &text)
     if (text.trimmed().isEmpty())
         return;
     const QUrl url = BrowserEngines::UrlFromText(text.trimmed());
+    m_shownHash = fileHash(url);
+    m_shownUrl = url;
     if (!Browser()->Navigate(url))
         ErrorDialog(TryFormat(dlg("The classic browser shows local files only: \"%s\""), text));
 }
 
 void TfrmWebView::refresh()
 {
+    m_shownHash = fileHash(Browser()->Url());
     Browser()->Reload(true);
 }
 
 void TfrmWebView::ShowWebPage(QWidget *caller, const QString &title, const QString &url, const QString &org)
 {
-    Q_UNUSED(org);
     setWindowTitle(title);
     m_caller = caller;
     m_home = url;
+    // The page is fresh: the activation that follows the show needs no second load.
+    m_org = org;
     if (isVisible()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         raise();
@@ -422,10 +445,18 @@ void TfrmWebView::FormActivate()
         // The same document (file names compare exactly, as the file system does): reload
         // its rewritten file, but only while that file is the page shown; after the user
         // followed a link the preview goes back to the document.
-        if (org == m_org && Browser()->Url() == target)
-            Browser()->Reload(true);
-        else
+        if (org == m_org && m_shownUrl == target) {
+            // An unchanged file is not loaded again: the page keeps its scroll position.
+            const QByteArray hash = fileHash(target);
+            if (hash.isEmpty() || hash != m_shownHash) {
+                m_shownHash = hash;
+                Browser()->Reload(true);
+            }
+        } else {
+            m_shownHash = fileHash(target);
+            m_shownUrl = target;
             Browser()->Navigate(target);
+        }
         m_home = url;
         m_pendingUrl.clear();
         setWindowTitle(title);

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -116,6 +117,8 @@ private:
     QString m_section;
     QString m_home;
     QString m_org;
+    QUrl m_shownUrl;            // the page shown: asked for by us, or reached by a link
+    QByteArray m_shownHash;     // content of the local file last loaded
     QString m_pendingUrl;       // shown once the window (and its engine) is up
     QPointer<QWidget> m_caller;
     QPointer<QWidget> m_mainForm;

@@ -229,16 +229,20 @@ void tst_WebView::activationReloadsSameDocument()
         url = answer.url;
         org = answer.org;
     });
+    QSignalSpy loads(w.Browser(), &TBrowserView::loadFinished);
     QVERIFY(activate(&main));
     QVERIFY(activate(&w));
     QCOMPARE(answer.calls, 1);
     QCOMPARE(w.Org(), answer.org);
+    // An unchanged file is not loaded again (the page keeps its scroll position).
+    QCOMPARE(loads.count(), 0);
     // The owner rewrote the file for the same document: activation shows the new text.
     page(QStringLiteral("same.html"), QStringLiteral("Edited text"));
     answer.title = QStringLiteral("same.html *");
     QVERIFY(activate(&main));
     QVERIFY(activate(&w));
     QCOMPARE(answer.calls, 2);
+    QCOMPARE(loads.count(), 1);
     QCOMPARE(w.Browser()->Title(), QStringLiteral("Edited text"));
     QCOMPARE(w.windowTitle(), QStringLiteral("same.html *"));
 }
