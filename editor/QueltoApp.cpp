@@ -6,6 +6,7 @@
 #include "platform/PosixSignals.h"
 
 #include <QApplication>
+#include <QTimer>
 
 TQueltoProgram::TQueltoProgram() = default;
 
@@ -15,6 +16,7 @@ bool TQueltoProgram::Start(const QStringList &args)
 {
     InitProgramPaths();
     AppSubDir = QStringLiteral("Koltrane");
+    InitQueltoTranslation(args);
     QApplication::setApplicationName(QStringLiteral("Lindaro"));
 
     m_mainForm = std::make_unique<THauptForm>(args);
@@ -30,8 +32,16 @@ int RunQuelto(int argc, char *argv[])
     QStringList args = QApplication::arguments();
     args.removeFirst();
     TQueltoProgram program;
+    // A termination request during start-up is carried out once the window is up.
+    bool quitRequested = false;
+    OnTerminationSignal([&program, &quitRequested]() {
+        quitRequested = true;
+        if (program.MainForm() && program.MainForm()->isVisible())
+            program.MainForm()->close();
+    });
     if (!program.Start(args))
         return 0;
-    OnTerminationSignal([&program]() { program.MainForm()->close(); });
+    if (quitRequested)
+        QTimer::singleShot(0, program.MainForm(), &QWidget::close);
     return app.exec();
 }

@@ -23,5 +23,8 @@ private:
     std::unique_ptr<THauptForm> m_mainForm;
 };
 
+// Chooses and activates the interface language for the given program arguments.
+void InitQueltoTranslation(const QStringList &args);
+
 // main(): returns the exit status.
 int RunQuelto(int argc, char *argv[]);

@@ -1,5 +1,7 @@
 #include "editor/Queltofrm.h"
 
+#include "editor/QueltofrmTemplates.h"
+#include "editor/SynEditSpell.h"
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
@@ -7,16 +9,254 @@
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
+#include "foundation/dialogs/HListBox.h"
 #include "platform/LanguageIds.h"
+#include "platform/SynEditKeyCmds.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QThread>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QStatusBar>
-#include <QWindow>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+// Tags of the main window's commands (stored in the key file).
+enum TMainCommand : int {
+    cmNewHtml = 1001, // never bound to keys
+    cmNewCss = 1002,
+    cmNewJs = 1003,
+    cmNewPhp = 1004,
+    cmNewVbs = 1005,
+    cmNewPerl = 1006,
+    cmNewText = 1007,
+    cmOpen = 1008,
+    cmSave = 1009,
+    cmSaveAs = 1010,
+    cmSaveAll = 1011,
+    cmSaveHtml = 1012,
+    cmClose = 1013,
+    cmCloseAll = 1014,
+    cmSelectDoc = 1015,
+};
+
+constexpr quint16 kCtrl = 0x4000;
+constexpr quint16 kShift = 0x2000;
+
+QColor fileTypeColor(TFileTypes t)
+{
+    static const QColor colors[] = {QColor(0xe3, 0x4c, 0x26), QColor(0x26, 0x4d, 0xe4), QColor(0xd4, 0xb8, 0x30),
+                                    QColor(0x77, 0x7b, 0xb4), QColor(0x60, 0x60, 0x60), QColor(0x39, 0x45, 0x7e),
+                                    QColor(0x90, 0x90, 0x90)};
+    return t >= 0 && t < FileTypeCount ? colors[t] : QColor(Qt::gray);
+}
+
+// Shows folders and files of the known types whose names do not begin with "~".
+class TExplorerFilter : public QSortFilterProxyModel
+{
+public:
+    explicit TExplorerFilter(THauptForm *form, QObject *parent) : QSortFilterProxyModel(parent), m_form(form) {}
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const auto *model = static_cast<QFileSystemModel *>(sourceModel());
+        const QModelIndex idx = model->index(row, 0, parent);
+        const QFileInfo fi = model->fileInfo(idx);
+        if (fi.filePath().isEmpty())
+            return false;
+        // Only the folder shown is filtered; its parents must stay for the view's root.
+        if (model->filePath(parent) != m_root)
+            return true;
+        if (fi.isDir())
+            return true;
+        if (fi.fileName().startsWith(QLatin1Char('~')))
+            return false;
+        return m_form->FileTypeOfExt(fi.suffix().toLower(), ftNone) != ftNone;
+    }
+
+public:
+    void setRoot(const QString &root)
+    {
+        m_root = root;
+        invalidateFilter();
+    }
+
+private:
+    THauptForm *m_form;
+    QString m_root;
+};
+
+} // namespace
+
+// ---- file tabs ---------------------------------------------------------------
+
+TFileTabBar::TFileTabBar(QWidget *parent) : QTabBar(parent)
+{
+    setShape(QTabBar::RoundedSouth);
+    setMouseTracking(true);
+    setExpanding(false);
+    setUsesScrollButtons(true);
+    setDrawBase(false);
+}
+
+TTabInfo TFileTabBar::Info(int index) const
+{
+    return tabData(index).value<TTabInfo>();
+}
+
+void TFileTabBar::SetInfo(int index, const TTabInfo &info)
+{
+    setTabData(index, QVariant::fromValue(info));
+    setTabText(index, QFileInfo(info.Filename).fileName());
+}
+
+int TFileTabBar::InsertTab(int index, const QString &caption, const TTabInfo &info)
+{
+    const int i = insertTab(index, caption);
+    setTabData(i, QVariant::fromValue(info));
+    return i;
+}
+
+void TFileTabBar::ResetHover()
+{
+    m_hintIndex = -1;
+}
+
+QSize TFileTabBar::tabSizeHint(int index) const
+{
+    const int w = fontMetrics().horizontalAdvance(tabText(index)) + 36;
+    return QSize(w, 21);
+}
+
+void TFileTabBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    for (int i = 0; i < count(); ++i) {
+        QRect r = tabRect(i);
+        const bool selected = i == currentIndex();
+        QPoint origin;
+        if (selected) {
+            p.fillRect(r.adjusted(0, 0, -2, 0), QColor(166, 202, 240));
+            p.setPen(Qt::blue);
+            origin = QPoint(r.left() + 6, r.top() + 3);
+        } else {
+            p.fillRect(r.adjusted(0, 1, -2, 0), QColor(255, 251, 240));
+            p.setPen(Qt::black);
+            origin = QPoint(r.left() + 2, r.top() + 3);
+        }
+        const QPen textPen = p.pen();
+        p.setPen(Qt::gray);
+        p.drawLine(r.right() - 3, r.top(), r.right() - 3, r.bottom());
+        const TTabInfo info = Info(i);
+        // The file-type glyph.
+        const QRect icon(origin.x() + 4, origin.y() + 1, 12, 12);
+        p.fillRect(icon, fileTypeColor(tabData(i).isValid() ? info.FileType : ftNone));
+        if (IsModified && IsModified(i)) {
+            QPainterPath tri;
+            const int x = icon.left();
+            const int y = icon.top() + 2;
+            tri.moveTo(x - 5, y - 2);
+            tri.lineTo(x, y - 2);
+            tri.lineTo(x - 5, y + 3);
+            tri.closeSubpath();
+            p.fillPath(tri, Qt::red);
+        }
+        p.setPen(textPen);
+        const QString caption = tabData(i).isValid() ? tabText(i) : _("<unknown>");
+        p.drawText(QRect(origin.x() + 22, r.top(), r.width() - 24, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   caption);
+        if (m_orgTabIndex >= 0 && i == m_lastTabIndex && i != m_orgTabIndex) {
+            const int x = i < m_orgTabIndex ? r.left() : r.right() - 6;
+            p.fillRect(QRect(x, r.top(), 3, r.height()), Qt::black);
+        }
+    }
+}
+
+void TFileTabBar::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+        emit closeRequested();
+        return;
+    }
+    QTabBar::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        m_orgTabIndex = currentIndex();
+        m_lastTabIndex = -1;
+        setCursor(Qt::DragMoveCursor);
+    }
+}
+
+void TFileTabBar::mouseMoveEvent(QMouseEvent *event)
+{
+    const int index = tabAt(event->position().toPoint());
+    if (index != m_hintIndex && index >= 0) {
+        m_hintIndex = index;
+        emit hoverChanged(index);
+    }
+    if (m_orgTabIndex >= 0 && (event->buttons() & Qt::LeftButton) && index != m_lastTabIndex) {
+        m_lastTabIndex = index;
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TFileTabBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_orgTabIndex >= 0 && event->button() == Qt::LeftButton) {
+        const int target = tabAt(event->position().toPoint());
+        const int from = m_orgTabIndex;
+        m_orgTabIndex = -1;
+        m_lastTabIndex = -1;
+        unsetCursor();
+        if (target >= 0 && target != from)
+            emit tabDropped(from, target);
+        update();
+    }
+    QTabBar::mouseReleaseEvent(event);
+}
+
+void TFileTabBar::leaveEvent(QEvent *event)
+{
+    m_hintIndex = -1;
+    emit hoverChanged(-1);
+    QTabBar::leaveEvent(event);
+}
+
+void TFileTabBar::contextMenuEvent(QContextMenuEvent *event)
+{
+    m_orgTabIndex = -1;
+    m_lastTabIndex = -1;
+    unsetCursor();
+    emit contextMenuAt(tabAt(event->pos()), event->globalPos());
+}
+
+// ---- creation ------------------------------------------------------------------
 
 THauptForm::THauptForm(const QStringList &args, QWidget *parent) : QMainWindow(parent)
 {
@@ -24,37 +264,332 @@ THauptForm::THauptForm(const QStringList &args, QWidget *parent) : QMainWindow(p
     FormCreate(args);
 }
 
-THauptForm::~THauptForm() = default;
+THauptForm::~THauptForm()
+{
+    qApp->removeEventFilter(this);
+}
+
+QAction *THauptForm::Action(const QString &objectName) const
+{
+    for (QAction *a : m_actions) {
+        if (a->objectName() == objectName)
+            return a;
+    }
+    return nullptr;
+}
+
+void THauptForm::CreateActions()
+{
+    auto add = [this](const char *name, const char *caption, int tag, quint16 key, const char *hint,
+                      auto slot) {
+        auto *a = new QAction(QString::fromUtf8(caption), this);
+        a->setObjectName(QString::fromLatin1(name));
+        QueltoAction::Setup(a, tag, key, QStringLiteral("File"), QString::fromUtf8(hint));
+        connect(a, &QAction::triggered, this, slot);
+        m_actions << a;
+        return a;
+    };
+    add("ActionNewHtml", "&Html document", cmNewHtml, 0, "New HTML document", [this] { NewDocument(ftHtml, true); });
+    add("ActionNewCss", "&Central style sheets", cmNewCss, 0, "New style sheet", [this] { NewDocument(ftCss, true); });
+    add("ActionNewJs", "&Javascript", cmNewJs, 0, "New Javascript", [this] { NewDocument(ftJs, true); });
+    add("ActionNewPhp", "P&hp file", cmNewPhp, 0, "New PHP file", [this] { NewDocument(ftPhp, true); });
+    add("ActionNewVbs", "&Visual Basic script", cmNewVbs, 0, "New Visual Basic script",
+        [this] { NewDocument(ftVbs, true); });
+    add("ActionNewPerl", "&Perl script", cmNewPerl, 0, "New Perl script", [this] { NewDocument(ftPerl, true); });
+    add("ActionNewText", "&Text document", cmNewText, 0, "New text document", [this] { NewDocument(ftText, true); });
+    add("ActionOpen", "&Open ..", cmOpen, kCtrl | 'O', "Open file", [this] {
+        const QString name = OpenFileName(_("Open file"), m_htmPath, AllFilesFilter());
+        if (!name.isEmpty())
+            OpenFile(name);
+    });
+    add("ActionSave", "&Save", cmSave, kCtrl | 'S', "Save file", [this] {
+        if (TMDIForm *doc = ActiveDocument())
+            SaveTextFromMDI(doc, false, true, false);
+    });
+    add("ActionSaveAs", "Save &as ..", cmSaveAs, 0, "Save file as", [this] {
+        if (TMDIForm *doc = ActiveDocument()) {
+            const TTextStatus old = doc->Status();
+            if (old != tsNew)
+                doc->SetStatus(tsChange);
+            if (!SaveTextFromMDI(doc, false, true, false) && old == tsReadOnly && doc->Status() != tsOld)
+                doc->SetStatus(tsReadOnly);
+            else if (old == tsReadOnly && doc->Status() == tsOld && doc->TextBuffer()->Modified())
+                doc->SetStatus(tsReadOnly);
+        }
+    });
+    add("ActionSaveAll", "Save &all", cmSaveAll, kCtrl | kShift | 'S', "Save all files", [this] {
+        for (TMDIForm *doc : Documents())
+            SaveTextFromMDI(doc, false, false, false);
+    });
+    add("ActionSaveHtml", "Save as &HTML", cmSaveHtml, 0, "Save template as HTML", [this] { SaveAsHtml(); });
+    add("ActionClose", "&Close", cmClose, kCtrl | 0x73 /* F4 */, "Close file", [this] { CloseActive(); });
+    add("ActionCloseall", "&Close all", cmCloseAll, 0, "Close all files", [this] { CloseAll(); });
+    add("ActionSelectDoc", "Select &Document", cmSelectDoc, 0, "Select document", [this] {
+        QMenu menu(this);
+        const QList<TMDIForm *> docs = Documents();
+        for (int i = 0; i < docs.size(); ++i) {
+            QAction *a = menu.addAction(docs.at(i)->Caption());
+            connect(a, &QAction::triggered, this, [this, i] { ActivateWindow(i); });
+        }
+        menu.exec(m_viewPanel->mapToGlobal(QPoint(0, m_viewPanel->height() + 2)));
+    });
+    auto *quit = new QAction(QStringLiteral("&Quit"), this);
+    quit->setObjectName(QStringLiteral("ActionQuit"));
+    connect(quit, &QAction::triggered, this, [this] {
+        if (CloseAllDocuments(true))
+            close();
+    });
+    m_actions << quit;
+    auto *about = new QAction(QStringLiteral("About &program"), this);
+    about->setObjectName(QStringLiteral("ActionAbout"));
+    connect(about, &QAction::triggered, this, &THauptForm::ShowAbout);
+    m_actions << about;
+}
 
 void THauptForm::CreateMenus()
 {
     m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    m_actQuit = new QAction(QStringLiteral("&Quit"), this);
-    m_actQuit->setObjectName(QStringLiteral("actQuit"));
-    connect(m_actQuit, &QAction::triggered, this, &QWidget::close);
-    m_fileMenu->addAction(m_actQuit);
+    m_fileMenu->setObjectName(QStringLiteral("mnFile"));
+    m_newMenu = m_fileMenu->addMenu(QStringLiteral("&New"));
+    for (const char *n : {"ActionNewHtml", "ActionNewCss", "ActionNewJs", "ActionNewPhp", "ActionNewVbs",
+                          "ActionNewPerl", "ActionNewText"})
+        m_newMenu->addAction(Action(QString::fromLatin1(n)));
+    m_fileMenu->addAction(Action("ActionOpen"));
+    m_recentMenu = m_fileMenu->addMenu(QStringLiteral("&Recent files"));
+    m_recentMenu->setObjectName(QStringLiteral("mnRecent"));
+    m_fileMenu->addSeparator();
+    for (const char *n : {"ActionSave", "ActionSaveAs", "ActionSaveAll", "ActionSaveHtml"})
+        m_fileMenu->addAction(Action(QString::fromLatin1(n)));
+    m_fileMenu->addSeparator();
+    for (const char *n : {"ActionClose", "ActionCloseall", "ActionSelectDoc"})
+        m_fileMenu->addAction(Action(QString::fromLatin1(n)));
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(Action("ActionQuit"));
+    m_prefMenu = menuBar()->addMenu(QStringLiteral("&Preferences"));
+    m_prefMenu->setObjectName(QStringLiteral("mnPreferences"));
+    m_dictMenu = m_prefMenu->addMenu(QStringLiteral("Dictionary &language"));
+    m_dictMenu->setObjectName(QStringLiteral("mnDictLanguage"));
+    m_dictGroup = new QActionGroup(this);
+    m_dictGroup->setExclusive(true);
+    m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    m_helpMenu->addAction(Action("ActionAbout"));
+}
+
+void THauptForm::CreateExplorer()
+{
+    auto *page = new QWidget(m_pcLeft);
+    page->setObjectName(QStringLiteral("tsProjects"));
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(2, 2, 2, 2);
+    m_projectCombo = new QComboBox(page);
+    m_projectCombo->setObjectName(QStringLiteral("cbProjects"));
+    m_projectCombo->setAccessibleName(QStringLiteral("Project"));
+    m_laPath = new QLabel(page);
+    m_laPath->setObjectName(QStringLiteral("laPath"));
+    m_navSplitter = new QSplitter(Qt::Vertical, page);
+    m_dirModel = new QFileSystemModel(this);
+    m_dirModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_dirModel->setRootPath(QStringLiteral("/"));
+    m_folderTree = new QTreeView(m_navSplitter);
+    m_folderTree->setObjectName(QStringLiteral("ShellTreeView"));
+    m_folderTree->setModel(m_dirModel);
+    for (int c = 1; c < m_dirModel->columnCount(); ++c)
+        m_folderTree->hideColumn(c);
+    m_folderTree->setHeaderHidden(true);
+    m_fileModel = new QFileSystemModel(this);
+    m_fileModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+    m_fileFilter = new TExplorerFilter(this, this);
+    m_fileFilter->setSourceModel(m_fileModel);
+    m_fileList = new QTreeView(m_navSplitter);
+    m_fileList->setObjectName(QStringLiteral("ShellListView"));
+    m_fileList->setModel(m_fileFilter);
+    m_fileList->setRootIsDecorated(false);
+    m_fileList->setSortingEnabled(true);
+    m_fileList->sortByColumn(0, Qt::AscendingOrder);
+    m_fileList->setItemsExpandable(false);
+    auto *buttons = new QWidget(page);
+    auto *h = new QHBoxLayout(buttons);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *open = new QPushButton(QStringLiteral("Open file"), buttons);
+    open->setObjectName(QStringLiteral("btnOpenFile"));
+    h->addWidget(open);
+    h->addStretch(1);
+    v->addWidget(m_projectCombo);
+    v->addWidget(m_laPath);
+    v->addWidget(m_navSplitter, 1);
+    v->addWidget(buttons);
+    m_pcLeft->addTab(page, QStringLiteral("Explorer"));
+
+    connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                const QString dir = m_dirModel->filePath(current);
+                if (dir.isEmpty())
+                    return;
+                static_cast<TExplorerFilter *>(m_fileFilter)->setRoot(dir);
+                m_fileModel->setRootPath(dir);
+                m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(dir)));
+                ShowStatus(true);
+            });
+    connect(m_fileList, &QAbstractItemView::doubleClicked, this, &THauptForm::ExplorerActivated);
+    connect(m_fileList, &QAbstractItemView::activated, this, &THauptForm::ExplorerActivated);
+    connect(open, &QPushButton::clicked, this, [this] { ExplorerActivated(m_fileList->currentIndex()); });
+}
+
+void THauptForm::ExplorerActivated(const QModelIndex &index)
+{
+    if (!index.isValid()) {
+        Action("ActionOpen")->trigger();
+        return;
+    }
+    const QFileInfo fi = m_fileModel->fileInfo(m_fileFilter->mapToSource(index));
+    if (fi.isDir())
+        ShowFolderInTree(fi.filePath());
+    else
+        OpenFile(fi.filePath());
+}
+
+void THauptForm::CreateLayout()
+{
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_topPanel = new QWidget(central);
+    m_topPanel->setObjectName(QStringLiteral("pnlTop"));
+    m_topPanel->setFixedHeight(29);
+    auto *top = new QHBoxLayout(m_topPanel);
+    top->setContentsMargins(0, 0, 0, 0);
+    m_pnlButtons = new QWidget(m_topPanel);
+    m_pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    new QHBoxLayout(m_pnlButtons);
+    m_pnlButtons->layout()->setContentsMargins(0, 0, 0, 0);
+    m_viewPanel = new QWidget(m_topPanel);
+    m_viewPanel->setObjectName(QStringLiteral("ViewPanel"));
+    auto *view = new QHBoxLayout(m_viewPanel);
+    view->setContentsMargins(0, 0, 0, 0);
+    auto *selectDoc = new QToolButton(m_viewPanel);
+    selectDoc->setDefaultAction(Action("ActionSelectDoc"));
+    view->addWidget(selectDoc);
+    top->addWidget(m_pnlButtons, 1);
+    top->addWidget(m_viewPanel);
+
+    m_splitter2 = new QSplitter(Qt::Horizontal, central);
+    m_splitter2->setObjectName(QStringLiteral("Splitter2"));
+    m_pcLeft = new QTabWidget(m_splitter2);
+    m_pcLeft->setObjectName(QStringLiteral("pcLeft"));
+    CreateExplorer();
+    auto *docArea = new QWidget(m_splitter2);
+    auto *docLayout = new QVBoxLayout(docArea);
+    docLayout->setContentsMargins(0, 0, 0, 0);
+    docLayout->setSpacing(0);
+    m_mdiArea = new QMdiArea(docArea);
+    m_mdiArea->setObjectName(QStringLiteral("MdiArea"));
+    m_mdiArea->setViewMode(QMdiArea::SubWindowView);
+    m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    m_tabs = new TFileTabBar(docArea);
+    m_tabs->setObjectName(QStringLiteral("TCFiles"));
+    m_tabs->IsModified = [this](int index) {
+        const QString name = m_tabs->Info(index).Filename;
+        const int w = WindowIndexOf(name);
+        return w >= 0 && Documents().at(w)->TextBuffer()->Modified();
+    };
+    docLayout->addWidget(m_mdiArea, 1);
+    docLayout->addWidget(m_tabs);
+    m_splitter2->addWidget(m_pcLeft);
+    m_splitter2->addWidget(docArea);
+    m_splitter2->setStretchFactor(1, 1);
+    outer->addWidget(m_topPanel);
+    outer->addWidget(m_splitter2, 1);
+    setCentralWidget(central);
+
+    static const int widths[] = {197, 85, 85, 175, 60, 50};
+    for (int i = 0; i < 6; ++i) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        l->setMinimumWidth(widths[i]);
+        statusBar()->addWidget(l, i == 5 ? 1 : 0);
+        m_panels << l;
+    }
+
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &THauptForm::SubWindowActivated);
+    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) { SelectTabWindow(index); });
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (!m_closingAll)
+            SelectTabWindow(index);
+    });
+    connect(m_tabs, &TFileTabBar::closeRequested, this, &THauptForm::CloseActive);
+    connect(m_tabs, &TFileTabBar::hoverChanged, this, &THauptForm::TabHover);
+    connect(m_tabs, &TFileTabBar::tabDropped, this, &THauptForm::TabDropped);
+    connect(m_tabs, &TFileTabBar::contextMenuAt, this, &THauptForm::TabContextMenu);
+    connect(m_navSplitter, &QSplitter::splitterMoved, this,
+            [this](int pos) { Settings.Form.NavSplit = pos; });
+    connect(m_splitter2, &QSplitter::splitterMoved, this, [this](int pos) {
+        Settings.Form.FormSplit = pos;
+        m_pnlButtons->setMinimumWidth(qMax(210, m_pcLeft->width()));
+        ShowStatus(true);
+    });
 }
 
 void THauptForm::FormCreate(const QStringList &args)
 {
-    m_mdiArea = new QMdiArea(this);
-    m_mdiArea->setViewMode(QMdiArea::SubWindowView);
-    setCentralWidget(m_mdiArea);
+    CreateActions();
+    CreateLayout();
     CreateMenus();
-    statusBar();
     GnuGetText::TranslateComponent(this);
 
     GetProgramPaths(AppPath, UserPath);
     InitProgramInfo(QStringLiteral("Lindaro"), QStringLiteral(" - Vers. 6.4"),
-                    QStringLiteral(QUELTO_COPYRIGHT), 3, ProgVersName, ProgVers, ProgVersDate);
+                    QStringLiteral(QUELTO_COPYRIGHT), 3, ProgVersName, ProgVersText, ProgVersDate);
     DictPath = PrgPath + QStringLiteral("dict/");
-    setWindowTitle(_("Quelto") + ProgVers);
+    setWindowTitle(_("Quelto") + ProgVersText);
 
+    IdList.Clear();
     ComLineFiles.clear();
+    m_loadingProj = false;
     IdeDecComma = GnuGetText::GetCurrentLanguage().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
     ReadCommandLine(args);
     LogName = ChangeExt(IniName, QStringLiteral("log"));
     ReadSettings();
+
+    SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
+
+    m_recentFiles = std::make_unique<THistoryList>();
+    m_recentFiles->SetMaxLen(10);
+    m_recentFiles->LoadFromIni(IniName, QStringLiteral("RecentFiles"));
+    m_recentFiles->SetMenu(m_recentMenu);
+    m_recentFiles->OnAutoItemClick = [this](QObject *, const QString &text) { OpenFile(text); };
+
+    for (int t = 0; t < FileTypeCount; ++t) {
+        Highlighters[t] = CreateHighlighter(TFileTypes(t));
+        if (Highlighters[t]) {
+            HighlighterFiles::Load(*Highlighters[t], TFileTypes(t), IniName, PrgPath, PrgName);
+        }
+    }
+
+    m_saveTimer = new QTimer(this);
+    connect(m_saveTimer, &QTimer::timeout, this, &THauptForm::AutoSaveAll);
+    if (Settings.Config.AutoSave > 0)
+        m_saveTimer->start(Settings.Config.AutoSave * 60000);
+
+    OpenFileName = [this](const QString &title, const QString &dir, const QString &filter) {
+        QFileDialog dlg(this, title, dir, filter);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+    };
+    SaveFileName = [this](const QString &title, const QString &dir, const QString &proposed, const QString &filter,
+                          const QString &defExt) {
+        QFileDialog dlg(this, title, dir, filter);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(defExt);
+        if (!proposed.isEmpty())
+            dlg.selectFile(proposed);
+        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+    };
+
+    qApp->installEventFilter(this);
 }
 
 void THauptForm::ReadCommandLine(const QStringList &args)
@@ -86,24 +621,104 @@ void THauptForm::ReadSettings()
     IdeDecComma = Settings.Config.DecimalComma;
     ReadDictionariesSection(*ini, Settings);
     ReadFormSection(*ini, Settings.Form, FormDefaults());
+    for (int t = 0; t < FileTypeCount; ++t) {
+        EditorProps[t] = DefaultSynEditProperties(TFileTypes(t));
+        GutterProps[t] = TSynGutterProperties();
+        ReadFileTypeSection(*ini, FileTypeRow(TFileTypes(t)).Section, EditorProps[t], GutterProps[t]);
+    }
     ReadPrinterSection(*ini, Settings.Printer);
     ReadListSections(*ini, Settings);
+}
+
+void THauptForm::LoadDictionaries()
+{
+    connect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, [this](quint16 langId) {
+        if (m_startScreen)
+            m_startScreen->ShowProject(TSynEditSpellCheck::LanguageNameOf(langId));
+        QApplication::processEvents();
+        QThread::msleep(500);
+    });
+    SynEditSpellCheck->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
+    TIdArray ids;
+    for (int id : std::as_const(Settings.Dictionaries)) {
+        if (id > 0)
+            ids.push_back(quint16(id));
+    }
+    SynEditSpellCheck->LoadDictionaries(DictPath, ids);
+    disconnect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, nullptr);
+    QList<TDictLanguage> langs;
+    SynEditSpellCheck->GetDictLanguages(langs);
+    DictLangList.clear();
+    DictLangIds.clear();
+    for (const TDictLanguage &l : std::as_const(langs)) {
+        DictLangList << l.Name;
+        DictLangIds << l.Id;
+    }
+    BuildDictionaryMenu();
+}
+
+void THauptForm::BuildDictionaryMenu()
+{
+    m_dictMenu->clear();
+    auto add = [this](const QString &caption, int id) {
+        QAction *a = m_dictMenu->addAction(caption);
+        a->setCheckable(true);
+        a->setData(id);
+        a->setChecked(id == Settings.Config.DictionaryLanguage);
+        m_dictGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, id] { Settings.Config.DictionaryLanguage = id; });
+    };
+    add(_("&None"), 0);
+    m_dictMenu->addSeparator();
+    for (int i = 0; i < DictLangList.size(); ++i)
+        add(DictLangList.at(i), DictLangIds.at(i));
+}
+
+void THauptForm::SelectDocumentDictionary(TMDIForm *form)
+{
+    if (form && (form->FileType() == ftHtml || form->FileType() == ftText))
+        SynEditSpellCheck->SelectDictionary(quint16(form->TextLangId()));
+    else
+        SynEditSpellCheck->SelectDictionary(quint16(0));
+    if (form)
+        form->TextBuffer()->update();
 }
 
 bool THauptForm::Init()
 {
     m_startScreen = new TStartScreen(this);
     m_startScreen->ShowMsg(VersInfo);
+    m_startScreen->ShowStatus(_("Loading dictionaries ..."));
+    QApplication::processEvents();
+    LoadDictionaries();
     m_startScreen->ShowStatus(_("Loading project ..."));
     m_startScreen->ShowProject(QString());
     QApplication::processEvents();
 
-    const bool result = true;
+    // The key-stroke table: a temporary document gives the document's actions.
+    {
+        TMDIForm probe(nullptr, ftText, nullptr);
+        KeyLayout::RegisterActionCommands(QueltoCommands(), m_actions);
+        KeyLayout::RegisterActionCommands(QueltoCommands(), probe.ActionList());
+        KeyLayout::InitKeyStrokes(ActKeyStrokes, ChangeExt(IniName, QStringLiteral("key")), m_actions,
+                                  probe.ActionList());
+        KeyLayout::UpdateKeyStrokes(ActKeyStrokes, m_actions);
+    }
+
+    m_htmPath = AddPathDelimiter(Settings.Config.StdPath.isEmpty() ? UserPath : Settings.Config.StdPath);
+    ShowFolderInTree(m_htmPath);
+
+    for (const QString &name : std::as_const(ComLineFiles)) {
+        const QString full = ExpandRelativePath(name);
+        if (QFileInfo(full).isFile())
+            OpenFile(full);
+    }
+
     if (m_startScreen) {
         m_startScreen->close();
         m_startScreen->deleteLater();
     }
-    return result;
+    return true;
 }
 
 void THauptForm::showEvent(QShowEvent *event)
@@ -124,24 +739,41 @@ void THauptForm::FormShow()
         setWindowState(windowState() | Qt::WindowMaximized);
     else if (Settings.Form.State == 1)
         setWindowState(windowState() | Qt::WindowMinimized);
+    m_pcLeft->setCurrentIndex(0);
+    m_splitter2->setSizes({Settings.Form.FormSplit, qMax(100, width() - Settings.Form.FormSplit)});
+    m_navSplitter->setSizes({Settings.Form.NavSplit, qMax(50, height() - Settings.Form.NavSplit)});
+    m_pnlButtons->setMinimumWidth(qMax(210, Settings.Form.FormSplit));
+    if (Documents().isEmpty())
+        NewDocument(ftHtml, false);
+    ShowStatus(true);
+}
+
+void THauptForm::StoreWindowRect()
+{
+    if (isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        Settings.Form.HForm = QRect(pos(), size());
 }
 
 void THauptForm::closeEvent(QCloseEvent *event)
 {
-    if (!m_closed) {
-        FormClose();
-        m_closed = true;
+    if (m_closed) {
+        event->accept();
+        return;
     }
+    StoreWindowRect();
+    if (!CloseAllDocuments(false)) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    m_closed = true;
     event->accept();
 }
 
 void THauptForm::FormClose()
 {
-    // Geometry first: the state decides whether the normal geometry is written.
     const Qt::WindowStates st = windowState();
     Settings.Form.State = st & Qt::WindowMinimized ? 1 : st & Qt::WindowMaximized ? 2 : 0;
-    if (Settings.Form.State == 0)
-        Settings.Form.HForm = QRect(pos(), size());
     hide();
     SaveSettings();
 }
@@ -152,12 +784,683 @@ bool THauptForm::SaveSettings()
     WriteConfigSection(*ini, Settings.Config);
     WriteDictionariesSection(*ini, Settings);
     WriteFormSection(*ini, Settings.Form);
+    for (int t = 0; t < FileTypeCount; ++t)
+        WriteFileTypeSection(*ini, FileTypeRow(TFileTypes(t)).Section, EditorProps[t], GutterProps[t]);
     WritePrinterSection(*ini, Settings.Printer);
     WriteListSections(*ini, Settings);
+    if (m_recentFiles)
+        m_recentFiles->SaveToIni(*ini, QStringLiteral("RecentFiles"), true);
     QString error;
     if (!ini->Save(&error)) {
         ErrorDialog(error);
         return false;
     }
+    if (!KeyLayout::SaveToFile(ChangeExt(IniName, QStringLiteral("key")), ActKeyStrokes, &error)) {
+        ErrorDialog(error);
+        return false;
+    }
     return true;
+}
+
+// ---- document windows -----------------------------------------------------------
+
+int THauptForm::GetId()
+{
+    return IdList.NewId();
+}
+
+QList<TMDIForm *> THauptForm::Documents() const
+{
+    QList<TMDIForm *> out;
+    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        if (auto *f = qobject_cast<TMDIForm *>((*it)->widget()); f && f->Status() != tsClose)
+            out << f;
+    }
+    return out;
+}
+
+TMDIForm *THauptForm::ActiveDocument() const
+{
+    if (QMdiSubWindow *sub = m_mdiArea->currentSubWindow()) {
+        if (auto *f = qobject_cast<TMDIForm *>(sub->widget()); f && f->Status() != tsClose)
+            return f;
+    }
+    const QList<TMDIForm *> docs = Documents();
+    return docs.isEmpty() ? nullptr : docs.first();
+}
+
+QMdiSubWindow *THauptForm::SubWindowOf(const TMDIForm *form) const
+{
+    for (QMdiSubWindow *sub : m_mdiArea->subWindowList()) {
+        if (sub->widget() == form)
+            return sub;
+    }
+    return nullptr;
+}
+
+TMDIForm *THauptForm::DocumentById(int id) const
+{
+    for (TMDIForm *f : Documents()) {
+        if (f->DocId() == id)
+            return f;
+    }
+    return nullptr;
+}
+
+TFileTypes THauptForm::FileTypeOfExt(const QString &ext, TFileTypes def) const
+{
+    QStringList lists;
+    for (int t = 0; t < FileTypeCount; ++t)
+        lists << EditorProps[t].Types;
+    return ::FileTypeOfExt(ext, lists, def);
+}
+
+TMDIForm *THauptForm::NewWindow(TFileTypes fileType)
+{
+    auto *form = new TMDIForm(this, fileType, m_pnlButtons);
+    form->SetEncoding(seAnsi);
+    form->SetUseBom(false);
+    form->SetTextLangId(quint32(Settings.Config.DictionaryLanguage));
+    form->SetNewFont(EditorProps[fileType].Font);
+    form->SetProperties(Highlighters[fileType].get(), EditorProps[fileType], GutterProps[fileType]);
+    if (fileType == ftHtml || fileType == ftText)
+        new TDrawAutoSpellCheckPlugin(form->TextBuffer(), SynEditSpellCheck);
+    QMdiSubWindow *sub = m_mdiArea->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowFlags(Qt::FramelessWindowHint);
+    sub->showMaximized();
+    IdList.Add(form->DocId());
+    return form;
+}
+
+int THauptForm::WindowIndexOf(const QString &fileName) const
+{
+    const QList<TMDIForm *> docs = Documents();
+    for (int i = 0; i < docs.size(); ++i) {
+        if (docs.at(i)->TextName() == fileName)
+            return i;
+    }
+    return -1;
+}
+
+bool THauptForm::OpenFile(const QString &fileName)
+{
+    const QString name = fileName.isEmpty() ? fileName : QFileInfo(fileName).absoluteFilePath();
+    if (!QFileInfo(name).isFile()) {
+        ErrorDialog(_("File: \"%s\"\r\nnot found").replace(QLatin1String("%s"), fileName));
+        m_recentFiles->RemString(fileName);
+        return false;
+    }
+    const int index = WindowIndexOf(name);
+    if (index >= 0) {
+        TMDIForm *doc = Documents().at(index);
+        const qint64 onDisk = QFileInfo(name).lastModified().toSecsSinceEpoch();
+        if (onDisk > doc->TimeStamp()) {
+            // Typed text is never thrown away without a question.
+            bool reload = true;
+            if (doc->TextBuffer()->Modified())
+                reload = ConfirmDialog(_("Quelto") + ProgVersText,
+                                       _("File \"%s\" was changed on disk.\r\nReload it and discard your changes?")
+                                           .replace(QLatin1String("%s"), name));
+            if (reload)
+                doc->ReLoadText();
+        }
+        ActivateWindow(index);
+    } else if (!LoadFileWindow(name, TBufferCoord{1, 1}, quint32(Settings.Config.DictionaryLanguage), 0)) {
+        return false;
+    }
+    ShowStatus(true);
+    ShowFileInExplorer(name);
+    return true;
+}
+
+bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &caret, quint32 langId, int dateFormat)
+{
+    const TFileTypes type = FileTypeOfExt(QFileInfo(fileName).suffix().toLower(), ftText);
+    TMDIForm *form = NewWindow(type);
+    if (!form->LoadText(fileName)) {
+        form->SetStatus(tsClose);
+        if (QMdiSubWindow *sub = SubWindowOf(form))
+            sub->close();
+        IdList.Remove(form->DocId());
+        return false;
+    }
+    form->TextBuffer()->SetCaretXY(caret);
+    form->SetTextLangId(langId);
+    form->SetTextDateFormat(dateFormat);
+    m_recentFiles->AddString(fileName);
+    form->SetKeyStrokes(ActKeyStrokes);
+    const int at = m_tabs->count() == 0 ? 0 : m_tabs->currentIndex() + 1;
+    m_closingAll = true;
+    const int tab = m_tabs->InsertTab(at, QFileInfo(fileName).fileName(), TTabInfo{fileName, type});
+    m_tabs->setCurrentIndex(tab);
+    m_closingAll = false;
+    RenumberWindows();
+    BringToFront(form);
+    return true;
+}
+
+TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
+{
+    ++NewNr;
+    QString folder;
+    if (inCurrentFolder) {
+        TMDIForm *active = ActiveDocument();
+        folder = active ? active->TextPath() : m_htmPath;
+        if (active && folder.isEmpty() && !active->TextName().startsWith(QLatin1Char('*')))
+            folder = AddPathDelimiter(QFileInfo(active->TextName()).absolutePath());
+    }
+    TMDIForm *form = NewWindow(fileType);
+    const QString caption = _("*New") + QString::number(NewNr);
+    form->InitNewText(caption, folder, seAnsi);
+    form->SetKeyStrokes(ActKeyStrokes);
+    const int at = m_tabs->count() == 0 ? 0 : m_tabs->currentIndex() + 1;
+    m_closingAll = true;
+    const int tab = m_tabs->InsertTab(at, form->Caption(), TTabInfo{form->Caption(), fileType});
+    m_tabs->setCurrentIndex(tab);
+    m_closingAll = false;
+    RenumberWindows();
+    BringToFront(form);
+    ShowStatus(true);
+    return form;
+}
+
+void THauptForm::RenumberWindows()
+{
+    for (TMDIForm *f : Documents()) {
+        int index = -1;
+        for (int t = 0; t < m_tabs->count(); ++t) {
+            if (m_tabs->Info(t).Filename == f->TextName() || m_tabs->Info(t).Filename == f->Caption()) {
+                index = t;
+                break;
+            }
+        }
+        f->SetWinIndex(index);
+    }
+}
+
+void THauptForm::BringToFront(TMDIForm *form)
+{
+    if (QMdiSubWindow *sub = SubWindowOf(form)) {
+        m_mdiArea->setActiveSubWindow(sub);
+        sub->showMaximized();
+    }
+    IdList.Add(form->DocId());
+}
+
+void THauptForm::SubWindowActivated(QMdiSubWindow *sub)
+{
+    auto *form = sub ? qobject_cast<TMDIForm *>(sub->widget()) : nullptr;
+    if (m_lastActive && m_lastActive != form)
+        m_lastActive->SetActiveDocument(false);
+    m_lastActive = form;
+    if (!form)
+        return;
+    form->SetActiveDocument(true);
+    SelectDocumentDictionary(form);
+    MergeDocumentMenus(form);
+}
+
+void THauptForm::MergeDocumentMenus(TMDIForm *form)
+{
+    for (QMenu *m : std::as_const(m_docMenus))
+        menuBar()->removeAction(m->menuAction());
+    m_docMenus.clear();
+    for (const auto &entry : form->Menus()) {
+        if (!entry.second)
+            continue;
+        menuBar()->insertMenu(m_helpMenu->menuAction(), entry.second);
+        m_docMenus << entry.second;
+    }
+}
+
+void THauptForm::ActivateWindow(int index)
+{
+    if (index < 0)
+        return;
+    const QList<TMDIForm *> docs = Documents();
+    if (index >= docs.size())
+        return;
+    TMDIForm *form = docs.at(index);
+    BringToFront(form);
+    ShowFileInExplorer(form->TextName());
+    ShowStatus(true);
+}
+
+void THauptForm::SelectTabWindow(int tabIndex)
+{
+    if (tabIndex < 0 || tabIndex >= m_tabs->count() || !m_tabs->tabData(tabIndex).isValid())
+        return;
+    const QString name = m_tabs->Info(tabIndex).Filename;
+    for (TMDIForm *f : Documents()) {
+        if (f->TextName() == name || f->Caption() == name) {
+            BringToFront(f);
+            ShowFileInExplorer(f->TextName());
+            ShowStatus(false);
+            return;
+        }
+    }
+}
+
+bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool)
+{
+    if (!child)
+        return false;
+    if (!unchangedText && !child->TextBuffer()->Modified())
+        return true;
+    if (child->Status() != tsOld) {
+        const TFileTypes type = child->FileType();
+        const QString filter = FileTypeFilter(type);
+        const QString proposed = child->Status() == tsNew ? QString() : QFileInfo(child->TextName()).fileName();
+        QString dir = child->TextPath();
+        if (dir.isEmpty() && child->Status() != tsNew)
+            dir = QFileInfo(child->TextName()).absolutePath();
+        QString name;
+        for (;;) {
+            name = SaveFileName(child->Caption() + _(" save as"), dir, proposed, filter, FileTypeRow(type).DefExt);
+            if (name.isEmpty()) {
+                if (child->Status() == tsChange)
+                    child->SetStatus(tsOld);
+                return false;
+            }
+            if (!QFileInfo::exists(name))
+                break;
+            if (MessageDialog(_("Quelto") + ProgVersText,
+                              _("File: \"%s\" already exists!\r\nOverwrite file?").replace(QLatin1String("%s"), name),
+                              mtConfirmation, mbYes | mbNo)
+                == mrYes)
+                break;
+        }
+        child->SetTextName(name);
+        child->setWindowTitle(name);
+        child->SetStatus(tsChange);
+        m_recentFiles->AddString(name);
+        const int tab = child->WinIndex();
+        if (tab >= 0 && tab < m_tabs->count())
+            m_tabs->SetInfo(tab, TTabInfo{name, FileTypeOfExt(QFileInfo(name).suffix().toLower(), child->FileType())});
+        RenumberWindows();
+        ShowFileInExplorer(name);
+    }
+    QString error;
+    if (!child->SaveText(&error)) {
+        ErrorDialog(error);
+        return false;
+    }
+    child->setWindowTitle(child->TextName());
+    m_tabs->update();
+    ShowStatus(false);
+    Q_UNUSED(closeText);
+    return true;
+}
+
+void THauptForm::CloseMDI(int index, int docId, const QString &, TTextStatus status)
+{
+    if (index < 0)
+        return;
+    const int nextId = IdList.Remove(docId);
+    m_closingAll = true;
+    if (index < m_tabs->count())
+        m_tabs->removeTab(index);
+    m_closingAll = false;
+    // The closing window is still in the frame's list: renumber the others.
+    for (TMDIForm *f : Documents()) {
+        if (f->DocId() == docId)
+            f->SetWinIndex(-1);
+    }
+    RenumberWindows();
+    TMDIForm *next = nextId ? DocumentById(nextId) : nullptr;
+    if (next && next->DocId() != docId) {
+        if (next->WinIndex() >= 0)
+            m_tabs->setCurrentIndex(next->WinIndex());
+        if (status != tsClose)
+            BringToFront(next);
+    } else if (m_tabs->count() > 0) {
+        m_tabs->setCurrentIndex(qMin(index, m_tabs->count() - 1));
+    }
+    if (status != tsClose)
+        QTimer::singleShot(0, this, [this] { ShowStatus(true); });
+}
+
+void THauptForm::CloseActive()
+{
+    TMDIForm *doc = ActiveDocument();
+    if (!doc)
+        return;
+    const int tab = m_tabs->currentIndex();
+    if (Documents().size() == 1)
+        NewDocument(ftHtml, false);
+    if (QMdiSubWindow *sub = SubWindowOf(doc))
+        sub->close();
+    if (tab >= 0 && tab < m_tabs->count())
+        m_tabs->setCurrentIndex(tab);
+    ShowStatus(true);
+}
+
+void THauptForm::CloseAll()
+{
+    const QList<TMDIForm *> docs = Documents();
+    for (auto it = docs.crbegin(); it != docs.crend(); ++it) {
+        QMdiSubWindow *sub = SubWindowOf(*it);
+        // A cancelled question or name dialog keeps that document and stops here.
+        if (sub && !sub->close())
+            return;
+    }
+    NewDocument(ftHtml, false);
+}
+
+bool THauptForm::CloseAllDocuments(bool withCancel)
+{
+    QList<TMDIForm *> docs = Documents();
+    if (docs.isEmpty())
+        return true;
+    bool anyModified = false;
+    for (TMDIForm *f : docs)
+        anyModified = anyModified || f->TextBuffer()->Modified();
+    if (anyModified) {
+        const TModalResult r = MessageDialog(_("Quelto") + ProgVersText, _("Save changed files?"), mtConfirmation,
+                                             withCancel ? mbYes | mbNo | mbCancel : mbYes | mbNo);
+        if (r == mrCancel || r == mrNone)
+            return false;
+        for (TMDIForm *f : docs) {
+            if (!f->TextBuffer()->Modified())
+                continue;
+            if (r == mrYes) {
+                // A document whose save did not happen stays open; nothing is lost.
+                if (!SaveTextFromMDI(f, true, true, false))
+                    return false;
+            } else {
+                f->TextBuffer()->SetModified(false);
+            }
+        }
+    }
+    docs = Documents();
+    m_closingAll = true;
+    for (auto it = docs.crbegin(); it != docs.crend(); ++it) {
+        (*it)->SetStatus(tsClose);
+        if (QMdiSubWindow *sub = SubWindowOf(*it))
+            sub->close();
+    }
+    m_tabs->ResetHover();
+    while (m_tabs->count() > 0)
+        m_tabs->removeTab(0);
+    m_closingAll = false;
+    IdList.Clear();
+    QApplication::processEvents();
+    return true;
+}
+
+void THauptForm::PreviousMDI(int)
+{
+    if (TMDIForm *f = DocumentById(IdList.Previous())) {
+        if (QMdiSubWindow *sub = SubWindowOf(f))
+            m_mdiArea->setActiveSubWindow(sub);
+        ShowFileInExplorer(f->TextName());
+        ShowStatus(true);
+    }
+}
+
+void THauptForm::NextMDI(int)
+{
+    if (TMDIForm *f = DocumentById(IdList.Next())) {
+        if (QMdiSubWindow *sub = SubWindowOf(f))
+            m_mdiArea->setActiveSubWindow(sub);
+        ShowFileInExplorer(f->TextName());
+        ShowStatus(true);
+    }
+}
+
+void THauptForm::SaveAsHtml()
+{
+    TMDIForm *doc = ActiveDocument();
+    if (!doc)
+        return;
+    if (ProcessTemplate(doc->TextName()).isEmpty())
+        ErrorDialog(_("Error writing HTML template!"));
+}
+
+void THauptForm::AutoSaveAll()
+{
+    for (TMDIForm *f : Documents()) {
+        QString error;
+        if (f->TextBuffer()->Modified() && !f->SaveTextToTemp(&error))
+            statusBar()->showMessage(error, 10000);
+    }
+}
+
+int THauptForm::GetClientLeft()
+{
+    return width() + m_pcLeft->width() - m_mdiArea->width();
+}
+
+int THauptForm::GetClientTop()
+{
+    return height() + m_topPanel->height() - m_mdiArea->height();
+}
+
+bool THauptForm::GetCurrentDecMode()
+{
+    if (TMDIForm *doc = ActiveDocument())
+        return doc->GetCommaMode();
+    return IdeDecComma;
+}
+
+void THauptForm::UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions)
+{
+    KeyLayout::UpdateKeyStrokes(keyStrokes, actions);
+}
+
+// ---- explorer ----------------------------------------------------------------------
+
+QString THauptForm::ExplorerFolder() const
+{
+    return m_dirModel->filePath(m_folderTree->currentIndex());
+}
+
+void THauptForm::ShowFolderInTree(const QString &folder)
+{
+    QString dir = folder;
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        return;
+    if (ExplorerFolder() == dir)
+        return;
+    const QModelIndex idx = m_dirModel->index(dir);
+    m_folderTree->setCurrentIndex(idx);
+    m_folderTree->scrollTo(idx, QAbstractItemView::PositionAtTop);
+}
+
+void THauptForm::ShowFileInExplorer(const QString &fileName)
+{
+    const QFileInfo fi(fileName);
+    if (!fi.isFile())
+        return;
+    ShowFolderInTree(fi.absolutePath());
+    const QModelIndex src = m_fileModel->index(fi.absoluteFilePath());
+    const QModelIndex idx = m_fileFilter->mapFromSource(src);
+    if (idx.isValid()) {
+        m_fileList->setCurrentIndex(idx);
+        m_fileList->scrollTo(idx);
+    }
+}
+
+// ---- status -------------------------------------------------------------------------
+
+QString THauptForm::RelativeToRoot(const QString &fileName) const
+{
+    return RelativePath(m_htmPath, fileName);
+}
+
+void THauptForm::ShowStatus(bool updateTabs)
+{
+    TMDIForm *doc = ActiveDocument();
+    if (updateTabs && doc && doc->WinIndex() >= 0 && doc->WinIndex() < m_tabs->count()) {
+        m_closingAll = true;
+        m_tabs->setCurrentIndex(doc->WinIndex());
+        m_closingAll = false;
+    }
+    m_tabs->update();
+    const bool any = doc != nullptr;
+    bool anyModified = false;
+    for (TMDIForm *f : Documents())
+        anyModified = anyModified || f->TextBuffer()->Modified();
+    if (doc) {
+        const TBufferCoord caret = doc->TextBuffer()->CaretXY();
+        m_panels[1]->setText(QString::asprintf("%6d:%3d", caret.Line, caret.Char));
+        m_panels[2]->setText(doc->TextBuffer()->InsertMode() ? _("Insert") : _("Overwrite"));
+        m_panels[3]->setText(LanguageIds::LangIdToLanguageName(quint16(doc->TextLangId())));
+        static const char *const encodings[] = {"UTF-8", "UTF-16LE", "UTF-16BE", "ANSI Latin 1"};
+        m_panels[4]->setText(QLatin1Char('[') + QString::fromLatin1(encodings[doc->Encoding()]) + QLatin1Char(']'));
+        const QString desc = FileTypeRow(doc->FileType()).Desc;
+        m_actHint = desc + QStringLiteral(": ") + RelativeToRoot(doc->TextName());
+        if (m_tabs->HintIndex() < 0)
+            m_panels[5]->setText(m_actHint);
+        const bool html = doc->FileType() == ftHtml;
+        Action("ActionSaveHtml")->setEnabled(html && QFileInfo(doc->TextName()).suffix().compare(
+                                                         QLatin1String("htt"), Qt::CaseInsensitive) == 0);
+        Action("ActionSave")->setEnabled(doc->TextBuffer()->Modified());
+    } else {
+        for (int i : {1, 3, 4, 5})
+            m_panels[i]->clear();
+        m_actHint.clear();
+        Action("ActionSaveHtml")->setEnabled(false);
+        Action("ActionSave")->setEnabled(false);
+    }
+    Action("ActionSaveAs")->setEnabled(any);
+    Action("ActionClose")->setEnabled(any);
+    Action("ActionSelectDoc")->setEnabled(any);
+    Action("ActionSaveAll")->setEnabled(anyModified);
+    for (int i : {3, 4})
+        m_panels[i]->setMinimumWidth(m_panels[i]->fontMetrics().horizontalAdvance(m_panels[i]->text()) + 10);
+    const QString root = _("Root-Path") + QStringLiteral(": ") + m_htmPath;
+    m_panels[0]->setText(m_panels[0]->fontMetrics().elidedText(root, Qt::ElideMiddle, qMax(100, m_pnlButtons->width())));
+    m_laPath->setText(m_laPath->fontMetrics().elidedText(ExplorerFolder(), Qt::ElideMiddle, qMax(80, m_pcLeft->width() - 10)));
+}
+
+void THauptForm::TabHover(int index)
+{
+    if (index < 0) {
+        m_panels[5]->setStyleSheet(QString());
+        m_panels[5]->setText(m_actHint);
+        return;
+    }
+    const TTabInfo info = m_tabs->Info(index);
+    m_panels[5]->setStyleSheet(QStringLiteral("background: palette(tool-tip-base); color: blue"));
+    m_panels[5]->setText(FileTypeRow(info.FileType).Desc + QStringLiteral(": ") + RelativeToRoot(info.Filename));
+}
+
+void THauptForm::TabDropped(int from, int to)
+{
+    m_closingAll = true;
+    m_tabs->moveTab(from, to);
+    m_tabs->setCurrentIndex(to);
+    m_closingAll = false;
+    RenumberWindows();
+    SelectTabWindow(to);
+}
+
+void THauptForm::TabContextMenu(int index, const QPoint &globalPos)
+{
+    QMenu menu(this);
+    if (index >= 0) {
+        menu.addSection(m_tabs->tabText(index));
+        QAction *close = menu.addAction(_("&Close page"));
+        QAction *save = menu.addAction(_("&Save file"));
+        QAction *path = menu.addAction(_("Select file &path"));
+        const QString name = m_tabs->Info(index).Filename;
+        connect(close, &QAction::triggered, this, [this, index] {
+            SelectTabWindow(index);
+            CloseActive();
+        });
+        connect(save, &QAction::triggered, this, [this, name] {
+            const int w = WindowIndexOf(name);
+            if (w >= 0)
+                SaveTextFromMDI(Documents().at(w), false, true, false);
+        });
+        connect(path, &QAction::triggered, this, [this, name] { ShowFileInExplorer(name); });
+    }
+    menu.addAction(Action("ActionCloseall"));
+    menu.exec(globalPos + QPoint(15, 0));
+}
+
+QString THauptForm::FileTypeFilter(TFileTypes type) const
+{
+    const TFileType &row = FileTypeRow(type);
+    QString patterns = row.FileFilter;
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    return row.Desc + QStringLiteral(" (") + patterns + QStringLiteral(");;") + _("all") + QStringLiteral(" (*)");
+}
+
+QString THauptForm::AllFilesFilter() const
+{
+    QStringList parts;
+    for (int t = 0; t < FileTypeCount; ++t) {
+        const TFileType &row = FileTypeRow(TFileTypes(t));
+        QString patterns = row.FileFilter;
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        parts << row.Desc + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    parts << _("all") + QStringLiteral(" (*)");
+    return parts.join(QStringLiteral(";;"));
+}
+
+void THauptForm::ShowAbout()
+{
+    InfoDialog(_("Quelto") + QLatin1Char('|') + ProgVersName + ProgVersText + QStringLiteral(" - ") + ProgVersDate +
+               QStringLiteral("\r\n") + VersInfo.Copyright + QStringLiteral("\r\nE-Mail: ") +
+               QStringLiteral(QUELTO_CONTACT));
+}
+
+// ---- keys -------------------------------------------------------------------------------
+
+bool THauptForm::HandleKey(QKeyEvent *event)
+{
+    const quint16 sc = SynKeys::ShortCutFromKeyEvent(event);
+    if (sc == 0)
+        return false;
+    const quint16 cmd = ActKeyStrokes.CommandOf(sc);
+    if (cmd <= 1001)
+        return false;
+    if (TMDIForm *doc = ActiveDocument()) {
+        if (QAction *a = doc->ActionByTag(cmd); a && a->isEnabled()) {
+            a->trigger();
+            return true;
+        }
+    }
+    for (QAction *a : std::as_const(m_actions)) {
+        if (QueltoAction::Tag(a) == cmd) {
+            if (a->isEnabled())
+                a->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool THauptForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->window() == this && !QApplication::activeModalWidget() && HandleKey(static_cast<QKeyEvent *>(event)))
+            return true;
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        const auto *me = static_cast<QMouseEvent *>(event);
+        if (w && w->window() == this && ActiveDocument()
+            && (me->button() == Qt::BackButton || me->button() == Qt::ForwardButton)) {
+            const int id = ActiveDocument()->DocId();
+            if (me->button() == Qt::BackButton)
+                PreviousMDI(id);
+            else
+                NextMDI(id);
+            return true;
+        }
+    } else if (event->type() == QEvent::ApplicationActivate) {
+        if (TMDIForm *doc = ActiveDocument())
+            doc->Activate();
+    } else if (event->type() == QEvent::ApplicationDeactivate) {
+        m_tabs->ResetHover();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

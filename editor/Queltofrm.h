@@ -1,22 +1,82 @@
 #pragma once
 
+#include "editor/HtmlEdKeyDlg.h"
+#include "editor/HtmlOptDlg.h"
+#include "editor/QueltoMDI.h"
 #include "editor/QueltofrmSettings.h"
+#include "editor/QueltofrmTypes.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <QTabBar>
 
+#include <array>
+#include <functional>
 #include <memory>
 
-class QMdiArea;
-class QMenu;
 class QAction;
+class QComboBox;
+class QFileSystemModel;
 class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSortFilterProxyModel;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QTreeView;
+class QToolButton;
 class TStartScreen;
+class TSynEditSpellCheck;
+class QActionGroup;
+class THistoryList;
 class TUnicodeIniFile;
 
+// The row of file tabs below the documents: painted by us, reordered by dragging,
+// Ctrl+click closes the active document.
+class TFileTabBar : public QTabBar
+{
+    Q_OBJECT
+
+public:
+    explicit TFileTabBar(QWidget *parent = nullptr);
+
+    TTabInfo Info(int index) const;
+    void SetInfo(int index, const TTabInfo &info);
+    int InsertTab(int index, const QString &caption, const TTabInfo &info);
+    // Whether the tab's document is modified (draws the red marker).
+    std::function<bool(int index)> IsModified;
+
+    int HintIndex() const { return m_hintIndex; }
+    int OrgTabIndex() const { return m_orgTabIndex; }
+    int LastTabIndex() const { return m_lastTabIndex; }
+    void ResetHover();
+
+signals:
+    void closeRequested();
+    void hoverChanged(int index);   // -1 when the mouse left the row
+    void tabDropped(int from, int to);
+    void contextMenuAt(int index, const QPoint &globalPos);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    QSize tabSizeHint(int index) const override;
+
+private:
+    int m_hintIndex = -1;
+    int m_orgTabIndex = -1;
+    int m_lastTabIndex = -1;
+};
+
 // The main window: frame of the document windows, owner of the settings.
-class THauptForm : public QMainWindow
+class THauptForm : public QMainWindow, public TMainWindowLink
 {
     Q_OBJECT
 
@@ -27,10 +87,52 @@ public:
 
     // Runs once after all forms exist; false: the program must not run on.
     bool Init();
-
     // Writes the settings file and its companions; false (after telling the user)
     // when the settings file could not be written.
     bool SaveSettings();
+
+    // Document windows.
+    TMDIForm *NewWindow(TFileTypes fileType);
+    bool OpenFile(const QString &fileName);
+    TMDIForm *NewDocument(TFileTypes fileType, bool inCurrentFolder);
+    bool CloseAllDocuments(bool withCancel);
+    void ActivateWindow(int index);
+    int WindowIndexOf(const QString &fileName) const;
+    void SelectTabWindow(int tabIndex);
+    void RenumberWindows();
+    TFileTypes FileTypeOfExt(const QString &ext, TFileTypes def) const;
+    TMDIForm *ActiveDocument() const;
+    // Child index order: activation order, newest first.
+    QList<TMDIForm *> Documents() const;
+    void ShowFileInExplorer(const QString &fileName);
+    void SaveAsHtml();
+    void CloseActive();
+    void CloseAll();
+    void AutoSaveAll();
+
+    // TMainWindowLink
+    int GetId() override;
+    void CloseMDI(int index, int docId, const QString &fileName, TTextStatus status) override;
+    void ShowStatus(bool updateTabs) override;
+    bool SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool noConfirm) override;
+    void PreviousMDI(int id) override;
+    void NextMDI(int id) override;
+    int GetClientLeft() override;
+    int GetClientTop() override;
+    bool GetCurrentDecMode() override;
+    void UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions) override;
+    QString HtmPath() const override { return m_htmPath; }
+    QString ProgVers() const override { return ProgVersText; }
+    bool DynTB() const override { return Settings.Config.Toolbar; }
+    void SetDynTB(bool on) override { Settings.Config.Toolbar = on; }
+    bool LoadingProj() const override { return m_loadingProj; }
+    void ShowFolderInTree(const QString &folder) override;
+
+    // Replaceable choosers (tests drive them without modal file dialogs).
+    std::function<QString(const QString &title, const QString &dir, const QString &filter)> OpenFileName;
+    std::function<QString(const QString &title, const QString &dir, const QString &proposed,
+                          const QString &filter, const QString &defExt)>
+        SaveFileName;
 
     QString AppPath;
     QString UserPath;
@@ -39,32 +141,106 @@ public:
     QString LogName;
     QStringList ComLineFiles;
     QString ProgVersName;
-    QString ProgVers;
+    QString ProgVersText;
     QString ProgVersDate;
     bool IdeDecComma = true;
     int ProjectIndex = -1;
     TEditorSettings Settings;
+    std::array<TSynEditProperties, FileTypeCount> EditorProps;
+    std::array<TSynGutterProperties, FileTypeCount> GutterProps;
+    std::array<std::unique_ptr<TSynCustomHighlighter>, FileTypeCount> Highlighters;
+    TIdList IdList;
+    TSynEditSpellCheck *SynEditSpellCheck = nullptr;
+    QStringList DictLangList;          // display names of the loaded dictionaries
+    QList<quint16> DictLangIds;        // their language ids
+    TSynEditKeyStrokes ActKeyStrokes;
+    int NewNr = 0;
 
     TStartScreen *StartScreen() const { return m_startScreen; }
-    QAction *QuitAction() const { return m_actQuit; }
+    TFileTabBar *FileTabs() const { return m_tabs; }
+    QMdiArea *MdiArea() const { return m_mdiArea; }
+    THistoryList *RecentFiles() const { return m_recentFiles.get(); }
+    QLabel *StatusPanel(int i) const { return m_panels.at(i); }
+    QAction *Action(const QString &objectName) const;
+    const TActionList &Actions() const { return m_actions; }
+    QTreeView *FolderTree() const { return m_folderTree; }
+    QTreeView *FileList() const { return m_fileList; }
+    QSplitter *LeftSplitter() const { return m_splitter2; }
+    QSplitter *NavSplitter() const { return m_navSplitter; }
+    QString ActHint() const { return m_actHint; }
+    QString ExplorerFolder() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate(const QStringList &args);
     void ReadCommandLine(const QStringList &args);
     void ReadSettings();
+    void CreateLayout();
+    void CreateActions();
     void CreateMenus();
+    void CreateExplorer();
     void FormShow();
     void FormClose();
     TFormDefaults FormDefaults() const;
+    bool LoadFileWindow(const QString &fileName, const TBufferCoord &caret, quint32 langId, int dateFormat);
+    QMdiSubWindow *SubWindowOf(const TMDIForm *form) const;
+    TMDIForm *DocumentById(int id) const;
+    void BringToFront(TMDIForm *form);
+    void MergeDocumentMenus(TMDIForm *form);
+    void TabHover(int index);
+    void TabDropped(int from, int to);
+    void TabContextMenu(int index, const QPoint &globalPos);
+    void ExplorerActivated(const QModelIndex &index);
+    QString AllFilesFilter() const;
+    QString FileTypeFilter(TFileTypes type) const;
+    QString RelativeToRoot(const QString &fileName) const;
+    void ShowAbout();
+    void StoreWindowRect();
+    bool HandleKey(QKeyEvent *event);
+    void SubWindowActivated(QMdiSubWindow *sub);
+    void LoadDictionaries();
+    void BuildDictionaryMenu();
+    void SelectDocumentDictionary(TMDIForm *form);
 
     QMdiArea *m_mdiArea = nullptr;
+    TFileTabBar *m_tabs = nullptr;
+    QWidget *m_topPanel = nullptr;
+    QWidget *m_pnlButtons = nullptr;
+    QWidget *m_viewPanel = nullptr;
+    QTabWidget *m_pcLeft = nullptr;
+    QSplitter *m_splitter2 = nullptr;
+    QSplitter *m_navSplitter = nullptr;
+    QComboBox *m_projectCombo = nullptr;
+    QLabel *m_laPath = nullptr;
+    QTreeView *m_folderTree = nullptr;
+    QTreeView *m_fileList = nullptr;
+    QFileSystemModel *m_dirModel = nullptr;
+    QFileSystemModel *m_fileModel = nullptr;
+    QSortFilterProxyModel *m_fileFilter = nullptr;
+    QList<QLabel *> m_panels;
     QMenu *m_fileMenu = nullptr;
-    QAction *m_actQuit = nullptr;
+    QMenu *m_newMenu = nullptr;
+    QMenu *m_recentMenu = nullptr;
+    QMenu *m_helpMenu = nullptr;
+    QMenu *m_prefMenu = nullptr;
+    QMenu *m_dictMenu = nullptr;
+    QActionGroup *m_dictGroup = nullptr;
+    QList<QMenu *> m_docMenus;
+    TActionList m_actions;
+    QTimer *m_saveTimer = nullptr;
+    std::unique_ptr<THistoryList> m_recentFiles;
     QPointer<TStartScreen> m_startScreen;
+    QPointer<TMDIForm> m_lastActive;
+    QString m_htmPath;
+    QString m_actHint;
+    QString m_tabsBeforeMenu;
+    int m_tabPos = -1;
+    bool m_loadingProj = false;
     bool m_shownOnce = false;
     bool m_closed = false;
+    bool m_closingAll = false;
 };

@@ -81,19 +81,17 @@ TFileTime timespecToFileTime(const struct timespec &ts)
     return v < 0 ? 0 : TFileTime(v);
 }
 
+// Every entry that is not a folder carries faNormal, as files there carry
+// the archive bit: a hidden file is 0x22, a read-only one 0x21.
 quint32 attributesOf(const QString &name, const struct stat &st, bool isLink)
 {
-    quint32 attr = 0;
-    if (S_ISDIR(st.st_mode))
-        attr |= faDirectory;
+    quint32 attr = S_ISDIR(st.st_mode) ? faDirectory : faNormal;
     if (!(st.st_mode & S_IWUSR))
         attr |= faReadOnly;
     if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String(".."))
         attr |= faHidden;
     if (isLink)
         attr |= faSymLink;
-    if (attr == 0)
-        attr = faNormal;
     return attr;
 }
 
@@ -142,46 +140,50 @@ struct DirCloser
     void operator()(DIR *d) const { closedir(d); }
 };
 
-void deleteTree(const QString &dir, bool isRoot, bool deleteRoot, TDeleteCounts &counts)
+// Deletes the folder `name` below the open folder parentFd. Every step works
+// relative to an open descriptor and opens folders with O_NOFOLLOW, so a
+// link (also one swapped in while we work) is unlinked, never entered.
+void deleteTreeAt(int parentFd, const QByteArray &name, bool isRoot, bool deleteRoot, TDeleteCounts &counts)
 {
-    struct stat st {};
-    if (lstat(nativeName(dir).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    const int fd = openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            ++counts.Failures;
         return;
-    std::unique_ptr<DIR, DirCloser> handle(opendir(nativeName(dir).constData()));
+    }
+    std::unique_ptr<DIR, DirCloser> handle(fdopendir(fd));
     if (!handle) {
+        close(fd);
         ++counts.Failures;
         return;
     }
-    QStringList folders;
-    QStringList others;
-    errno = 0;
+    QList<QByteArray> folders;
+    QList<QByteArray> others;
     while (const dirent *e = readdir(handle.get())) {
-        const QString name = QFile::decodeName(e->d_name);
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
+        const QByteArray entry(e->d_name);
+        if (entry == "." || entry == "..")
             continue;
-        const QString path = dir + QLatin1Char('/') + name;
-        struct stat est {};
-        // lstat: a link to a folder is an entry to unlink, never a folder to enter.
-        if (lstat(nativeName(path).constData(), &est) == 0 && S_ISDIR(est.st_mode))
-            folders.append(path);
+        struct stat st {};
+        if (fstatat(fd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            folders.append(entry);
         else
-            others.append(path);
+            others.append(entry);
     }
-    handle.reset();
-    for (const QString &sub : std::as_const(folders))
-        deleteTree(sub, false, true, counts);
+    for (const QByteArray &sub : std::as_const(folders))
+        deleteTreeAt(fd, sub, false, true, counts);
     bool fileFailed = false;
-    for (const QString &path : std::as_const(others)) {
-        if (unlink(nativeName(path).constData()) == 0) {
+    for (const QByteArray &entry : std::as_const(others)) {
+        if (unlinkat(fd, entry.constData(), 0) == 0) {
             ++counts.Files;
         } else {
             ++counts.Failures;
             fileFailed = true;
         }
     }
+    handle.reset();
     if (fileFailed || (isRoot && !deleteRoot))
         return;
-    if (rmdir(nativeName(dir).constData()) == 0)
+    if (unlinkat(parentFd, name.constData(), AT_REMOVEDIR) == 0)
         ++counts.Folders;
     else
         ++counts.Failures;
@@ -261,15 +263,22 @@ TDateTime FileTimeToLocalDateTimeDef(TFileTime fileTime)
     return FileTimeToLocalDateTime(fileTime, dt) ? dt : DefaultFileDate;
 }
 
-TFileTime DateTimeToFileTime(TDateTime dt)
+std::optional<TFileTime> TryDateTimeToFileTime(TDateTime dt)
 {
     QDate date;
     QTime time;
     if (!dateTimeToQt(dt, date, time))
-        return 0;
+        return std::nullopt;
     const qint64 ms = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
     const qint64 v = ms * 10000 + UnixEpochFileTime;
-    return v < 0 ? 0 : TFileTime(v);
+    if (v < 0)
+        return std::nullopt;
+    return TFileTime(v);
+}
+
+TFileTime DateTimeToFileTime(TDateTime dt)
+{
+    return TryDateTimeToFileTime(dt).value_or(0);
 }
 
 std::optional<TFileTime> LocalDateTimeToFileTime(TDateTime dt)
@@ -373,8 +382,25 @@ bool DeleteDirTree(const QString &dir, bool deleteRoot, TDeleteCounts *counts)
     QString root = dir;
     while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
         root.chop(1);
-    if (!root.isEmpty())
-        deleteTree(root, true, deleteRoot, c);
+    if (root.isEmpty())
+        return true;
+    const QByteArray native = nativeName(root);
+    struct stat st {};
+    if (lstat(native.constData(), &st) != 0)
+        return true; // nothing to delete
+    if (S_ISLNK(st.st_mode)) {
+        // a link given as the root is removed as a link, its target stays
+        if (deleteRoot) {
+            if (unlink(native.constData()) == 0)
+                ++c.Files;
+            else
+                ++c.Failures;
+        }
+        return c.Failures == 0;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return true;
+    deleteTreeAt(AT_FDCWD, native, true, deleteRoot, c);
     return c.Failures == 0;
 }
 

@@ -13,7 +13,9 @@ using TDateTime = double;
 // 100-ns units since 1601-01-01 UTC.
 using TFileTime = quint64;
 
-// File attributes as the stored data and the callers know them.
+// File attributes as the stored data and the callers know them. faReadOnly:
+// no write permission for the owner; faHidden: a name beginning with ".";
+// faNormal: every entry that is not a folder.
 enum : quint32 {
     faReadOnly = 0x01,
     faHidden = 0x02,
@@ -66,6 +68,8 @@ bool FileTimeToLocalDateTime(TFileTime fileTime, TDateTime &dt);
 TDateTime FileTimeToLocalDateTimeDef(TFileTime fileTime);
 // The file time of the same calendar date and time; 0 before 1601 or when out of range.
 TFileTime DateTimeToFileTime(TDateTime dt);
+// The same; nullopt when it does not convert (0 is a valid time of 1601).
+std::optional<TFileTime> TryDateTimeToFileTime(TDateTime dt);
 // Local TDateTime <-> UTC file time, with the offset of that date.
 std::optional<TFileTime> LocalDateTimeToFileTime(TDateTime dt);
 // Seconds since 1970-01-01, rounded to nearest (ties to even): 25570.0 -> 86400

@@ -36,11 +36,6 @@ const EVP_MD *digestOf(int algorithm)
     }
 }
 
-QString unitsText(const char *msgId)
-{
-    return GnuGetText::dgettext(QStringLiteral("Units"), msgId);
-}
-
 QString failWith(QString *error, const QString &message)
 {
     if (error)
@@ -55,13 +50,22 @@ QString StreamHash(int algorithm, QIODevice &stream, qint64 bufSize, const THash
 {
     if (error)
         error->clear();
+    const auto unavailable = [&] {
+        return failWith(error, GnuGetText::dgettext(QStringLiteral("Units"), "The hash function is not available"));
+    };
+    const auto readError = [&] {
+        return failWith(error, TryFormat(GnuGetText::dgettext(QStringLiteral("Units"), "Read error: %s"),
+                                         stream.errorString()));
+    };
+
     std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), digestOf(algorithm), nullptr) != 1)
-        return failWith(error, unitsText("The hash function is not available"));
+        return unavailable();
     if (!stream.isOpen() || !stream.isReadable())
-        return failWith(error, TryFormat(unitsText("Read error: %s"), stream.errorString()));
+        return readError();
 
     std::vector<char> buffer(size_t(bufSize < 1 ? DefaultBufSize : qMin(bufSize, MaxBufSize)));
+    const qint64 chunk = qint64(buffer.size());
     const bool sequential = stream.isSequential();
     const qint64 streamSize = sequential ? -1 : stream.size();
 
@@ -69,17 +73,18 @@ QString StreamHash(int algorithm, QIODevice &stream, qint64 bufSize, const THash
         callback(0, streamSize);
     qint64 position = sequential ? 0 : stream.pos();
     while (sequential || position < streamSize) {
-        const qint64 wanted = sequential ? qint64(buffer.size()) : qMin<qint64>(qint64(buffer.size()), streamSize - position);
-        const qint64 got = stream.read(buffer.data(), wanted);
+        const qint64 got = stream.read(buffer.data(), sequential ? chunk : qMin(chunk, streamSize - position));
         if (got < 0)
-            return failWith(error, TryFormat(unitsText("Read error: %s"), stream.errorString()));
+            return readError();
         if (got == 0) {
             if (sequential && stream.atEnd())
                 break;
             if (sequential && stream.waitForReadyRead(30000))
                 continue;
-            // the file became shorter than it was when the hash began
-            return failWith(error, unitsText("The file became shorter while it was read"));
+            // The file became shorter after its size was taken: without this
+            // check the loop would wait for bytes that never come.
+            return failWith(error, GnuGetText::dgettext(QStringLiteral("Units"),
+                                                        "The file became shorter while it was read"));
         }
         position += got;
         if (callback) {
@@ -87,7 +92,7 @@ QString StreamHash(int algorithm, QIODevice &stream, qint64 bufSize, const THash
             callback(2, position);
         }
         if (EVP_DigestUpdate(ctx.get(), buffer.data(), size_t(got)) != 1)
-            return failWith(error, unitsText("The hash function is not available"));
+            return unavailable();
     }
     if (callback)
         callback(1, sequential ? position : streamSize);
@@ -95,7 +100,7 @@ QString StreamHash(int algorithm, QIODevice &stream, qint64 bufSize, const THash
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
-        return failWith(error, unitsText("The hash function is not available"));
+        return unavailable();
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
@@ -108,6 +113,7 @@ QString FileHash(int algorithm, const QString &fileName, qint64 bufSize, const T
         return QString();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return failWith(error, TryFormat(unitsText("Cannot open \"%s\": %s"), fileName, file.errorString()));
+        return failWith(error, TryFormat(GnuGetText::dgettext(QStringLiteral("Units"), "Cannot open \"%s\": %s"),
+                                         fileName, file.errorString()));
     return StreamHash(algorithm, file, bufSize, callback, error);
 }

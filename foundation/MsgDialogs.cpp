@@ -1,62 +1,172 @@
 #include "foundation/MsgDialogs.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/WinUtils.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
+
+const QString kRuntimeDomain = QStringLiteral("Runtime10");
 
 struct ButtonInfo {
     TMsgDlgBtn button;
     const char *text;
-    QMessageBox::ButtonRole role;
+    const char *name;
 };
 
 // The platform's order of the standard buttons.
 const ButtonInfo kButtons[] = {
-    {mbYes, N_("&Yes"), QMessageBox::YesRole},
-    {mbNo, N_("&No"), QMessageBox::NoRole},
-    {mbOK, N_("OK"), QMessageBox::AcceptRole},
-    {mbCancel, N_("Cancel"), QMessageBox::RejectRole},
-    {mbAbort, N_("&Abort"), QMessageBox::RejectRole},
-    {mbRetry, N_("&Retry"), QMessageBox::AcceptRole},
-    {mbIgnore, N_("&Ignore"), QMessageBox::AcceptRole},
-    {mbAll, N_("&All"), QMessageBox::YesRole},
-    {mbNoToAll, N_("N&o to All"), QMessageBox::NoRole},
-    {mbYesToAll, N_("Yes to &All"), QMessageBox::YesRole},
-    {mbHelp, N_("&Help"), QMessageBox::HelpRole},
-    {mbClose, N_("&Close"), QMessageBox::RejectRole},
+    {mbYes, DN_("Runtime10", "&Yes"), "Yes"},
+    {mbNo, DN_("Runtime10", "&No"), "No"},
+    {mbOK, DN_("Runtime10", "OK"), "OK"},
+    {mbCancel, DN_("Runtime10", "Cancel"), "Cancel"},
+    {mbAbort, DN_("Runtime10", "&Abort"), "Abort"},
+    {mbRetry, DN_("Runtime10", "&Retry"), "Retry"},
+    {mbIgnore, DN_("Runtime10", "&Ignore"), "Ignore"},
+    {mbAll, DN_("Runtime10", "&All"), "All"},
+    {mbNoToAll, DN_("Runtime10", "N&o to All"), "NoToAll"},
+    {mbYesToAll, DN_("Runtime10", "Yes to &All"), "YesToAll"},
+    {mbHelp, DN_("Runtime10", "&Help"), "Help"},
+    {mbClose, DN_("Runtime10", "&Close"), "Close"},
 };
 
 QString standardCaption(TMsgDlgType type)
 {
     switch (type) {
-    case mtWarning: return GnuGetText::dgettext(QStringLiteral("Runtime10"), "Warning");
-    case mtError: return GnuGetText::dgettext(QStringLiteral("Runtime10"), "Error");
-    case mtInformation: return GnuGetText::dgettext(QStringLiteral("Runtime10"), "Information");
-    case mtConfirmation: return GnuGetText::dgettext(QStringLiteral("Runtime10"), "Confirm");
+    case mtWarning: return GnuGetText::dgettext(kRuntimeDomain, "Warning");
+    case mtError: return GnuGetText::dgettext(kRuntimeDomain, "Error");
+    case mtInformation: return GnuGetText::dgettext(kRuntimeDomain, "Information");
+    case mtConfirmation: return GnuGetText::dgettext(kRuntimeDomain, "Confirm");
     case mtCustom: break;
     }
-    return QApplication::applicationName();
+    return QApplication::applicationDisplayName();
 }
 
-QMessageBox::Icon iconOf(TMsgDlgType type)
+QStyle::StandardPixmap iconOf(TMsgDlgType type)
 {
     switch (type) {
-    case mtWarning: return QMessageBox::Warning;
-    case mtError: return QMessageBox::Critical;
-    case mtInformation: return QMessageBox::Information;
-    case mtConfirmation: return QMessageBox::Question;
+    case mtWarning: return QStyle::SP_MessageBoxWarning;
+    case mtError: return QStyle::SP_MessageBoxCritical;
+    case mtInformation: return QStyle::SP_MessageBoxInformation;
+    case mtConfirmation: return QStyle::SP_MessageBoxQuestion;
     case mtCustom: break;
     }
-    return QMessageBox::NoIcon;
+    return QStyle::SP_CustomBase;
 }
 
-TMsgDlgBtn implicitDefault(TMsgDlgButtons buttons)
+// The platform's message dialog: icon, text, a row of standard buttons.
+class TMessageForm : public QDialog
+{
+public:
+    TMessageForm(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
+        : m_escapeResult(EscapeResultOf(buttons))
+    {
+        setObjectName(QStringLiteral("TMessageForm"));
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+        auto *main = new QVBoxLayout(this);
+        auto *row = new QHBoxLayout;
+        if (iconOf(type) != QStyle::SP_CustomBase) {
+            auto *icon = new QLabel(this);
+            icon->setObjectName(QStringLiteral("Image"));
+            const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+            icon->setPixmap(style()->standardIcon(iconOf(type), nullptr, this).pixmap(size, size));
+            icon->setAlignment(Qt::AlignTop);
+            row->addWidget(icon);
+        }
+        auto *message = new QLabel(text, this);
+        message->setObjectName(QStringLiteral("Message"));
+        message->setTextFormat(Qt::PlainText);
+        message->setWordWrap(false);
+        message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row->addWidget(message, 1);
+        main->addLayout(row);
+        auto *buttonRow = new QHBoxLayout;
+        buttonRow->addStretch(1);
+        for (const ButtonInfo &info : kButtons) {
+            if (!(buttons & info.button))
+                continue;
+            auto *b = new QPushButton(ButtonCaption(info.button), this);
+            b->setObjectName(QLatin1String(info.name));
+            const TModalResult result = ModalResultOf(info.button);
+            connect(b, &QPushButton::clicked, this, [this, result]() { done(result); });
+            b->setAutoDefault(false);
+            if (info.button == defaultButton) {
+                b->setDefault(true);
+                b->setFocus();
+            }
+            buttonRow->addWidget(b);
+        }
+        buttonRow->addStretch(1);
+        main->addLayout(buttonRow);
+        main->setSizeConstraint(QLayout::SetMinimumSize);
+    }
+
+    void reject() override { done(m_escapeResult); }
+
+private:
+    TModalResult m_escapeResult;
+};
+
+QScreen *screenOf(TDefaultMonitor monitor)
+{
+    const QWidget *w = nullptr;
+    if (monitor == dmActiveForm)
+        w = QApplication::activeWindow();
+    else if (monitor == dmMainForm)
+        w = MainForm();
+    if (w && w->screen())
+        return w->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+void placeDialog(QWidget *dialog, QPoint pos, TDefaultMonitor monitor)
+{
+    if (pos == ScreenCenterPos || (pos == MainFormCenterPos && !MainForm())) {
+        if (const QScreen *screen = screenOf(monitor))
+            dialog->move(CenteredIn(dialog->size(), screen->availableGeometry()));
+        return;
+    }
+    if (pos == MainFormCenterPos) {
+        dialog->move(CenteredIn(dialog->size(), MainForm()->frameGeometry()));
+        return;
+    }
+    int left = pos.x();
+    int top = pos.y();
+    FitToWorkArea(left, top, dialog->height(), dialog->width());
+    dialog->move(left, top);
+}
+
+} // namespace
+
+TMsgText SplitMessageText(const QString &caption, const QString &msg)
+{
+    TMsgText result{QString(), msg};
+    const int bar = int(msg.indexOf(QLatin1Char('|')));
+    if (bar >= 0) {
+        result.caption = msg.left(bar);
+        result.message = msg.mid(bar + 1);
+    }
+    if (!caption.isEmpty())
+        result.caption = caption;
+    return result;
+}
+
+TMsgDlgBtn DefaultButtonOf(TMsgDlgButtons buttons)
 {
     if (buttons & mbOK) return mbOK;
     if (buttons & mbYes) return mbYes;
@@ -64,8 +174,7 @@ TMsgDlgBtn implicitDefault(TMsgDlgButtons buttons)
     return TMsgDlgBtn(0);
 }
 
-// Escape and the close button give the result of the "cancelling" button, as the platform does.
-TModalResult escapeResult(TMsgDlgButtons buttons)
+TModalResult EscapeResultOf(TMsgDlgButtons buttons)
 {
     if (buttons & mbCancel) return mrCancel;
     if (buttons & mbNo) return mrNo;
@@ -73,63 +182,77 @@ TModalResult escapeResult(TMsgDlgButtons buttons)
     return mrCancel;
 }
 
-} // namespace
+int WidenedClientWidth(int clientWidth, int captionWidth)
+{
+    return clientWidth < captionWidth + 50 ? captionWidth + 50 : clientWidth;
+}
+
+QString ButtonCaption(TMsgDlgBtn button)
+{
+    for (const ButtonInfo &info : kButtons) {
+        if (info.button == button)
+            return GnuGetText::dgettext(kRuntimeDomain, info.text);
+    }
+    return QString();
+}
 
 TModalResult MessageDialogAt(const QString &caption, const QString &msg, TMsgDlgType dlgType,
                              TMsgDlgButtons buttons, TMsgDlgBtn defaultButton, QPoint pos,
                              int timeout, TDefaultMonitor defaultMonitor)
 {
-    Q_UNUSED(pos);
-    Q_UNUSED(defaultMonitor);
-    QString title;
-    QString text = msg;
-    const int bar = msg.indexOf(QLatin1Char('|'));
-    if (bar >= 0) {
-        title = msg.left(bar);
-        text = msg.mid(bar + 1);
+    const TMsgText parts = SplitMessageText(caption, msg);
+    auto dialog = std::make_unique<TMessageForm>(parts.message, dlgType, buttons, defaultButton);
+    dialog->setWindowTitle(parts.caption.isEmpty() ? standardCaption(dlgType) : parts.caption);
+    dialog->ensurePolished();
+    dialog->layout()->activate();
+    dialog->adjustSize();
+    if (!parts.caption.isEmpty()) {
+        const int width = WidenedClientWidth(dialog->width(),
+                                             QFontMetrics(dialog->font()).horizontalAdvance(parts.caption));
+        if (width != dialog->width())
+            dialog->resize(width, dialog->height());
     }
-    if (!caption.isEmpty())
-        title = caption;
-    if (title.isEmpty())
-        title = standardCaption(dlgType);
+    // Widened first, then placed, so that the whole dialog stays inside the work area.
+    placeDialog(dialog.get(), pos, defaultMonitor);
 
-    QMessageBox box(iconOf(dlgType), title, text, QMessageBox::NoButton, QApplication::activeWindow());
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    QAbstractButton *escape = nullptr;
-    const TModalResult escapeCode = escapeResult(buttons);
-    for (const ButtonInfo &info : kButtons) {
-        if (!(buttons & info.button))
-            continue;
-        QPushButton *b = box.addButton(GnuGetText::dgettext(QStringLiteral("Runtime10"), info.text), info.role);
-        b->setProperty("modalResult", int(ModalResultOf(info.button)));
-        if (info.button == defaultButton)
-            box.setDefaultButton(b);
-        if (ModalResultOf(info.button) == escapeCode)
-            escape = b;
+    if (timeout <= 0) {
+        dialog->setWindowModality(Qt::ApplicationModal);
+        return TModalResult(dialog->exec());
     }
-    if (escape)
-        box.setEscapeButton(escape);
 
-    TModalResult timedOut = mrNone;
-    if (timeout > 0) {
-        QTimer::singleShot(timeout * 1000, &box, [&box, &timedOut, defaultButton]() {
-            timedOut = defaultButton ? ModalResultOf(defaultButton) : mrOk;
-            box.done(0);
-        });
-    }
-    box.exec();
-    if (timedOut != mrNone)
-        return timedOut;
-    if (QAbstractButton *clicked = box.clickedButton())
-        return TModalResult(clicked->property("modalResult").toInt());
-    return escapeCode;
+    // Non-modal with a time-out: the rest of the program stays usable meanwhile.
+    TModalResult result = mrNone;
+    bool answered = false;
+    QEventLoop loop;
+    QObject::connect(dialog.get(), &QDialog::finished, &loop, [&](int r) {
+        result = TModalResult(r);
+        answered = true;
+        loop.quit();
+    });
+    int polls = 0;
+    QTimer poll;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&]() {
+        if (++polls >= timeout * 10)
+            loop.quit();
+    });
+    dialog->show();
+    poll.start();
+    loop.exec();
+    poll.stop();
+    if (answered)
+        return result;
+    dialog->disconnect(&loop);
+    dialog->hide();
+    // No answer in time: the default button's choice, or what closing the dialog gives.
+    return defaultButton ? ModalResultOf(defaultButton) : EscapeResultOf(buttons);
 }
 
 TModalResult MessageDialogAt(const QString &caption, const QString &msg, TMsgDlgType dlgType,
                              TMsgDlgButtons buttons, QPoint pos, int timeout,
                              TDefaultMonitor defaultMonitor)
 {
-    return MessageDialogAt(caption, msg, dlgType, buttons, implicitDefault(buttons), pos, timeout,
+    return MessageDialogAt(caption, msg, dlgType, buttons, DefaultButtonOf(buttons), pos, timeout,
                            defaultMonitor);
 }
 

@@ -75,9 +75,9 @@ bool tryBaseDigits(const QString &text, QChar prefix, int base, qint64 &value)
     return true;
 }
 
-[[noreturn]] void throwConvert(const char *msgId, const QString &text)
+[[noreturn]] void throwConvert(const QString &fmt, const QString &text)
 {
-    throw EConvertError(TryFormat(GnuGetText::dgettext(QStringLiteral("Units"), msgId), text));
+    throw EConvertError(TryFormat(fmt, text));
 }
 
 } // namespace
@@ -181,7 +181,7 @@ qint64 HexToInt64(const QString &text)
 {
     qint64 v = 0;
     if (!TryHexToInt64(text, v))
-        throwConvert("%s is not a valid hex value", text);
+        throwConvert(GnuGetText::dgettext(QStringLiteral("Units"), "%s is not a valid hex value"), text);
     return v;
 }
 
@@ -189,7 +189,7 @@ qint64 OctToInt64(const QString &text)
 {
     qint64 v = 0;
     if (!TryOctToInt64(text, v))
-        throwConvert("%s is not a valid octal value", text);
+        throwConvert(GnuGetText::dgettext(QStringLiteral("Units"), "%s is not a valid octal value"), text);
     return v;
 }
 
@@ -197,7 +197,7 @@ qint64 BinToInt64(const QString &text)
 {
     qint64 v = 0;
     if (!TryBinToInt64(text, v))
-        throwConvert("%s is not a valid binary value", text);
+        throwConvert(GnuGetText::dgettext(QStringLiteral("Units"), "%s is not a valid binary value"), text);
     return v;
 }
 

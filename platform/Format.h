@@ -25,7 +25,7 @@ class QLocale;
 //   s  text (precision = maximum characters)
 // "%%" gives one "%". "%1:s" uses argument 1; later placeholders continue
 // with the argument after it. Integers are accepted by f, n, e and g.
-// Format("%s has %d files", {"dir", 3}) -> "dir has 3 files"
+// SafeFormat("%s has %d files", {"dir", 3}) -> "dir has 3 files"
 namespace Format {
 
 class TFormatArg

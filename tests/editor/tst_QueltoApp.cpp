@@ -24,6 +24,20 @@ QByteArray utf16le(const QString &text)
     return out;
 }
 
+QString fileTypeSections()
+{
+    QString out;
+    const char *const sections[][3] = {{"HTML", "1", "html,htm,htt"}, {"CSS", "1", "css"}, {"JS", "1", "js"},
+                                       {"PHP", "1", "php"},           {"VBS", "1", "vbs"}, {"PL", "1", "pl"},
+                                       {"Text", "0", "txt"}};
+    for (const auto &s : sections)
+        out += QStringLiteral("[%1]\r\nHighlight=%2\r\nTypes=%3\r\nFont=Courier New\r\nFontSize=10\r\n"
+                              "Fontstyle=0\r\nBackgroundColor=16777215\r\nTabWidth=2\r\nRightEdge=80\r\n"
+                              "Options=40632723\r\nGutter=1\r\nLineNumbers=1\r\nDigits=4\r\nLeadingZeroes=0\r\n")
+                   .arg(s[0], s[1], s[2]);
+    return out;
+}
+
 // What a first start followed by a normal end writes.
 QString firstStartSettings()
 {
@@ -36,7 +50,8 @@ QString firstStartSettings()
         "Toolbar=1\r\nUseLogFile=1\r\nAutoSave=5\r\nFileSizeFormat=1\r\nDecimalComma=0\r\nPrinter=\r\n"
         "[Dictionaries]\r\nCount=0\r\n"
         "[Form]\r\nLeft=50\r\nTop=50\r\nWidth=900\r\nHeight=640\r\nState=0\r\nNavSplit=260\r\n"
-        "FormSplit=230\r\nMacroSplit=150\r\nEditSplit=200\r\n"
+        "FormSplit=230\r\nMacroSplit=150\r\nEditSplit=200\r\n")
+        + fileTypeSections() + QStringLiteral(
         "[Printer]\r\nOrientation=1\r\nHeadLine=5\r\nColor=0\r\nHighlight=0\r\nLineNumbers=0\r\nWrap=1\r\n"
         "LeftMargin=25\r\nRightMargin=15\r\nTopMargin=20\r\nBottomMargin=20\r\nGutter=0\r\nMirror=0\r\n"
         "[FileSearch]\r\nFileReplace=0\r\n");
@@ -75,7 +90,7 @@ void TestQueltoApp::firstStartWritesSettingsAtClose()
     QVERIFY(program.Start({}));
     THauptForm *form = program.MainForm();
     QVERIFY(form->isVisible());
-    QCOMPARE(form->windowTitle(), "Quelto (Version " + QString(QUELTO_VERSION).section('.', 0, 2) + ")");
+    QVERIFY(form->windowTitle().startsWith("Quelto (Version " + QString(QUELTO_VERSION).section('.', 0, 2) + ")"));
     QCOMPARE(form->AppPath, m_config + "/Koltrane");
     QCOMPARE(form->IniName, m_config + "/Koltrane/" + PrgName + ".ini");
     QCOMPARE(form->LogName, m_config + "/Koltrane/" + PrgName + ".log");

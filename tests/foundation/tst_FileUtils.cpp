@@ -81,6 +81,7 @@ private slots:
     void deleteDirTreeKeepsRootAndLinkTargets_data();
     void deleteDirTreeKeepsRootAndLinkTargets();
     void deleteDirTreeFailureKeepsFoldersAbove();
+    void deleteDirTreeOnLinkRemovesOnlyTheLink();
     void longPathRoutines();
 
 private:
@@ -162,6 +163,8 @@ void tst_FileUtils::failedConversionsReportFailure()
     QVERIFY(!FileTimeToDateTime(year30000, dt));
     QCOMPARE(DateTimeToFileTime(-200000.0), TFileTime(0)); // before 1601
     QCOMPARE(DateTimeToFileTime(qQNaN()), TFileTime(0));
+    QVERIFY(!TryDateTimeToFileTime(-200000.0).has_value());
+    QCOMPARE(TryDateTimeToFileTime(-109205.0), std::optional<TFileTime>(0)); // 1601 itself is valid
     QVERIFY(!TryEncodeDateTime(2023, 2, 29, 0, 0, 0, 0, dt));
 }
 
@@ -277,14 +280,14 @@ void tst_FileUtils::searchRecToFileInfo()
     QVERIFY(info.CreationTime > 0);
 
     SearchRecToFileInfo(QFileInfo(hidden), info);
-    QCOMPARE(info.Attr, quint32(faHidden | faReadOnly));
+    QCOMPARE(info.Attr, quint32(faNormal | faHidden | faReadOnly));
 
     SearchRecToFileInfo(QFileInfo(dir.filePath("link.html")), info);
     QVERIFY(info.Attr & faSymLink);
     QCOMPARE(info.Res, ReparseTagSymLink);
 
     SearchRecToFileInfo(QFileInfo(dir.path()), info);
-    QVERIFY(info.Attr & faDirectory);
+    QCOMPARE(info.Attr, quint32(faDirectory));
 }
 
 void tst_FileUtils::reparseTargetAndFinalPath()
@@ -371,6 +374,25 @@ void tst_FileUtils::deleteDirTreeFailureKeepsFoldersAbove()
     QVERIFY(QFileInfo(root + "/a").isDir());
     QVERIFY(QFileInfo(root).isDir());
     QVERIFY(!QFileInfo::exists(root + "/side"));
+}
+
+void tst_FileUtils::deleteDirTreeOnLinkRemovesOnlyTheLink()
+{
+    QTemporaryDir work;
+    const QString target = m_outside.filePath("link-root-target");
+    QVERIFY(writeFile(target + "/keep.txt", "k"));
+    const QString link = work.filePath("cache");
+    QVERIFY(QFile::link(target, link));
+
+    QVERIFY(DeleteDirTree(link, false));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo::exists(target + "/keep.txt"));
+
+    TDeleteCounts counts;
+    QVERIFY(DeleteDirTree(link, true, &counts));
+    QCOMPARE(counts.Files, 1);
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo::exists(target + "/keep.txt"));
 }
 
 void tst_FileUtils::longPathRoutines()

@@ -63,7 +63,8 @@ void tst_Hashes::publishedValues_data()
     QTest::addColumn<QString>("digest");
     QTest::newRow("MD5 empty") << 0 << QByteArray() << "d41d8cd98f00b204e9800998ecf8427e";
     QTest::newRow("MD5 abc") << 0 << QByteArray("abc") << "900150983cd24fb0d6963f7d28e17f72";
-    QTest::newRow("MD5 alphabet") << 0 << QByteArray("abcdefghijklmnopqrstuvwxyz") << "c3fcd3d76192e4007dfb496cca67e13b";
+    QTest::newRow("MD5 alphabet") << 0 << QByteArray("abcdefghijklmnopqrstuvwxyz")
+                                  << "c3fcd3d76192e4007dfb496cca67e13b";
     QTest::newRow("SHA-1 empty") << 1 << QByteArray() << "da39a3ee5e6b4b0d3255bfef95601890afd80709";
     QTest::newRow("SHA-1 abc") << 1 << QByteArray("abc") << "a9993e364706816aba3e25717850c26c9cd0d89d";
     QTest::newRow("SHA-256 empty") << 2 << QByteArray()

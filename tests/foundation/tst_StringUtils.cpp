@@ -22,6 +22,7 @@ private slots:
     void insertDigitGroups();
     void escapes_data();
     void escapes();
+    void escapePercentLastEscapesAgain();
     void countSubStr_data();
     void countSubStr();
     void readNextInt64_data();
@@ -238,6 +239,12 @@ void tst_StringUtils::escapes()
     QCOMPARE(UnescapeChars(escaped), unescaped);
 }
 
+void tst_StringUtils::escapePercentLastEscapesAgain()
+{
+    QCOMPARE(EscapeChars("a/b", "/%"), QString("a%0025002Fb"));
+    QCOMPARE(UnescapeChars("a%0025002Fb"), QString("a%002Fb"));
+}
+
 void tst_StringUtils::countSubStr_data()
 {
     QTest::addColumn<QString>("sub");
@@ -297,6 +304,11 @@ void tst_StringUtils::readNextInt64()
     QCOMPARE(ReadNextInt64(t, TSysCharSet{',', ';'}, flag, 0), 2);
     QCOMPARE(t, QString("3"));
     QVERIFY(flag);
+
+    // a character above 255 is tested by its low byte: U+013B ends the item like ';'
+    QString wide = QString("7") + QChar(0x013B) + "8";
+    QCOMPARE(ReadNextInt64(wide, QLatin1Char(';'), 0), 7);
+    QCOMPARE(wide, QString("8"));
 }
 
 void tst_StringUtils::readNextString_data()

@@ -51,7 +51,8 @@ void tst_TextFilter::masks_data()
     QTest::newRow("set") << "[a-c]*.txt" << int(fmInclude) << "B1.txt" << true;
     QTest::newRow("negated set") << "[!a-c]*.txt" << int(fmInclude) << "b1.txt" << false;
     QTest::newRow("question mark") << "?.js" << int(fmInclude) << "ab.js" << false;
-    QTest::newRow("umlaut case") << QString::fromUtf8("ä*") << int(fmInclude) << QString::fromUtf8("Ärger.txt") << true;
+    QTest::newRow("umlaut case") << QString::fromUtf8("ä*") << int(fmInclude) << QString::fromUtf8("Ärger.txt")
+                                 << true;
 }
 
 void tst_TextFilter::masks()

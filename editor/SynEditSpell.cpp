@@ -1,0 +1,776 @@
+#include "editor/SynEditSpell.h"
+
+#include "foundation/CBFunctions.h"
+#include "foundation/GnuGetText.h"
+#include "foundation/MsgDialogs.h"
+#include "platform/SynEdit.h"
+#include "foundation/WinShell.h"
+#include "platform/HunspellLib.h"
+#include "platform/LanguageIds.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QCursor>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QHash>
+#include <QSaveFile>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <algorithm>
+
+namespace {
+
+// Sets the wait cursor for the life of the object when asked to.
+class TWaitCursor
+{
+public:
+    explicit TWaitCursor(bool on)
+        : m_on(on && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    {
+        if (m_on)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~TWaitCursor()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+
+private:
+    bool m_on;
+};
+
+QString withSlash(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+bool fileReadable(const QString &fileName)
+{
+    QFile f(fileName);
+    return QFileInfo(fileName).isFile() && f.open(QIODevice::ReadOnly);
+}
+
+} // namespace
+
+QString TrimSpellWord(const QString &word)
+{
+    qsizetype start = 0;
+    qsizetype end = word.size();
+    while (start < end && word.at(start).unicode() <= ' ')
+        ++start;
+    while (end > start && word.at(end - 1).unicode() <= ' ')
+        --end;
+    return (start == 0 && end == word.size()) ? word : word.mid(start, end - start);
+}
+
+TSynEditSpellCheck::TSynEditSpellCheck(QObject *parent, TCheckAttributes checkAttri, THunspellLib *lib)
+    : QObject(parent)
+    , m_lib(lib ? lib : &THunspellLib::Instance())
+{
+    if (checkAttri & caText)
+        m_checkAttribs << QStringLiteral("Text");
+    if (checkAttri & caComment)
+        m_checkAttribs << QStringLiteral("Comment");
+    if (checkAttri & caString)
+        m_checkAttribs << QStringLiteral("String");
+    if (checkAttri & caDocumentation)
+        m_checkAttribs << QStringLiteral("Documentation");
+}
+
+TSynEditSpellCheck::~TSynEditSpellCheck()
+{
+    CloseDictionary();
+}
+
+QString TSynEditSpellCheck::DefaultUserDirectory()
+{
+    return withSlash(GetRoamingAppDataFolder()) + QStringLiteral("SynSpell/");
+}
+
+QString TSynEditSpellCheck::UserDirectory() const
+{
+    return m_userDictPath.isEmpty() ? DefaultUserDirectory() : withSlash(m_userDictPath);
+}
+
+QString TSynEditSpellCheck::LanguageNameOf(quint16 langId)
+{
+    const QString name = LanguageIds::LangIdToLanguageName(langId);
+    return name.isEmpty() ? name : GnuGetText::dgettext(QStringLiteral("languages"), name);
+}
+
+QString TSynEditSpellCheck::LanguageName() const
+{
+    return LanguageNameOf(m_langId);
+}
+
+bool TSynEditSpellCheck::GetDictionaryFiles()
+{
+    if (m_dictPath.isEmpty())
+        return false;
+    const QDir dir(m_dictPath);
+    const QStringList affFiles = dir.entryList({QStringLiteral("*.aff")}, QDir::Files | QDir::Hidden | QDir::System,
+                                               QDir::Name);
+    for (const QString &file : affFiles) {
+        const QString base = QFileInfo(file).completeBaseName();
+        m_dictionaries.push_back(TDictionaryProps{LanguageIds::LocaleNameToLangId(base), base});
+    }
+    return !m_dictionaries.empty();
+}
+
+bool TSynEditSpellCheck::LoadDictionaries(const QString &path, const TIdArray &dicts)
+{
+    bool result = false;
+    m_loadErrors.clear();
+    if (!path.isEmpty() && QFileInfo(path).isDir()) {
+        m_dictPath = withSlash(path);
+        m_loadedDicts.clear();
+        // A second load must not list every dictionary twice.
+        m_dictionaries.clear();
+        GetDictionaryFiles();
+        std::vector<TLoadedDict> taken;
+        for (const TDictionaryProps &props : m_dictionaries)
+            if (dicts.empty() || std::find(dicts.begin(), dicts.end(), props.Id) != dicts.end())
+                taken.push_back(TLoadedDict{props.Id, props.Shortname, props.Shortname});
+        for (const TLoadedDict &dict : taken) {
+            emit DictLoad(quint16(dict.Id));
+            // Hunspell reads the files itself when the dictionary is selected; a pair
+            // that cannot be read now is left out instead of failing later.
+            const QString base = m_dictPath + dict.Filename;
+            const QString aff = base + QStringLiteral(".aff");
+            const QString dic = base + QStringLiteral(".dic");
+            if (!fileReadable(aff) || !fileReadable(dic)) {
+                m_loadErrors << _("Cannot read the dictionary file:") + QLatin1Char(' ')
+                                    + (fileReadable(aff) ? dic : aff);
+                continue;
+            }
+            m_loadedDicts.push_back(dict);
+        }
+        result = !m_loadedDicts.empty();
+        if (!m_loadErrors.isEmpty())
+            m_lastError = m_loadErrors.last();
+    }
+    if (m_userDictPath.isEmpty())
+        m_userDictPath = DefaultUserDirectory();
+    return result;
+}
+
+int TSynEditSpellCheck::GetDictIndex(quint16 langId) const
+{
+    for (size_t i = 0; i < m_loadedDicts.size(); ++i)
+        if (m_loadedDicts[i].Id == langId)
+            return int(i);
+    return -1;
+}
+
+bool TSynEditSpellCheck::SelectDictionary(const QString &localeName)
+{
+    return SelectDictionary(LanguageIds::LocaleNameToLangId(localeName));
+}
+
+void TSynEditSpellCheck::SetOptions(TSynSpellCheckOptions options)
+{
+    m_options = options;
+    ++m_revision;
+}
+
+void TSynEditSpellCheck::SetUnderlineColor(const QColor &color)
+{
+    m_underlineColor = color;
+    ++m_revision;
+}
+
+void TSynEditSpellCheck::SetUnderlineStyle(TUnderlineStyle style)
+{
+    m_underlineStyle = style;
+    ++m_revision;
+}
+
+bool TSynEditSpellCheck::SelectDictionary(quint16 langId)
+{
+    ++m_revision;
+    if (langId == 0) {
+        m_enabled = false;
+        return true;
+    }
+    if (langId == m_langId) {
+        // Only a dictionary that really opened turns checking on.
+        m_enabled = m_dict != nullptr;
+        return m_enabled;
+    }
+    const int index = GetDictIndex(langId);
+    if (index < 0) {
+        CloseDictionary();
+        m_langId = 0;
+        m_enabled = false;
+        return false;
+    }
+    const TWaitCursor wait(m_options.testFlag(sscoHourGlass));
+    if (m_dict) {
+        CloseDictionary();
+        if (m_useUserDictionary)
+            SaveUserDictionary();
+    }
+    m_langId = langId;
+    const TLoadedDict &dict = m_loadedDicts[size_t(index)];
+    const QString base = m_dictPath + dict.Filename;
+    QString error;
+    m_dict = THunspellDict::Open(*m_lib, base + QStringLiteral(".aff"), base + QStringLiteral(".dic"), &error);
+    m_userFileName = dict.Shortname + QStringLiteral(".user.dic");
+    m_modified = false;
+    if (m_dict) {
+        if (m_useUserDictionary)
+            loadUserDictionary();
+    } else {
+        // No handle: checking stays off and a later call with this id tries again.
+        m_langId = 0;
+        if (m_lib->Available())
+            m_lastError = _("Cannot open the dictionary:") + QLatin1Char(' ') + base + QStringLiteral(".aff");
+    }
+    m_enabled = m_dict != nullptr;
+    emit DictSelect();
+    return m_enabled;
+}
+
+void TSynEditSpellCheck::loadUserDictionary()
+{
+    m_userDict.clear();
+    setModified();
+    m_userFileUnreadable = false;
+    QFile file(UserDirectory() + m_userFileName);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Its words are unknown, so the file must not be written over.
+        m_userFileUnreadable = true;
+        m_lastError = _("Cannot read the user dictionary:") + QLatin1Char(' ') + file.fileName();
+        return;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const QString &line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+        const QString word = TrimSpellWord(line);
+        if (word.isEmpty())
+            continue;
+        // The BOM of a list written by another program is no part of its first word.
+        const QString clean = word.startsWith(QChar(0xFEFF)) ? TrimSpellWord(word.mid(1)) : word;
+        if (clean.isEmpty())
+            continue;
+        insertUserWord(clean);
+        m_dict->Add(clean);
+    }
+    setModified();
+}
+
+bool TSynEditSpellCheck::CloseDictionary()
+{
+    bool saved = true;
+    if (m_useUserDictionary)
+        saved = SaveUserDictionary();
+    emit DictClose();
+    m_dict.reset();
+    ++m_revision;
+    return saved;
+}
+
+bool TSynEditSpellCheck::SaveUserDictionary()
+{
+    if (!m_modified)
+        return true;
+    if (m_userFileName.isEmpty()) {
+        m_modified = false;
+        return true;
+    }
+    const QString folder = UserDirectory();
+    const QString fileName = folder + m_userFileName;
+    if (m_userFileUnreadable) {
+        m_lastError = _("Cannot write the user dictionary:") + QLatin1Char(' ') + fileName;
+        return false;
+    }
+    // An empty list is written only over a list that existed (the last word removed);
+    // otherwise a file from an earlier run keeps its words.
+    if (m_userDict.isEmpty() && !QFile::exists(fileName)) {
+        m_modified = false;
+        return true;
+    }
+    bool ok = QDir().mkpath(folder);
+    if (ok) {
+        QSaveFile file(fileName);
+        QByteArray bytes;
+        for (const QString &word : std::as_const(m_userDict))
+            bytes += word.toUtf8() + "\r\n";
+        ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    }
+    if (!ok) {
+        // Still modified, so the next close tries again.
+        m_lastError = _("Cannot write the user dictionary:") + QLatin1Char(' ') + fileName;
+        return false;
+    }
+    m_modified = false;
+    return true;
+}
+
+bool TSynEditSpellCheck::GetDictLanguages(QList<TDictLanguage> &langList) const
+{
+    for (const TLoadedDict &dict : m_loadedDicts)
+        langList.append(TDictLanguage{LanguageNameOf(quint16(dict.Id)), quint16(dict.Id)});
+    return !langList.isEmpty();
+}
+
+bool TSynEditSpellCheck::CheckWord(const QString &word) const
+{
+    if (!m_enabled || !m_dict)
+        return true;
+    const QString trimmed = TrimSpellWord(word);
+    if (trimmed.isEmpty() || (m_options.testFlag(sscoIgnoreSingleChars) && trimmed.size() == 1))
+        return true;
+    return m_dict->Spell(trimmed);
+}
+
+bool TSynEditSpellCheck::CheckHighlighterAttribute(const QString &attributeName) const
+{
+    return m_checkAttribs.contains(attributeName, Qt::CaseInsensitive);
+}
+
+int TSynEditSpellCheck::GetSuggestions(const QString &word, QStringList &suggestionList) const
+{
+    if (!m_options.testFlag(sscoSuggestWords) || !m_enabled || !m_dict)
+        return 0;
+    suggestionList.append(m_dict->Suggest(word));
+    return int(suggestionList.size());
+}
+
+bool TSynEditSpellCheck::insertUserWord(const QString &word)
+{
+    const auto it = std::lower_bound(m_userDict.begin(), m_userDict.end(), word);
+    if (it != m_userDict.end() && *it == word)
+        return false;
+    m_userDict.insert(it, word);
+    setModified();
+    return true;
+}
+
+bool TSynEditSpellCheck::hasUserWord(const QString &word) const
+{
+    return std::binary_search(m_userDict.begin(), m_userDict.end(), word);
+}
+
+void TSynEditSpellCheck::setModified()
+{
+    m_modified = true;
+}
+
+void TSynEditSpellCheck::AddDictWord(const QString &word)
+{
+    const QString trimmed = TrimSpellWord(word);
+    if (!m_enabled || !m_dict || trimmed.isEmpty() || hasUserWord(trimmed))
+        return;
+    // A word the dictionary's encoding cannot hold would never be found again.
+    if (!m_dict->Add(trimmed))
+        return;
+    insertUserWord(trimmed);
+    ++m_revision;
+    emit AddWord(trimmed);
+}
+
+void TSynEditSpellCheck::RemoveDictWord(const QString &word)
+{
+    const QString trimmed = TrimSpellWord(word);
+    if (!m_enabled || !m_dict)
+        return;
+    const auto it = std::lower_bound(m_userDict.begin(), m_userDict.end(), trimmed);
+    if (it == m_userDict.end() || *it != trimmed)
+        return;
+    m_userDict.erase(it);
+    m_dict->Remove(trimmed);
+    setModified();
+    ++m_revision;
+}
+
+// ---- words -----------------------------------------------------------------
+
+namespace {
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c.isSurrogate();
+}
+
+bool isApostrophe(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QChar(0x2019);
+}
+
+// End of the word that starts at start.
+int wordEnd(const QString &line, int start)
+{
+    int i = start;
+    const int n = int(line.size());
+    while (i < n) {
+        if (isWordChar(line.at(i)))
+            ++i;
+        else if (isApostrophe(line.at(i)) && i + 1 < n && isWordChar(line.at(i + 1)) && i > start)
+            ++i;
+        else
+            break;
+    }
+    return i;
+}
+
+} // namespace
+
+TSpellWord NextSpellWord(const QString &line, int from)
+{
+    int i = qMax(0, from);
+    const int n = int(line.size());
+    while (i < n && !isWordChar(line.at(i)))
+        ++i;
+    if (i >= n)
+        return {};
+    return TSpellWord{i, wordEnd(line, i) - i};
+}
+
+TSpellWord SpellWordAt(const QString &line, int index)
+{
+    const int n = int(line.size());
+    if (index < 0 || index > n)
+        return {};
+    // Back to the start: over word characters and apostrophes between them.
+    int start = index;
+    while (start > 0) {
+        const QChar c = line.at(start - 1);
+        if (isWordChar(c))
+            --start;
+        else if (isApostrophe(c) && start - 2 >= 0 && isWordChar(line.at(start - 2)) && start < n
+                 && isWordChar(line.at(start)))
+            --start;
+        else
+            break;
+    }
+    if (start >= n || !isWordChar(line.at(start)))
+        return {};
+    const int end = wordEnd(line, start);
+    if (end < index)
+        return {};
+    return TSpellWord{start, end - start};
+}
+
+bool IsMisspelledAt(const TSynEdit &editor, const TSynEditSpellCheck &checker, const TBufferCoord &pos,
+                    const QString &word)
+{
+    if (editor.Highlighter() && !checker.CheckHighlighterAttribute(editor.AttributeNameAt(pos)))
+        return false;
+    return !checker.CheckWord(word);
+}
+
+QString SpellWordAtCaret(const TSynEdit &editor, TBufferCoord *start)
+{
+    const TBufferCoord caret = editor.CaretXY();
+    const QString line = editor.LineText(caret.Line);
+    const TSpellWord w = SpellWordAt(line, caret.Char - 1);
+    if (w.Start < 0)
+        return {};
+    if (start)
+        *start = TBufferCoord{w.Start + 1, caret.Line};
+    return line.mid(w.Start, w.Length);
+}
+
+bool FindNextMisspelling(const TSynEdit &editor, const TSynEditSpellCheck &checker, const TBufferCoord &from,
+                         TBufferCoord &wordStart, int &wordLength)
+{
+    const int lines = editor.LineCount();
+    for (int l = qMax(1, from.Line); l <= lines; ++l) {
+        const QString line = editor.LineText(l);
+        int i = 0;
+        if (l == from.Line) {
+            i = from.Char - 1;
+            // A word the start lies inside was passed already.
+            const TSpellWord inside = SpellWordAt(line, i);
+            if (inside.Start >= 0 && inside.Start < i)
+                i = inside.Start + inside.Length;
+        }
+        for (TSpellWord w = NextSpellWord(line, i); w.Start >= 0; w = NextSpellWord(line, w.Start + w.Length)) {
+            const TBufferCoord pos{w.Start + 1, l};
+            if (IsMisspelledAt(editor, checker, pos, line.mid(w.Start, w.Length))) {
+                wordStart = pos;
+                wordLength = w.Length;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// ---- underline painter -----------------------------------------------------
+
+using SB = QsciScintillaBase;
+
+TDrawAutoSpellCheckPlugin::TDrawAutoSpellCheckPlugin(TSynEdit *editor, TSynEditSpellCheck *checker)
+    : QObject(editor)
+    , m_editor(editor)
+    , m_checker(checker)
+{
+    QsciScintilla *s = sci();
+    Q_ASSERT(s);
+    applyStyle();
+    connect(s, &QsciScintillaBase::SCN_PAINTED, this, &TDrawAutoSpellCheckPlugin::UpdateUnderlines);
+    connect(s, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int type, const char *, int, int, int, int, int, int, int) {
+                if (type & (SB::SC_MOD_INSERTTEXT | SB::SC_MOD_DELETETEXT | SB::SC_MOD_CHANGESTYLE))
+                    m_textChanged = true;
+            });
+}
+
+QsciScintilla *TDrawAutoSpellCheckPlugin::sci() const
+{
+    return qobject_cast<QsciScintilla *>(m_editor->EditorWidget());
+}
+
+void TDrawAutoSpellCheckPlugin::applyStyle()
+{
+    QsciScintilla *s = sci();
+    const bool word = !m_checker || m_checker->UnderlineStyle() == usMicrosoftWord;
+    s->SendScintilla(SB::SCI_INDICSETSTYLE, Indicator, word ? SB::INDIC_SQUIGGLEPIXMAP : SB::INDIC_SQUIGGLELOW);
+    const QColor c = m_checker ? m_checker->UnderlineColor() : QColor(Qt::red);
+    s->SendScintilla(SB::SCI_INDICSETFORE, Indicator, long(c.red() | (c.green() << 8) | (c.blue() << 16)));
+}
+
+void TDrawAutoSpellCheckPlugin::UpdateUnderlines()
+{
+    QsciScintilla *s = sci();
+    if (!s)
+        return;
+    const TSynEditSpellCheck *checker = m_checker.data();
+    const bool active = checker && checker->Enabled() && checker->HasDictionary()
+                        && checker->Options().testFlag(sscoAutoSpellCheck);
+    const long lineCount = s->SendScintilla(SB::SCI_GETLINECOUNT);
+    const long firstDisplay = s->SendScintilla(SB::SCI_GETFIRSTVISIBLELINE);
+    const long onScreen = s->SendScintilla(SB::SCI_LINESONSCREEN);
+    const long firstLine = s->SendScintilla(SB::SCI_DOCLINEFROMVISIBLE, firstDisplay);
+    const long lastLine = qMin(lineCount - 1, long(s->SendScintilla(SB::SCI_DOCLINEFROMVISIBLE, firstDisplay + onScreen)));
+    const bool wrap = s->SendScintilla(SB::SCI_GETWRAPMODE) != SB::SC_WRAP_NONE;
+    const int width = s->viewport()->width();
+    const QList<qint64> view{active, firstLine, lastLine, s->SendScintilla(SB::SCI_GETXOFFSET), width, wrap,
+                             checker ? qint64(checker->Revision()) : -1};
+    if (!m_textChanged && view == m_lastView)
+        return;
+    m_textChanged = false;
+    if (view.last() != (m_lastView.isEmpty() ? -2 : m_lastView.last()))
+        applyStyle();
+    m_lastView = view;
+
+    s->SendScintilla(SB::SCI_SETINDICATORCURRENT, Indicator);
+    if (!active) {
+        s->SendScintilla(SB::SCI_INDICATORCLEARRANGE, 0, s->SendScintilla(SB::SCI_GETLENGTH));
+        return;
+    }
+    const TSynCustomHighlighter *hl = m_editor->Highlighter();
+    const bool byAttribute = hl != nullptr;
+    const bool styled = hl && m_editor->HighlighterEnabled();
+    QHash<int, bool> checkedStyle;
+    for (long line = firstLine; line <= lastLine; ++line) {
+        const long lineStart = s->SendScintilla(SB::SCI_POSITIONFROMLINE, line);
+        const long lineEnd = s->SendScintilla(SB::SCI_GETLINEENDPOSITION, line);
+        s->SendScintilla(SB::SCI_INDICATORCLEARRANGE, lineStart, lineEnd - lineStart);
+        if (lineEnd <= lineStart)
+            continue;
+        // Without wrapping, nothing right of the window is looked at.
+        long limit = lineEnd;
+        if (!wrap) {
+            const long y = s->SendScintilla(SB::SCI_POINTYFROMPOSITION, 0, lineStart);
+            limit = qMin(lineEnd, long(s->SendScintilla(SB::SCI_CHARPOSITIONFROMPOINT, width, y)) + 1);
+        }
+        if (styled && s->SendScintilla(SB::SCI_GETENDSTYLED) < lineEnd)
+            s->SendScintilla(SB::SCI_COLOURISE, s->SendScintilla(SB::SCI_GETENDSTYLED), lineEnd);
+        QByteArray bytes(lineEnd - lineStart + 1, '\0');
+        s->SendScintilla(SB::SCI_GETTEXTRANGE, lineStart, lineEnd, bytes.data());
+        bytes.truncate(lineEnd - lineStart);
+        const QString text = QString::fromUtf8(bytes);
+        // Byte offset of every UTF-16 index of the line.
+        std::vector<int> byteOf(size_t(text.size()) + 1, 0);
+        int b = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            byteOf[size_t(i)] = b;
+            const char16_t u = text.at(i).unicode();
+            b += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isHighSurrogate(u) ? 4 : QChar::isLowSurrogate(u) ? 0 : 3;
+        }
+        byteOf[size_t(text.size())] = b;
+        for (TSpellWord w = NextSpellWord(text, 0); w.Start >= 0; w = NextSpellWord(text, w.Start + w.Length)) {
+            const long start = lineStart + byteOf[size_t(w.Start)];
+            if (start >= limit)
+                break;
+            // A word that starts at the last character of a line is not looked at.
+            if (w.Start + 1 >= text.size())
+                break;
+            if (byAttribute) {
+                const int style = styled ? int(s->SendScintilla(SB::SCI_GETSTYLEAT, start)) : -1;
+                auto it = checkedStyle.find(style);
+                if (it == checkedStyle.end())
+                    it = checkedStyle.insert(style, style >= 0 && checker->CheckHighlighterAttribute(
+                                                                      hl->AttributeNameOfStyle(style)));
+                if (!it.value())
+                    continue;
+            }
+            if (!checker->CheckWord(text.mid(w.Start, w.Length))) {
+                const long end = lineStart + byteOf[size_t(w.Start + w.Length)];
+                s->SendScintilla(SB::SCI_INDICATORFILLRANGE, start, end - start);
+            }
+        }
+    }
+}
+
+QList<QPair<int, int>> TDrawAutoSpellCheckPlugin::UnderlinedRanges() const
+{
+    QList<QPair<int, int>> ranges;
+    QsciScintilla *s = sci();
+    const long length = s->SendScintilla(SB::SCI_GETLENGTH);
+    long pos = 0;
+    while (pos < length) {
+        const long end = s->SendScintilla(SB::SCI_INDICATOREND, Indicator, pos);
+        if (s->SendScintilla(SB::SCI_INDICATORVALUEAT, Indicator, pos) != 0) {
+            const int a = int(s->SendScintilla(SB::SCI_COUNTCODEUNITS, 0, pos));
+            const int len = int(s->SendScintilla(SB::SCI_COUNTCODEUNITS, pos, end));
+            ranges.append({a, len});
+        }
+        if (end <= pos)
+            break;
+        pos = end;
+    }
+    return ranges;
+}
+
+// ---- whole-text check ------------------------------------------------------
+
+namespace {
+
+// The last misspelled word that starts before `before`.
+bool findPreviousMisspelling(const TSynEdit &editor, const TSynEditSpellCheck &checker, const TBufferCoord &before,
+                             TBufferCoord &wordStart)
+{
+    for (int l = qMin(before.Line, editor.LineCount()); l >= 1; --l) {
+        const QString line = editor.LineText(l);
+        const int limit = l == before.Line ? before.Char - 1 : int(line.size()) + 1;
+        QList<TSpellWord> words;
+        for (TSpellWord w = NextSpellWord(line, 0); w.Start >= 0 && w.Start < limit;
+             w = NextSpellWord(line, w.Start + w.Length))
+            words.append(w);
+        for (qsizetype i = words.size() - 1; i >= 0; --i) {
+            const TBufferCoord pos{words[i].Start + 1, l};
+            if (IsMisspelledAt(editor, checker, pos, line.mid(words[i].Start, words[i].Length))) {
+                wordStart = pos;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool TSynEditSpellCheck::SpellCheck(TSynEdit &editor)
+{
+    const bool enabled = m_enabled;
+    if (!enabled)
+        return false;
+    m_busy = true;
+    emit Start();
+    const TWaitCursor wait(m_options.testFlag(sscoHourGlass));
+    if (!editor.Text().trimmed().isEmpty()) {
+        const bool fromCursor = m_options.testFlag(sscoStartFromCursor);
+        const bool up = m_options.testFlag(sscoGoUp);
+        const bool hide = m_options.testFlag(sscoHideCursor);
+        if (hide)
+            editor.BeginUpdate();
+        TBufferCoord caret = editor.CaretXY();
+        TBufferCoord found;
+        bool hit = false;
+        if (up) {
+            if (!fromCursor) {
+                const int last = editor.LineCount();
+                caret = TBufferCoord{int(editor.LineText(last).size()) + 1, last};
+            }
+            hit = findPreviousMisspelling(editor, *this, caret, found);
+        } else {
+            int length = 0;
+            // From the cursor the word there was seen already; from the start the first word counts.
+            const TBufferCoord from = fromCursor ? TBufferCoord{caret.Char + 1, caret.Line} : TBufferCoord{1, 1};
+            hit = FindNextMisspelling(editor, *this, from, found, length);
+        }
+        if (hide)
+            editor.EndUpdate();
+        editor.SetCaretXY(hit ? found : caret);
+        if (hit)
+            editor.EnsureCursorVisible();
+    }
+    emit Done();
+    m_busy = false;
+    return enabled;
+}
+
+// ---- popup and commands ----------------------------------------------------
+
+TSpellMenuOffer GetSpellMenuOffer(const TSynEdit &editor, const TSynEditSpellCheck &checker)
+{
+    TSpellMenuOffer offer;
+    const QString word = SpellWordAtCaret(editor);
+    if (TrimSpellWord(word).isEmpty() || checker.CheckWord(word))
+        return offer;
+    offer.Word = word;
+    // A "&" in the word is no accelerator.
+    offer.AddCaption = TryFormat(_("&Add \"%s\" to dictionary"), QString(word).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    QStringList list;
+    checker.GetSuggestions(word, list);
+    for (const QString &s : std::as_const(list))
+        if (s != word)
+            offer.Suggestions << s;
+    return offer;
+}
+
+bool ReplaceWordAtCaret(TSynEdit &editor, const QString &replacement)
+{
+    TBufferCoord start;
+    const QString word = SpellWordAtCaret(editor, &start);
+    if (word.isEmpty())
+        return false;
+    editor.SetBlock(start, TBufferCoord{start.Char + int(word.size()), start.Line});
+    editor.SetSelText(replacement);
+    return true;
+}
+
+void FillSuggestionMenu(QMenu *menu, TSynEdit *editor, const QStringList &suggestions)
+{
+    menu->clear();
+    for (const QString &s : suggestions) {
+        QAction *a = menu->addAction(QString(s).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        a->setData(s);
+        QObject::connect(a, &QAction::triggered, editor, [editor, s] { ReplaceWordAtCaret(*editor, s); });
+    }
+    menu->menuAction()->setVisible(!suggestions.isEmpty());
+}
+
+bool SelectNextMisspelling(TSynEdit &editor, const TSynEditSpellCheck &checker)
+{
+    TBufferCoord start;
+    int length = 0;
+    if (!FindNextMisspelling(editor, checker, editor.CaretXY(), start, length))
+        return false;
+    editor.SetBlock(start, TBufferCoord{start.Char + length, start.Line});
+    editor.EnsureCursorVisible();
+    return true;
+}
+
+void NextMisspellingCommand(TSynEdit &editor, const TSynEditSpellCheck &checker)
+{
+    if (SelectNextMisspelling(editor, checker))
+        return;
+    QApplication::beep();
+    InfoDialog(_("No more misspellings found!"));
+}

@@ -1,0 +1,306 @@
+#include "publishing/TransferStat.h"
+
+#include "foundation/CBFunctions.h"
+#include "foundation/GnuGetText.h"
+#include "foundation/IniFileUtils.h"
+#include "foundation/NumberUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/dialogs/Prgrss.h"
+#include "foundation/dialogs/StyleUtils.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString domain = QStringLiteral("dialogs");
+
+QString dlg(const char *msgId)
+{
+    return GnuGetText::dgettext(domain, msgId);
+}
+
+void setColor(QLabel *label, Qt::GlobalColor color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+} // namespace
+
+QString ShortenPathToWidth(const QString &path, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(path) <= width)
+        return path;
+    for (int maxLen = int(path.size()) - 1; maxLen > 3; --maxLen) {
+        const QString s = ShortenPath(path, maxLen);
+        if (metrics.horizontalAdvance(s) <= width)
+            return s;
+    }
+    return ShortenPath(path, 4);
+}
+
+TTransferStatus::TTransferStatus(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("TransferStatus"));
+    setWindowTitle(QStringLiteral("Transfer status"));
+    setModal(false);
+
+    auto *top = new QVBoxLayout;
+    m_actionLabel = new QLabel(this);
+    m_actionLabel->setObjectName(QStringLiteral("ActionLabel"));
+    m_destLabel = new QLabel(this);
+    m_destLabel->setObjectName(QStringLiteral("DestLabel"));
+    QFont bold = font();
+    bold.setBold(true);
+    m_actionLabel->setFont(bold);
+    m_destLabel->setFont(bold);
+    m_dirLabel = new QLabel(this);
+    m_dirLabel->setObjectName(QStringLiteral("DirLabel"));
+    top->addWidget(m_actionLabel);
+    top->addWidget(m_destLabel);
+    top->addWidget(m_dirLabel);
+
+    auto *protocolLabel = new QLabel(QStringLiteral("Protocol:"), this);
+    m_lbxLog = new QListWidget(this);
+    m_lbxLog->setObjectName(QStringLiteral("lbxLog"));
+    protocolLabel->setBuddy(m_lbxLog);
+
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    m_pbTransfer = new TNewProgressBar(this);
+    m_pbTransfer->setObjectName(QStringLiteral("pbTransfer"));
+    m_pbTransfer->SetMin(0);
+    m_pbTransfer->SetMax(100);
+    m_pbTransfer->SetStyle(npsNormal);
+    m_pbTransfer->SetBorder(0);
+    m_pbTransfer->SetBarWidth(50);
+    m_pbTransfer->SetInterval(10);
+    m_pbTransfer->SetTransparent(false);
+    m_pbTransfer->SetBackColor(clBtnHighlight);
+    m_pbTransfer->setMinimumHeight(11);
+    m_progLabel = new QLabel(this);
+    m_progLabel->setObjectName(QStringLiteral("ProgLabel"));
+    m_button = new QPushButton(QStringLiteral("Cancel"), this);
+    m_button->setObjectName(QStringLiteral("Button"));
+    m_button->setDefault(true);
+    connect(m_button, &QPushButton::clicked, this, &TTransferStatus::buttonClick);
+
+    auto *progress = new QVBoxLayout;
+    progress->addWidget(m_statusLabel);
+    progress->addWidget(m_pbTransfer);
+    progress->addWidget(m_progLabel);
+    auto *bottom = new QHBoxLayout;
+    bottom->addLayout(progress, 1);
+    bottom->addWidget(m_button, 0, Qt::AlignBottom);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(protocolLabel);
+    layout->addWidget(m_lbxLog, 1);
+    layout->addLayout(bottom);
+
+    resize(387, 336);
+    m_cw = width();
+    GnuGetText::TranslateComponent(this, domain);
+}
+
+TTransferStatus::~TTransferStatus()
+{
+    SaveToIni();
+}
+
+void TTransferStatus::LoadFromIni(const QString &iniName, const QString &section)
+{
+    m_iniName = iniName;
+    m_iniSection = section;
+    if (iniName.isEmpty() || section.isEmpty())
+        return;
+    const auto ini = TUnicodeIniFile::CreateForRead(iniName);
+    const int top = ini->ReadInteger(section, QStringLiteral("Top"), y());
+    const int left = ini->ReadInteger(section, QStringLiteral("Left"), x());
+    const int w = ini->ReadInteger(section, QStringLiteral("Width"), width());
+    const int h = ini->ReadInteger(section, QStringLiteral("Height"), height());
+    move(left, top);
+    resize(std::max(w, minimumSizeHint().width()), std::max(h, minimumSizeHint().height()));
+}
+
+bool TTransferStatus::SaveToIni(QString *error) const
+{
+    if (m_iniName.isEmpty() || m_iniSection.isEmpty())
+        return true;
+    const auto ini = TUnicodeIniFile::CreateForWrite(m_iniName);
+    ini->WriteInteger(m_iniSection, QStringLiteral("Top"), y());
+    ini->WriteInteger(m_iniSection, QStringLiteral("Left"), x());
+    ini->WriteInteger(m_iniSection, QStringLiteral("Width"), width());
+    ini->WriteInteger(m_iniSection, QStringLiteral("Height"), height());
+    return ini->Save(error);
+}
+
+int TTransferStatus::pathWidth() const
+{
+    const QMargins m = layout()->contentsMargins();
+    return std::max(40, width() - 2 * m.left());
+}
+
+void TTransferStatus::ShowWindow(QObject *cfHandle, const QString &title, const QString &dest,
+                                 const QString &action)
+{
+    m_stopped = false;
+    m_wStatus = false;
+    m_handle = cfHandle;
+    setWindowTitle(title);
+    m_destLabel->setText(dest);
+    m_progLabel->clear();
+    SetAction(action);
+    m_pbTransfer->show();
+    m_statusLabel->setWordWrap(false);
+    m_statusLabel->clear();
+    m_lbxLog->clear();
+    m_dirLabel->clear();
+    m_button->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    m_button->setText(dlg("Cancel"));
+    SetPosition(0);
+    setModal(false);
+    show();
+}
+
+void TTransferStatus::SetAction(const QString &text)
+{
+    m_actionLabel->setText(ShortenPathToWidth(text, m_actionLabel->fontMetrics(), pathWidth()));
+}
+
+void TTransferStatus::SetDirectory(const QString &text)
+{
+    m_dirLabel->setText(ShortenPathToWidth(text, m_dirLabel->fontMetrics(), pathWidth()));
+}
+
+void TTransferStatus::SetTarget(const QString &text)
+{
+    m_destLabel->setText(text);
+}
+
+void TTransferStatus::addLogLine(const QString &line, bool select)
+{
+    m_lbxLog->addItem(line);
+    if (select)
+        m_lbxLog->setCurrentRow(m_lbxLog->count() - 1);
+    else
+        m_lbxLog->scrollToBottom();
+}
+
+void TTransferStatus::SetStatus(const QString &text)
+{
+    setColor(m_statusLabel, Qt::blue);
+    const int w = m_pbTransfer->width() > 0 ? m_pbTransfer->width() : pathWidth();
+    const QString shortened = ShortenPathToWidth(text, m_statusLabel->fontMetrics(), w);
+    addLogLine(QStringLiteral("  ") + shortened, true);
+    m_statusLabel->setText(shortened.trimmed());
+}
+
+void TTransferStatus::SetError(const QString &text)
+{
+    setColor(m_statusLabel, Qt::red);
+    m_statusLabel->setText(text);
+    addLogLine(text, false);
+}
+
+void TTransferStatus::SetPosition(int position)
+{
+    m_pbTransfer->SetPosition(std::clamp(position, m_pbTransfer->Min(), m_pbTransfer->Max()));
+}
+
+void TTransferStatus::StartDelete()
+{
+    SetAction(dlg("Deleting"));
+    addLogLine(dlg("Delete files:"), false);
+}
+
+void TTransferStatus::StartSync()
+{
+    SetAction(dlg("Synchronizing"));
+    addLogLine(dlg("Delete files:"), false);
+}
+
+void TTransferStatus::StartCopy()
+{
+    SetAction(dlg("Copying to"));
+    if (m_lbxLog->count() == 1)
+        m_lbxLog->clear();
+    addLogLine(dlg("Copy files:"), false);
+}
+
+void TTransferStatus::UpdateProgress(qint64 bytes, qint64 size)
+{
+    if (size > 0) {
+        SetPosition(int(std::lround(double(bytes) / double(size) * 100.0)));
+        m_progLabel->setText(TryFormat(dlg("%s of %s copied"), FileSizeToStr(bytes, false, false),
+                                       FileSizeToStr(size, false, false)));
+    } else {
+        SetPosition(0);
+        m_progLabel->clear();
+    }
+}
+
+void TTransferStatus::CloseWindow(int nDel, int nCop)
+{
+    if (isVisible())
+        hide();
+    m_pbTransfer->hide();
+    m_progLabel->clear();
+    m_statusLabel->setWordWrap(true);
+    if (m_stopped) {
+        m_statusLabel->setText(dlg("Canceled by user!"));
+    } else if (nDel < 0) {
+        setColor(m_statusLabel, Qt::red);
+        m_statusLabel->setText(dlg("Error during file transfer!"));
+    } else {
+        setColor(m_statusLabel, Qt::blue);
+        QString text;
+        if (nDel <= 0 && nCop <= 0)
+            text = dlg("Nothing to do!");
+        else if (nDel <= 0)
+            text = TryFormat(dlg("%u file(s) copied"), nCop);
+        else if (nCop <= 0)
+            text = TryFormat(dlg("%u file(s) deleted!"), nDel);
+        else
+            text = TryFormat(dlg("%u file(s) deleted\r\n%u file(s) copied!"), nDel, nCop);
+        m_statusLabel->setText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    }
+    m_wStatus = true;
+    m_button->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    m_button->setText(dlg("OK"));
+    QApplication::beep();
+    setModal(true);
+    raise();
+    activateWindow();
+    exec();
+}
+
+void TTransferStatus::buttonClick()
+{
+    m_stopped = true;
+    if (m_wStatus) {
+        accept();
+        return;
+    }
+    if (m_handle)
+        QCoreApplication::postEvent(m_handle, new QEvent(WM_CANCELTRANSFER));
+}
+
+void TTransferStatus::reject()
+{
+    // Escape acts like the button: cancel while running, close the summary.
+    buttonClick();
+}

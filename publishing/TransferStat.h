@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
+
+#include <atomic>
+
+class QFontMetrics;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class TNewProgressBar;
+
+// Posted to the window that the driver names when the user cancels a running transfer.
+inline constexpr QEvent::Type WM_CANCELTRANSFER = QEvent::Type(QEvent::User + 1);
+
+// Fits a path into a pixel width, the ellipsis standing for left-out folders:
+// "/srv/www/site/img/logo.png" -> "/srv/.../logo.png".
+QString ShortenPathToWidth(const QString &path, const QFontMetrics &metrics, int width);
+
+// The window of a running transfer or deletion: destination, action, folder, file, progress
+// of the file and a protocol; at the end a modal summary. Created once and reused per run.
+class TTransferStatus : public QDialog {
+    Q_OBJECT
+public:
+    explicit TTransferStatus(QWidget *parent = nullptr);
+    // Writes the geometry back when LoadFromIni named a file and section.
+    ~TTransferStatus() override;
+
+    // Reads Top, Left, Width and Height (client size) when both names are given.
+    void LoadFromIni(const QString &iniName, const QString &section);
+    // False with the error text when the geometry could not be written.
+    bool SaveToIni(QString *error = nullptr) const;
+
+    // Starts a run: shows the window non-modal; Cancel notifies cfHandle (may be null).
+    void ShowWindow(QObject *cfHandle, const QString &title, const QString &dest,
+                    const QString &action);
+    // Turns the window into the modal summary of the run; returns when the user closes it.
+    void CloseWindow(int nDel, int nCop);
+
+    void SetPosition(int position);
+    void SetAction(const QString &text);
+    void SetError(const QString &text);
+    void SetStatus(const QString &text);
+    void SetTarget(const QString &text);
+    void SetDirectory(const QString &text);
+
+    void StartDelete();
+    void StartSync();
+    void StartCopy();
+    // Bytes of size done; a size of 0 or less clears the bar and its text.
+    void UpdateProgress(qint64 bytes, qint64 size);
+
+    // The user pressed Cancel (or OK on the summary); read by the driver between steps.
+    bool Stopped() const { return m_stopped.load(); }
+    const std::atomic<bool> &StopFlag() const { return m_stopped; }
+    bool SummaryShown() const { return m_wStatus; }
+
+    void reject() override;
+
+private:
+    void buttonClick();
+    void addLogLine(const QString &line, bool select);
+    int pathWidth() const;
+
+    QLabel *m_actionLabel = nullptr;
+    QLabel *m_destLabel = nullptr;
+    QLabel *m_dirLabel = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QPushButton *m_button = nullptr;
+    TNewProgressBar *m_pbTransfer = nullptr;
+    QLabel *m_progLabel = nullptr;
+    QListWidget *m_lbxLog = nullptr;
+
+    QPointer<QObject> m_handle;
+    int m_cw = 0;
+    bool m_wStatus = false;
+    std::atomic<bool> m_stopped {false};
+    QString m_iniName;
+    QString m_iniSection;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The restarter's own small copies of the foundation's routines: it links no library of ours.
+namespace RestarterUtils {
+
+// folder + "/" + name; the name alone for an empty folder, the folder alone for an empty name.
+// ("/opt/q", "Quelto") -> "/opt/q/Quelto"; ("/opt/q", "sub/Quelto") -> "/opt/q/sub/Quelto".
+QString JoinPath(const QString &folder, const QString &name);
+
+// True when a process of another id than ours runs the program file (compared by full path,
+// as /proc/<pid>/exe names it; processes we may not look at are skipped).
+bool IsProgramRunning(const QString &programFile);
+
+// The error dialog: caption "Restarter", OK, centred, above all windows. With
+// $QUELTO_RESTARTER_QUIET set the text goes to standard error instead.
+void ShowError(const QString &text);
+
+} // namespace RestarterUtils

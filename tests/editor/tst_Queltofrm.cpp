@@ -1,0 +1,394 @@
+#include "editor/QueltoApp.h"
+#include "editor/Queltofrm.h"
+#include "editor/StartScreen.h"
+#include "foundation/IniFileUtils.h"
+#include "foundation/InitProg.h"
+#include "support/TestSupport.h"
+#include "support/TransferDialogDriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestQueltofrm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void idList_data();
+    void idList();
+    void fileTypeOfExt_data();
+    void fileTypeOfExt();
+
+    void init();
+    void cleanup();
+    void openSwitchAndClose();
+    void openTwiceActivatesAndReloads();
+    void reloadOfModifiedDocumentAsks();
+    void closingOnlyDocumentLeavesNewOne();
+    void closeBringsMostRecentlyUsed();
+    void dragReordersTabs();
+    void ctrlClickClosesActive();
+    void commandsFollowTheDocument();
+    void saveAsAsksBeforeOverwriting();
+    void cancelledCloseAllKeepsDocument();
+    void missingFileIsReported();
+    void windowAndSplittersComeBack();
+    void mouseBackAndForward();
+
+private:
+    THauptForm *start(const QStringList &args = {});
+    QString file(const QString &name, const QByteArray &content = "x\r\n");
+    QStringList tabNames() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TQueltoProgram> m_program;
+};
+
+void TestQueltofrm::idList_data()
+{
+    QTest::addColumn<QString>("ops");
+    QTest::addColumn<QString>("expected");  // the list after the operations, then the last result
+    QTest::newRow("add puts in front") << "n n n a1" << "1,3,2 ->0";
+    QTest::newRow("remove returns new first") << "n n n r3" << "2,1 ->2";
+    QTest::newRow("remove last gives 0") << "n r1" << " ->0";
+    QTest::newRow("next rotates to front") << "n n n x" << "1,3,2 ->1";
+    QTest::newRow("previous rotates to back") << "n n n p" << "2,1,3 ->2";
+    QTest::newRow("next with one id") << "n x" << "1 ->0";
+    QTest::newRow("previous with none") << "p" << " ->0";
+}
+
+void TestQueltofrm::idList()
+{
+    QFETCH(QString, ops);
+    QFETCH(QString, expected);
+    TIdList list;
+    int last = 0;
+    for (const QString &op : ops.split(' ')) {
+        switch (op.at(0).toLatin1()) {
+        case 'n': list.Add(list.NewId()); last = 0; break;
+        case 'a': list.Add(op.mid(1).toInt()); last = 0; break;
+        case 'r': last = list.Remove(op.mid(1).toInt()); break;
+        case 'x': last = list.Next(); break;
+        case 'p': last = list.Previous(); break;
+        }
+    }
+    QStringList items;
+    for (int id : list.Items())
+        items << QString::number(id);
+    QCOMPARE(items.join(',') + " ->" + QString::number(last), expected);
+}
+
+void TestQueltofrm::fileTypeOfExt_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("html") << "html" << int(ftHtml);
+    QTest::newRow("htt is html") << "htt" << int(ftHtml);
+    QTest::newRow("css") << "css" << int(ftCss);
+    QTest::newRow("perl") << "pl" << int(ftPerl);
+    QTest::newRow("upper case does not match") << "HTM" << int(ftNone);
+    QTest::newRow("unknown") << "md" << int(ftNone);
+    QTest::newRow("leading dot dropped") << ".js" << int(ftJs);
+}
+
+void TestQueltofrm::fileTypeOfExt()
+{
+    QFETCH(QString, ext);
+    QFETCH(int, expected);
+    const QStringList lists = {"html,htm,htt", "css", "js", "php", "vbs", "pl", "txt"};
+    QCOMPARE(int(FileTypeOfExt(ext, lists, ftNone)), expected);
+}
+
+void TestQueltofrm::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_dir->filePath("config").toUtf8());
+}
+
+void TestQueltofrm::cleanup()
+{
+    if (m_program && m_program->MainForm()) {
+        THauptForm *form = m_program->MainForm();
+        for (TMDIForm *doc : form->Documents())
+            doc->TextBuffer()->SetModified(false);
+        form->close();
+    }
+    m_program.reset();
+}
+
+THauptForm *TestQueltofrm::start(const QStringList &args)
+{
+    m_program = std::make_unique<TQueltoProgram>();
+    if (!m_program->Start(args))
+        return nullptr;
+    THauptForm *form = m_program->MainForm();
+    form->OpenFileName = [](const QString &, const QString &, const QString &) { return QString(); };
+    form->SaveFileName = [](const QString &, const QString &, const QString &, const QString &,
+                            const QString &) { return QString(); };
+    return form;
+}
+
+QString TestQueltofrm::file(const QString &name, const QByteArray &content)
+{
+    const QString path = m_dir->filePath("web/" + name);
+    TestSupport::writeAll(path, content);
+    return path;
+}
+
+QStringList TestQueltofrm::tabNames() const
+{
+    QStringList out;
+    TFileTabBar *tabs = m_program->MainForm()->FileTabs();
+    for (int i = 0; i < tabs->count(); ++i)
+        out << tabs->tabText(i);
+    return out;
+}
+
+void TestQueltofrm::openSwitchAndClose()
+{
+    const QString a = file("a.html", "<p>a</p>\r\n");
+    const QString b = file("b.css", "p{}\r\n");
+    THauptForm *form = start({a});
+    QVERIFY(form);
+    QCOMPARE(tabNames(), QStringList({"a.html"}));
+    QVERIFY(form->OpenFile(b));
+    QVERIFY(form->OpenFile(file("c.TXT")));
+    QCOMPARE(tabNames(), QStringList({"a.html", "b.css", "c.TXT"}));
+    QCOMPARE(form->ActiveDocument()->FileType(), ftText);
+    QCOMPARE(form->StatusPanel(5)->text(), "Text document: " + m_dir->filePath("web/c.TXT"));
+
+    form->FileTabs()->setCurrentIndex(1);
+    QCOMPARE(form->ActiveDocument()->TextName(), b);
+    QCOMPARE(form->ActiveDocument()->FileType(), ftCss);
+    QCOMPARE(form->StatusPanel(4)->text(), QString("[ANSI Latin 1]"));
+
+    form->Action("ActionClose")->trigger();
+    QCOMPARE(tabNames(), QStringList({"a.html", "c.TXT"}));
+    QCOMPARE(form->Documents().size(), 2);
+}
+
+void TestQueltofrm::openTwiceActivatesAndReloads()
+{
+    const QString a = file("a.html", "one\r\n");
+    THauptForm *form = start({a});
+    QVERIFY(form->OpenFile(file("b.html")));
+    QFile f(a);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("two\r\n");
+    f.flush();
+    f.setFileTime(QDateTime::currentDateTime().addSecs(30), QFileDevice::FileModificationTime);
+    f.close();
+    QVERIFY(form->OpenFile(a));
+    QCOMPARE(form->Documents().size(), 2);
+    QCOMPARE(form->ActiveDocument()->TextName(), a);
+    QCOMPARE(form->ActiveDocument()->TextBuffer()->Text(), QString("two\r\n"));
+}
+
+void TestQueltofrm::reloadOfModifiedDocumentAsks()
+{
+    const QString a = file("a.html", "disk\r\n");
+    THauptForm *form = start({a});
+    TSynEdit *ed = form->ActiveDocument()->TextBuffer();
+    ed->SetText("typed\r\n");
+    ed->SetModified(true);
+    QFile f(a);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("changed\r\n");
+    f.flush();
+    f.setFileTime(QDateTime::currentDateTime().addSecs(30), QFileDevice::FileModificationTime);
+    f.close();
+    QString asked;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        asked = TransferDialogDriver::MessageText(modal);
+        for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
+            if (b->text().contains("No"))
+                b->click();
+    });
+    QVERIFY(form->OpenFile(a));
+    QVERIFY2(asked.contains("changed on disk"), qPrintable(asked));
+    QCOMPARE(ed->Text(), QString("typed\r\n"));
+}
+
+void TestQueltofrm::closingOnlyDocumentLeavesNewOne()
+{
+    THauptForm *form = start({file("only.html")});
+    QCOMPARE(form->Documents().size(), 1);
+    form->Action("ActionClose")->trigger();
+    QCOMPARE(form->Documents().size(), 1);
+    QVERIFY2(form->ActiveDocument()->Caption().startsWith("*New"), qPrintable(form->ActiveDocument()->Caption()));
+    QCOMPARE(tabNames().size(), 1);
+}
+
+void TestQueltofrm::closeBringsMostRecentlyUsed()
+{
+    const QString a = file("a.html"), b = file("b.html"), c = file("c.html");
+    THauptForm *form = start({a, b, c});
+    QVERIFY(form->OpenFile(a));
+    QVERIFY(form->OpenFile(b));
+    QVERIFY(form->OpenFile(c));
+    QCOMPARE(form->ActiveDocument()->TextName(), c);
+    form->Action("ActionClose")->trigger();
+    QCOMPARE(form->ActiveDocument()->TextName(), b);
+    QCOMPARE(form->FileTabs()->tabText(form->FileTabs()->currentIndex()), QString("b.html"));
+}
+
+void TestQueltofrm::dragReordersTabs()
+{
+    THauptForm *form = start({file("a.html"), file("b.html"), file("c.html")});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    TFileTabBar *tabs = form->FileTabs();
+    QCOMPARE(tabNames(), QStringList({"a.html", "b.html", "c.html"}));
+    const QPoint third = tabs->tabRect(2).center();
+    const QPoint first = tabs->tabRect(0).center();
+    QTest::mousePress(tabs, Qt::LeftButton, {}, third);
+    QTest::mouseMove(tabs, first);
+    QTest::mouseRelease(tabs, Qt::LeftButton, {}, first);
+    QCOMPARE(tabNames(), QStringList({"c.html", "a.html", "b.html"}));
+    for (TMDIForm *doc : form->Documents())
+        QCOMPARE(tabs->tabText(doc->WinIndex()), QFileInfo(doc->TextName()).fileName());
+
+    // Released over the empty part of the row: nothing moves.
+    const QPoint empty(tabs->width() - 2, tabs->height() / 2);
+    QVERIFY(tabs->tabAt(empty) < 0);
+    QTest::mousePress(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QTest::mouseMove(tabs, empty);
+    QTest::mouseRelease(tabs, Qt::LeftButton, {}, empty);
+    QCOMPARE(tabNames(), QStringList({"c.html", "a.html", "b.html"}));
+}
+
+void TestQueltofrm::ctrlClickClosesActive()
+{
+    THauptForm *form = start({file("a.html"), file("b.html")});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const QString active = form->ActiveDocument()->TextName();
+    QTest::mouseClick(form->FileTabs(), Qt::LeftButton, Qt::ControlModifier, form->FileTabs()->tabRect(0).center());
+    QCOMPARE(form->Documents().size(), 1);
+    QVERIFY(form->ActiveDocument()->TextName() != active);
+}
+
+void TestQueltofrm::commandsFollowTheDocument()
+{
+    THauptForm *form = start({file("page.HTT"), file("plain.html")});
+    QVERIFY(form->OpenFile(file("page.HTT")));
+    QVERIFY(form->Action("ActionSaveHtml")->isEnabled());
+    QVERIFY(!form->Action("ActionSave")->isEnabled());
+    form->ActiveDocument()->TextBuffer()->SetModified(true);
+    form->ShowStatus(false);
+    QVERIFY(form->Action("ActionSave")->isEnabled());
+    QVERIFY(form->Action("ActionSaveAll")->isEnabled());
+    QVERIFY(form->OpenFile(file("plain.html")));
+    QVERIFY(!form->Action("ActionSaveHtml")->isEnabled());
+    QVERIFY(!form->Action("ActionSave")->isEnabled());
+    QVERIFY(form->Action("ActionSaveAll")->isEnabled());
+}
+
+void TestQueltofrm::saveAsAsksBeforeOverwriting()
+{
+    const QString a = file("a.html", "<p>a</p>\r\n");
+    const QString taken = file("taken.html", "keep\r\n");
+    const QString fresh = m_dir->filePath("web/fresh.html");
+    THauptForm *form = start({a});
+    QStringList offered;
+    form->SaveFileName = [&](const QString &, const QString &, const QString &, const QString &,
+                             const QString &) {
+        offered << (offered.isEmpty() ? taken : fresh);
+        if (offered.size() == 1) {
+            TransferDialogDriver::OnNextModal([](QWidget *modal) {
+                for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
+                    if (b->text().contains("No"))
+                        b->click();
+            });
+        }
+        return offered.last();
+    };
+    form->Action("ActionSaveAs")->trigger();
+    QCOMPARE(offered, QStringList({taken, fresh}));
+    QCOMPARE(TestSupport::readAll(taken), QByteArray("keep\r\n"));
+    QCOMPARE(TestSupport::readAll(fresh), QByteArray("<p>a</p>\r\n"));
+    QCOMPARE(form->ActiveDocument()->TextName(), fresh);
+    QCOMPARE(tabNames(), QStringList({"fresh.html"}));
+}
+
+void TestQueltofrm::cancelledCloseAllKeepsDocument()
+{
+    THauptForm *form = start({file("a.html")});
+    TMDIForm *fresh = form->NewDocument(ftHtml, false);
+    fresh->TextBuffer()->SetText("unsaved work");
+    fresh->TextBuffer()->SetModified(true);
+    // Yes to "Save changed files?", then the name dialog is cancelled.
+    TransferDialogDriver::OnNextModal([](QWidget *modal) {
+        for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
+            if (b->text().contains("Yes"))
+                b->click();
+    });
+    QVERIFY(!form->CloseAllDocuments(true));
+    QCOMPARE(form->Documents().size(), 2);
+    QVERIFY(fresh->TextBuffer()->Modified());
+    QCOMPARE(fresh->TextBuffer()->Text(), QString("unsaved work"));
+}
+
+void TestQueltofrm::missingFileIsReported()
+{
+    THauptForm *form = start({file("a.html")});
+    QString text;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        text = TransferDialogDriver::MessageText(modal);
+        if (auto *d = qobject_cast<QDialog *>(modal))
+            d->accept();
+    });
+    QVERIFY(!form->OpenFile(m_dir->filePath("web/none.html")));
+    QVERIFY2(text.contains("none.html") && text.contains("not found"), qPrintable(text));
+}
+
+void TestQueltofrm::windowAndSplittersComeBack()
+{
+    {
+        THauptForm *form = start({file("a.html")});
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->move(120, 80);
+        form->resize(1000, 700);
+        form->LeftSplitter()->setSizes({300, 700});
+        emit form->LeftSplitter()->splitterMoved(300, 1);
+        form->close();
+        m_program.reset();
+    }
+    const auto ini = TUnicodeIniFile::CreateForRead(m_dir->filePath("config/Koltrane/" + PrgName + ".ini"));
+    QCOMPARE(ini->ReadInteger("Form", "Left", 0), 120);
+    QCOMPARE(ini->ReadInteger("Form", "Width", 0), 1000);
+    QCOMPARE(ini->ReadInteger("Form", "FormSplit", 0), 300);
+    QCOMPARE(ini->ReadString("RecentFiles", "History0", ""), m_dir->filePath("web/a.html"));
+
+    THauptForm *form = start();
+    QCOMPARE(form->Settings.Form.HForm, QRect(120, 80, 1000, 700));
+    QCOMPARE(form->Settings.Form.FormSplit, 300);
+    QCOMPARE(form->size(), QSize(1000, 700));
+}
+
+void TestQueltofrm::mouseBackAndForward()
+{
+    const QString a = file("a.html"), b = file("b.html");
+    THauptForm *form = start({a, b});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QCOMPARE(form->ActiveDocument()->TextName(), b);
+    QWidget *target = form->ActiveDocument()->TextBuffer();
+    QTest::mouseClick(target, Qt::BackButton, {}, QPoint(5, 5));
+    QCOMPARE(form->ActiveDocument()->TextName(), a);
+    QTest::mouseClick(form->ActiveDocument()->TextBuffer(), Qt::ForwardButton, {}, QPoint(5, 5));
+    QCOMPARE(form->ActiveDocument()->TextName(), b);
+}
+
+QTEST_MAIN(TestQueltofrm)
+#include "tst_Queltofrm.moc"

@@ -1,0 +1,642 @@
+#include "foundation/GnuGetText.h"
+
+#include "support/I18nCatalogues.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QtEndian>
+
+#include <thread>
+
+using I18nCatalogues::TEntry;
+
+namespace {
+
+struct TProblems {
+    QStringList texts;
+    GnuGetText::TProblemReporter reporter()
+    {
+        return [this](const QString &caption, const QString &text) { texts.append(caption + QStringLiteral(": ") + text); };
+    }
+};
+
+QList<TEntry> someEntries(int count)
+{
+    QList<TEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.append({QStringLiteral("key %1").arg(i, 3, 10, QLatin1Char('0')),
+                        QStringLiteral("Wert %1").arg(i)});
+    return entries;
+}
+
+// A catalogue written by hand: magic, revision, N, O, T and the given tables.
+QByteArray craftedMo(quint32 n, quint32 o, quint32 t, qsizetype totalSize)
+{
+    QByteArray b(totalSize, '\0');
+    auto put = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, b.data() + at); };
+    put(0, 0x950412de);
+    put(4, 0);
+    put(8, n);
+    put(12, o);
+    put(16, t);
+    return b;
+}
+
+} // namespace
+
+class tst_GnuGetText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void byteOrders_data();
+    void byteOrders();
+    void everyStoredKeyIsFound_data();
+    void everyStoredKeyIsFound();
+    void unusableCatalogueIsRefused_data();
+    void unusableCatalogueIsRefused();
+    void brokenCatalogueFallsBackToEnglishOnce();
+    void foreignCharsetDisablesDomain();
+    void languageCodeFallsBackToTwoLetters_data();
+    void languageCodeFallsBackToTwoLetters();
+    void lineEndsFollowTheMessageId();
+    void pluralRules_data();
+    void pluralRules();
+    void pluralLookUp_data();
+    void pluralLookUp();
+    void emptyCodeTakesLangVariable();
+    void embeddedCatalogueWinsOverDisk();
+    void programCataloguesAreEmbedded_data();
+    void programCataloguesAreEmbedded();
+    void appendedCatalogueTable();
+    void concurrentLookUps();
+    void listOfLanguagesAndHeaderProperty();
+    void resourceStringsTakeFirstDifferingDomain();
+    void formTranslatedOnceKeepingItemData();
+    void formIgnoresAndMarkers();
+    void languageChangeNeedsRetranslate();
+
+private:
+    QTemporaryDir m_dir;
+    TProblems m_problems;
+};
+
+void tst_GnuGetText::initTestCase()
+{
+    GnuGetText::SetProblemReporter(m_problems.reporter());
+}
+
+void tst_GnuGetText::init()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_GnuGetText::byteOrders_data()
+{
+    QTest::addColumn<bool>("bigEndian");
+    QTest::newRow("little endian (native here)") << false;
+    QTest::newRow("big endian (swapped)") << true;
+}
+
+void tst_GnuGetText::byteOrders()
+{
+    QFETCH(bool, bigEndian);
+    QString error;
+    const QByteArray mo = I18nCatalogues::Compile(I18nCatalogues::PoText(someEntries(5)), bigEndian, &error);
+    QVERIFY2(!mo.isEmpty(), qPrintable(error));
+    const auto file = TMoFile::FromData(mo, QStringLiteral("x.mo"), &error);
+    QVERIFY2(file, qPrintable(error));
+    QCOMPARE(file->isSwappedArchitecture(), bigEndian);
+    QCOMPARE(file->gettext("key 003").value_or("-"), QByteArray("Wert 3"));
+    QCOMPARE(file->gettext("key 000").value_or("-"), QByteArray("Wert 0"));
+    QVERIFY(!file->gettext("key 999"));
+}
+
+void tst_GnuGetText::everyStoredKeyIsFound_data()
+{
+    QTest::addColumn<int>("entries");
+    for (int n : {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, 31, 100})
+        QTest::addRow("%d entries besides the header", n) << n;
+}
+
+void tst_GnuGetText::everyStoredKeyIsFound()
+{
+    QFETCH(int, entries);
+    QString error;
+    const QByteArray mo = I18nCatalogues::Compile(I18nCatalogues::PoText(someEntries(entries)), false, &error);
+    QVERIFY2(!mo.isEmpty(), qPrintable(error));
+    const auto file = TMoFile::FromData(mo, QStringLiteral("x.mo"), &error);
+    QVERIFY2(file, qPrintable(error));
+    QCOMPARE(file->count(), quint32(entries + 1));
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray key = QStringLiteral("key %1").arg(i, 3, 10, QLatin1Char('0')).toUtf8();
+        QCOMPARE(file->gettext(key).value_or("-"), QStringLiteral("Wert %1").arg(i).toUtf8());
+    }
+    QVERIFY(!file->gettext("a key before all"));
+    QVERIFY(!file->gettext("zzz after all"));
+    QVERIFY(!file->gettext("key 00"));
+    QVERIFY(file->gettext(QByteArray()).has_value()); // the header
+}
+
+void tst_GnuGetText::unusableCatalogueIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    const QByteArray good = I18nCatalogues::Compile(I18nCatalogues::PoText(someEntries(3)));
+    QVERIFY(!good.isEmpty());
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("cut inside the header") << good.left(12);
+    QTest::newRow("cut inside the id table") << good.left(40);
+    QTest::newRow("cut inside the strings") << good.left(good.size() - 5);
+    QByteArray badMagic = good;
+    badMagic[0] = 'X';
+    QTest::newRow("bad magic number") << badMagic;
+    QTest::newRow("id table beyond the end") << craftedMo(2, 1000, 28, 64);
+    QTest::newRow("huge count overflowing the tables") << craftedMo(0x20000000, 28, 28, 64);
+    QByteArray offsetOut = craftedMo(1, 28, 36, 64);
+    qToLittleEndian<quint32>(4, offsetOut.data() + 28);          // id length
+    qToLittleEndian<quint32>(0xFFFFFFF0u, offsetOut.data() + 32); // id offset far away
+    QTest::newRow("string offset beyond the end") << offsetOut;
+}
+
+void tst_GnuGetText::unusableCatalogueIsRefused()
+{
+    QFETCH(QByteArray, data);
+    QString error;
+    QVERIFY(!TMoFile::FromData(data, QStringLiteral("bad.mo"), &error));
+    QVERIFY2(error.contains(QLatin1String("bad.mo")), qPrintable(error));
+}
+
+void tst_GnuGetText::brokenCatalogueFallsBackToEnglishOnce()
+{
+    const QString base = m_dir.filePath(QStringLiteral("broken"));
+    QVERIFY(TestSupport::writeAll(base + QStringLiteral("/de/LC_MESSAGES/truncated.mo"), QByteArray("\xde\x12\x04\x95\0\0", 6)));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/de/LC_MESSAGES/good.mo"), {{u"Open"_qs, u"Öffnen"_qs}}));
+    TGnuGettextInstance engine(std::make_shared<TFileLocator>(), base);
+    TProblems problems;
+    engine.SetProblemReporter(problems.reporter());
+    engine.bindtextdomain(u"truncated"_qs, base);
+    engine.bindtextdomain(u"good"_qs, base);
+    engine.UseLanguage(u"de"_qs);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(engine.dgettext(u"truncated"_qs, u"Open"_qs), u"Open"_qs);
+        QCOMPARE(engine.dgettext(u"good"_qs, u"Open"_qs), u"Öffnen"_qs);
+    }
+    QCOMPARE(problems.texts.size(), 1);
+    QVERIFY2(problems.texts[0].contains(u"not a valid GNU gettext mo file"_qs), qPrintable(problems.texts[0]));
+}
+
+void tst_GnuGetText::foreignCharsetDisablesDomain()
+{
+    const QString base = m_dir.filePath(QStringLiteral("charset"));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/de/LC_MESSAGES/latin.mo"), {{u"Open"_qs, u"Offen"_qs}}, false,
+                                    u"ISO-8859-1"_qs));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/de/LC_MESSAGES/good.mo"), {{u"Open"_qs, u"Öffnen"_qs}}));
+    TGnuGettextInstance engine(std::make_shared<TFileLocator>(), base);
+    TProblems problems;
+    engine.SetProblemReporter(problems.reporter());
+    engine.bindtextdomain(u"latin"_qs, base);
+    engine.bindtextdomain(u"good"_qs, base);
+    engine.UseLanguage(u"de"_qs);
+    QCOMPARE(engine.dgettext(u"latin"_qs, u"Open"_qs), u"Open"_qs);
+    QCOMPARE(engine.dgettext(u"latin"_qs, u"Open"_qs), u"Open"_qs);
+    QCOMPARE(engine.dgettext(u"good"_qs, u"Open"_qs), u"Öffnen"_qs);
+    // A later language change does not enable the domain again.
+    engine.UseLanguage(u"de_DE"_qs);
+    QCOMPARE(engine.dgettext(u"latin"_qs, u"Open"_qs), u"Open"_qs);
+    QCOMPARE(problems.texts.size(), 1);
+    QVERIFY(problems.texts[0].startsWith(u"Localization problem: The translation for the language code de"_qs));
+    QVERIFY(problems.texts[0].contains(u"does not have charset=utf-8"_qs));
+}
+
+void tst_GnuGetText::languageCodeFallsBackToTwoLetters_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("exact folder") << u"de"_qs << u"Datei"_qs;
+    QTest::newRow("de_AT uses de") << u"de_AT"_qs << u"Datei"_qs;
+    QTest::newRow("pt_BR has its own folder") << u"pt_BR"_qs << u"Arquivo"_qs;
+    QTest::newRow("C finds none") << u"C"_qs << u"File"_qs;
+    QTest::newRow("unknown language") << u"xx"_qs << u"File"_qs;
+}
+
+void tst_GnuGetText::languageCodeFallsBackToTwoLetters()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    const QString base = m_dir.filePath(QStringLiteral("langs"));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/de/LC_MESSAGES/app.mo"), {{u"File"_qs, u"Datei"_qs}}));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/pt_BR/LC_MESSAGES/app.mo"), {{u"File"_qs, u"Arquivo"_qs}}));
+    TGnuGettextInstance engine(std::make_shared<TFileLocator>(), base);
+    engine.bindtextdomain(u"app"_qs, base);
+    engine.UseLanguage(code);
+    QCOMPARE(engine.GetCurrentLanguage(), code);
+    QCOMPARE(engine.dgettext(u"app"_qs, u"File"_qs), expected);
+}
+
+void tst_GnuGetText::lineEndsFollowTheMessageId()
+{
+    const QString base = m_dir.filePath(QStringLiteral("crlf"));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/de/LC_MESSAGES/app.mo"), {{u"one\ntwo"_qs, u"eins\nzwei"_qs}}));
+    TGnuGettextInstance engine(std::make_shared<TFileLocator>(), base);
+    engine.bindtextdomain(u"app"_qs, base);
+    engine.UseLanguage(u"de"_qs);
+    QCOMPARE(engine.dgettext(u"app"_qs, u"one\r\ntwo"_qs), u"eins\r\nzwei"_qs);
+    QCOMPARE(engine.dgettext(u"app"_qs, u"one\ntwo"_qs), u"eins\nzwei"_qs);
+    QCOMPARE(engine.dgettext(u"app"_qs, u"no\r\nentry"_qs), u"no\r\nentry"_qs);
+}
+
+void tst_GnuGetText::pluralRules_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QList<qint64>>("numbers");
+    QTest::addColumn<QList<int>>("forms");
+    using N = QList<qint64>;
+    using F = QList<int>;
+    QTest::newRow("en") << u"en"_qs << N{0, 1, 2, -1} << F{1, 0, 1, 0};
+    QTest::newRow("de_DE like en") << u"de_DE"_qs << N{1, 5} << F{0, 1};
+    QTest::newRow("hu one form") << u"hu"_qs << N{0, 1, 2, 100} << F{0, 0, 0, 0};
+    QTest::newRow("pl") << u"pl"_qs << N{1, 3, 5, 22, 25, 112} << F{0, 1, 2, 1, 2, 2};
+    QTest::newRow("fr") << u"fr"_qs << N{0, 1, 2} << F{0, 0, 1};
+    QTest::newRow("pt_BR like fr") << u"pt_BR"_qs << N{0, 1, 2} << F{0, 0, 1};
+    QTest::newRow("pt like en") << u"pt"_qs << N{0, 1, 2} << F{1, 0, 1};
+    QTest::newRow("ru") << u"ru"_qs << N{1, 2, 5, 11, 21, 22, 25} << F{0, 1, 2, 2, 0, 1, 2};
+    QTest::newRow("cs") << u"cs"_qs << N{1, 2, 4, 5} << F{0, 1, 1, 2};
+    QTest::newRow("sl") << u"sl"_qs << N{1, 2, 3, 5, 101} << F{0, 1, 2, 3, 0};
+    QTest::newRow("lv") << u"lv"_qs << N{0, 1, 2, 11, 21} << F{2, 0, 1, 1, 0};
+    QTest::newRow("ga") << u"ga"_qs << N{1, 2, 3} << F{0, 1, 2};
+    QTest::newRow("lt") << u"lt"_qs << N{1, 2, 10, 11, 12, 21} << F{0, 1, 2, 2, 2, 0};
+}
+
+void tst_GnuGetText::pluralRules()
+{
+    QFETCH(QString, code);
+    QFETCH(QList<qint64>, numbers);
+    QFETCH(QList<int>, forms);
+    for (int i = 0; i < numbers.size(); ++i)
+        QCOMPARE(GnuGetText::PluralFormIndex(code, numbers[i]), forms[i]);
+}
+
+void tst_GnuGetText::pluralLookUp_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("pl 1") << u"pl"_qs << qint64(1) << u"plik"_qs;
+    QTest::newRow("pl 3") << u"pl"_qs << qint64(3) << u"pliki"_qs;
+    QTest::newRow("pl 5") << u"pl"_qs << qint64(5) << u"plików"_qs;
+    QTest::newRow("pl 22") << u"pl"_qs << qint64(22) << u"pliki"_qs;
+    QTest::newRow("pl 25") << u"pl"_qs << qint64(25) << u"plików"_qs;
+    QTest::newRow("hu always form 0") << u"hu"_qs << qint64(7) << u"fájl"_qs;
+    QTest::newRow("untranslated 1") << u"xx"_qs << qint64(1) << u"file"_qs;
+    QTest::newRow("untranslated -1") << u"xx"_qs << qint64(-1) << u"file"_qs;
+    QTest::newRow("untranslated 0") << u"xx"_qs << qint64(0) << u"files"_qs;
+    QTest::newRow("fewer forms than the rule: the last") << u"de"_qs << qint64(2) << u"Dateien"_qs;
+}
+
+void tst_GnuGetText::pluralLookUp()
+{
+    QFETCH(QString, lang);
+    QFETCH(qint64, n);
+    QFETCH(QString, expected);
+    const QString base = m_dir.filePath(QStringLiteral("plural"));
+    auto entry = [](QList<QString> forms) {
+        return TEntry{u"file"_qs, QString(), u"files"_qs, std::move(forms)};
+    };
+    auto write = [&](const QString &l, const QList<QString> &forms, const QString &rule) {
+        const QByteArray mo = I18nCatalogues::Compile(I18nCatalogues::PoText({entry(forms)}, u"UTF-8"_qs, rule));
+        return !mo.isEmpty() && TestSupport::writeAll(base + u'/' + l + QStringLiteral("/LC_MESSAGES/app.mo"), mo);
+    };
+    QVERIFY(write(u"pl"_qs, {u"plik"_qs, u"pliki"_qs, u"plików"_qs},
+                  u"nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);"_qs));
+    QVERIFY(write(u"hu"_qs, {u"fájl"_qs}, u"nplurals=1; plural=0;"_qs));
+    QVERIFY(write(u"de"_qs, {u"Dateien"_qs}, u"nplurals=1; plural=0;"_qs));
+    TGnuGettextInstance engine(std::make_shared<TFileLocator>(), base);
+    engine.bindtextdomain(u"app"_qs, base);
+    engine.UseLanguage(lang);
+    QCOMPARE(engine.dngettext(u"app"_qs, u"file"_qs, u"files"_qs, n), expected);
+}
+
+void tst_GnuGetText::emptyCodeTakesLangVariable()
+{
+    const QByteArray old = qgetenv("LANG");
+    qputenv("LANG", "hu_HU.UTF-8");
+    TGnuGettextInstance engine(std::make_shared<TFileLocator>(), m_dir.path());
+    engine.UseLanguage(QString());
+    qputenv("LANG", old);
+    QCOMPARE(engine.GetCurrentLanguage(), u"hu_HU"_qs);
+}
+
+void tst_GnuGetText::embeddedCatalogueWinsOverDisk()
+{
+    const QString base = m_dir.filePath(QStringLiteral("both"));
+    const QString name = base + QStringLiteral("/de/LC_MESSAGES/app.mo");
+    QVERIFY(I18nCatalogues::WriteMo(name, {{u"File"_qs, u"Datei von der Platte"_qs}}));
+    auto locator = std::make_shared<TFileLocator>();
+    locator->RegisterData(name, I18nCatalogues::Compile(I18nCatalogues::PoText({{u"File"_qs, u"Datei"_qs}})));
+    TGnuGettextInstance engine(locator, base);
+    engine.bindtextdomain(u"app"_qs, base);
+    engine.UseLanguage(u"de"_qs);
+    QCOMPARE(engine.dgettext(u"app"_qs, u"File"_qs), u"Datei"_qs);
+}
+
+void tst_GnuGetText::programCataloguesAreEmbedded_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("yes");
+    QTest::addColumn<QString>("german");
+    QTest::newRow("German") << u"de"_qs << u"&Ja"_qs << u"Deutsch"_qs;
+    QTest::newRow("Hungarian") << u"hu"_qs << u"&Igen"_qs << u"Német"_qs;
+    QTest::newRow("English") << u"en"_qs << u"&Yes"_qs << u"German"_qs;
+}
+
+void tst_GnuGetText::programCataloguesAreEmbedded()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, yes);
+    QFETCH(QString, german);
+    GnuGetText::UseLanguage(lang);
+    QCOMPARE(GnuGetText::dgettext(u"Runtime10"_qs, "&Yes"), yes);
+    QCOMPARE(GnuGetText::dgettext(u"languages"_qs, "German"), german);
+    QVERIFY(DefaultGettextInstance().GetListOfLanguages(u"Runtime10"_qs).contains(u"de"_qs));
+    GnuGetText::UseLanguage(u"C"_qs);
+}
+
+void tst_GnuGetText::appendedCatalogueTable()
+{
+    // A program file: some bytes, the catalogue, then the record chain.
+    const QByteArray mo = I18nCatalogues::Compile(I18nCatalogues::PoText({{u"File"_qs, u"Datei"_qs}}));
+    QVERIFY(!mo.isEmpty());
+    QByteArray program(100, 'P');
+    const quint64 moOffset = quint64(program.size());
+    program += mo;
+    const quint64 table = quint64(program.size());
+    const QByteArray name = "locale/de/LC_MESSAGES/app.mo   ";
+    QByteArray record(24, '\0');
+    qToLittleEndian<quint64>(table + 24 + quint64(name.size()), record.data());
+    qToLittleEndian<quint64>(moOffset, record.data() + 8);
+    qToLittleEndian<quint64>(quint64(mo.size()), record.data() + 16);
+    program += record + name + QByteArray(24, '\0');
+    const QString programFile = m_dir.filePath(QStringLiteral("appended/prog"));
+    QVERIFY(TestSupport::writeAll(programFile, program));
+
+    auto locator = std::make_shared<TFileLocator>();
+    QVERIFY(locator->Analyze(programFile, table));
+    const QString base = m_dir.filePath(QStringLiteral("appended/locale"));
+    TGnuGettextInstance engine(locator, base);
+    engine.bindtextdomain(u"app"_qs, base);
+    engine.UseLanguage(u"de"_qs);
+    QCOMPARE(engine.dgettext(u"app"_qs, u"File"_qs), u"Datei"_qs);
+
+    // A chain that points back at itself or beyond the file is refused.
+    QByteArray loop = program;
+    qToLittleEndian<quint64>(table, loop.data() + table);
+    QVERIFY(TestSupport::writeAll(programFile, loop));
+    QVERIFY(!TFileLocator().Analyze(programFile, table));
+}
+
+void tst_GnuGetText::concurrentLookUps()
+{
+    const QString base = m_dir.filePath(QStringLiteral("threads"));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/de/LC_MESSAGES/app.mo"), someEntries(50)));
+    TGnuGettextInstance engine(std::make_shared<TFileLocator>(), base);
+    engine.bindtextdomain(u"app"_qs, base);
+    engine.UseLanguage(u"de"_qs);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&engine, &wrong, t]() {
+            for (int i = 0; i < 500; ++i) {
+                const int k = (i * 7 + t) % 50;
+                const QString got = engine.dgettext(u"app"_qs, QStringLiteral("key %1").arg(k, 3, 10, QLatin1Char('0')));
+                if (got != QStringLiteral("Wert %1").arg(k))
+                    ++wrong;
+                engine.dgettext(QStringLiteral("other%1").arg(i % 5), u"x"_qs);
+            }
+        });
+    }
+    for (std::thread &th : threads)
+        th.join();
+    QCOMPARE(wrong.load(), 0);
+}
+
+void tst_GnuGetText::listOfLanguagesAndHeaderProperty()
+{
+    const QString base = m_dir.filePath(QStringLiteral("list"));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/de/LC_MESSAGES/default.mo"), {{u"File"_qs, u"Datei"_qs}}));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/fr/LC_MESSAGES/other.mo"), {{u"File"_qs, u"Fichier"_qs}}));
+    auto locator = std::make_shared<TFileLocator>();
+    locator->RegisterData(base + QStringLiteral("/pt_br/LC_MESSAGES/default.mo"),
+                          I18nCatalogues::Compile(I18nCatalogues::PoText({{u"File"_qs, u"Arquivo"_qs}})));
+    TGnuGettextInstance engine(locator, base);
+    QStringList langs = engine.GetListOfLanguages(u"default"_qs);
+    langs.sort();
+    QCOMPARE(langs, QStringList({u"de"_qs, u"pt_BR"_qs}));
+    engine.UseLanguage(u"de"_qs);
+    QCOMPARE(engine.GetTranslatorNameAndEmail(), u"Tester <t@example.org>"_qs);
+    engine.bindtextdomainToFile(u"default"_qs, base + QStringLiteral("/fr/LC_MESSAGES/other.mo"));
+    QCOMPARE(engine.gettext(u"File"_qs), u"Fichier"_qs);
+}
+
+void tst_GnuGetText::resourceStringsTakeFirstDifferingDomain()
+{
+    GnuGetText::AddResourceStringDomain(u"Runtime10"_qs);
+    GnuGetText::AddResourceStringDomain(u"Units"_qs);
+    GnuGetText::AddResourceStringDomain(u"runtime10"_qs);
+    QCOMPARE(GnuGetText::ResourceStringDomains(), QStringList({u"default"_qs, u"Runtime10"_qs, u"Units"_qs}));
+    GnuGetText::UseLanguage(u"de"_qs);
+    QCOMPARE(GnuGetText::LoadResString("&Yes"), u"&Ja"_qs);
+    QCOMPARE(GnuGetText::LoadResString("&System default"), u"&Systemvorgabe"_qs);
+    QCOMPARE(GnuGetText::LoadResString("not in any catalogue"), u"not in any catalogue"_qs);
+    QCOMPARE(GnuGetText::LoadResString(""), QString());
+    GnuGetText::UseLanguage(u"C"_qs);
+}
+
+namespace {
+
+// A form like the program's dialogs, with English texts.
+struct TForm {
+    QDialog dialog;
+    QLabel *label;
+    QPushButton *button;
+    QCheckBox *check;
+    QRadioButton *radio;
+    QGroupBox *group;
+    QComboBox *combo;
+    QListWidget *list;
+    QTabWidget *tabs;
+    QTableWidget *table;
+    QMenu *menu;
+    QAction *action;
+
+    TForm()
+    {
+        dialog.setWindowTitle(u"Open file"_qs);
+        auto *layout = new QVBoxLayout(&dialog);
+        group = new QGroupBox(u"Options"_qs, &dialog);
+        layout->addWidget(group);
+        label = new QLabel(u"File"_qs, &dialog);
+        label->setToolTip(u"Open file"_qs);
+        layout->addWidget(label);
+        button = new QPushButton(u"Open"_qs, &dialog);
+        layout->addWidget(button);
+        check = new QCheckBox(u"Untranslated text"_qs, &dialog);
+        layout->addWidget(check);
+        radio = new QRadioButton(u"Open"_qs, group);
+        combo = new QComboBox(&dialog);
+        combo->addItem(u"File"_qs, 11);
+        combo->addItem(u"Open"_qs, 22);
+        layout->addWidget(combo);
+        list = new QListWidget(&dialog);
+        list->addItem(u"Options"_qs);
+        list->item(0)->setData(Qt::UserRole, 33);
+        layout->addWidget(list);
+        tabs = new QTabWidget(&dialog);
+        tabs->addTab(new QWidget, u"Options"_qs);
+        layout->addWidget(tabs);
+        table = new QTableWidget(1, 1, &dialog);
+        table->setHorizontalHeaderItem(0, new QTableWidgetItem(u"File"_qs));
+        layout->addWidget(table);
+        menu = new QMenu(u"File"_qs, &dialog);
+        action = menu->addAction(u"Open"_qs);
+    }
+};
+
+} // namespace
+
+void tst_GnuGetText::formTranslatedOnceKeepingItemData()
+{
+    const QString base = m_dir.filePath(QStringLiteral("forms"));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/de/LC_MESSAGES/default.mo"),
+                                    {{u"File"_qs, u"Datei"_qs},
+                                     {u"Open"_qs, u"Öffnen"_qs},
+                                     {u"Open file"_qs, u"Datei öffnen"_qs},
+                                     {u"Options"_qs, u"Optionen"_qs}}));
+    DefaultGettextInstance().bindtextdomain(u"default"_qs, base);
+    GnuGetText::UseLanguage(u"de"_qs);
+    TForm f;
+    GnuGetText::TranslateComponent(&f.dialog);
+    QCOMPARE(f.dialog.windowTitle(), u"Datei öffnen"_qs);
+    QCOMPARE(f.label->text(), u"Datei"_qs);
+    QCOMPARE(f.label->toolTip(), u"Datei öffnen"_qs);
+    QCOMPARE(f.button->text(), u"Öffnen"_qs);
+    QCOMPARE(f.check->text(), u"Untranslated text"_qs);
+    QCOMPARE(f.radio->text(), u"Öffnen"_qs);
+    QCOMPARE(f.group->title(), u"Optionen"_qs);
+    QCOMPARE(f.combo->itemText(0), u"Datei"_qs);
+    QCOMPARE(f.combo->itemText(1), u"Öffnen"_qs);
+    QCOMPARE(f.combo->itemData(0).toInt(), 11);
+    QCOMPARE(f.combo->itemData(1).toInt(), 22);
+    QCOMPARE(f.list->item(0)->text(), u"Optionen"_qs);
+    QCOMPARE(f.list->item(0)->data(Qt::UserRole).toInt(), 33);
+    QCOMPARE(f.tabs->tabText(0), u"Optionen"_qs);
+    QCOMPARE(f.table->horizontalHeaderItem(0)->text(), u"Datei"_qs);
+    QCOMPARE(f.menu->title(), u"Datei"_qs);
+    QCOMPARE(f.action->text(), u"Öffnen"_qs);
+
+    // A second call changes nothing, not even English texts set meanwhile.
+    f.label->setText(u"Open"_qs);
+    GnuGetText::TranslateComponent(&f.dialog);
+    QCOMPARE(f.label->text(), u"Open"_qs);
+    QCOMPARE(f.dialog.findChildren<QObject *>(u"GNUgettextMarker"_qs, Qt::FindDirectChildrenOnly).size(), 1);
+    GnuGetText::UseLanguage(u"C"_qs);
+}
+
+void tst_GnuGetText::formIgnoresAndMarkers()
+{
+    const QString base = m_dir.filePath(QStringLiteral("ignores"));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/de/LC_MESSAGES/default.mo"),
+                                    {{u"File"_qs, u"Datei"_qs}, {u"Open"_qs, u"Öffnen"_qs}}));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/de/LC_MESSAGES/dialogs.mo"), {{u"File"_qs, u"Datei (Dialog)"_qs}}));
+    DefaultGettextInstance().bindtextdomain(u"default"_qs, base);
+    DefaultGettextInstance().bindtextdomain(u"dialogs"_qs, base);
+    GnuGetText::UseLanguage(u"de"_qs);
+
+    QDialog form;
+    form.setWindowTitle(u"File"_qs);
+    auto *skipped = new QLabel(u"File"_qs, &form);
+    skipped->setObjectName(u"skipme"_qs);
+    auto *inner = new QLabel(u"File"_qs, skipped);
+    auto *tipOnly = new QLabel(u"File"_qs, &form);
+    tipOnly->setObjectName(u"tiponly"_qs);
+    tipOnly->setToolTip(u"Open"_qs);
+    auto *button = new QPushButton(u"Open"_qs, &form);
+    auto *frame = new QWidget(&form); // translated on its own before
+    auto *frameLabel = new QLabel(u"File"_qs, frame);
+    GnuGetText::TranslateComponent(frame, u"dialogs"_qs);
+    QCOMPARE(frameLabel->text(), u"Datei (Dialog)"_qs);
+    frameLabel->setText(u"File"_qs);
+    QMdiArea area(&form);
+    QMdiSubWindow *doc = area.addSubWindow(new QWidget);
+    doc->setWindowTitle(u"File"_qs);
+    doc->widget()->setWindowTitle(u"File"_qs);
+
+    GnuGetText::TP_Ignore(&form, u"skipme"_qs);
+    GnuGetText::TP_Ignore(&form, u"tiponly.toolTip"_qs);
+    GnuGetText::TP_Ignore(&form, u".windowTitle"_qs);
+    QVERIFY(GnuGetText::TP_IgnoreClass("QPushButton"));
+    QVERIFY(!GnuGetText::TP_IgnoreClass("QPushButton")); // twice is a programming error
+    GnuGetText::TranslateComponent(&form);
+    QCOMPARE(form.windowTitle(), u"File"_qs);
+    QCOMPARE(skipped->text(), u"File"_qs);
+    QCOMPARE(inner->text(), u"File"_qs);
+    QCOMPARE(tipOnly->text(), u"Datei"_qs);
+    QCOMPARE(tipOnly->toolTip(), u"Open"_qs);
+    QCOMPARE(button->text(), u"Open"_qs);
+    QCOMPARE(frameLabel->text(), u"File"_qs);
+    QCOMPARE(doc->windowTitle(), u"File"_qs);
+    QCOMPARE(doc->widget()->windowTitle(), u"File"_qs);
+
+    // The ignores held for that one translation only.
+    QDialog second;
+    auto *secondButton = new QPushButton(u"Open"_qs, &second);
+    GnuGetText::TranslateComponent(&second);
+    QCOMPARE(secondButton->text(), u"Öffnen"_qs);
+    GnuGetText::UseLanguage(u"C"_qs);
+}
+
+void tst_GnuGetText::languageChangeNeedsRetranslate()
+{
+    const QString base = m_dir.filePath(QStringLiteral("retranslate"));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/de/LC_MESSAGES/default.mo"), {{u"File"_qs, u"Datei"_qs}}));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/hu/LC_MESSAGES/default.mo"), {{u"File"_qs, u"Fájl"_qs}}));
+    DefaultGettextInstance().bindtextdomain(u"default"_qs, base);
+    GnuGetText::UseLanguage(u"de"_qs);
+    QDialog form;
+    auto *label = new QLabel(u"File"_qs, &form);
+    auto *combo = new QComboBox(&form);
+    combo->addItem(u"File"_qs, 5);
+    GnuGetText::TranslateComponent(&form);
+    QCOMPARE(label->text(), u"Datei"_qs);
+    GnuGetText::UseLanguage(u"hu"_qs);
+    m_problems.texts.clear();
+    GnuGetText::TranslateComponent(&form); // wrong way: nothing changes
+    QCOMPARE(label->text(), u"Datei"_qs);
+    QCOMPARE(m_problems.texts.size(), 1);
+    QVERIFY(m_problems.texts[0].startsWith(u"Error: This application tried to switch the language"_qs));
+    GnuGetText::RetranslateComponent(&form);
+    QCOMPARE(label->text(), u"Fájl"_qs);
+    QCOMPARE(combo->itemText(0), u"Fájl"_qs);
+    QCOMPARE(combo->itemData(0).toInt(), 5);
+    GnuGetText::UseLanguage(u"C"_qs);
+}
+
+QTEST_MAIN(tst_GnuGetText)
+#include "tst_GnuGetText.moc"

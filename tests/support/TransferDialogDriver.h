@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Driving modal dialogs from a test: the action runs on the GUI thread as soon as a modal
+// widget other than `except` is shown, while the test sits in that widget's exec().
+namespace TransferDialogDriver {
+
+// Gives up after timeoutMs and rejects every open modal widget, so a test fails instead
+// of hanging.
+void OnNextModal(const std::function<void(QWidget *modal)> &action, QWidget *except = nullptr,
+                 int timeoutMs = 10000);
+
+// The text of a message dialog (the program's message form or a QMessageBox), else empty.
+QString MessageText(QWidget *modal);
+
+} // namespace TransferDialogDriver
