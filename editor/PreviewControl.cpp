@@ -2,6 +2,7 @@
 
 #include "editor/QueltoMDI.h"
 #include "editor/QueltofrmSettings.h"
+#include "editor/QueltofrmTemplates.h"
 #include "editor/WebBrowser.h"
 #include "editor/WebView.h"
 #include "foundation/CBFunctions.h"
@@ -22,8 +23,11 @@ TPreviewDocument PreviewDocumentOf(const TMDIForm &doc)
     TPreviewDocument d;
     d.Caption = doc.Caption();
     d.FileName = doc.TextName();
-    d.TextPath = doc.TextPath();
     d.NeverSaved = doc.Status() == tsNew;
+    // A loaded document's folder is the one of its file (its TextPath is set on saving).
+    d.TextPath = !d.NeverSaved && QFileInfo(d.FileName).isAbsolute()
+                     ? QFileInfo(d.FileName).absolutePath() + QLatin1Char('/')
+                     : doc.TextPath();
     d.FileType = doc.FileType();
     d.Encoding = doc.Encoding();
     d.UseBom = doc.UseBom();
@@ -141,10 +145,11 @@ QString TPreviewControl::writePreview(const TPreviewDocument &doc, QString *erro
         *error = writeError(htmp, reason);
         return QString();
     }
-    QString htmlName;
-    if (m_hooks.ProcessTemplate)
-        m_hooks.ProcessTemplate(htmp, false, htmlName);
+    // Without status output; the processor keeps the previous result as ".bak", which a
+    // preview does not need.
+    const QString htmlName = ProcessTemplate(htmp);
     QFile::remove(htmp);
+    QFile::remove(PreviewFile::FileName(folder, ProgramName, QStringLiteral("html.bak")));
     if (htmlName.isEmpty())
         *error = _("Error in HTT template");
     return htmlName;

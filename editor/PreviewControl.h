@@ -56,9 +56,6 @@ public:
         std::function<std::optional<TPreviewDocument>()> ActiveDocument;
         // The projects root with trailing "/" (folder of never-saved documents).
         std::function<QString()> HtmPath;
-        // The main window's template processor: turns fileName into its ".html" file and
-        // returns that name in htmlName (empty when nothing was written).
-        std::function<bool(const QString &fileName, bool showStatus, QString &htmlName)> ProcessTemplate;
         // Defaults: ErrorDialog and QDesktopServices::openUrl.
         std::function<void(const QString &message)> ShowError;
         std::function<bool(const QUrl &url)> OpenUrl;

@@ -1,5 +1,7 @@
 #include "editor/PreviewControl.h"
 
+#include "editor/QueltoMDI.h"
+
 #include "editor/QueltofrmSettings.h"
 #include "editor/WebBrowser.h"
 #include "editor/WebView.h"
@@ -39,21 +41,6 @@ struct TFixture {
         TPreviewControl::THooks hooks;
         hooks.ActiveDocument = [this]() { return doc; };
         hooks.HtmPath = [this]() { return this->root; };
-        hooks.ProcessTemplate = [this](const QString &fileName, bool showStatus, QString &htmlName) {
-            // Stand-in processor: a header comment makes "<p>" + body + "</p>" in the .html file.
-            templateInput = TestSupport::readAll(fileName);
-            templateShowStatus = showStatus;
-            htmlName.clear();
-            const QString text = QString::fromUtf8(templateInput);
-            if (!text.startsWith(QLatin1String("<!--")))
-                return false;
-            const QString html = QFileInfo(fileName).path() + QLatin1Char('/')
-                                 + QFileInfo(fileName).completeBaseName() + QStringLiteral(".html");
-            const QString body = text.mid(text.indexOf(QLatin1String("-->")) + 3).trimmed();
-            TestSupport::writeAll(html, ("<html><head><title>" + body + "</title></head></html>").toUtf8());
-            htmlName = html;
-            return true;
-        };
         hooks.ShowError = [this](const QString &message) { errors << message; };
         hooks.OpenUrl = [this](const QUrl &url) {
             opened << url;
@@ -81,8 +68,6 @@ struct TFixture {
     QWidget main;
     TConfigSettings config;
     std::optional<TPreviewDocument> doc;
-    QByteArray templateInput;
-    bool templateShowStatus = true;
     QStringList errors;
     QList<QUrl> opened;
     bool openResult = true;
@@ -90,6 +75,32 @@ struct TFixture {
 };
 
 QString titled(const QString &title) { return ColourPage(title, Qt::yellow); }
+
+// The few calls a document window makes while it loads and is edited.
+class TFakeMain : public TMainWindowLink
+{
+public:
+    int GetId() override { return ++m_id; }
+    void CloseMDI(int, int, const QString &, TTextStatus) override {}
+    void ShowStatus(bool) override {}
+    bool SaveTextFromMDI(TMDIForm *, bool, bool, bool) override { return true; }
+    void PreviousMDI(int) override {}
+    void NextMDI(int) override {}
+    int GetClientLeft() override { return 0; }
+    int GetClientTop() override { return 0; }
+    bool GetCurrentDecMode() override { return false; }
+    void UpdateKeyStrokes(const TSynEditKeyStrokes &, const TActionList &) override {}
+    QString HtmPath() const override { return htmPath; }
+    QString ProgVers() const override { return QStringLiteral("6.4"); }
+    bool DynTB() const override { return false; }
+    void SetDynTB(bool) override {}
+    bool LoadingProj() const override { return false; }
+    void ShowFolderInTree(const QString &) override {}
+    QString htmPath;
+
+private:
+    int m_id = 0;
+};
 
 } // namespace
 
@@ -102,6 +113,7 @@ private slots:
     void previewFileBytes_data();
     void previewFileBytes();
     void previewShowsDocument();
+    void documentWindowIsPreviewedInItsEncoding();
     void unsavedDocumentGoesToProjectsRoot();
     void templateDocument_data();
     void templateDocument();
@@ -182,6 +194,38 @@ void tst_PreviewControl::previewShowsDocument()
     QTRY_COMPARE(PixelOf(w->Browser(), 60, 40), QColor(Qt::yellow));
 }
 
+void tst_PreviewControl::documentWindowIsPreviewedInItsEncoding()
+{
+    // A real document window: loaded from a UTF-8 file with mark, then edited.
+    TFixture f(m_dir->path());
+    TFakeMain link;
+    link.htmPath = f.root;
+    const QString file = f.root + QStringLiteral("site/index.html");
+    const QString text = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Gr\u00fc\u00dfe</title></head>"
+                                        "<body><p>\u20ac</p></body></html>\r\n");
+    QVERIFY(TestSupport::writeAll(file, QByteArray("\xef\xbb\xbf") + text.toUtf8()));
+    TMDIForm form(&link, ftHtml, nullptr);
+    form.SetEncoding(seUTF8); // the project's encoding
+    form.SetUseBom(true);
+    QVERIFY(form.LoadText(file));
+    QCOMPARE(form.Encoding(), seUTF8);
+    const QString edited = QString(text).replace(QStringLiteral("Gr\u00fc\u00dfe"), QStringLiteral("Edited \u00e4"));
+    form.TextBuffer()->SetText(edited);
+    f.doc = PreviewDocumentOf(form);
+    QCOMPARE(f.doc->FileName, file);
+    QCOMPARE(f.doc->Caption, form.Caption());
+    QCOMPARE(f.doc->FileType, ftHtml);
+    f.control->ActionPreview();
+    QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(QLatin1Char('\n'))));
+    const QString preview = f.root + QStringLiteral("site/~Quelto.html");
+    QCOMPARE(TestSupport::readAll(preview), SynUnicode::Encode(edited, form.Encoding(), form.UseBom()));
+    QCOMPARE(TestSupport::readAll(preview).left(3), QByteArray("\xef\xbb\xbf"));
+    TfrmWebView *w = f.control->PreviewWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->Browser()->Title(), QStringLiteral("Edited \u00e4"));
+    QCOMPARE(w->windowTitle(), form.Caption());
+}
+
 void tst_PreviewControl::unsavedDocumentGoesToProjectsRoot()
 {
     TFixture f(m_dir->path());
@@ -198,8 +242,10 @@ void tst_PreviewControl::templateDocument_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shownTitle"); // empty: "Error in HTT template"
-    QTest::newRow("template with header") << "<!-- $a = 1 -->\r\nProcessed" << "Processed";
-    QTest::newRow("template without header") << "no header here" << "";
+    QTest::newRow("template with header")
+        << "<!-- #var\r\ntitle = Processed\r\n-->\r\n<html><head><title>[%title]</title></head></html>\r\n"
+        << "Processed";
+    QTest::newRow("template without header") << "<html><head><title>[%title]</title></head></html>" << "";
 }
 
 void tst_PreviewControl::templateDocument()
@@ -210,9 +256,9 @@ void tst_PreviewControl::templateDocument()
     TPreviewDocument &d = f.html(QStringLiteral("page.HTT"), text);
     d.Encoding = seUTF8;
     f.control->ActionPreview();
-    QCOMPARE(f.templateInput, text.toUtf8());
-    QCOMPARE(f.templateShowStatus, false);
     QVERIFY(!QFileInfo::exists(f.root + QStringLiteral("~Quelto.htmp")));
+    QVERIFY(!QFileInfo::exists(f.root + QStringLiteral("~Quelto.html.bak")));
+    QVERIFY(!QFileInfo::exists(f.root + QStringLiteral("page.html")));
     TfrmWebView *w = f.control->PreviewWindow();
     if (shownTitle.isEmpty()) {
         QCOMPARE(f.errors, QStringList{QStringLiteral("Error in HTT template")});

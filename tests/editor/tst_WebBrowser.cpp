@@ -2,12 +2,13 @@
 
 #include "foundation/IniFileUtils.h"
 #include "platform/BrowserView.h"
+#include "support/DialogsTestSupport.h"
 #include "support/PreviewTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,27 +27,6 @@ bool activate(QWidget *w)
     w->activateWindow();
     return QTest::qWaitForWindowActive(w);
 }
-
-// Answers the next message box with OK and keeps its text.
-class TMessageCatcher : public QObject
-{
-public:
-    TMessageCatcher()
-    {
-        m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, [this]() {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->accept();
-            }
-        });
-        m_timer.start();
-    }
-    QStringList texts;
-
-private:
-    QTimer m_timer;
-};
 
 // The classic engine for the windows created while this lives.
 struct TClassicOnly {
@@ -249,13 +229,16 @@ void tst_WebBrowser::classicEngineTellsWhyAnAddressFails()
     TClassicOnly classic;
     QWidget main;
     TWebBrowserWin w(&main);
-    TMessageCatcher catcher;
+    QString text;
+    DialogsTestSupport::whenModal([&text](QWidget *modal) {
+        if (auto *label = modal->findChild<QLabel *>(QStringLiteral("Message")))
+            text = label->text();
+        modal->close();
+    });
     const QString address = QStringLiteral("https://example.org/wiki/HTML");
     QVERIFY(!w.Execute(&main, QStringLiteral("Html reference"), address, QString(), false,
                        QKeySequence(Qt::Key_F11)));
-    QTRY_COMPARE(catcher.texts.size(), 1);
-    QVERIFY2(catcher.texts.at(0).contains(address), qPrintable(catcher.texts.at(0)));
-    QVERIFY(catcher.texts.at(0).contains(QLatin1String("local files only")));
+    QCOMPARE(text, QStringLiteral("The classic browser shows local files only: \"%1\"").arg(address));
     QVERIFY(!w.isVisible());
 }
 
