@@ -1,5 +1,6 @@
 #include "editor/Queltofrm.h"
 
+#include "editor/PreviewControl.h"
 #include "editor/QueltofrmTemplates.h"
 #include "editor/ProjectCommands.h"
 #include "editor/SynEditSpell.h"
@@ -395,6 +396,8 @@ void THauptForm::CreateMenus()
     m_dictMenu->setObjectName(QStringLiteral("mnDictLanguage"));
     m_dictGroup = new QActionGroup(this);
     m_dictGroup->setExclusive(true);
+    m_engineMenu = m_prefMenu->addMenu(QStringLiteral("Pre&view"));
+    m_engineMenu->setObjectName(QStringLiteral("mnPreviewEngine"));
     m_prefMenu->addSeparator();
     m_langMenu = m_prefMenu->addMenu(QStringLiteral("Desktop &language"));
     m_langMenu->setObjectName(QStringLiteral("mnDesktopLanguage"));
@@ -588,6 +591,7 @@ void THauptForm::FormCreate(const QStringList &args)
     ReadSettings();
 
     SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
+    CreatePreview();
 
     m_recentFiles = std::make_unique<THistoryList>();
     m_recentFiles->SetMaxLen(10);
@@ -667,6 +671,53 @@ void THauptForm::ReadSettings()
     ReadListSections(*ini, Settings);
 }
 
+void THauptForm::CreatePreview()
+{
+    TPreviewControl::THooks hooks;
+    hooks.ActiveDocument = [this]() -> std::optional<TPreviewDocument> {
+        if (TMDIForm *doc = ActiveDocument())
+            return PreviewDocumentOf(*doc);
+        return std::nullopt;
+    };
+    hooks.HtmPath = [this] { return m_htmPath; };
+    Preview = std::make_unique<TPreviewControl>(this, Settings.Config, hooks);
+    Preview->FormCreate();
+
+    auto addCmd = [this](const char *name, const char *caption, int tag, quint16 key, auto slot) {
+        auto *a = new QAction(QString::fromUtf8(caption), this);
+        a->setObjectName(QString::fromLatin1(name));
+        QueltoAction::Setup(a, tag, key, QStringLiteral("View"), a->text().remove(QLatin1Char('&')));
+        connect(a, &QAction::triggered, this, slot);
+        m_actions << a;
+        return a;
+    };
+    m_viewMenu = new QMenu(QStringLiteral("&View"), this);
+    m_viewMenu->setObjectName(QStringLiteral("mnView"));
+    m_viewMenu->addAction(addCmd("ActionPreview", "Pre&view", 2001, 0x7B /* F12 */, [this] { Preview->ActionPreview(); }));
+    m_viewMenu->addAction(addCmd("ActionReference", "Html &reference", 2002, 0x7A /* F11 */,
+                                 [this] { Preview->ActionShowRef(QKeySequence(Qt::Key_F11)); }));
+    m_viewMenu->addAction(addCmd("ActionHelp", "&Help", 2003, 0x70 /* F1 */, [this] { Preview->ActionShowHelp(); }));
+    menuBar()->insertMenu(m_prefMenu->menuAction(), m_viewMenu);
+
+    auto *group = new QActionGroup(this);
+    QAction *classic = m_engineMenu->addAction(QStringLiteral("Classic browser"));
+    QAction *edge = m_engineMenu->addAction(QStringLiteral("Edge browser"));
+    classic->setObjectName(QStringLiteral("ActionClassicBrowser"));
+    edge->setObjectName(QStringLiteral("ActionEdgeBrowser"));
+    for (QAction *a : {classic, edge}) {
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    auto sync = [this, classic, edge] {
+        const bool useEdge = Preview->UseEdgeBrowser();
+        edge->setChecked(useEdge);
+        classic->setChecked(!useEdge);
+    };
+    connect(classic, &QAction::triggered, this, [this, sync] { Preview->SetPreviewBrowser(false); sync(); });
+    connect(edge, &QAction::triggered, this, [this, sync] { Preview->SetPreviewBrowser(true); sync(); });
+    connect(m_engineMenu, &QMenu::aboutToShow, this, sync);
+}
+
 void THauptForm::LoadDictionaries()
 {
     connect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, [this](quint16 langId) {
@@ -736,6 +787,7 @@ bool THauptForm::Init()
     m_startScreen->ShowStatus(_("Loading dictionaries ..."));
     QApplication::processEvents();
     LoadDictionaries();
+    Preview->Init(IniName);
     m_startScreen->ShowStatus(_("Loading project ..."));
     m_startScreen->ShowProject(QString());
     QApplication::processEvents();
@@ -817,8 +869,12 @@ void THauptForm::FormClose()
 {
     const Qt::WindowStates st = windowState();
     Settings.Form.State = st & Qt::WindowMinimized ? 1 : st & Qt::WindowMaximized ? 2 : 0;
+    if (Preview)
+        Preview->ClosePreview();
     hide();
     SaveSettings();
+    // The preview windows write their own sections and remove the browser cache.
+    Preview.reset();
 }
 
 bool THauptForm::SaveSettings()
@@ -1371,13 +1427,16 @@ void THauptForm::ShowStatus(bool updateTabs)
         Action("ActionSaveHtml")->setEnabled(html && QFileInfo(doc->TextName()).suffix().compare(
                                                          QLatin1String("htt"), Qt::CaseInsensitive) == 0);
         Action("ActionSave")->setEnabled(doc->TextBuffer()->Modified());
+        Action("ActionPreview")->setEnabled(html);
     } else {
         for (int i : {1, 3, 4, 5})
             m_panels[i]->clear();
         m_actHint.clear();
         Action("ActionSaveHtml")->setEnabled(false);
         Action("ActionSave")->setEnabled(false);
+        Action("ActionPreview")->setEnabled(false);
     }
+    Action("ActionReference")->setEnabled(Preview->RefEnabled());
     Action("ActionSaveAs")->setEnabled(any);
     Action("ActionClose")->setEnabled(any);
     Action("ActionSelectDoc")->setEnabled(any);

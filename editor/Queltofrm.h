@@ -32,6 +32,7 @@ class TProjectCommands;
 class TStartScreen;
 class TSynEditSpellCheck;
 class TLanguageList;
+class TPreviewControl;
 class QActionGroup;
 class THistoryList;
 class TUnicodeIniFile;
@@ -158,6 +159,7 @@ public:
     TIdList IdList;
     TSynEditSpellCheck *SynEditSpellCheck = nullptr;
     TLanguageList *Languages = nullptr;
+    std::unique_ptr<TPreviewControl> Preview;
     QStringList ProgramArgs;          // the command line without the program name
     QStringList DictLangList;          // display names of the loaded dictionaries
     QList<quint16> DictLangIds;        // their language ids
@@ -216,6 +218,7 @@ private:
     void SelectDocumentDictionary(TMDIForm *form);
     void SelectDictionaries();
     void SetAutoSave();
+    void CreatePreview();
 
     QMdiArea *m_mdiArea = nullptr;
     TFileTabBar *m_tabs = nullptr;
@@ -241,6 +244,8 @@ private:
     QMenu *m_prefMenu = nullptr;
     QMenu *m_dictMenu = nullptr;
     QMenu *m_langMenu = nullptr;
+    QMenu *m_viewMenu = nullptr;
+    QMenu *m_engineMenu = nullptr;
     QActionGroup *m_dictGroup = nullptr;
     QList<QMenu *> m_docMenus;
     TActionList m_actions;

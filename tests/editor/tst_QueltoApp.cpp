@@ -57,7 +57,9 @@ QString firstStartSettings(const QString &root)
         + fileTypeSections() + QStringLiteral(
         "[Printer]\r\nOrientation=1\r\nHeadLine=5\r\nColor=0\r\nHighlight=0\r\nLineNumbers=0\r\nWrap=1\r\n"
         "LeftMargin=25\r\nRightMargin=15\r\nTopMargin=20\r\nBottomMargin=20\r\nGutter=0\r\nMirror=0\r\n"
-        "[FileSearch]\r\nFileReplace=0\r\n");
+        "[FileSearch]\r\nFileReplace=0\r\n"
+        "[Reference]\r\nLeft=10\r\nTop=10\r\nWidth=600\r\nHeight=450\r\nState=0\r\n"
+        "[Preview]\r\nLeft=10\r\nTop=10\r\nWidth=1024\r\nHeight=768\r\n");
 }
 
 // The first start asks for the projects root: choose root.
