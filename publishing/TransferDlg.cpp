@@ -321,7 +321,7 @@ void TTransferDialog::accept()
     if (m_rbTransferMode3->isChecked()) {
         const QString folder = QDir::cleanPath(m_prPath + m_edPath->currentText().trimmed());
         if (!QFileInfo(folder).isDir()) {
-            ErrorDialogAt(DlgBottomLeft(m_okBtn),
+            ErrorDialogAt(BottomLeftPos(m_okBtn),
                           TryFormat(_("Directory:\r\n%s\r\nnot found!"), folder)
                               .replace(QLatin1String("\r\n"), QLatin1String("\n")));
             m_edPath->setFocus();

@@ -2,6 +2,7 @@
 
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
+#include "foundation/WinUtils.h"
 #include "foundation/dialogs/DlgPlacement.h"
 
 #include <QApplication>
@@ -150,11 +151,11 @@ void TSelectDialog::layoutForm(TMsgDlgType dlgType, TFontStyles captionFormat,
     }
 
     TSelectLayoutInput in;
-    in.scale96 = DlgScale(96, this);
+    in.scale96 = ScaleForForm(96, this);
     in.buttonWidth = buttonWidth;
     const QString question = m_caption->property("rawText").toString();
-    in.textWidth = DlgMaxTextWidth(question, QFontMetrics(m_caption->font()));
-    in.lineCount = DlgCountLines(question);
+    in.textWidth = MaxTextWidth(question, QFontMetrics(m_caption->font()));
+    in.lineCount = CountLines(question);
     in.fontHeight = QFontMetrics(font()).height();
     in.bold = captionFormat & fsBold;
     in.buttonCount = int(buttons.count());

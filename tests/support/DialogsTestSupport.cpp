@@ -1,28 +1,58 @@
 #include "support/DialogsTestSupport.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace DialogsTestSupport {
 
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
 void answerNextMessage(QString *text, bool accept)
 {
     whenModal([text, accept](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        if (!box) {
-            modal->close();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (text)
+                *text = box->text();
+            QAbstractButton *button = accept ? box->defaultButton() : box->escapeButton();
+            if (button)
+                button->click();
+            else
+                box->close();
             return;
         }
-        if (text)
-            *text = box->text();
-        QAbstractButton *button = accept ? box->defaultButton() : box->escapeButton();
-        if (!button)
-            button = box->buttons().value(0);
-        if (button)
-            button->click();
-        else
-            box->close();
+        // The program's own message form: a label "Message" and a row of buttons.
+        if (text) {
+            if (auto *label = modal->findChild<QLabel *>(QStringLiteral("Message")))
+                *text = label->text();
+        }
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!accept) {
+            if (dialog)
+                dialog->reject();
+            else
+                modal->close();
+            return;
+        }
+        for (QPushButton *b : modal->findChildren<QPushButton *>()) {
+            if (b->isDefault()) {
+                b->click();
+                return;
+            }
+        }
+        if (dialog)
+            dialog->accept();
     });
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QtTest>
 #include <QWidget>
 
 #include <functional>
@@ -23,7 +24,11 @@ inline void whenModal(std::function<void(QWidget *)> action)
         if (modal && modal != before && modal->isVisible()) {
             timer->stop();
             timer->deleteLater();
+            QPointer<QWidget> guard = modal;
             action(modal);
+            // A failed check inside the action must not leave the dialog's exec() running.
+            if (QTest::currentTestFailed() && guard && guard->isVisible())
+                guard->close();
             return;
         }
         if (++*tries > 500) {
@@ -33,6 +38,9 @@ inline void whenModal(std::function<void(QWidget *)> action)
     });
     timer->start();
 }
+
+// Types any text, also characters that have no key of their own on a US keyboard.
+void typeText(QWidget *widget, const QString &text);
 
 // Answers the next message box: its default button when accept is set, else its escape
 // button; its text goes to *text.

@@ -1,0 +1,361 @@
+#include "platform/ftp/FtpProtocol.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace Ftp {
+
+std::optional<QByteArray> LineAssembler::takeLine()
+{
+    const qsizetype lf = m_buffer.indexOf('\n');
+    if (lf < 0)
+        return std::nullopt;
+    qsizetype end = lf;
+    if (end > 0 && m_buffer.at(end - 1) == '\r')
+        --end;
+    QByteArray line = m_buffer.left(end);
+    m_buffer.remove(0, lf + 1);
+    return line;
+}
+
+QByteArray LineAssembler::takeRest()
+{
+    QByteArray rest;
+    rest.swap(m_buffer);
+    return rest;
+}
+
+static bool hasCode(const QString &line)
+{
+    return line.size() >= 3 && line.at(0).isDigit() && line.at(1).isDigit() && line.at(2).isDigit()
+           && line.at(0) >= u'1' && line.at(0) <= u'5';
+}
+
+std::optional<Reply> ReplyAccumulator::addLine(const QString &line)
+{
+    if (!m_open) {
+        m_current = {};
+        if (!hasCode(line)) {
+            m_current.lines << line;
+            Reply bad = m_current;
+            m_current = {};
+            return bad;
+        }
+        m_codeText = line.left(3);
+        m_current.code = m_codeText.toInt();
+        if (line.size() > 3 && line.at(3) == u'-') {
+            m_open = true;
+            m_current.lines << line.mid(4);
+            return std::nullopt;
+        }
+        m_current.lines << line.mid(4);
+        Reply done = m_current;
+        m_current = {};
+        return done;
+    }
+    // Inside a multi-line reply only "nnn " with the same code ends it; other lines are text.
+    if (line.startsWith(m_codeText) && (line.size() == 3 || line.at(3) == u' ')) {
+        m_current.lines << line.mid(4);
+        m_open = false;
+        Reply done = m_current;
+        m_current = {};
+        return done;
+    }
+    if (line.startsWith(m_codeText + u'-'))
+        m_current.lines << line.mid(4);
+    else
+        m_current.lines << (line.startsWith(u' ') ? line.mid(1) : line);
+    return std::nullopt;
+}
+
+TReplyClass replyClass(int code)
+{
+    if (code < 100 || code > 599)
+        return rcInvalid;
+    return static_cast<TReplyClass>(code / 100);
+}
+
+std::optional<HostPort> parsePasv(const QString &text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3})"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int v[6];
+    for (int i = 0; i < 6; ++i) {
+        v[i] = m.captured(i + 1).toInt();
+        if (v[i] > 255)
+            return std::nullopt;
+    }
+    HostPort hp;
+    hp.host = QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
+    hp.port = static_cast<quint16>(v[4] * 256 + v[5]);
+    if (hp.port == 0)
+        return std::nullopt;
+    return hp;
+}
+
+std::optional<quint16> parseEpsv(const QString &text)
+{
+    const qsizetype open = text.indexOf(u'(');
+    const qsizetype close = text.indexOf(u')', open + 1);
+    if (open < 0 || close < 0 || close - open < 6)
+        return std::nullopt;
+    const QString inner = text.mid(open + 1, close - open - 1);
+    const QChar d = inner.at(0);
+    // (<d><d><d>port<d>), the delimiter is any printable character
+    if (inner.size() < 5 || inner.at(1) != d || inner.at(2) != d || !inner.endsWith(d))
+        return std::nullopt;
+    bool ok = false;
+    const uint port = inner.mid(3, inner.size() - 4).toUInt(&ok);
+    if (!ok || port == 0 || port > 65535)
+        return std::nullopt;
+    return static_cast<quint16>(port);
+}
+
+std::optional<QDateTime> parseMdtm(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() < 14)
+        return std::nullopt;
+    for (int i = 0; i < 14; ++i)
+        if (!t.at(i).isDigit())
+            return std::nullopt;
+    const QDate date(t.mid(0, 4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
+    const QTime time(t.mid(8, 2).toInt(), t.mid(10, 2).toInt(), t.mid(12, 2).toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    int ms = 0;
+    if (t.size() > 14) {
+        if (t.at(14) != u'.')
+            return std::nullopt;
+        QString frac = t.mid(15);
+        for (const QChar c : frac)
+            if (!c.isDigit())
+                return std::nullopt;
+        frac = (frac + QStringLiteral("000")).left(3);
+        ms = frac.toInt();
+    }
+    return QDateTime(date, time.addMSecs(ms), Qt::UTC);
+}
+
+QString formatMdtm(const QDateTime &utc)
+{
+    return utc.toUTC().toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+QStringList parseFeat(const QStringList &lines)
+{
+    // The first and last lines are "Features:" and "End"; features are indented by one blank.
+    QStringList features;
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        const QString f = lines.at(i).trimmed();
+        if (f.isEmpty())
+            continue;
+        const qsizetype sp = f.indexOf(u' ');
+        features << (sp < 0 ? f.toUpper() : f.left(sp).toUpper() + f.mid(sp));
+    }
+    return features;
+}
+
+std::optional<QString> parsePwd(const QString &text)
+{
+    const qsizetype first = text.indexOf(u'"');
+    if (first < 0)
+        return std::nullopt;
+    QString dir;
+    for (qsizetype i = first + 1; i < text.size(); ++i) {
+        if (text.at(i) == u'"') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'"') {
+                dir += u'"';
+                ++i;
+                continue;
+            }
+            return dir;
+        }
+        dir += text.at(i);
+    }
+    return std::nullopt;
+}
+
+std::optional<ListEntry> parseMlsdLine(const QString &line)
+{
+    const qsizetype sep = line.indexOf(QStringLiteral("; "));
+    if (sep < 0) {
+        // no facts at all: " name"
+        if (line.startsWith(u' ') && line.size() > 1)
+            {
+            ListEntry e;
+            e.name = line.mid(1);
+            return e;
+        }
+        return std::nullopt;
+    }
+    ListEntry e;
+    e.name = line.mid(sep + 2);
+    if (e.name.isEmpty())
+        return std::nullopt;
+    bool typed = false;
+    const QStringList facts = line.left(sep).split(u';', Qt::SkipEmptyParts);
+    for (const QString &fact : facts) {
+        const qsizetype eq = fact.indexOf(u'=');
+        if (eq <= 0)
+            return std::nullopt;
+        const QString key = fact.left(eq).toLower();
+        const QString value = fact.mid(eq + 1);
+        if (key == u"type") {
+            typed = true;
+            const QString v = value.toLower();
+            if (v == u"dir" || v == u"cdir" || v == u"pdir")
+                e.isDir = true;
+            else if (v.startsWith(u"os.unix=slink") || v.startsWith(u"os.unix=symlink"))
+                e.isLink = true;
+        } else if (key == u"size" || key == u"sizd") {
+            e.size = value.toLongLong();
+        } else if (key == u"modify") {
+            if (const auto t = parseMdtm(value)) {
+                e.modified = *t;
+                e.modifiedIsUtc = true;
+            }
+        }
+    }
+    if (!typed)
+        return std::nullopt;
+    return e;
+}
+
+static int monthNumber(const QString &name)
+{
+    static const char *const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                         "jul", "aug", "sep", "oct", "nov", "dec"};
+    const QString n = name.left(3).toLower();
+    for (int i = 0; i < 12; ++i)
+        if (n == QLatin1String(months[i]))
+            return i + 1;
+    return 0;
+}
+
+std::optional<ListEntry> parseUnixLine(const QString &line, const QDateTime &now)
+{
+    // perms links owner group size month day year-or-time name; owner/group may be missing
+    static const QRegularExpression re(QStringLiteral(
+        "^([-dlbcps])[-rwxsStTlL+.@]{9}\\S*\\s+(?:\\d+\\s+)?(?:\\S+\\s+){0,2}?(\\d+)\\s+"
+        "([A-Za-z]{3})\\s+(\\d{1,2})\\s+(\\d{4}|\\d{1,2}:\\d{2})\\s(.+)$"));
+    const auto m = re.match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int month = monthNumber(m.captured(3));
+    if (month == 0)
+        return std::nullopt;
+    ListEntry e;
+    const QChar type = m.captured(1).at(0);
+    e.isDir = type == u'd';
+    e.isLink = type == u'l';
+    e.size = m.captured(2).toLongLong();
+    const int day = m.captured(4).toInt();
+    const QString yt = m.captured(5);
+    QDate date;
+    QTime time(0, 0);
+    if (yt.contains(u':')) {
+        time = QTime(yt.section(u':', 0, 0).toInt(), yt.section(u':', 1, 1).toInt());
+        date = QDate(now.date().year(), month, day);
+        // a year-less date lies in the past half year; a date ahead of now belongs to last year
+        if (date.isValid() && QDateTime(date, time, Qt::UTC) > now.toUTC().addDays(2))
+            date = QDate(now.date().year() - 1, month, day);
+    } else {
+        date = QDate(yt.toInt(), month, day);
+    }
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    e.modified = QDateTime(date, time, Qt::UTC);
+    QString name = m.captured(6);
+    if (name.startsWith(u' '))
+        name = name.mid(1);
+    if (e.isLink) {
+        const qsizetype arrow = name.indexOf(QStringLiteral(" -> "));
+        if (arrow >= 0)
+            name = name.left(arrow);
+    }
+    if (name.isEmpty())
+        return std::nullopt;
+    e.name = name;
+    return e;
+}
+
+std::optional<ListEntry> parseDosLine(const QString &line)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{2})-(\\d{2})-(\\d{2}|\\d{4})\\s+(\\d{1,2}):(\\d{2})\\s*([AaPp][Mm])?\\s+"
+        "(<DIR>|\\d+)\\s+(.+)$"));
+    const auto m = re.match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int year = m.captured(3).toInt();
+    if (m.captured(3).size() == 2)
+        year += year < 70 ? 2000 : 1900;
+    int hour = m.captured(4).toInt();
+    const QString ampm = m.captured(6).toUpper();
+    if (ampm == u"PM" && hour < 12)
+        hour += 12;
+    else if (ampm == u"AM" && hour == 12)
+        hour = 0;
+    const QDate date(year, m.captured(1).toInt(), m.captured(2).toInt());
+    const QTime time(hour, m.captured(5).toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    ListEntry e;
+    e.isDir = m.captured(7) == u"<DIR>";
+    e.size = e.isDir ? 0 : m.captured(7).toLongLong();
+    e.modified = QDateTime(date, time, Qt::UTC);
+    e.name = m.captured(8);
+    return e;
+}
+
+std::optional<ListEntry> parseListLine(const QString &line, const QDateTime &now)
+{
+    using Parser = std::optional<ListEntry> (*)(const QString &, const QDateTime &);
+    static const Parser parsers[] = {
+        [](const QString &l, const QDateTime &n) { return parseUnixLine(l, n); },
+        [](const QString &l, const QDateTime &) { return parseDosLine(l); },
+    };
+    if (line.trimmed().isEmpty() || line.startsWith(QStringLiteral("total ")))
+        return std::nullopt;
+    for (const Parser p : parsers)
+        if (auto e = p(line, now))
+            return e;
+    return std::nullopt;
+}
+
+bool isSafeArgument(const QString &argument)
+{
+    for (const QChar c : argument)
+        if (c == u'\r' || c == u'\n' || c == QChar(0))
+            return false;
+    return true;
+}
+
+std::optional<QByteArray> formatCommand(const QString &verb, const QString &argument, bool utf8)
+{
+    if (verb.isEmpty() || !isSafeArgument(verb) || !isSafeArgument(argument))
+        return std::nullopt;
+    const QString line = argument.isEmpty() ? verb : verb + u' ' + argument;
+    QByteArray bytes = utf8 ? line.toUtf8() : line.toLatin1();
+    bytes += "\r\n";
+    return bytes;
+}
+
+QString formatEprtArgument(const QString &address, quint16 port, bool ipv6)
+{
+    return QStringLiteral("|%1|%2|%3|").arg(ipv6 ? 2 : 1).arg(address).arg(port);
+}
+
+QString maskForLog(const QString &verb, const QString &argument)
+{
+    const QString v = verb.toUpper();
+    if (v == u"PASS" || v == u"ACCT")
+        return verb + QStringLiteral(" ***");
+    return argument.isEmpty() ? verb : verb + u' ' + argument;
+}
+
+} // namespace Ftp

@@ -1,0 +1,644 @@
+#include "platform/ftp/FtpSession.h"
+
+#include <QTimeZone>
+
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace Ftp {
+
+namespace {
+constexpr int kBlock = 256 * 1024;
+constexpr int kKeepIdleMs = 30000;
+constexpr int kKeepIntervalMs = 10000;
+
+QString replyText(const Reply &r) { return QString::number(r.code) + u' ' + r.firstLine(); }
+} // namespace
+
+Session::Session() = default;
+Session::~Session() { disconnect(false); }
+
+void Session::logLine(const QString &line) const
+{
+    if (m_log)
+        m_log(line);
+}
+
+Result Session::fromTransport(const TransportStatus &st) const
+{
+    switch (st.error) {
+    case teNone: return {};
+    case teTimeout: return Result::fail(ecTimeout, st.message, m_lastReply.code);
+    case teClosed:
+    case teSocket: return Result::fail(ecConnection, st.message, m_lastReply.code);
+    case teCancelled:
+    case teTls: break;
+    }
+    return Result::fail(ecOther, st.message, m_lastReply.code);
+}
+
+bool Session::accepts(int code, std::initializer_list<int> expected)
+{
+    for (const int e : expected)
+        if (e < 10 ? code / 100 == e : code == e)
+            return true;
+    return false;
+}
+
+bool Session::hasFeature(const QString &name) const
+{
+    const QString n = name.toUpper();
+    for (const QString &f : m_features)
+        if (f == n || f.startsWith(n + u' '))
+            return true;
+    return false;
+}
+
+bool Session::isConnected() const
+{
+    if (!m_control.isOpen() || m_state == ssDisconnected)
+        return false;
+    pollfd p{m_control.fd(), POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0)
+        return true;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+        return false;
+    char c;
+    return ::recv(m_control.fd(), &c, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
+}
+
+void Session::setKeepAlive(bool on)
+{
+    m_params.keepAlive = on;
+    m_control.setKeepAlive(on, kKeepIdleMs, kKeepIntervalMs);
+}
+
+Result Session::send(const QString &verb, const QString &argument)
+{
+    const auto bytes = formatCommand(verb, argument, m_utf8);
+    if (!bytes)
+        return Result::fail(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
+    if (!m_control.isOpen())
+        return Result::fail(ecConnection, QStringLiteral("Not connected"));
+    logLine(QStringLiteral("> ") + maskForLog(verb, argument));
+    const TransportStatus st = m_control.write(*bytes, m_params.readTimeoutMs);
+    if (!st.ok()) {
+        disconnect(false);
+        return fromTransport(st);
+    }
+    return {};
+}
+
+Result Session::readReply(Reply &reply, int timeoutMs)
+{
+    if (timeoutMs < 0)
+        timeoutMs = m_params.readTimeoutMs;
+    for (;;) {
+        while (const auto line = m_lines.takeLine()) {
+            const QString text = m_utf8 ? QString::fromUtf8(*line) : QString::fromLatin1(*line);
+            logLine(QStringLiteral("< ") + text);
+            if (auto r = m_replies.addLine(text)) {
+                reply = *r;
+                m_lastReply = reply;
+                if (reply.code == 0) {
+                    disconnect(false);
+                    return Result::fail(ecProtocol, QStringLiteral("Invalid reply: ") + reply.firstLine());
+                }
+                if (reply.code == 421) {
+                    // service closing: the server hangs up after this reply
+                    disconnect(false);
+                    return Result::fail(ecConnection, replyText(reply), 421);
+                }
+                return {};
+            }
+        }
+        QByteArray chunk;
+        const TransportStatus st = m_control.read(chunk, timeoutMs);
+        if (!st.ok()) {
+            disconnect(false);
+            return fromTransport(st);
+        }
+        m_lines.feed(chunk);
+    }
+}
+
+Result Session::command(const QString &verb, const QString &argument, std::initializer_list<int> expected)
+{
+    if (m_state == ssDisconnected)
+        return Result::fail(ecConnection, QStringLiteral("Not connected"));
+    Result r = send(verb, argument);
+    if (!r.ok())
+        return r;
+    Reply reply;
+    r = readReply(reply);
+    if (!r.ok())
+        return r;
+    if (!accepts(reply.code, expected))
+        return Result::fail(ecProtocol, replyText(reply), reply.code);
+    return Result{ecNone, reply.code, {}};
+}
+
+Result Session::secureControl()
+{
+    if (!m_tlsContext)
+        return Result::fail(ecOther, QStringLiteral("TLS is not available"));
+    const TransportStatus st = m_control.startTls(m_tlsContext->handle(), m_params.host, nullptr, m_params.readTimeoutMs);
+    if (!st.ok()) {
+        disconnect(false);
+        return Result::fail(ecOther, st.message);
+    }
+    m_cert = m_control.peerCertificate(m_params.host);
+    logLine(QStringLiteral("TLS connection: ") + m_cert.subject + QStringLiteral(", SHA-256 ") + m_cert.fingerprint);
+    if (m_certCheck && !m_certCheck(m_cert)) {
+        disconnect(false);
+        return Result::fail(ecOther, QStringLiteral("Error verifying server certificate"));
+    }
+    return {};
+}
+
+Result Session::connect(const ConnectParams &params)
+{
+    disconnect(false);
+    m_params = params;
+    m_features.clear();
+    m_system.clear();
+    m_cert = {};
+    m_resumeData = true;
+    m_tickets.clear();
+    m_protectData = false;
+    m_utf8 = false;
+    m_lines = {};
+    m_replies.reset();
+    m_lastReply = {};
+
+    const bool viaProxy = params.proxy.type != ptNone && !params.proxy.host.isEmpty();
+    const QString host = viaProxy ? params.proxy.host : params.host;
+    const quint16 port = viaProxy ? params.proxy.port : params.port;
+    TransportStatus st = m_control.connectTo(host, port, params.connectTimeoutMs, params.ipv6 ? 6 : 0);
+    if (!st.ok())
+        return fromTransport(st);
+    m_state = ssGreeted;
+    if (params.keepAlive)
+        m_control.setKeepAlive(true, kKeepIdleMs, kKeepIntervalMs);
+
+    if (params.tls == tlsImplicit) {
+        if (Result r = secureControl(); !r.ok())
+            return r;
+    }
+    Reply greeting;
+    if (Result r = readReply(greeting); !r.ok())
+        return r;
+    if (greeting.code != 220) {
+        disconnect(false);
+        return Result::fail(ecProtocol, replyText(greeting), greeting.code);
+    }
+    if (params.tls == tlsExplicit || params.tls == tlsRequired) {
+        if (!m_tlsContext && params.tls == tlsRequired) {
+            disconnect(false);
+            return Result::fail(ecOther, QStringLiteral("TLS is required but not available"));
+        }
+        if (m_tlsContext) {
+            Result r = command(QStringLiteral("AUTH"), QStringLiteral("TLS"), {234});
+            if (r.ok()) {
+                if (Result t = secureControl(); !t.ok())
+                    return t;
+            } else if (r.cls != ecProtocol || params.tls == tlsRequired) {
+                // a server without TLS must not get the password in the clear
+                disconnect(r.cls == ecProtocol);
+                return params.tls == tlsRequired && r.cls == ecProtocol
+                           ? Result::fail(ecProtocol, QStringLiteral("The server refused TLS: ") + r.message, r.code)
+                           : r;
+            }
+        }
+    }
+    if (params.useHost && !viaProxy) {
+        // HOST is optional; a server that does not know it says 500/502.
+        Result r = command(QStringLiteral("HOST"), params.host, {2, 5});
+        if (!r.ok())
+            return r;
+    }
+    if (Result r = login(); !r.ok()) {
+        if (r.cls == ecProtocol)
+            disconnect(true);
+        return r;
+    }
+    m_state = ssLoggedIn;
+    if (m_control.isTls()) {
+        if (Result r = command(QStringLiteral("PBSZ"), QStringLiteral("0"), {2}); !r.ok() && r.cls != ecProtocol)
+            return r;
+        Result r = command(QStringLiteral("PROT"), QStringLiteral("P"), {2});
+        if (!r.ok() && r.cls != ecProtocol)
+            return r;
+        m_protectData = r.ok();
+    }
+    {
+        Result r = send(QStringLiteral("FEAT"), {});
+        if (!r.ok())
+            return r;
+        Reply feat;
+        if (r = readReply(feat); !r.ok())
+            return r;
+        if (feat.code == 211)
+            m_features = parseFeat(feat.lines);
+    }
+    if (Result r = command(QStringLiteral("SYST"), {}, {2, 5}); !r.ok())
+        return r;
+    if (m_lastReply.code / 100 == 2)
+        m_system = m_lastReply.firstLine();
+    if (Result r = command(QStringLiteral("TYPE"), QStringLiteral("I"), {2}); !r.ok())
+        return r;
+    return {};
+}
+
+Result Session::loginStep(const QString &verb, const QString &arg, bool &done)
+{
+    Result r = command(verb, arg, {230, 202, 331, 332});
+    if (!r.ok())
+        return r;
+    done = r.code == 230 || r.code == 202;
+    return r;
+}
+
+Result Session::login()
+{
+    const ProxySettings &px = m_params.proxy;
+    const QString &user = m_params.user;
+    const QString &pass = m_params.password;
+    const QString hostSpec = m_params.port == 21 ? m_params.host
+                                                 : m_params.host + u':' + QString::number(m_params.port);
+    bool done = false;
+    // USER u [PASS p]: PASS only when the server asks for it
+    auto userPass = [&](const QString &u, const QString &p) -> Result {
+        done = false;
+        Result r = loginStep(QStringLiteral("USER"), u, done);
+        if (!r.ok() || done)
+            return r;
+        return loginStep(QStringLiteral("PASS"), p, done);
+    };
+    auto firewall = [&]() -> Result {
+        if (px.user.isEmpty())
+            return {};
+        return userPass(px.user, px.password);
+    };
+    Result r;
+    switch (px.type) {
+    case ptNone:
+        r = userPass(user, pass);
+        break;
+    case ptUserSite:
+        r = userPass(user + u'@' + hostSpec, pass);
+        break;
+    case ptSite:
+    case ptOpen:
+        if (r = firewall(); !r.ok())
+            return r;
+        if (r = command(px.type == ptSite ? QStringLiteral("SITE") : QStringLiteral("OPEN"), hostSpec, {2, 3}); !r.ok())
+            return r;
+        r = userPass(user, pass);
+        break;
+    case ptUserPass:
+        r = userPass(px.user.isEmpty() ? user + u'@' + hostSpec : user + u'@' + px.user + u'@' + hostSpec,
+                     px.password.isEmpty() ? pass : pass + u'@' + px.password);
+        break;
+    case ptTransparent:
+        if (r = firewall(); !r.ok())
+            return r;
+        r = userPass(user, pass);
+        break;
+    case ptUserHostFireWallID:
+        r = userPass(px.user.isEmpty() ? user + u'@' + hostSpec : user + u'@' + hostSpec + u' ' + px.user, pass);
+        if (r.ok() && !px.password.isEmpty() && (r.code == 332 || done)) {
+            r = command(QStringLiteral("ACCT"), px.password, {2});
+            done = r.ok();
+        }
+        break;
+    }
+    if (!r.ok())
+        return r;
+    if (!done)
+        return Result::fail(ecProtocol, QStringLiteral("Login incomplete: ") + replyText(m_lastReply), m_lastReply.code);
+    return {};
+}
+
+void Session::disconnect(bool sendQuit)
+{
+    if (m_control.isOpen() && sendQuit && m_state != ssDisconnected) {
+        if (auto bytes = formatCommand(QStringLiteral("QUIT"), {}, false)) {
+            logLine(QStringLiteral("> QUIT"));
+            if (m_control.write(*bytes, 2000).ok()) {
+                QByteArray ignored;
+                m_control.read(ignored, 2000);
+            }
+        }
+    }
+    m_control.close(sendQuit ? 1000 : 0);
+    m_state = ssDisconnected;
+}
+
+Result Session::pwd(QString &dir)
+{
+    Result r = command(QStringLiteral("PWD"), {}, {257});
+    if (!r.ok())
+        return r;
+    const auto d = parsePwd(m_lastReply.firstLine());
+    if (!d)
+        return Result::fail(ecProtocol, QStringLiteral("Unexpected PWD reply: ") + replyText(m_lastReply), 257);
+    dir = *d;
+    return r;
+}
+
+Result Session::rename(const QString &from, const QString &to)
+{
+    if (!isSafeArgument(to))
+        return Result::fail(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
+    if (Result r = command(QStringLiteral("RNFR"), from, {350}); !r.ok())
+        return r;
+    return command(QStringLiteral("RNTO"), to, {2});
+}
+
+Result Session::mdtm(const QString &name, QDateTime &utc)
+{
+    Result r = command(QStringLiteral("MDTM"), name, {213});
+    if (!r.ok())
+        return r;
+    const auto t = parseMdtm(m_lastReply.firstLine());
+    if (!t)
+        return Result::fail(ecProtocol, QStringLiteral("Unexpected MDTM reply: ") + replyText(m_lastReply), 213);
+    utc = *t;
+    return r;
+}
+
+Result Session::setModTime(const QString &name, const QDateTime &utc)
+{
+    if (!isSafeArgument(name))
+        return Result::fail(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
+    const QString stamp = formatMdtm(utc);
+    if (hasFeature(QStringLiteral("MFMT")))
+        return command(QStringLiteral("MFMT"), stamp + u' ' + name, {213, 2});
+    return command(QStringLiteral("MDTM"), stamp + u' ' + name, {213, 2});
+}
+
+Result Session::size(const QString &name, qint64 &bytes)
+{
+    Result r = command(QStringLiteral("SIZE"), name, {213});
+    if (r.ok())
+        bytes = m_lastReply.firstLine().trimmed().toLongLong();
+    return r;
+}
+
+Result Session::openDataOnce(const QString &verb, const QString &argument, Socket &data, bool &handshakeFailed)
+{
+    handshakeFailed = false;
+    const int timeout = m_params.readTimeoutMs;
+    const bool ipv6 = m_control.isIPv6();
+    const bool extended = ipv6 || m_params.extendedDataPort;
+    Listener listener;
+    if (m_params.passive) {
+        quint16 port = 0;
+        bool have = false;
+        if (extended) {
+            Result r = command(QStringLiteral("EPSV"), {}, {229});
+            if (r.ok()) {
+                if (const auto p = parseEpsv(m_lastReply.firstLine())) {
+                    port = *p;
+                    have = true;
+                }
+            } else if (r.cls != ecProtocol || ipv6) {
+                return r;
+            }
+        }
+        if (!have) {
+            Result r = command(QStringLiteral("PASV"), {}, {227});
+            if (!r.ok())
+                return r;
+            const auto hp = parsePasv(m_lastReply.firstLine());
+            if (!hp)
+                return Result::fail(ecProtocol, QStringLiteral("Unexpected PASV reply: ") + replyText(m_lastReply), 227);
+            port = hp->port;
+        }
+        // Always the control connection's peer: the address in a PASV reply may point elsewhere.
+        const TransportStatus st = data.connectTo(m_control.peerAddress(), port, m_params.connectTimeoutMs, ipv6 ? 6 : 4);
+        if (!st.ok())
+            return Result::fail(st.error == teTimeout ? ecTimeout : ecConnection,
+                                QStringLiteral("Cannot open the data connection: ") + st.message, 425);
+    } else {
+        const TransportStatus st = listener.listenOn(m_control.localAddress(), ipv6);
+        if (!st.ok())
+            return fromTransport(st);
+        Result r;
+        if (extended) {
+            r = command(QStringLiteral("EPRT"), formatEprtArgument(m_control.localAddress(), listener.port(), ipv6), {2});
+        } else {
+            QString a = m_control.localAddress();
+            a.replace(u'.', u',');
+            r = command(QStringLiteral("PORT"),
+                        a + QStringLiteral(",%1,%2").arg(listener.port() / 256).arg(listener.port() % 256), {2});
+        }
+        if (!r.ok())
+            return r;
+    }
+    m_transferStarted = false;
+    if (Result r = send(verb, argument); !r.ok())
+        return r;
+    Reply prelim;
+    if (Result r = readReply(prelim); !r.ok())
+        return r;
+    if (prelim.code / 100 != 1)
+        return Result::fail(ecProtocol, replyText(prelim), prelim.code);
+    m_state = ssTransfer;
+    m_transferStarted = true;
+    if (!m_params.passive) {
+        const TransportStatus st = listener.accept(data, timeout);
+        if (!st.ok())
+            return Result::fail(st.error == teTimeout ? ecTimeout : ecConnection,
+                                QStringLiteral("Cannot open the data connection: ") + st.message, 425);
+    }
+    if (m_protectData && m_tlsContext) {
+        // TLS 1.3 tickets serve once: each data connection offers an unused one, oldest first.
+        // A TLS 1.2 session may be offered again and again.
+        SslSessionPtr session;
+        if (m_resumeData) {
+            collectTickets(m_control);
+            if (!m_tickets.empty()) {
+                session = std::move(m_tickets.front());
+                m_tickets.erase(m_tickets.begin());
+                if (SSL_SESSION_get_protocol_version(session.get()) < TLS1_3_VERSION)
+                    m_tickets.push_back(SslSessionPtr(SSL_SESSION_dup(session.get())));
+            } else {
+                session = m_control.session();
+            }
+        }
+        const TransportStatus st = data.startTls(m_tlsContext->handle(), m_params.host, session.get(), timeout);
+        if (!st.ok()) {
+            handshakeFailed = true;
+            return Result::fail(ecOther, QStringLiteral("Data connection: ") + st.message, 425);
+        }
+    }
+    return {};
+}
+
+Result Session::openData(const QString &verb, const QString &argument, Socket &data)
+{
+    bool handshakeFailed = false;
+    Result r = openDataOnce(verb, argument, data, handshakeFailed);
+    if (r.ok() || !handshakeFailed || !m_resumeData)
+        return r;
+    // Some servers fail a resumed data handshake: once more with a full one, and stay so.
+    data.close();
+    Reply ignored;
+    readReply(ignored, std::min(m_params.readTimeoutMs, 5000));
+    m_state = m_control.isOpen() ? ssLoggedIn : ssDisconnected;
+    if (!m_control.isOpen())
+        return r;
+    m_resumeData = false;
+    logLine(QStringLiteral("Data connection: TLS session resumption off"));
+    return openDataOnce(verb, argument, data, handshakeFailed);
+}
+
+void Session::collectTickets(Socket &socket)
+{
+    for (SslSessionPtr &t : socket.takeTickets())
+        if (SSL_SESSION_is_resumable(t.get()))
+            m_tickets.push_back(std::move(t));
+    while (m_tickets.size() > 8)
+        m_tickets.erase(m_tickets.begin());
+}
+
+Result Session::finishData(Socket &data, const Result &transfer)
+{
+    collectTickets(data);
+    // A TLS server drops a session from its cache when the peer leaves without close_notify.
+    data.close(transfer.ok() ? 1000 : 0);
+    if (m_state != ssTransfer)
+        return transfer;
+    Reply final;
+    // After a failure the server may say nothing more: a short wait, then the line is dropped.
+    Result r = readReply(final, transfer.ok() ? m_params.readTimeoutMs : std::min(m_params.readTimeoutMs, 1500));
+    if (m_state == ssTransfer)
+        m_state = ssLoggedIn;
+    if (!transfer.ok()) {
+        if (!r.ok() || transfer.cls == ecTimeout)
+            disconnect(false); // the reply sequence is out of step now
+        return transfer;
+    }
+    if (!r.ok())
+        return r;
+    if (final.code / 100 != 2)
+        return Result::fail(ecProtocol, replyText(final), final.code);
+    return Result{ecNone, final.code, {}};
+}
+
+Result Session::list(std::vector<ListEntry> &entries)
+{
+    const bool mlsd = m_params.useMlsd && hasFeature(QStringLiteral("MLST"));
+    Socket data;
+    Result r = openData(mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"), {}, data);
+    if (!r.ok())
+        return finishData(data, r);
+    QByteArray raw;
+    Result transfer;
+    for (;;) {
+        const TransportStatus st = data.read(raw, m_params.readTimeoutMs);
+        if (st.error == teClosed)
+            break;
+        if (!st.ok()) {
+            transfer = fromTransport(st);
+            break;
+        }
+    }
+    r = finishData(data, transfer);
+    if (!r.ok())
+        return r;
+    entries.clear();
+    LineAssembler lines;
+    lines.feed(raw);
+    lines.feed("\n");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    while (const auto line = lines.takeLine()) {
+        const QString text = m_utf8 ? QString::fromUtf8(*line) : QString::fromLatin1(*line);
+        if (auto e = mlsd ? parseMlsdLine(text) : parseListLine(text, now))
+            entries.push_back(*e);
+    }
+    return r;
+}
+
+Result Session::store(QIODevice &source, const QString &name, bool append, const ProgressFn &progress)
+{
+    if (!isSafeArgument(name))
+        return Result::fail(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
+    Socket data;
+    Result r = openData(append ? QStringLiteral("APPE") : QStringLiteral("STOR"), name, data);
+    if (!r.ok())
+        return finishData(data, r);
+    QByteArray buffer(kBlock, Qt::Uninitialized);
+    qint64 done = 0;
+    Result transfer;
+    for (;;) {
+        if (m_abort && m_abort->load()) {
+            transfer = Result::fail(ecOther, QStringLiteral("Transfer cancelled"));
+            data.abort(); // the server must not take the buffered rest for a whole file
+            break;
+        }
+        const qint64 n = source.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            transfer = Result::fail(ecOther, QStringLiteral("Cannot read the source: ") + source.errorString());
+            break;
+        }
+        if (n == 0)
+            break;
+        const TransportStatus st = data.write(buffer.constData(), n, m_params.readTimeoutMs);
+        if (!st.ok()) {
+            transfer = fromTransport(st);
+            break;
+        }
+        done += n;
+        if (progress)
+            progress(done);
+    }
+    if (transfer.ok())
+        data.finishWriting(m_params.readTimeoutMs);
+    return finishData(data, transfer);
+}
+
+Result Session::retrieve(const QString &name, QIODevice &dest, const ProgressFn &progress)
+{
+    Socket data;
+    Result r = openData(QStringLiteral("RETR"), name, data);
+    if (!r.ok())
+        return finishData(data, r);
+    qint64 done = 0;
+    qint64 reported = 0;
+    Result transfer;
+    QByteArray chunk;
+    for (;;) {
+        if (m_abort && m_abort->load()) {
+            transfer = Result::fail(ecOther, QStringLiteral("Transfer cancelled"));
+            break;
+        }
+        chunk.clear();
+        const TransportStatus st = data.read(chunk, m_params.readTimeoutMs);
+        if (st.error == teClosed)
+            break;
+        if (!st.ok()) {
+            transfer = fromTransport(st);
+            break;
+        }
+        if (dest.write(chunk) != chunk.size()) {
+            transfer = Result::fail(ecOther, QStringLiteral("Cannot write the download: ") + dest.errorString());
+            break;
+        }
+        done += chunk.size();
+        // one report per block of the upload's size, not per network read
+        if (progress && done - reported >= kBlock) {
+            progress(done);
+            reported = done;
+        }
+    }
+    if (progress && transfer.ok() && done != reported)
+        progress(done);
+    return finishData(data, transfer);
+}
+
+} // namespace Ftp
+

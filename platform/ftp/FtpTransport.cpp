@@ -1,0 +1,586 @@
+#include "platform/ftp/FtpTransport.h"
+
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <openssl/bn.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Ftp {
+
+void SslCtxDeleter::operator()(SSL_CTX *p) const { SSL_CTX_free(p); }
+void SslDeleter::operator()(SSL *p) const { SSL_free(p); }
+void SslSessionDeleter::operator()(SSL_SESSION *p) const { SSL_SESSION_free(p); }
+
+namespace {
+
+QString sysText(int err) { return QString::fromLocal8Bit(strerror(err)); }
+
+// A peer that resets the connection while OpenSSL writes would raise SIGPIPE and end the
+// process; the write then fails with EPIPE instead.
+void ignoreSigPipe()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+bool setNonBlocking(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL, 0);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+QString addressText(const sockaddr_storage &ss)
+{
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (ss.ss_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in &>(ss).sin_addr, buf, sizeof buf);
+    else if (ss.ss_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 &>(ss).sin6_addr, buf, sizeof buf);
+    return QString::fromLatin1(buf);
+}
+
+int passwordCallback(char *buf, int size, int, void *userdata)
+{
+    const auto *pwd = static_cast<const QByteArray *>(userdata);
+    const int n = std::min<int>(size, pwd->size());
+    memcpy(buf, pwd->constData(), n);
+    return n;
+}
+
+QString bioText(BIO *bio)
+{
+    char *data = nullptr;
+    const long n = BIO_get_mem_data(bio, &data);
+    return QString::fromUtf8(data, n);
+}
+
+QString nameOneLine(const X509_NAME *name)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+    X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB);
+    return bioText(bio.get());
+}
+
+QString hexPairs(const unsigned char *data, unsigned n)
+{
+    QString s;
+    for (unsigned i = 0; i < n; ++i) {
+        if (i)
+            s += u':';
+        s += QStringLiteral("%1").arg(data[i], 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return s;
+}
+
+int socketIndex()
+{
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+} // namespace
+
+int Socket::newSessionCallback(SSL *ssl, SSL_SESSION *session)
+{
+    auto *self = static_cast<Socket *>(SSL_get_ex_data(ssl, socketIndex()));
+    if (!self)
+        return 0;
+    self->m_tickets.emplace_back(session);
+    return 1; // the socket owns the reference now
+}
+
+std::vector<SslSessionPtr> Socket::takeTickets()
+{
+    std::vector<SslSessionPtr> t;
+    t.swap(m_tickets);
+    return t;
+}
+
+QString opensslErrors()
+{
+    QStringList parts;
+    while (const unsigned long e = ERR_get_error()) {
+        char buf[256];
+        ERR_error_string_n(e, buf, sizeof buf);
+        parts << QString::fromLatin1(buf);
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+std::unique_ptr<TlsContext> TlsContext::create(const QString &rootFile, const QString &certFile,
+                                               const QString &keyFile, const QByteArray &keyPassword,
+                                               QString *error)
+{
+    auto ctx = std::unique_ptr<TlsContext>(new TlsContext);
+    ctx->m_ctx.reset(SSL_CTX_new(TLS_client_method()));
+    if (!ctx->m_ctx) {
+        if (error)
+            *error = QStringLiteral("TLS is not available: ") + opensslErrors();
+        return nullptr;
+    }
+    SSL_CTX *c = ctx->m_ctx.get();
+    SSL_CTX_set_min_proto_version(c, TLS1_2_VERSION);
+    SSL_CTX_set_mode(c, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    // Sessions are taken from the control connection by hand for the data connections.
+    SSL_CTX_set_session_cache_mode(c, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(c, &Socket::newSessionCallback);
+    SSL_CTX_set_default_verify_paths(c);
+    if (!rootFile.isEmpty() && QFileInfo::exists(rootFile))
+        SSL_CTX_load_verify_locations(c, QFile::encodeName(rootFile).constData(), nullptr);
+    ERR_clear_error();
+    ctx->m_keyPassword = keyPassword;
+    if (!certFile.isEmpty() && !keyFile.isEmpty() && QFileInfo::exists(certFile) && QFileInfo::exists(keyFile)) {
+        SSL_CTX_set_default_passwd_cb(c, passwordCallback);
+        SSL_CTX_set_default_passwd_cb_userdata(c, &ctx->m_keyPassword);
+        if (SSL_CTX_use_certificate_chain_file(c, QFile::encodeName(certFile).constData()) != 1
+            || SSL_CTX_use_PrivateKey_file(c, QFile::encodeName(keyFile).constData(), SSL_FILETYPE_PEM) != 1
+            || SSL_CTX_check_private_key(c) != 1) {
+            if (error)
+                *error = QStringLiteral("The client certificate or key cannot be used: ") + opensslErrors();
+            return nullptr;
+        }
+        ctx->m_clientCert = true;
+    }
+    return ctx;
+}
+
+Socket::~Socket() { close(); }
+
+TransportStatus Socket::waitFor(bool forWrite, int timeoutMs)
+{
+    pollfd p{m_fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+    for (;;) {
+        const int r = poll(&p, 1, timeoutMs <= 0 ? -1 : timeoutMs);
+        if (r > 0)
+            return {};
+        if (r == 0)
+            return TransportStatus::fail(teTimeout, QStringLiteral("Read timed out"));
+        if (errno != EINTR)
+            return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+    }
+}
+
+TransportStatus Socket::connectTo(const QString &host, quint16 port, int timeoutMs, int family)
+{
+    ignoreSigPipe();
+    close();
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_family = family == 4 ? AF_INET : AF_UNSPEC;
+    addrinfo *list = nullptr;
+    QString h = host;
+    if (h.startsWith(u'[') && h.endsWith(u']'))
+        h = h.mid(1, h.size() - 2);
+    const int gai = getaddrinfo(h.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &list);
+    if (gai != 0)
+        return TransportStatus::fail(teSocket, QStringLiteral("Host not found: ") + host + QStringLiteral(" (")
+                                                   + QString::fromLocal8Bit(gai_strerror(gai)) + u')');
+    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(list, &freeaddrinfo);
+    // IPv6 first when asked for, else in the resolver's order.
+    std::vector<addrinfo *> order;
+    for (addrinfo *ai = list; ai; ai = ai->ai_next)
+        if (family != 6 || ai->ai_family == AF_INET6)
+            order.push_back(ai);
+    if (family == 6)
+        for (addrinfo *ai = list; ai; ai = ai->ai_next)
+            if (ai->ai_family != AF_INET6)
+                order.push_back(ai);
+    TransportStatus last = TransportStatus::fail(teSocket, QStringLiteral("Host not found: ") + host);
+    for (addrinfo *ai : order) {
+        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+        if (fd < 0) {
+            last = TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+            continue;
+        }
+        setNonBlocking(fd);
+        m_fd = fd;
+        m_ipv6 = ai->ai_family == AF_INET6;
+        if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0)
+            return {};
+        if (errno == EINPROGRESS) {
+            TransportStatus w = waitFor(true, timeoutMs);
+            if (w.ok()) {
+                int err = 0;
+                socklen_t len = sizeof err;
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+                if (err == 0) {
+                    const int one = 1;
+                    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    return {};
+                }
+                last = TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(err));
+            } else {
+                last = w.error == teTimeout ? TransportStatus::fail(teTimeout, QStringLiteral("Connect timed out")) : w;
+            }
+        } else {
+            last = TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+        }
+        ::close(fd);
+        m_fd = -1;
+    }
+    return last;
+}
+
+void Socket::adopt(int fd)
+{
+    close();
+    m_fd = fd;
+    setNonBlocking(fd);
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&ss), &len);
+    m_ipv6 = ss.ss_family == AF_INET6;
+}
+
+TransportStatus Socket::sslWait(int sslError, int timeoutMs, const char *what)
+{
+    if (sslError == SSL_ERROR_WANT_READ)
+        return waitFor(false, timeoutMs);
+    if (sslError == SSL_ERROR_WANT_WRITE)
+        return waitFor(true, timeoutMs);
+    if (sslError == SSL_ERROR_ZERO_RETURN)
+        return TransportStatus::fail(teClosed, QStringLiteral("Connection closed gracefully"));
+    if (sslError == SSL_ERROR_SYSCALL) {
+        const int e = errno;
+        ERR_clear_error();
+        if (e == 0 || e == EPIPE || e == ECONNRESET)
+            return TransportStatus::fail(teClosed, QStringLiteral("Connection closed by the peer"));
+        return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(e));
+    }
+    const QString detail = opensslErrors();
+    return TransportStatus::fail(teTls, QString::fromLatin1(what) + QStringLiteral(": ") + detail);
+}
+
+TransportStatus Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION *resume, int timeoutMs)
+{
+    ERR_clear_error();
+    m_ssl.reset(SSL_new(ctx));
+    if (!m_ssl)
+        return TransportStatus::fail(teTls, QStringLiteral("TLS handshake failed: ") + opensslErrors());
+    SSL *ssl = m_ssl.get();
+    SSL_set_fd(ssl, m_fd);
+    SSL_set_ex_data(ssl, socketIndex(), this);
+    SSL_set_options(ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    QString h = host;
+    if (h.startsWith(u'[') && h.endsWith(u']'))
+        h = h.mid(1, h.size() - 2);
+    // SNI only for names, never for address literals.
+    in6_addr dummy;
+    if (!h.isEmpty() && inet_pton(AF_INET, h.toLatin1().constData(), &dummy) != 1
+        && inet_pton(AF_INET6, h.toLatin1().constData(), &dummy) != 1)
+        SSL_set_tlsext_host_name(ssl, h.toUtf8().constData());
+    if (resume)
+        SSL_set_session(ssl, resume);
+    for (;;) {
+        const int r = SSL_connect(ssl);
+        if (r == 1)
+            return {};
+        const int err = SSL_get_error(ssl, r);
+        TransportStatus w = sslWait(err, timeoutMs, "TLS handshake failed");
+        if (!w.ok() || (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)) {
+            if (w.ok())
+                w = TransportStatus::fail(teTls, QStringLiteral("TLS handshake failed"));
+            if (w.error == teClosed)
+                w = TransportStatus::fail(teTls, QStringLiteral("TLS handshake failed: ") + w.message);
+            m_ssl.reset();
+            return w;
+        }
+    }
+}
+
+TransportStatus Socket::read(QByteArray &out, int timeoutMs)
+{
+    if (m_fd < 0)
+        return TransportStatus::fail(teClosed, QStringLiteral("Not connected"));
+    char buf[65536];
+    for (;;) {
+        if (m_ssl) {
+            ERR_clear_error();
+            const int n = SSL_read(m_ssl.get(), buf, sizeof buf);
+            if (n > 0) {
+                out.append(buf, n);
+                return {};
+            }
+            const int err = SSL_get_error(m_ssl.get(), n);
+            const TransportStatus w = sslWait(err, timeoutMs, "TLS read failed");
+            if (!w.ok())
+                return w;
+            if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
+                return TransportStatus::fail(teTls, QStringLiteral("TLS read failed"));
+            continue;
+        }
+        const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+        if (n > 0) {
+            out.append(buf, n);
+            return {};
+        }
+        if (n == 0)
+            return TransportStatus::fail(teClosed, QStringLiteral("Connection closed gracefully"));
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            const TransportStatus w = waitFor(false, timeoutMs);
+            if (!w.ok())
+                return w;
+            continue;
+        }
+        if (errno == ECONNRESET)
+            return TransportStatus::fail(teClosed, QStringLiteral("Connection reset by peer"));
+        return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+    }
+}
+
+TransportStatus Socket::write(const char *data, qsizetype size, int timeoutMs)
+{
+    if (m_fd < 0)
+        return TransportStatus::fail(teClosed, QStringLiteral("Not connected"));
+    qsizetype done = 0;
+    while (done < size) {
+        const int chunk = static_cast<int>(std::min<qsizetype>(size - done, 1 << 20));
+        if (m_ssl) {
+            ERR_clear_error();
+            const int n = SSL_write(m_ssl.get(), data + done, chunk);
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            const int err = SSL_get_error(m_ssl.get(), n);
+            const TransportStatus w = sslWait(err, timeoutMs, "TLS write failed");
+            if (!w.ok())
+                return w.error == teTimeout ? TransportStatus::fail(teTimeout, QStringLiteral("Write timed out")) : w;
+            if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
+                return TransportStatus::fail(teTls, QStringLiteral("TLS write failed"));
+            continue;
+        }
+        const ssize_t n = ::send(m_fd, data + done, chunk, MSG_NOSIGNAL);
+        if (n >= 0) {
+            done += n;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            const TransportStatus w = waitFor(true, timeoutMs);
+            if (!w.ok())
+                return w.error == teTimeout ? TransportStatus::fail(teTimeout, QStringLiteral("Write timed out")) : w;
+            continue;
+        }
+        if (errno == EPIPE || errno == ECONNRESET)
+            return TransportStatus::fail(teClosed, QStringLiteral("Connection closed by the peer"));
+        return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+    }
+    return {};
+}
+
+void Socket::finishWriting(int timeoutMs)
+{
+    if (m_fd < 0)
+        return;
+    if (m_ssl) {
+        for (int i = 0; i < 50; ++i) {
+            const int r = SSL_shutdown(m_ssl.get());
+            if (r >= 0)
+                break;
+            const int err = SSL_get_error(m_ssl.get(), r);
+            if ((err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
+                || !waitFor(err == SSL_ERROR_WANT_WRITE, timeoutMs).ok())
+                break;
+        }
+        ERR_clear_error();
+    }
+    ::shutdown(m_fd, SHUT_WR);
+    // Wait for the peer's end: closing with unread bytes would reset the connection,
+    // and the server could lose the tail of the upload.
+    // Through TLS, so that tickets and close_notify sent meanwhile are taken in.
+    QByteArray drained;
+    for (int i = 0; i < 1000; ++i) {
+        drained.clear();
+        if (read(drained, timeoutMs).ok())
+            continue;
+        break;
+    }
+}
+
+void Socket::abort()
+{
+    if (m_fd < 0)
+        return;
+    const linger l{1, 0};
+    setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    m_ssl.reset();
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+void Socket::close(int timeoutMs)
+{
+    if (m_fd < 0)
+        return;
+    if (m_ssl && timeoutMs > 0) {
+        const int r = SSL_shutdown(m_ssl.get());
+        if (r < 0 && SSL_get_error(m_ssl.get(), r) == SSL_ERROR_WANT_WRITE)
+            waitFor(true, timeoutMs);
+        ERR_clear_error();
+    }
+    m_ssl.reset();
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+bool Socket::sessionReused() const { return m_ssl && SSL_session_reused(m_ssl.get()) == 1; }
+
+SslSessionPtr Socket::session() const
+{
+    return SslSessionPtr(m_ssl ? SSL_get1_session(m_ssl.get()) : nullptr);
+}
+
+CertFacts Socket::peerCertificate(const QString &host) const
+{
+    CertFacts f;
+    if (!m_ssl)
+        return f;
+    X509 *cert = SSL_get0_peer_certificate(m_ssl.get());
+    if (!cert)
+        return f;
+    f.present = true;
+    f.version = static_cast<int>(X509_get_version(cert)) + 1;
+    if (BIGNUM *bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr)) {
+        int len = BN_num_bytes(bn);
+        std::vector<unsigned char> bytes(std::max(len, 1));
+        BN_bn2bin(bn, bytes.data());
+        f.serialHex = hexPairs(bytes.data(), static_cast<unsigned>(std::max(len, 1)));
+        BN_free(bn);
+    }
+    f.subject = nameOneLine(X509_get_subject_name(cert));
+    f.issuer = nameOneLine(X509_get_issuer_name(cert));
+    tm t{};
+    if (ASN1_TIME_to_tm(X509_get0_notAfter(cert), &t) == 1)
+        f.validUntil = QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday),
+                                 QTime(t.tm_hour, t.tm_min, t.tm_sec), Qt::UTC);
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned mdLen = 0;
+    if (X509_digest(cert, EVP_sha256(), md, &mdLen) == 1)
+        f.fingerprint = hexPairs(md, mdLen);
+    const long vr = SSL_get_verify_result(m_ssl.get());
+    f.chainVerified = vr == X509_V_OK;
+    if (!f.chainVerified)
+        f.verifyError = QString::fromLatin1(X509_verify_cert_error_string(vr));
+    QString h = host;
+    if (h.startsWith(u'[') && h.endsWith(u']'))
+        h = h.mid(1, h.size() - 2);
+    const QByteArray hb = h.toUtf8();
+    in6_addr dummy;
+    if (inet_pton(AF_INET, hb.constData(), &dummy) == 1 || inet_pton(AF_INET6, hb.constData(), &dummy) == 1)
+        f.nameMatches = X509_check_ip_asc(cert, hb.constData(), 0) == 1;
+    else
+        f.nameMatches = X509_check_host(cert, hb.constData(), hb.size(), 0, nullptr) == 1;
+    return f;
+}
+
+QString Socket::peerAddress() const
+{
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    if (m_fd < 0 || getpeername(m_fd, reinterpret_cast<sockaddr *>(&ss), &len) != 0)
+        return {};
+    return addressText(ss);
+}
+
+QString Socket::localAddress() const
+{
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    if (m_fd < 0 || getsockname(m_fd, reinterpret_cast<sockaddr *>(&ss), &len) != 0)
+        return {};
+    return addressText(ss);
+}
+
+void Socket::setKeepAlive(bool on, int idleMs, int intervalMs)
+{
+    if (m_fd < 0)
+        return;
+    const int v = on ? 1 : 0;
+    setsockopt(m_fd, SOL_SOCKET, SO_KEEPALIVE, &v, sizeof v);
+    if (on) {
+        const int idle = std::max(1, idleMs / 1000);
+        const int intvl = std::max(1, intervalMs / 1000);
+        setsockopt(m_fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+        setsockopt(m_fd, IPPROTO_TCP, TCP_KEEPINTVL, &intvl, sizeof intvl);
+    }
+}
+
+Listener::~Listener() { close(); }
+
+void Listener::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_port = 0;
+}
+
+TransportStatus Listener::listenOn(const QString &localAddress, bool ipv6)
+{
+    close();
+    sockaddr_storage ss{};
+    socklen_t len = 0;
+    if (ipv6) {
+        auto &a = reinterpret_cast<sockaddr_in6 &>(ss);
+        a.sin6_family = AF_INET6;
+        inet_pton(AF_INET6, localAddress.toLatin1().constData(), &a.sin6_addr);
+        len = sizeof a;
+    } else {
+        auto &a = reinterpret_cast<sockaddr_in &>(ss);
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, localAddress.toLatin1().constData(), &a.sin_addr);
+        len = sizeof a;
+    }
+    m_fd = ::socket(ss.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&ss), len) != 0 || ::listen(m_fd, 1) != 0) {
+        const int e = errno;
+        close();
+        return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(e));
+    }
+    setNonBlocking(m_fd);
+    socklen_t l2 = sizeof ss;
+    getsockname(m_fd, reinterpret_cast<sockaddr *>(&ss), &l2);
+    m_port = ntohs(ss.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6 &>(ss).sin6_port
+                                            : reinterpret_cast<sockaddr_in &>(ss).sin_port);
+    return {};
+}
+
+TransportStatus Listener::accept(Socket &into, int timeoutMs)
+{
+    pollfd p{m_fd, POLLIN, 0};
+    int r;
+    do
+        r = poll(&p, 1, timeoutMs <= 0 ? -1 : timeoutMs);
+    while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return TransportStatus::fail(teTimeout, QStringLiteral("Data connection timed out"));
+    if (r < 0)
+        return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+    const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+    into.adopt(fd);
+    return {};
+}
+
+} // namespace Ftp

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
+typedef struct ssl_session_st SSL_SESSION;
+
+// Bytes over TCP and TLS with time-outs. Knows nothing of FTP.
+namespace Ftp {
+
+enum TTransportError : int {
+    teNone = 0,
+    teTimeout,   // nothing arrived or could be sent within the time-out
+    teClosed,    // the peer closed the connection
+    teSocket,    // connect refused, reset, name not found ...
+    teTls,       // handshake or TLS record failure
+    teCancelled, // the caller's abort flag was raised
+};
+
+struct TransportStatus {
+    TTransportError error = teNone;
+    QString message; // English; the details (strerror, OpenSSL) are appended untranslated
+    bool ok() const { return error == teNone; }
+    static TransportStatus fail(TTransportError e, const QString &m) { return {e, m}; }
+};
+
+// What the client learns of a server certificate.
+struct CertFacts {
+    bool present = false;
+    int version = 0;          // 1, 2 or 3
+    QString serialHex;        // "0A:1B:..."
+    QString subject;          // one line, "CN=..., O=..."
+    QString issuer;
+    QDateTime validUntil;     // UTC
+    QString fingerprint;      // SHA-256 as "AB:CD:..."
+    bool chainVerified = false; // against the system store and the root file
+    bool nameMatches = false;   // host name or IP address of the connection
+    QString verifyError;        // OpenSSL's text when the chain does not verify
+};
+
+struct SslCtxDeleter { void operator()(SSL_CTX *p) const; };
+struct SslDeleter { void operator()(SSL *p) const; };
+struct SslSessionDeleter { void operator()(SSL_SESSION *p) const; };
+using SslSessionPtr = std::unique_ptr<SSL_SESSION, SslSessionDeleter>;
+
+// TLS client settings: TLS 1.2 and 1.3, system CA store plus an optional root file,
+// optional client certificate and key (used only when both files exist).
+class TlsContext {
+public:
+    static std::unique_ptr<TlsContext> create(const QString &rootFile, const QString &certFile,
+                                              const QString &keyFile, const QByteArray &keyPassword,
+                                              QString *error);
+    SSL_CTX *handle() const { return m_ctx.get(); }
+    bool hasClientCertificate() const { return m_clientCert; }
+
+private:
+    std::unique_ptr<SSL_CTX, SslCtxDeleter> m_ctx;
+    bool m_clientCert = false;
+    QByteArray m_keyPassword;
+};
+
+class Socket {
+public:
+    Socket() = default;
+    ~Socket();
+    Socket(const Socket &) = delete;
+    Socket &operator=(const Socket &) = delete;
+
+    // family: 0 any, 4 IPv4 only, 6 IPv6 first then IPv4
+    TransportStatus connectTo(const QString &host, quint16 port, int timeoutMs, int family);
+    void adopt(int fd);
+    TransportStatus startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION *resume, int timeoutMs);
+    // Appends what arrives (at least one byte) to `out`.
+    TransportStatus read(QByteArray &out, int timeoutMs);
+    TransportStatus write(const char *data, qsizetype size, int timeoutMs);
+    TransportStatus write(const QByteArray &bytes, int timeoutMs) { return write(bytes.constData(), bytes.size(), timeoutMs); }
+    // TLS close_notify (best effort) and close of the socket.
+    void close(int timeoutMs = 0);
+    // Ends the connection with a reset: the peer drops what it has not read yet.
+    void abort();
+    // Half-close for writing after the last data byte (so the server sees the end).
+    void finishWriting(int timeoutMs);
+
+    bool isOpen() const { return m_fd >= 0; }
+    bool isTls() const { return m_ssl != nullptr; }
+    bool sessionReused() const;
+    SslSessionPtr session() const;
+    CertFacts peerCertificate(const QString &host) const;
+    QString peerAddress() const;
+    QString localAddress() const;
+    bool isIPv6() const { return m_ipv6; }
+    void setKeepAlive(bool on, int idleMs, int intervalMs);
+    // Sessions the server issued on this connection (TLS 1.3 tickets), oldest first.
+    std::vector<SslSessionPtr> takeTickets();
+    static int newSessionCallback(SSL *ssl, SSL_SESSION *session);
+    // Bytes already read but not handed out yet stay inside; none here, reads go straight out.
+    int fd() const { return m_fd; }
+
+private:
+    TransportStatus waitFor(bool forWrite, int timeoutMs);
+    TransportStatus sslWait(int sslError, int timeoutMs, const char *what);
+
+    int m_fd = -1;
+    bool m_ipv6 = false;
+    std::unique_ptr<SSL, SslDeleter> m_ssl;
+    std::vector<SslSessionPtr> m_tickets;
+};
+
+// Listening socket for active data connections (PORT/EPRT).
+class Listener {
+public:
+    ~Listener();
+    TransportStatus listenOn(const QString &localAddress, bool ipv6);
+    quint16 port() const { return m_port; }
+    TransportStatus accept(Socket &into, int timeoutMs);
+    void close();
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
+
+QString opensslErrors();
+
+} // namespace Ftp

@@ -1,0 +1,293 @@
+#include "publishing/FtpCopyUtils.h"
+
+#include "foundation/FileUtils.h"
+#include "foundation/GnuGetText.h"
+#include "foundation/PathUtils.h"
+#include "foundation/WinApiUtils.h"
+#include "publishing/FtpUtils.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, bool ASuspend, quint32 ABufSize,
+                         QThread::Priority APriority)
+    : SourceName(ASourceName), DestName(ADestName), SourceNameXL(MakeLongPath(ASourceName)),
+      FBufSize(std::max<quint32>(ABufSize, 4096)), m_priority(APriority)
+{
+    FBuffer.resize(FBufSize);
+    m_tmpDir = AddPathDelimiter(GetTempDir());
+    if (!ASuspend)
+        start(APriority);
+}
+
+TCopyThread::~TCopyThread()
+{
+    m_userBreak.store(true);
+    if (isRunning())
+        WaitDone();
+    wait(); // the body has ended; only the thread's own exit is left
+}
+
+void TCopyThread::SetTempDir(const QString &dir)
+{
+    if (!dir.isEmpty() && QFileInfo(dir).isDir())
+        m_tmpDir = AddPathDelimiter(dir);
+    else
+        m_tmpDir = AddPathDelimiter(GetTempDir());
+}
+
+void TCopyThread::WaitDone(const std::function<void()> &tick)
+{
+    const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (!gui) {
+        while (!Done() && !wait(10))
+            if (tick)
+                tick();
+        return;
+    }
+    // An event loop, not a plain wait: the worker may sit in a blocking progress call.
+    QEventLoop loop;
+    QTimer timer;
+    const auto check = [&] {
+        if (tick)
+            tick();
+        if (Done() || isFinished())
+            loop.quit();
+    };
+    connect(this, &QThread::finished, &loop, &QEventLoop::quit);
+    connect(&timer, &QTimer::timeout, &loop, check);
+    timer.start(10);
+    if (!Done() && isRunning())
+        loop.exec();
+}
+
+void TCopyThread::CancelThread() { m_userBreak.store(true); }
+
+void TCopyThread::run()
+{
+    int code = 0;
+    try {
+        code = Execute();
+    } catch (const std::exception &e) {
+        m_sysErrMsg = QString::fromLocal8Bit(e.what());
+        code = ftpUploadFailed;
+    } catch (...) {
+        code = ftpUploadFailed;
+    }
+    FinishThread(code);
+}
+
+void TCopyThread::FinishThread(int code)
+{
+    if (m_sysError != 0)
+        m_sysErrMsg = TryFormat(_("System error: %s"), QString::fromLocal8Bit(strerror(m_sysError)));
+    if (code != 0)
+        m_error.store(code | m_errFlag);
+    m_done.store(true);
+}
+
+void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 count)
+{
+    if (!m_onProgress)
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        m_onProgress(action, count, speedLimit);
+        return;
+    }
+    // The worker waits until the GUI thread has run the event.
+    QMetaObject::invokeMethod(
+        app, [this, action, count, speedLimit] { m_onProgress(action, count, speedLimit); },
+        Qt::BlockingQueuedConnection);
+}
+
+int TCopyThread::Execute()
+{
+    if (!LongFileExists(SourceNameXL, true))
+        return ftpSourceMissing;
+    if (DestName.isEmpty())
+        return ftpNoDestName;
+    QFile source(SourceNameXL);
+    if (!source.open(QIODevice::ReadOnly))
+        return ftpSourceMissing;
+    // The copy goes to a temporary file beside the destination, renamed over it at the end:
+    // a failed or cancelled copy leaves the old destination as it was.
+    QSaveFile dest(MakeLongPath(DestName));
+    if (!dest.open(QIODevice::WriteOnly)) {
+        RecordSysError(EACCES);
+        return ftpDestWriteError;
+    }
+    const qint64 size = source.size();
+    ReportProgress(acCopy, false, -size);
+    qint64 done = 0;
+    int code = 0;
+    while (done < size) {
+        const qint64 want = std::min<qint64>(FBufSize, size - done);
+        const qint64 n = source.read(FBuffer.data(), want);
+        if (n != want) {
+            RecordSysError(errno ? errno : EIO);
+            code = ftpSourceReadError;
+            break;
+        }
+        if (dest.write(FBuffer.constData(), n) != n) {
+            RecordSysError(errno ? errno : EIO);
+            code = ftpDestWriteError;
+            break;
+        }
+        done += n;
+        ReportProgress(acCopy, false, done);
+        if (m_userBreak.load()) {
+            code = ftpUserBreak;
+            break;
+        }
+    }
+    source.close();
+    if (code != 0) {
+        dest.cancelWriting();
+        return code;
+    }
+    if (!dest.commit()) {
+        RecordSysError(errno ? errno : EIO);
+        return ftpDestWriteError;
+    }
+    if (CopyTimeStamp) {
+        QFile out(MakeLongPath(DestName));
+        const QDateTime t = QFileInfo(SourceNameXL).lastModified();
+        if (out.open(QIODevice::ReadWrite))
+            out.setFileTime(t, QFileDevice::FileModificationTime);
+    }
+    return 0;
+}
+
+int TCopyThread::CompareStreams(QIODevice &source, QIODevice &copy, bool speedLimit)
+{
+    const qint64 size = source.size();
+    ReportProgress(acVerify, false, -size);
+    QByteArray second(FBufSize, Qt::Uninitialized);
+    if (copy.size() != size)
+        return ftpSizeDiffers;
+    source.seek(0);
+    copy.seek(0);
+    qint64 done = 0;
+    int code = 0;
+    while (code == 0 && done < size) {
+        const qint64 n = std::min<qint64>(FBufSize, size - done);
+        if (source.read(FBuffer.data(), n) != n) {
+            RecordSysError(errno ? errno : EIO);
+            return ftpSourceReadError;
+        }
+        done += n;
+        ReportProgress(acVerify, speedLimit, done);
+        if (copy.read(second.data(), n) != n) {
+            RecordSysError(errno ? errno : EIO);
+            return ftpCopyReadError;
+        }
+        if (m_userBreak.load())
+            return ftpUserBreak;
+        if (memcmp(FBuffer.constData(), second.constData(), size_t(n)) != 0)
+            code = ftpContentDiffers;
+    }
+    return code;
+}
+
+// ---------------------------------------------------------------- upload worker
+
+TWriteFtpThread::TWriteFtpThread(TExtFtp *AFtp, const QString &ASourceName, const QString &ADestDir,
+                                 const QString &ADestName, bool AVerify, bool ASuspend, quint32 ABufSize,
+                                 QThread::Priority APriority)
+    : TCopyThread(ASourceName, ADestName, true, ABufSize, APriority), FFtp(AFtp), FDestDir(ADestDir)
+{
+    FVerify = AVerify;
+    SetErrorType(4096);
+    FFtp->SetValidDirectoryListing(false);
+    FFtp->OnWork = [this](TWorkMode mode, qint64 count) {
+        ReportProgress(mode == wmWrite ? acFtpWrite : acFtpRead, true, count);
+    };
+    if (!ASuspend)
+        Resume();
+}
+
+TWriteFtpThread::~TWriteFtpThread()
+{
+    m_userBreak.store(true);
+    FFtp->AbortTransfer();
+    if (isRunning())
+        WaitDone();
+    wait();
+    FFtp->OnWork = {};
+}
+
+void TWriteFtpThread::CancelThread()
+{
+    m_userBreak.store(true);
+    FFtp->AbortTransfer();
+    // again and again: an upload that starts meanwhile clears the flag once
+    WaitDone([this] { FFtp->AbortTransfer(); });
+}
+
+int TWriteFtpThread::Execute() { return UploadFile(); }
+
+int TWriteFtpThread::UploadFile()
+{
+    if (!LongFileExists(SourceNameXL, true))
+        return ftpSourceMissing;
+    if (DestName.isEmpty())
+        return ftpNoDestName;
+    QFile source(SourceNameXL);
+    if (!source.open(QIODevice::ReadOnly))
+        return ftpSourceMissing;
+    ReportProgress(acFtpWrite, false, -source.size());
+    int code = m_userBreak.load() ? ftpUserBreak : FFtp->Flush(source, DestName, false);
+    m_fileSize = source.size();
+    if (m_userBreak.load()) {
+        QThread::msleep(1000);
+        code = ftpUserBreak;
+    }
+    if (FVerify && code == 0) {
+        code = VerifyUpload(source);
+        // a copy that does not match must not stay as the current one
+        if (code != 0 && code != ftpUserBreak)
+            FFtp->DeleteFile(DestName, true);
+    }
+    source.close();
+    return code;
+}
+
+int TWriteFtpThread::VerifyUpload(QIODevice &source)
+{
+    const qint64 size = source.size();
+    ReportProgress(acVerify, false, -size);
+    std::unique_ptr<QIODevice> copy;
+    if (size > MemoryCompareLimit) {
+        // a unique name: two runs, or two programs, never share the comparison file
+        const QString dir = FFtp->TempDir().isEmpty() ? TempDir() : FFtp->TempDir();
+        auto tmp = std::make_unique<QTemporaryFile>(dir + QStringLiteral("compare-XXXXXX.tmp"));
+        if (!tmp->open()) {
+            RecordSysError(errno ? errno : EACCES);
+            return ftpCopyReadError;
+        }
+        tmp->fileName(); // gives the file its name in TempDir (Qt may open it unnamed)
+        copy = std::move(tmp);
+    } else {
+        auto buf = std::make_unique<QBuffer>();
+        buf->open(QIODevice::ReadWrite);
+        copy = std::move(buf);
+    }
+    ReportProgress(acFtpRead, false, -size);
+    int code = FFtp->Fill(DestName, *copy);
+    if (code == 0)
+        code = CompareStreams(source, *copy, false);
+    copy->close();
+    return code;
+}

@@ -1,0 +1,1158 @@
+#include "publishing/FtpUtils.h"
+
+#include "foundation/GnuGetText.h"
+#include "foundation/InitProg.h"
+#include "foundation/PathUtils.h"
+#include "foundation/WinApiUtils.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+using namespace Ftp;
+
+const TFtpReplies KeepAliveReplies[3] = {{"NOOP", 200}, {"PWD", 257}, {"SYST", 215}};
+
+namespace {
+
+const char *const kIndy = "Indy10";
+
+// Transport and session texts are English "Fixed text: detail"; the fixed part is a msgid
+// of the FTP client's domain, the detail (reply text, system message) stays as it came.
+QString translateClientText(const QString &text)
+{
+    const QString whole = GnuGetText::dgettext(QString::fromLatin1(kIndy), text);
+    if (whole != text)
+        return whole;
+    const qsizetype colon = text.indexOf(QStringLiteral(": "));
+    if (colon <= 0)
+        return text;
+    return GnuGetText::dgettext(QString::fromLatin1(kIndy), text.left(colon)) + text.mid(colon);
+}
+
+bool onGuiThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void processGuiEvents()
+{
+    if (onGuiThread())
+        QCoreApplication::processEvents();
+}
+
+QString normalFingerprint(const QString &f)
+{
+    QString s = f.toUpper();
+    s.remove(u':');
+    s.remove(u' ');
+    return s;
+}
+
+bool wildcardMatch(const QString &mask, const QString &name)
+{
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion),
+                                QRegularExpression::CaseInsensitiveOption);
+    return re.match(name).hasMatch() && re.match(name).capturedLength() == name.size();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- small helpers
+
+QString IncludeTrailingSlash(const QString &s)
+{
+    return s.isEmpty() || s.endsWith(u'/') ? s : s + u'/';
+}
+
+bool IsAbsoluteFtpPath(const QString &s) { return s.startsWith(u'/'); }
+
+TDateTime QDateTimeToDateTime(const QDateTime &dt)
+{
+    if (!dt.isValid())
+        return 0;
+    TDateTime result = 0;
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    TryEncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec(), result);
+    return result;
+}
+
+QDateTime DateTimeToQDateTime(TDateTime dt, Qt::TimeSpec spec)
+{
+    int y, mo, d, h, mi, s, ms;
+    if (!DecodeDateTime(dt, y, mo, d, h, mi, s, ms))
+        return {};
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), spec);
+}
+
+void TCerticateInfo::Init()
+{
+    Version = 0;
+    SerialNumber = 0;
+    Server.clear();
+    Issuer.clear();
+    Fingerprint.clear();
+    Subject.clear();
+    ChainVerified = false;
+    NameMatches = false;
+    VerifyError.clear();
+    ValidUntil = QDateTimeToDateTime(QDateTime::currentDateTime());
+}
+
+int TFtpNameList::IndexOf(const QString &name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (m_items[i].name == name)
+            return i;
+    return -1;
+}
+
+void TFtpNameList::Add(const QString &name, std::unique_ptr<TFtpFileInfo> info)
+{
+    m_items.push_back({name, std::move(info)});
+}
+
+// ---------------------------------------------------------------- creation
+
+TExtFtp::TExtFtp(const QString &Path, const QString &Root, const QString &Cert, const QString &Key,
+                 const QString &Pwd, const QString &LogFolder)
+    : m_session(std::make_unique<Session>())
+{
+    m_logFolder = LogFolder;
+    m_logName = QDir(m_logFolder).filePath(QStringLiteral("FtpLog.txt"));
+    // TLS is usable whenever OpenSSL gives a context; the root file is trusted beside the
+    // system store when present, the client certificate is used when both of its files exist.
+    const QString base = Path.isEmpty() || Path.endsWith(u'/') ? Path : Path + u'/';
+    m_root = Root.isEmpty() ? QString() : base + Root;
+    m_cert = Cert.isEmpty() ? QString() : base + Cert;
+    m_key = Key.isEmpty() ? QString() : base + Key;
+    m_certPwd = Pwd;
+    QString error;
+    m_tls = TlsContext::create(m_root, m_cert, m_key, m_certPwd.toUtf8(), &error);
+    if (!m_tls && !m_cert.isEmpty())
+        m_tls = TlsContext::create(m_root, {}, {}, {}, &error); // an unusable client key does not stop TLS
+    m_session->setTlsContext(m_tls.get());
+    m_session->setAbortFlag(&m_aborted);
+    m_session->setLog([this](const QString &l) { logLine(l); });
+    m_session->setCertificateCheck([this](const CertFacts &f) { return checkCertificate(f); });
+    m_certInfo.Init();
+}
+
+TExtFtp::TExtFtp() : TExtFtp(QString(), QString(), QString(), QString(), QString()) {}
+
+TExtFtp::~TExtFtp()
+{
+    m_session->disconnect(false);
+    m_session->setLog({});
+}
+
+void TExtFtp::SetSecureTransfer(int value)
+{
+    if (!CanUseTls() || value <= 0)
+        m_tlsMode = tlsNone;
+    else if (value == 1)
+        m_tlsMode = tlsExplicit;
+    else if (value == 2)
+        m_tlsMode = tlsRequired;
+    else
+        m_tlsMode = tlsImplicit;
+}
+
+void TExtFtp::SetParams(const TFtpParams &p)
+{
+    SetSecureTransfer(p.SecureMode);
+    Host = p.Host;
+    Port = p.Port;
+    Passive = p.Passive;
+    ForceUtf8 = p.ForceUtf8;
+    UseKeepAlive = p.KeepAlive != 0;
+    m_useIPv6 = p.UseIPv6;
+    UseOpts = p.UseOpts;
+    UseExts = p.UseExts;
+    UseHOST = p.UseHost;
+    Username = p.Username;
+    VerifyPeerMode = p.CertVerify;
+    PeerFingerprint = p.Fingerprint;
+    SetWriteLogFile(p.WriteLog);
+    CaseMode = p.CaseMode;
+    UseQuotes = p.Quotes;
+    ReplaceChars = p.InvalidChars;
+    TimeOffset = p.UseTimeOffset ? p.TimeOffset : 0;
+    ConnectTimeout = p.ConnTimeout;
+    TransferTimeout = 0;
+    ReadTimeout = p.ResponseTimeOut;
+}
+
+QString TExtFtp::ServerName() const
+{
+    const QString scheme = CanUseTls() ? QStringLiteral("ftps") : QStringLiteral("ftp");
+    if (m_useIPv6)
+        return scheme + QStringLiteral("://[") + Host + QStringLiteral("]:") + QString::number(Port);
+    return scheme + QStringLiteral("://") + Host + u':' + QString::number(Port);
+}
+
+int TExtFtp::LastResponseCode() const { return m_session->lastReply().code; }
+
+QString TExtFtp::LastResponseString() const
+{
+    const Reply &r = m_session->lastReply();
+    QString s = QString::number(r.code);
+    if (!r.firstLine().isEmpty())
+        s += u' ' + r.firstLine();
+    if (!m_idError.isEmpty() && !s.contains(m_idError, Qt::CaseInsensitive))
+        s += QStringLiteral(" (") + m_idError + u')';
+    return s;
+}
+
+QString TExtFtp::CapabilitiesString() const { return m_session->features().join(u','); }
+
+QString TExtFtp::IndyError()
+{
+    QString s;
+    if (!m_idError.isEmpty())
+        s = _("Reported error: ") + m_idError;
+    else
+        s = _("Last FTP response: ") + LastResponseString();
+    m_idError.clear();
+    return s;
+}
+
+void TExtFtp::SetIndyError(const QString &text)
+{
+    if (!m_idError.isEmpty())
+        return;
+    QString s = text.trimmed();
+    s.replace(QStringLiteral("\r\n"), GnuGetText::dgettext(QString::fromLatin1(kIndy), "<EOL>"));
+    s.replace(u'\r', GnuGetText::dgettext(QString::fromLatin1(kIndy), "<CR>"));
+    s.replace(u'\n', GnuGetText::dgettext(QString::fromLatin1(kIndy), "<LF>"));
+    m_idError = s;
+}
+
+void TExtFtp::storeError(const Result &r)
+{
+    if (!r.ok())
+        SetIndyError(translateClientText(r.message));
+}
+
+// ---------------------------------------------------------------- protocol log
+
+void TExtFtp::SetLogFolder(const QString &folder)
+{
+    m_logFolder = folder;
+    m_logName = QDir(folder).filePath(QStringLiteral("FtpLog.txt"));
+}
+
+void TExtFtp::SetWriteLogFile(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    if (!on) {
+        m_logFile.reset();
+        return;
+    }
+    if (m_logFile)
+        return;
+    if (m_logFolder.isEmpty())
+        SetLogFolder(GetAppDataFolder(QString(), true));
+    auto f = std::make_unique<QFile>(m_logName);
+    if (f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        m_logFile = std::move(f);
+}
+
+void TExtFtp::logLine(const QString &line)
+{
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    if (!m_logFile)
+        return;
+    // The session masks PASS and ACCT; the stored password never reaches a status line either.
+    QString l = line;
+    if (!Password.isEmpty() && l.contains(Password))
+        l.replace(Password, QStringLiteral("***"));
+    m_logFile->write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) + l + u'\n')
+                         .toUtf8());
+    m_logFile->flush();
+}
+
+void TExtFtp::logReconnect()
+{
+    logLine(_("Trying to reconnect") + QStringLiteral(" - ") + m_idError);
+}
+
+void TExtFtp::logError()
+{
+    logLine(_("Reported error: ") + m_idError);
+}
+
+void TExtFtp::SetTempDir(const QString &dir)
+{
+    m_tmpDir = AddPathDelimiter(dir);
+}
+
+// ---------------------------------------------------------------- encoding
+
+void TExtFtp::SetEncoding(TFtpEncoding value)
+{
+    if (value != m_encoding)
+        ForceEncoding(value, UseOpts);
+}
+
+void TExtFtp::ForceEncoding(TFtpEncoding value, bool useOpts)
+{
+    if (value == feUtf8) {
+        if (useOpts && m_session->isConnected()) {
+            const Result r = m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), {200, 220});
+            if (!r.ok() && r.cls == ecProtocol)
+                m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF-8 NLST"), {2, 5});
+        }
+        m_session->setUtf8(true);
+    } else {
+        if (useOpts && m_session->isConnected())
+            m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 OFF"), {2, 5});
+        m_session->setUtf8(false);
+    }
+    m_encoding = value;
+}
+
+// ---------------------------------------------------------------- connecting
+
+bool TExtFtp::Connected() const { return m_session->isConnected() && m_session->state() >= Session::ssLoggedIn; }
+
+void TExtFtp::Disconnect()
+{
+    m_session->disconnect(true);
+}
+
+ConnectParams TExtFtp::connectParams() const
+{
+    ConnectParams p;
+    p.host = Host;
+    p.port = static_cast<quint16>(Port);
+    p.user = Username;
+    p.password = Password;
+    p.tls = static_cast<TTlsMode>(m_tlsMode);
+    p.passive = Passive;
+    p.ipv6 = m_useIPv6;
+    p.extendedDataPort = UseExts;
+    p.useHost = UseHOST;
+    p.useMlsd = UseMLIS;
+    p.keepAlive = false;
+    p.connectTimeoutMs = ConnectTimeout > 0 ? ConnectTimeout : 15000;
+    p.readTimeoutMs = ReadTimeout > 0 ? ReadTimeout : 30000;
+    p.proxy.type = static_cast<TProxyType>(ProxySettings.Mode);
+    p.proxy.host = ProxySettings.Server;
+    p.proxy.port = static_cast<quint16>(ProxySettings.Port > 0 ? ProxySettings.Port : 21);
+    p.proxy.user = ProxySettings.Username;
+    p.proxy.password = ProxySettings.Password;
+    return p;
+}
+
+bool TExtFtp::checkCertificate(const CertFacts &f)
+{
+    m_fingerPrint = f.fingerprint;
+    m_certInfo.Init();
+    m_certInfo.Fingerprint = f.fingerprint;
+    m_certInfo.Server = ServerName();
+    m_certInfo.Version = f.version;
+    bool ok = false;
+    const QString serial = QString(f.serialHex).remove(u':');
+    const uint serialValue = serial.toUInt(&ok, 16);
+    m_certInfo.SerialNumber = ok && serialValue <= uint(INT_MAX) ? int(serialValue) : 0;
+    m_certInfo.Issuer = f.issuer;
+    m_certInfo.Subject = f.subject;
+    m_certInfo.ValidUntil = QDateTimeToDateTime(f.validUntil.toLocalTime());
+    m_certInfo.ChainVerified = f.chainVerified;
+    m_certInfo.NameMatches = f.nameMatches;
+    m_certInfo.VerifyError = f.verifyError;
+
+    const bool accepted = !m_acceptedFingerprint.isEmpty()
+                          && normalFingerprint(m_acceptedFingerprint) == normalFingerprint(f.fingerprint);
+    bool trusted = false;
+    if (VerifyPeerMode == 2) {
+        trusted = !PeerFingerprint.isEmpty() && normalFingerprint(PeerFingerprint) == normalFingerprint(f.fingerprint);
+    } else {
+        if (VerifyPeerMode == 0)
+            trusted = (f.chainVerified && f.nameMatches) || accepted;
+        if (!trusted)
+            trusted = accepted || (OnConfirmCert && m_verifyConnection && OnConfirmCert(m_certInfo));
+    }
+    if (trusted)
+        m_acceptedFingerprint = f.fingerprint;
+    return trusted;
+}
+
+void TExtFtp::pause(int ms) const
+{
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+bool TExtFtp::DoConnect(int NRepeat, bool Verify)
+{
+    m_idError.clear();
+    logLine(TryFormat(_("Connection to FTP server: %s:%u"), Host, unsigned(Port)));
+    m_validListing = false;
+    m_verifyConnection = Verify;
+    bool ok = false;
+    const int attempts = std::clamp(NRepeat, 1, 10);
+    for (int i = 0; i < attempts && !ok; ++i) {
+        const Result r = m_session->connect(connectParams());
+        ok = r.ok();
+        if (!ok) {
+            storeError(r);
+            // a refused certificate ends the attempts at once
+            if (r.message == QLatin1String("Error verifying server certificate")) {
+                m_idError.clear();
+                SetIndyError(_("Error verifying server certificate"));
+                break;
+            }
+            if (i + 1 < attempts) {
+                pause(200);
+                m_session->disconnect(false);
+            }
+        }
+    }
+    m_verifyConnection = false;
+    if (!ok) {
+        logError();
+        return false;
+    }
+    m_utf8Feature = m_session->hasFeature(QStringLiteral("UTF8"));
+    // after-login: a server offering UTF8 speaks it
+    if (m_utf8Feature)
+        m_session->setUtf8(true);
+    m_encoding = m_session->utf8() ? feUtf8 : fe8Bit;
+    if (ForceUtf8)
+        ForceEncoding(feUtf8, UseOpts);
+    else if (UseOpts && m_utf8Feature)
+        m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), {2, 5});
+    m_session->setKeepAlive(false);
+    return ReadCurrentDir(m_dir);
+}
+
+bool TExtFtp::ReConnect(const QString &Dir, bool Check, bool UpdateList)
+{
+    if (Check && Connected())
+        return true;
+    m_session->disconnect(false);
+    if (!DoConnect(3, false))
+        return false;
+    // back to the folder of the work; an upload must never land elsewhere
+    if (!ChangeToDir(Dir))
+        return false;
+    if (UpdateList)
+        GetFileList();
+    return true;
+}
+
+// ---------------------------------------------------------------- names
+
+QString TExtFtp::ModifyName(const QString &FName) const
+{
+    return ChangeTextCase(EscapeChars(FName, ReplaceChars), CaseMode);
+}
+
+QString TExtFtp::RetrieveName(const QString &FName) const
+{
+    return ReplaceChars.isEmpty() ? FName : UnescapeChars(FName);
+}
+
+QString TExtFtp::MakeQuotedPath(const QString &s) const
+{
+    if (UseQuotes && s.contains(u' '))
+        return u'"' + QString(s).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+    return s;
+}
+
+// ---------------------------------------------------------------- listings
+
+bool TExtFtp::retryAllowed(int attempt, qint64 startMs) const
+{
+    return attempt < MaxAttempts && QDateTime::currentMSecsSinceEpoch() - startMs < MaxRetryMs;
+}
+
+bool TExtFtp::readListing(std::vector<ListEntry> &entries)
+{
+    if (m_validListing) {
+        entries = m_listing;
+        return true;
+    }
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    bool ok = false;
+    for (int attempt = 1;; ++attempt) {
+        bool retry = false;
+        if (Connected()) {
+            const Result r = m_session->list(m_listing);
+            ok = r.ok();
+            if (!ok) {
+                storeError(r);
+                retry = r.cls == ecTimeout || r.cls == ecConnection;
+            }
+        } else {
+            SetIndyError(_("FTP connection lost!"));
+            retry = true;
+        }
+        if (ok || !retry || !retryAllowed(attempt, start))
+            break;
+        logReconnect();
+        pause(200);
+        if (!ReConnect(m_currentDir, false, false))
+            break;
+    }
+    m_validListing = ok;
+    if (ok)
+        entries = m_listing;
+    return ok;
+}
+
+static void entryTimes(const ListEntry &e, TDateTime &local, TDateTime &gmt)
+{
+    // MLSD times are UTC; LIST times are taken as UTC too (vsftpd's default).
+    if (!e.modified.isValid()) {
+        local = gmt = 0;
+        return;
+    }
+    const QDateTime utc(e.modified.date(), e.modified.time(), Qt::UTC);
+    gmt = QDateTimeToDateTime(utc);
+    local = QDateTimeToDateTime(utc.toLocalTime());
+}
+
+bool TExtFtp::GetFileList(TFileList &list)
+{
+    std::vector<ListEntry> entries;
+    if (!readListing(entries))
+        return false;
+    list.Clear();
+    for (const ListEntry &e : entries) {
+        if (e.isDir)
+            continue;
+        TDateTime local, gmt;
+        entryTimes(e, local, gmt);
+        list.Add(RetrieveName(e.name), std::make_unique<TFtpFileInfo>(e.name, e.size, local, gmt));
+    }
+    return true;
+}
+
+bool TExtFtp::GetDirList(TDirectoryList &list)
+{
+    std::vector<ListEntry> entries;
+    if (!readListing(entries))
+        return false;
+    list.Clear();
+    for (const ListEntry &e : entries) {
+        if (!e.isDir || e.name == u"." || e.name == u"..")
+            continue;
+        TDateTime local, gmt;
+        entryTimes(e, local, gmt);
+        list.Add(RetrieveName(e.name), std::make_unique<TFtpFileInfo>(e.name, e.size, local, gmt));
+    }
+    return true;
+}
+
+bool TExtFtp::FtpFileExists(const QString &FName)
+{
+    GetFileList();
+    return m_list.IndexOf(ModifyName(FName)) >= 0;
+}
+
+bool TExtFtp::FtpDirExists(const QString &DName)
+{
+    TDirectoryList dirs;
+    GetDirList(dirs);
+    return dirs.IndexOf(ModifyName(DName)) >= 0;
+}
+
+qint64 TExtFtp::GetSize(const TFileList &list, const QString &FName) const
+{
+    const int i = list.IndexOf(ModifyName(FName));
+    return i < 0 ? 0 : list.Objects(i)->FSize;
+}
+
+// ---------------------------------------------------------------- time stamps
+
+TDateTime TExtFtp::GetModTime(const QString &AFileName, bool AsGMT)
+{
+    QDateTime utc;
+    const Result r = m_session->mdtm(AFileName, utc);
+    if (!r.ok()) {
+        if (r.cls != ecProtocol)
+            storeError(r);
+        return 0;
+    }
+    // MDTM answers in UTC (RFC 3659) whatever the server's zone.
+    return AsGMT ? QDateTimeToDateTime(utc) : QDateTimeToDateTime(utc.toLocalTime());
+}
+
+TDateTime TExtFtp::GetTimeStamp(const TFileList &list, const QString &FName, bool AsGMT)
+{
+    const int i = list.IndexOf(ModifyName(FName));
+    if (i < 0)
+        return 0;
+    const TFtpFileInfo *info = list.Objects(i);
+    const TDateTime t = AsGMT ? info->FModifiedDateGMT : info->FModifiedDate;
+    const bool mlsd = UseMLIS && m_session->hasFeature(QStringLiteral("MLST"));
+    if (m_session->features().isEmpty() || !mlsd || t < 1)
+        return GetModTime(MakeQuotedPath(ModifyName(FName)), AsGMT);
+    return t;
+}
+
+int TExtFtp::CheckTimeStamp(const QString &FName, TDateTime tm, int Delta, TDateTime &fdt, bool AsGMT)
+{
+    fdt = GetTimeStamp(FName, AsGMT);
+    if (fdt <= 1)
+        return 0;
+    const double d = double(Delta) / 86400.0;
+    if (fdt < tm - d)
+        return 1;
+    if (fdt > tm + d)
+        return 3;
+    return 2;
+}
+
+int TExtFtp::CheckTimeStamp(const QString &FName, TDateTime tm, int Delta, bool AsGMT)
+{
+    TDateTime fdt = 0;
+    return CheckTimeStamp(FName, tm, Delta, fdt, AsGMT);
+}
+
+TFileTime TExtFtp::GetLocalFileTime(const TFileList &list, const QString &FName)
+{
+    return DateTimeToFileTime(GetTimeStamp(list, FName, false));
+}
+
+bool TExtFtp::SetTimeStamp(const QString &FName, TDateTime ATime, bool UseGMT)
+{
+    QDateTime utc;
+    if (UseGMT) {
+        utc = DateTimeToQDateTime(ATime, Qt::UTC);
+    } else {
+        utc = DateTimeToQDateTime(ATime + double(TimeOffset) / 1440.0, Qt::LocalTime).toUTC();
+    }
+    if (!utc.isValid())
+        return false;
+    const Result r = m_session->setModTime(MakeQuotedPath(ModifyName(FName)), utc);
+    storeError(r);
+    return r.ok();
+}
+
+bool TExtFtp::SetTimeStampFromFile(const QString &ASourceFile, const QString &FName, bool CheckTime)
+{
+    TDateTime t = LongFileAge(ASourceFile, 0);
+    if (t <= 1)
+        return false; // an unknown time is not sent
+    const TDateTime now = QDateTimeToDateTime(QDateTime::currentDateTime());
+    if (CheckTime && t > now + 1)
+        t = now;
+    return SetTimeStamp(FName, t, false);
+}
+
+// ---------------------------------------------------------------- folders
+
+bool TExtFtp::ReadCurrentDir(QString &Dir)
+{
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        QString d;
+        const Result r = m_session->pwd(d);
+        if (r.ok()) {
+            Dir = RetrieveName(d);
+            return true;
+        }
+        storeError(r);
+        pause(200);
+        if (r.cls != ecConnection)
+            break;
+    }
+    return false;
+}
+
+QString TExtFtp::GetCurrentDir()
+{
+    QString d;
+    if (ReadCurrentDir(d))
+        return d;
+    logReconnect();
+    pause(200);
+    if (ReConnect(m_currentDir, false, true) && ReadCurrentDir(d))
+        return d;
+    return QString();
+}
+
+Result TExtFtp::FtpChangeDir(const QString &DName)
+{
+    m_validListing = false;
+    QString name = ModifyName(DName);
+    if (!m_dir.isEmpty() && name.startsWith(m_dir, Qt::CaseInsensitive))
+        name = m_dir + name.mid(m_dir.size());
+    return m_session->cwd(MakeQuotedPath(name));
+}
+
+bool TExtFtp::ChangeOneDirUp()
+{
+    m_validListing = false;
+    const Result r = m_session->cdup();
+    storeError(r);
+    m_changeDirResponse = QString::number(m_session->lastReply().code) + u' ' + m_session->lastReply().firstLine();
+    m_currentDir = GetCurrentDir();
+    return r.ok();
+}
+
+bool TExtFtp::ChangeToDir(const QString &DName)
+{
+    if (DName.isEmpty())
+        return true;
+    Result r = FtpChangeDir(DName);
+    bool result = r.ok();
+    if (!r.ok()) {
+        storeError(r);
+        if (r.cls == ecConnection) {
+            logReconnect();
+            pause(200);
+            if (!DoConnect(1, false))
+                return false;
+            // back to where we were, then to the folder; both must work
+            if (!IsAbsoluteFtpPath(DName) && !m_currentDir.isEmpty() && !FtpChangeDir(m_currentDir).ok())
+                return false;
+            r = FtpChangeDir(DName);
+            result = r.ok();
+        }
+    }
+    m_changeDirResponse = QString::number(m_session->lastReply().code) + u' ' + m_session->lastReply().firstLine();
+    if (!result)
+        return false;
+    const int code = m_session->lastReply().code;
+    if (code == 250 || code == 200) {
+        const QString line = m_session->lastReply().firstLine();
+        QString dir;
+        if (line.contains(u'"')) {
+            QString rest = line.mid(line.indexOf(u'"'));
+            dir = ReadNextQuotedString(rest, u' ', u'"');
+        } else if (line.contains(u'/')) {
+            dir = line.mid(line.indexOf(u'/'));
+        }
+        dir = dir.trimmed();
+        // vsftpd says "Directory successfully changed." without a path
+        if (!dir.isEmpty() && dir.startsWith(u'/'))
+            m_currentDir = dir;
+        else if (IsAbsoluteFtpPath(DName))
+            m_currentDir = DName;
+        else
+            return ReadCurrentDir(m_currentDir);
+    } else {
+        logLine(_("Reported error: ") + QStringLiteral(" - ") + m_idError);
+    }
+    return true;
+}
+
+int TExtFtp::ChangeToNewDir(const QString &DName)
+{
+    if (DName.isEmpty())
+        return 0;
+    if (ChangeToDir(DName))
+        return 0;
+    const Result r = m_session->mkd(MakeQuotedPath(ModifyName(DName)));
+    m_idError.clear();
+    const Reply reply = m_session->lastReply();
+    m_changeDirResponse = QString::number(reply.code) + u' ' + reply.firstLine();
+    if (!r.ok()) {
+        SetIndyError(QString::number(reply.code) + u' ' + reply.firstLine());
+        return ChangeToDir(DName) ? 1 : -1;
+    }
+    const QString line = reply.firstLine();
+    QString path;
+    const qsizetype last = line.lastIndexOf(u'"');
+    if (last > 0)
+        path = Ftp::parsePwd(line.left(last + 1)).value_or(QString());
+    if (path.isEmpty() || path.contains(QChar(0xFFFD)) || !path.startsWith(m_currentDir, Qt::CaseInsensitive))
+        path = DName;
+    return ChangeToDir(path) ? 1 : -1;
+}
+
+bool TExtFtp::ForceDir(const QString &DName)
+{
+    m_dCount = 0;
+    bool result = true;
+    if (!DName.isEmpty()) {
+        QString name = ModifyName(DName);
+        if (FtpChangeDir(name).ok()) {
+            // a leading or trailing "/" is no level: "a/b/" counts 2, so ForceDirUp comes back
+            QString levels = name;
+            while (levels.endsWith(u'/'))
+                levels.chop(1);
+            m_dCount = CountSubStr(QStringLiteral("/"), levels.startsWith(u'/') ? levels.mid(1) : levels) + 1;
+        } else {
+            bool absolute = false;
+            result = true;
+            if (m_dir.size() >= 2 && name.startsWith(m_dir, Qt::CaseInsensitive)) {
+                if (!m_session->cwd(MakeQuotedPath(m_dir)).ok()) {
+                    result = false;
+                } else {
+                    name = name.mid(m_dir.size());
+                    if (name.startsWith(u'/'))
+                        name = name.mid(1);
+                    absolute = true;
+                }
+            }
+            if (result && !absolute) {
+                QString first = ReadNextString(name, u'/');
+                if (first.isEmpty()) {
+                    absolute = true;
+                    first = u'/' + ReadNextString(name, u'/');
+                }
+                if (first != u"/") {
+                    result = ChangeToNewDir(first) >= 0;
+                    if (result)
+                        ++m_dCount;
+                } else {
+                    result = ChangeToDir(first);
+                }
+            }
+            while (result && !name.isEmpty()) {
+                const QString part = ReadNextString(name, u'/');
+                if (part.isEmpty())
+                    continue;
+                if (ChangeToNewDir(part) < 0)
+                    result = false;
+                else
+                    ++m_dCount;
+            }
+            if (absolute)
+                m_dCount = 0;
+        }
+    }
+    m_currentDir = GetCurrentDir();
+    return result;
+}
+
+bool TExtFtp::ForceDirUp()
+{
+    m_validListing = false;
+    for (int i = 0; i < m_dCount; ++i)
+        if (!m_session->cdup().ok())
+            return false;
+    m_dCount = 0;
+    m_currentDir = GetCurrentDir();
+    return true;
+}
+
+bool TExtFtp::SetRemoteDir(const QString &Dir)
+{
+    const bool r = ForceDir(Dir);
+    m_validListing = false;
+    return r;
+}
+
+bool TExtFtp::DeleteDir(const QString &DName)
+{
+    m_validListing = false;
+    const Result r = m_session->rmd(MakeQuotedPath(ModifyName(DName)));
+    storeError(r);
+    return r.ok();
+}
+
+bool TExtFtp::DeleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled)
+{
+    m_validListing = false;
+    const QString here = m_currentDir;
+    if (!DName.isEmpty() && !FtpChangeDir(DName).ok()) {
+        FtpChangeDir(here);
+        return false;
+    }
+    std::vector<ListEntry> entries;
+    bool result = m_session->list(entries).ok();
+    QStringList subDirs;
+    for (const ListEntry &e : entries)
+        if (e.isDir && e.name != u"." && e.name != u"..")
+            subDirs << RetrieveName(e.name);
+    processGuiEvents();
+    for (const QString &sub : subDirs) {
+        if (!result)
+            break;
+        result = DeleteEmptyDirs(sub, true, DCount, WasCanceled);
+    }
+    if (WasCanceled)
+        result = result && !WasCanceled->load();
+    processGuiEvents();
+    if (!DName.isEmpty()) {
+        int count = 0;
+        if (result) {
+            result = m_session->list(entries).ok();
+            for (const ListEntry &e : entries)
+                if (e.name != u"." && e.name != u"..")
+                    ++count;
+        }
+        if (!m_session->cdup().ok())
+            result = false;
+        if (result && count == 0 && DelRoot) {
+            result = DeleteDir(DName);
+            if (result)
+                ++DCount;
+        }
+        m_validListing = false;
+    }
+    GetFileList();
+    return result;
+}
+
+bool TExtFtp::DeleteTree(const QString &DName, bool DelRoot, int &FCount)
+{
+    m_validListing = false;
+    const QString here = m_currentDir;
+    if (!DName.isEmpty() && !FtpChangeDir(DName).ok()) {
+        FtpChangeDir(here);
+        return false;
+    }
+    std::vector<ListEntry> entries;
+    if (!m_session->list(entries).ok()) {
+        if (!DName.isEmpty())
+            m_session->cdup();
+        return false;
+    }
+    QStringList subDirs;
+    for (const ListEntry &e : entries) {
+        if (e.isDir) {
+            if (e.name != u"." && e.name != u"..")
+                subDirs << RetrieveName(e.name);
+            continue;
+        }
+        if (m_session->dele(MakeQuotedPath(e.name)).ok())
+            ++FCount;
+        processGuiEvents();
+    }
+    bool result = true;
+    for (const QString &sub : subDirs) {
+        if (!result)
+            break;
+        result = DeleteTree(sub, true, FCount);
+    }
+    if (!DName.isEmpty()) {
+        if (!m_session->cdup().ok())
+            result = false;
+        if (DelRoot && result)
+            result = DeleteDir(DName);
+    }
+    m_validListing = false;
+    return result;
+}
+
+int TExtFtp::DirFiles(const QString &DName)
+{
+    const QString name = ModifyName(DName);
+    if (!name.isEmpty() && !FtpChangeDir(name).ok())
+        return 0;
+    TFileList files;
+    TDirectoryList dirs;
+    int count = 0;
+    if (GetFileList(files) && GetDirList(dirs)) {
+        count = files.Count();
+        QStringList subs;
+        for (int i = 0; i < dirs.Count(); ++i)
+            subs << dirs.Strings(i);
+        for (const QString &s : subs)
+            count += DirFiles(s);
+    }
+    if (!name.isEmpty())
+        ChangeOneDirUp();
+    return count;
+}
+
+// ---------------------------------------------------------------- transfers
+
+void TExtFtp::removePartialUpload(const QString &remoteName)
+{
+    // A broken upload must not pass for current in the next run: remove it, or failing
+    // that date it back so that it counts as older than any source.
+    if (!Connected() && (!DoConnect(1, false) || !ChangeToDir(m_currentDir)))
+        return;
+    if (m_session->dele(remoteName).ok())
+        return;
+    m_session->setModTime(remoteName, QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::UTC));
+}
+
+int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
+{
+    if (!ReConnect(m_currentDir, true, true))
+        return ftpReconnectFailed;
+    m_aborted.store(false);
+    m_session->setKeepAlive(UseKeepAlive);
+    const QString remote = MakeQuotedPath(ModifyName(ADestFile));
+    const qint64 startPos = ASource.pos();
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    int code = ftpUploadFailed;
+    bool broken = false; // a data connection was opened and failed
+    for (int attempt = 1;; ++attempt) {
+        ASource.seek(startPos);
+        const Result r = m_session->store(ASource, remote, AAppend,
+                                          [this](qint64 n) { if (OnWork) OnWork(wmWrite, n); });
+        bool retry = false;
+        if (r.ok()) {
+            code = ftpOk;
+        } else if (r.cls == ecTimeout) {
+            storeError(r);
+            code = ftpReadTimeout;
+            retry = true;
+        } else if (r.cls == ecConnection) {
+            storeError(r);
+            code = ftpSocketError;
+            retry = true;
+        } else if (r.cls == ecProtocol && r.code >= 400 && r.code != 425 && r.code < 500) {
+            storeError(r);
+            code = ftpUploadFailed;
+            retry = true;
+        } else {
+            storeError(r);
+            code = r.code == 425 ? ftpCannotOpenData : ftpUploadFailed;
+        }
+        broken = broken || (code != ftpOk && m_session->transferStarted());
+        if (code == ftpOk || !retry || m_aborted.load() || !retryAllowed(attempt, start))
+            break;
+        logReconnect();
+        pause(200);
+        if (!ReConnect(m_currentDir, false, true)) {
+            code = ftpReconnectFailed;
+            break;
+        }
+    }
+    m_session->setKeepAlive(false);
+    if (code != ftpOk && broken && !AAppend)
+        removePartialUpload(remote);
+    if (code == ftpOk && !ReConnect(m_currentDir, true, true))
+        code = ftpSocketError;
+    return code;
+}
+
+int TExtFtp::Fill(const QString &ASourceFile, QIODevice &ADest)
+{
+    if (!ReConnect(m_currentDir, true, true))
+        return ftpReconnectFailed;
+    m_aborted.store(false);
+    const QString remote = MakeQuotedPath(ModifyName(ASourceFile));
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    int code = ftpDownloadFailed;
+    for (int attempt = 1;; ++attempt) {
+        ADest.seek(0);
+        if (auto *file = qobject_cast<QFile *>(&ADest))
+            file->resize(0);
+        m_session->setKeepAlive(UseKeepAlive);
+        const Result r = m_session->retrieve(remote, ADest, [this](qint64 n) { if (OnWork) OnWork(wmRead, n); });
+        m_session->setKeepAlive(false);
+        bool retry = false;
+        if (r.ok()) {
+            code = ftpOk;
+        } else {
+            storeError(r);
+            if (r.cls == ecTimeout) {
+                code = ftpReadTimeout;
+                retry = true;
+            } else if (r.cls == ecConnection) {
+                code = ftpSocketError;
+                retry = true;
+            } else {
+                code = ftpDownloadFailed;
+            }
+        }
+        if (code == ftpOk || !retry || m_aborted.load() || !retryAllowed(attempt, start))
+            break;
+        logReconnect();
+        pause(200);
+        if (!ReConnect(m_currentDir, false, true)) {
+            code = ftpReconnectFailed;
+            break;
+        }
+    }
+    ADest.seek(0);
+    if (code == ftpOk && !ReConnect(m_currentDir, true, true))
+        code = ftpSocketError;
+    return code;
+}
+
+int TExtFtp::CopyFile(const QString &ASourceFile, const QString &ADestFile)
+{
+    if (!LongFileExists(MakeLongPath(ASourceFile), true))
+        return ftpSourceMissing;
+    if (ADestFile.isEmpty())
+        return ftpNoDestName;
+    QFile source(MakeLongPath(ASourceFile));
+    if (!source.open(QIODevice::ReadOnly))
+        return ftpSourceMissing;
+    return Flush(source, ADestFile, false);
+}
+
+bool TExtFtp::DeleteFile(const QString &FName, bool InitListing)
+{
+    if (InitListing)
+        m_validListing = false;
+    const QString remote = MakeQuotedPath(ModifyName(FName));
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    for (int attempt = 1;; ++attempt) {
+        const Result r = m_session->dele(remote);
+        if (r.ok())
+            return true;
+        storeError(r);
+        if (r.cls != ecConnection || !retryAllowed(attempt, start))
+            return false;
+        logReconnect();
+        pause(200);
+        if (!ReConnect(m_currentDir, false, true))
+            return false;
+    }
+}
+
+int TExtFtp::DeleteExistingFile(const QString &FName)
+{
+    if (!FtpFileExists(FName))
+        return 0;
+    return DeleteFile(FName, true) ? 1 : -1;
+}
+
+int TExtFtp::DeleteSubDirFile(const QString &ADir, const QString &FName)
+{
+    int result = 0;
+    if (!FtpChangeDir(ADir).ok())
+        return result;
+    TFileList files;
+    if (GetFileList(files)) {
+        if (files.IndexOf(ModifyName(FName)) < 0)
+            result = 2;
+        else if (m_session->dele(MakeQuotedPath(ModifyName(FName))).ok())
+            result = 1;
+    }
+    ChangeOneDirUp();
+    return result;
+}
+
+int TExtFtp::DeleteMatchingFiles(const QString &AMask)
+{
+    GetFileList();
+    QStringList names;
+    for (int i = 0; i < m_list.Count(); ++i)
+        if (wildcardMatch(AMask, m_list.Strings(i)))
+            names << m_list.Strings(i);
+    for (const QString &n : names)
+        DeleteFile(n, true);
+    return int(names.size());
+}
+
+bool TExtFtp::RenameFile(const QString &OldName, const QString &NewName, bool InitListing)
+{
+    if (InitListing)
+        m_validListing = false;
+    const QString from = MakeQuotedPath(ModifyName(OldName));
+    const QString to = MakeQuotedPath(ModifyName(NewName));
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    for (int attempt = 1;; ++attempt) {
+        const Result r = m_session->rename(from, to);
+        if (r.ok())
+            return true;
+        storeError(r);
+        if (r.cls != ecConnection || !retryAllowed(attempt, start))
+            return false;
+        logReconnect();
+        pause(200);
+        if (!ReConnect(m_currentDir, false, true))
+            return false;
+        if (FtpFileExists(NewName))
+            return true;
+    }
+}

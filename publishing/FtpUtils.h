@@ -1,0 +1,311 @@
+#pragma once
+
+#include "foundation/FileUtils.h"
+#include "foundation/StringUtils.h"
+#include "platform/ftp/FtpSession.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The FTP/FTPS client of the publishing engine.
+
+enum TFtpEncoding : int { feASCII = 0, fe8Bit = 1, feUtf8 = 2 };
+
+// Stored in projects by number.
+enum TIdFtpProxyType : int {
+    fpcmNone = 0,
+    fpcmUserSite = 1,
+    fpcmSite = 2,
+    fpcmOpen = 3,
+    fpcmUserPass = 4,
+    fpcmTransparent = 5,
+    fpcmUserHostFireWallID = 6,
+};
+
+enum TWorkMode : int { wmRead = 0, wmWrite = 1 };
+
+// Transfer result codes (0 = success); workers add the flag 4096.
+enum : int {
+    ftpOk = 0,
+    ftpUserBreak = 128,
+    ftpNoDestName = 257,
+    ftpSourceMissing = 258,
+    ftpDestWriteError = 259, // the local copy's destination cannot be created or written
+    ftpSourceReadError = 260,
+    ftpSizeDiffers = 277,
+    ftpDownloadFailed = 280,
+    ftpUploadFailed = 281,
+    ftpReconnectFailed = 282,
+    ftpSocketError = 283,
+    ftpCannotOpenData = 284,
+    ftpReadTimeout = 285,
+    ftpContentDiffers = 286,
+    ftpCopyReadError = 772,
+    ftpErrorFlag = 4096,
+};
+
+struct TCerticateInfo {
+    int Version = 0;
+    int SerialNumber = 0; // 0 when the serial does not fit 32 bits
+    QString Server;
+    QString Issuer;
+    QString Fingerprint; // SHA-256, "AB:CD:..."
+    TDateTime ValidUntil = 0;
+    // What the prompt shows beside the facts above.
+    QString Subject;
+    bool ChainVerified = false;
+    bool NameMatches = false;
+    QString VerifyError;
+    void Init();
+};
+
+struct TFtpProxyParams {
+    QString Server;
+    QString Username;
+    QString Password;
+    int Port = 21;
+    TIdFtpProxyType Mode = fpcmNone;
+};
+
+struct TFtpReplies {
+    const char *Command;
+    int Reply;
+};
+// A keep-alive command and the reply that proves the connection alive.
+extern const TFtpReplies KeepAliveReplies[3];
+
+using TGetPassword = std::function<void(QString &password)>;
+using TConfirmPeerCert = std::function<bool(const TCerticateInfo &info)>;
+using TWorkEvent = std::function<void(TWorkMode mode, qint64 count)>;
+
+struct TFtpParams {
+    QString Caption, Host, Username, Directory, InvalidChars, Fingerprint;
+    QString Password;
+    int Port = 21, SecureMode = 0, TimeOffset = 0, ConnTimeout = 15000, ConnAttempts = 3, ResponseTimeOut = 30000,
+        CertVerify = 0, KeepAlive = 0, KeepAliveCmd = 0;
+    bool UseTimeOffset = false, Quotes = false, Passive = true, UseHost = false, WriteLog = false, ForceUtf8 = false,
+         UseIPv6 = false, UseExts = false, UseOpts = false;
+    TTextChange CaseMode = tcNone;
+    TFtpProxyParams Proxy;
+};
+
+// One entry of a remote listing.
+class TFtpFileInfo {
+public:
+    TFtpFileInfo(const QString &fileName, qint64 size, TDateTime modified, TDateTime modifiedGmt)
+        : FFileName(fileName), FSize(size), FModifiedDate(modified), FModifiedDateGMT(modifiedGmt) {}
+    QString FFileName; // as the server listed it
+    qint64 FSize;
+    TDateTime FModifiedDate;
+    TDateTime FModifiedDateGMT;
+};
+
+// Names (retrieved) with their owned entries; case-sensitive, duplicates kept.
+class TFtpNameList {
+public:
+    int Count() const { return int(m_items.size()); }
+    const QString &Strings(int i) const { return m_items.at(i).name; }
+    TFtpFileInfo *Objects(int i) const { return m_items.at(i).info.get(); }
+    int IndexOf(const QString &name) const;
+    void Add(const QString &name, std::unique_ptr<TFtpFileInfo> info);
+    void Clear() { m_items.clear(); }
+
+private:
+    struct Item {
+        QString name;
+        std::unique_ptr<TFtpFileInfo> info;
+    };
+    std::vector<Item> m_items;
+};
+class TFileList : public TFtpNameList {};
+class TDirectoryList : public TFtpNameList {};
+
+class TExtFtp {
+public:
+    // Path is the program folder; Root, Cert and Key name files in it. LogFolder holds FtpLog.txt
+    // (empty: the settings folder).
+    TExtFtp(const QString &Path, const QString &Root, const QString &Cert, const QString &Key, const QString &Pwd,
+            const QString &LogFolder = QString());
+    TExtFtp();
+    ~TExtFtp();
+    TExtFtp(const TExtFtp &) = delete;
+    TExtFtp &operator=(const TExtFtp &) = delete;
+
+    // --- connection settings (the component's own properties)
+    QString Host;
+    int Port = 21;
+    QString Username;
+    QString Password;
+    bool Passive = true;
+    bool UseHOST = true;
+    bool UseMLIS = true;
+    int ConnectTimeout = 15000;
+    int ReadTimeout = 30000;
+    int TransferTimeout = 0;
+    TFtpProxyParams ProxySettings;
+
+    bool CanUseTls() const { return m_tls != nullptr; }
+    void SetSecureTransfer(int value);
+    int SecureMode() const { return m_tlsMode; }
+    void SetParams(const TFtpParams &par);
+    bool UseIPv6() const { return m_useIPv6; }
+    void SetUseIPv6(bool v) { m_useIPv6 = v; }
+    bool UseOpts = false;
+    bool ForceUtf8 = false;
+    bool UseExts = false;
+    bool UseKeepAlive = false;
+    TTextChange CaseMode = tcNone;
+    bool UseQuotes = false;
+    QString ReplaceChars;
+    int VerifyPeerMode = 0;
+    QString PeerFingerprint;
+    int TimeOffset = 0;
+    TConfirmPeerCert OnConfirmCert;
+    TGetPassword OnSSLPassword;
+    TWorkEvent OnWork;
+
+    QString ServerName() const;
+    int LastResponseCode() const;
+    QString LastResponseString() const;
+    QString CapabilitiesString() const;
+    QString IndyError(); // reading clears the stored text
+    void SetIndyError(const QString &text);
+    QString Fingerprint() const { return m_fingerPrint; }
+    const TCerticateInfo &CertInfo() const { return m_certInfo; }
+    QString RemoteDir() const { return m_dir; }
+    QString CurrentDir() const { return m_currentDir; }
+    QString ChangeDirResponse() const { return m_changeDirResponse; }
+    int DCount() const { return m_dCount; }
+    bool ValidDirectoryListing() const { return m_validListing; }
+    void SetValidDirectoryListing(bool v) { m_validListing = v; }
+    TFileList &FileList() { return m_list; }
+    bool UTF8() const { return m_utf8Feature; }
+    bool Aborted() const { return m_aborted.load(); }
+
+    QString Logname() const { return m_logName; }
+    void SetWriteLogFile(bool on);
+    bool WriteLogFile() const { return m_logFile != nullptr; }
+    void SetLogFolder(const QString &folder);
+    void SetTempDir(const QString &dir);
+    QString TempDir() const { return m_tmpDir; }
+
+    TFtpEncoding Encoding() const { return m_encoding; }
+    void SetEncoding(TFtpEncoding value);
+    void ForceEncoding(TFtpEncoding value, bool useOpts);
+
+    // --- connecting
+    bool Connected() const;
+    bool Connect() { return DoConnect(1, true); }
+    void Disconnect();
+    bool DoConnect(int NRepeat, bool Verify);
+    bool ReConnect(const QString &Dir, bool Check, bool UpdateList);
+    void AbortTransfer() { m_aborted.store(true); }
+
+    // --- names
+    QString ModifyName(const QString &FName) const;
+    QString RetrieveName(const QString &FName) const;
+    QString MakeQuotedPath(const QString &s) const;
+
+    // --- listings
+    bool GetFileList(TFileList &list);
+    bool GetFileList() { return GetFileList(m_list); }
+    bool GetDirList(TDirectoryList &list);
+    bool FtpFileExists(const QString &FName);
+    bool FtpDirExists(const QString &DName);
+    qint64 GetSize(const TFileList &list, const QString &FName) const;
+    qint64 GetSize(const QString &FName) const { return GetSize(m_list, FName); }
+    bool CheckSize(const QString &FName, qint64 ASize) const { return GetSize(FName) != ASize; }
+
+    // --- time stamps
+    TDateTime GetModTime(const QString &AFileName, bool AsGMT);
+    TDateTime GetTimeStamp(const TFileList &list, const QString &FName, bool AsGMT);
+    TDateTime GetTimeStamp(const QString &FName, bool AsGMT) { return GetTimeStamp(m_list, FName, AsGMT); }
+    int CheckTimeStamp(const QString &FName, TDateTime tm, int Delta, TDateTime &fdt, bool AsGMT);
+    int CheckTimeStamp(const QString &FName, TDateTime tm, int Delta, bool AsGMT);
+    TFileTime GetLocalFileTime(const TFileList &list, const QString &FName);
+    TFileTime GetLocalFileTime(const QString &FName) { return GetLocalFileTime(m_list, FName); }
+    bool SetTimeStamp(const QString &FName, TDateTime ATime, bool UseGMT);
+    bool SetTimeStampFromFile(const QString &ASourceFile, const QString &FName, bool CheckTime);
+
+    // --- folders
+    bool ReadCurrentDir(QString &Dir);
+    QString GetCurrentDir();
+    Ftp::Result FtpChangeDir(const QString &DName);
+    bool ChangeOneDirUp();
+    bool ChangeToDir(const QString &DName);
+    int ChangeToNewDir(const QString &DName);
+    bool ForceDir(const QString &DName);
+    bool ForceDirUp();
+    bool SetRemoteDir(const QString &Dir);
+    bool DeleteDir(const QString &DName);
+    bool DeleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled);
+    bool DeleteTree(const QString &DName, bool DelRoot, int &FCount);
+    int DirFiles(const QString &DName);
+    // The component's own folder commands.
+    bool ChangeDir(const QString &dir) { return FtpChangeDir(dir).ok(); }
+    bool ChangeDirUp() { return ChangeOneDirUp(); }
+
+    // --- transfers
+    int Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend);
+    int Fill(const QString &ASourceFile, QIODevice &ADest);
+    int CopyFile(const QString &ASourceFile, const QString &ADestFile);
+    bool DeleteFile(const QString &FName, bool InitListing);
+    int DeleteExistingFile(const QString &FName);
+    int DeleteSubDirFile(const QString &ADir, const QString &FName);
+    int DeleteMatchingFiles(const QString &AMask);
+    bool RenameFile(const QString &OldName, const QString &NewName, bool InitListing);
+
+    // Limits of every reconnect-and-retry loop.
+    static constexpr int MaxAttempts = 3;
+    static constexpr int MaxRetryMs = 120000;
+
+private:
+    void logLine(const QString &line);
+    void logReconnect();
+    void logError();
+    void storeError(const Ftp::Result &r);
+    bool readListing(std::vector<Ftp::ListEntry> &entries);
+    bool checkCertificate(const Ftp::CertFacts &facts);
+    Ftp::ConnectParams connectParams() const;
+    void pause(int ms) const;
+    void removePartialUpload(const QString &remoteName);
+    bool retryAllowed(int attempt, qint64 startMs) const;
+
+    std::unique_ptr<Ftp::Session> m_session;
+    std::unique_ptr<Ftp::TlsContext> m_tls;
+    QString m_root, m_cert, m_key;
+    QString m_certPwd;
+    int m_tlsMode = 0; // Ftp::TTlsMode
+    bool m_useIPv6 = false;
+    bool m_utf8Feature = false;
+    std::atomic<bool> m_aborted{false};
+    bool m_verifyConnection = false; // the running connect may ask OnConfirmCert
+    QString m_dir, m_currentDir, m_changeDirResponse;
+    QString m_fingerPrint, m_acceptedFingerprint;
+    TCerticateInfo m_certInfo;
+    TFtpEncoding m_encoding = fe8Bit;
+    QString m_tmpDir;
+    QString m_idError;
+    int m_dCount = 0;
+    bool m_validListing = false;
+    std::vector<Ftp::ListEntry> m_listing;
+    TFileList m_list;
+    QString m_logFolder, m_logName;
+    std::unique_ptr<QFile> m_logFile;
+    std::mutex m_logMutex;
+};
+
+// "a" -> "a/", "" stays "", "a/" stays.
+QString IncludeTrailingSlash(const QString &s);
+bool IsAbsoluteFtpPath(const QString &s);
+// QDateTime <-> the calendar values of a TDateTime (no zone conversion).
+TDateTime QDateTimeToDateTime(const QDateTime &dt);
+QDateTime DateTimeToQDateTime(TDateTime dt, Qt::TimeSpec spec);

@@ -1,0 +1,101 @@
+#include "foundation/dialogs/InpNumber.h"
+#include "foundation/dialogs/NumberEd.h"
+#include "support/DialogsTestSupport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using DialogsTestSupport::whenModal;
+
+class tst_InpNumber : public QObject
+{
+    Q_OBJECT
+private slots:
+    void typedValueAccepted();
+    void outOfRangeKeepsDialogOpen();
+    void dualStepsAndCancelCaption();
+    void escapeCancels();
+};
+
+void tst_InpNumber::typedValueAccepted()
+{
+    TInputNumberDialog dialog;
+    whenModal([&](QWidget *) {
+        QVERIFY(dialog.NumEdit2->isHidden());
+        QCOMPARE(dialog.Units->text(), QStringLiteral("px"));
+        QVERIFY(dialog.Units->x() == dialog.NumEdit->x() + dialog.NumEdit->width() + 5);
+        QCOMPARE(dialog.NumEdit->text(), QStringLiteral(" 120")); // 4 digits wide
+        dialog.NumEdit->selectAll();
+        QTest::keyClicks(dialog.NumEdit, QStringLiteral("1 500"));
+        QTest::keyClick(dialog.NumEdit, Qt::Key_Return);
+    });
+    int value = 120;
+    int unused = 0;
+    QVERIFY(dialog.ShowDialog(QPoint(100, 100), false, false, QStringLiteral("Width"),
+                              QStringLiteral("Width:"), QString(), QStringLiteral("px"), QString(),
+                              QString(), 10, 4, 0, 5000, false, value, unused));
+    QCOMPARE(value, 1500);
+}
+
+void tst_InpNumber::outOfRangeKeepsDialogOpen()
+{
+    TInputNumberDialog dialog;
+    QString message;
+    bool stillOpen = false;
+    whenModal([&](QWidget *) {
+        dialog.NumEdit->selectAll();
+        QTest::keyClicks(dialog.NumEdit, QStringLiteral("700"));
+        DialogsTestSupport::answerNextMessage(&message);
+        QTest::keyClick(dialog.NumEdit, Qt::Key_Return); // runs the message's own loop
+        stillOpen = dialog.isVisible();
+        QCOMPARE(dialog.focusWidget(), dialog.NumEdit);
+        dialog.NumEdit->selectAll();
+        QTest::keyClicks(dialog.NumEdit, QStringLiteral("70"));
+        QTest::keyClick(dialog.NumEdit, Qt::Key_Return);
+    });
+    int value = 5;
+    int unused = 0;
+    QVERIFY(dialog.ShowDialog(QPoint(100, 100), false, false, QStringLiteral("Border"),
+                              QStringLiteral("Border:"), QString(), QString(), QString(),
+                              QString(), 1, 3, 0, 100, false, value, unused));
+    QCOMPARE(message, QStringLiteral("Error: Out of range (0 .. 100)"));
+    QVERIFY(stillOpen);
+    QCOMPARE(value, 70);
+}
+
+void tst_InpNumber::dualStepsAndCancelCaption()
+{
+    TInputNumberDialog dialog;
+    whenModal([&](QWidget *) {
+        QVERIFY(!dialog.NumEdit2->isHidden());
+        QCOMPARE(dialog.CancelBtn->text(), QStringLiteral("Skip"));
+        QCOMPARE(dialog.NumEdit->text(), QStringLiteral("$0 00A")); // digit groups of 3
+        // The buttons stand on the left of their edits.
+        QCOMPARE(dialog.NumUpDown2->x() + dialog.NumUpDown2->width(), dialog.NumEdit2->x());
+        QTest::mouseClick(dialog.NumUpDown2, Qt::LeftButton, {}, dialog.NumUpDown2->UpRect().center());
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    });
+    int cols = 10;
+    int rows = 3;
+    QVERIFY(dialog.ShowDialog(QPoint(200, 300), true, true, QStringLiteral("Table"),
+                              QStringLiteral("Columns"), QStringLiteral("Rows"), QString(),
+                              QString(), QStringLiteral("Skip"), 2, 4, 1, 99, true, cols, rows));
+    QCOMPARE(cols, 10);
+    QCOMPARE(rows, 5);
+}
+
+void tst_InpNumber::escapeCancels()
+{
+    whenModal([](QWidget *w) {
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("9"));
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    int value = 3;
+    QVERIFY(!ExecuteInputNumberDialog(QPoint(10, 10), false, QStringLiteral("t"), QStringLiteral("d"),
+                                      QString(), QString(), 1, 2, 0, 10, false, value));
+    QCOMPARE(value, 3);
+}
+
+QTEST_MAIN(tst_InpNumber)
+#include "tst_InpNumber.moc"

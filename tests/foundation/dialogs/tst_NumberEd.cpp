@@ -1,0 +1,378 @@
+#include "foundation/dialogs/NumberEd.h"
+#include "support/DialogsTestSupport.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QtTest>
+
+class tst_NumberEd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void digits_data();
+    void digits();
+    void text_data();
+    void text();
+    void read_data();
+    void read();
+    void accepts_data();
+    void accepts();
+    void rangeText_data();
+    void rangeText();
+    void floatText_data();
+    void floatText();
+
+    void hexEditTypedAndLeft();
+    void decimalKeeps64Bits();
+    void rangeClamps();
+    void rangeCheckKeepsFocusAndShowsMessage();
+    void floatEditStepsAndRefusesLetters();
+    void upDownButtons();
+    void secondUpDownRefused();
+
+private:
+    struct Form {
+        QWidget widget;
+        QLineEdit *other = nullptr;
+    };
+};
+
+void tst_NumberEd::digits_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("decimal takes Digits") << int(nmDecimal) << 32 << 0 << 0;
+    QTest::newRow("hex 32 bits") << int(nmHex) << 32 << 0 << 8;
+    QTest::newRow("octal 32 bits") << int(nmOctal) << 32 << 0 << 11;
+    QTest::newRow("binary 32 bits") << int(nmBin) << 32 << 0 << 32;
+    QTest::newRow("zero-padded decimal 32 bits") << int(nmZeroDec) << 32 << 0 << 10;
+    QTest::newRow("hex 16 bits") << int(nmHex) << 16 << 0 << 4;
+    QTest::newRow("bits above 63 count as 63") << int(nmHex) << 64 << 0 << 16;
+    QTest::newRow("explicit digits win") << int(nmHex) << 32 << 3 << 3;
+}
+
+void tst_NumberEd::digits()
+{
+    QFETCH(int, mode);
+    QFETCH(int, bits);
+    QFETCH(int, digits);
+    QFETCH(int, expected);
+    QCOMPARE(NumberEditDigits(TNumMode(mode), bits, digits), expected);
+}
+
+void tst_NumberEd::text_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<bool>("prefix");
+    QTest::addColumn<bool>("bytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("hex with prefix") << qint64(255) << int(nmHex) << 32 << 0 << 0 << true << false << "$000000FF";
+    QTest::newRow("hex without prefix") << qint64(255) << int(nmHex) << 32 << 2 << 0 << false << false << "FF";
+    QTest::newRow("hex bytes of 16 bits") << qint64(4660) << int(nmHex) << 16 << 0 << 0 << true << false << "$1234";
+    QTest::newRow("hex bytes") << qint64(4660) << int(nmHex) << 16 << 0 << 0 << true << true << "$12_$34";
+    QTest::newRow("decimal bytes") << qint64(256) << int(nmDecimal) << 16 << 0 << 0 << true << true << "001_000";
+    QTest::newRow("decimal groups") << qint64(1234567) << int(nmDecimal) << 32 << 0 << 3 << true << false << "1 234 567";
+    QTest::newRow("zero-padded decimal") << qint64(42) << int(nmZeroDec) << 32 << 0 << 0 << true << false << "0000000042";
+    QTest::newRow("octal") << qint64(8) << int(nmOctal) << 32 << 3 << 0 << true << false << "%010";
+    QTest::newRow("binary groups") << qint64(5) << int(nmBin) << 8 << 0 << 4 << true << false << "!0000 0101";
+    QTest::newRow("minus one in 32 bits") << qint64(-1) << int(nmHex) << 32 << 0 << 0 << true << false << "$FFFFFFFF";
+    QTest::newRow("value beyond 32 bits keeps 64 bits") << qint64(0x123456789A) << int(nmHex) << 32 << 0 << 0 << true << false << "$123456789A";
+    QTest::newRow("64-bit decimal") << qint64(9000000000) << int(nmDecimal) << 32 << 0 << 0 << true << false << "9000000000";
+}
+
+void tst_NumberEd::text()
+{
+    QFETCH(qint64, value);
+    QFETCH(int, mode);
+    QFETCH(int, bits);
+    QFETCH(int, digits);
+    QFETCH(int, group);
+    QFETCH(bool, prefix);
+    QFETCH(bool, bytes);
+    QFETCH(QString, expected);
+    TNumberFormat f;
+    f.mode = TNumMode(mode);
+    f.bits = bits;
+    f.digits = digits;
+    f.groupDigits = group;
+    f.prefix = prefix;
+    f.bytes = bytes;
+    QCOMPARE(NumberEditText(value, f), expected);
+}
+
+void tst_NumberEd::read_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("prefix");
+    QTest::addColumn<int>("inputMode");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("hex by prefix") << "$1F" << true << int(nmDecimal) << qint64(31) << true;
+    QTest::newRow("hex bytes") << "$12_$34" << true << int(nmDecimal) << qint64(4660) << true;
+    QTest::newRow("decimal bytes") << "1_0" << true << int(nmDecimal) << qint64(256) << true;
+    QTest::newRow("lone minus") << "-" << true << int(nmDecimal) << qint64(0) << true;
+    QTest::newRow("empty") << "  " << true << int(nmDecimal) << qint64(0) << true;
+    QTest::newRow("bad decimal") << "12a" << true << int(nmDecimal) << qint64(0) << false;
+    QTest::newRow("decimal with blanks") << "1 234" << true << int(nmDecimal) << qint64(1234) << true;
+    QTest::newRow("input base without prefix") << "ff" << false << int(nmHex) << qint64(255) << true;
+    QTest::newRow("octal") << "%17" << true << int(nmDecimal) << qint64(15) << true;
+    QTest::newRow("binary") << "!101" << true << int(nmDecimal) << qint64(5) << true;
+    QTest::newRow("64-bit decimal") << "9000000000" << true << int(nmDecimal) << qint64(9000000000) << true;
+    QTest::newRow("negative decimal") << "-42" << true << int(nmDecimal) << qint64(-42) << true;
+}
+
+void tst_NumberEd::read()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, prefix);
+    QFETCH(int, inputMode);
+    QFETCH(qint64, value);
+    QFETCH(bool, ok);
+    qint64 v = -99;
+    QCOMPARE(NumberEditRead(text, prefix, TNumMode(inputMode), v), ok);
+    QCOMPARE(v, value);
+}
+
+void tst_NumberEd::accepts_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("modeAfter");
+    QTest::newRow("dollar starts hex") << "$" << "" << false << int(nmDecimal) << true << int(nmHex);
+    QTest::newRow("hex digit after dollar") << "c" << "$1" << false << int(nmDecimal) << true << int(nmHex);
+    QTest::newRow("letter in decimal refused") << "c" << "12" << false << int(nmHex) << false << int(nmDecimal);
+    QTest::newRow("whole text selected: typed char decides") << "%" << "$FF" << true << int(nmHex) << true << int(nmOctal);
+    QTest::newRow("8 refused in octal") << "8" << "%1" << false << int(nmDecimal) << false << int(nmOctal);
+    QTest::newRow("2 refused in binary") << "2" << "!1" << false << int(nmDecimal) << false << int(nmBin);
+    QTest::newRow("minus in decimal") << "-" << "" << false << int(nmDecimal) << true << int(nmDecimal);
+}
+
+void tst_NumberEd::accepts()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    QFETCH(int, mode);
+    QFETCH(bool, accepted);
+    QFETCH(int, modeAfter);
+    TNumMode m = TNumMode(mode);
+    QCOMPARE(NumberEditAccepts(typed.at(0), text, whole, true, m), accepted);
+    QCOMPARE(int(m), modeAfter);
+}
+
+void tst_NumberEd::rangeText_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("decimal") << int(nmDecimal) << "Range check error (0 .. 100)";
+    QTest::newRow("zero-padded decimal") << int(nmZeroDec) << "Range check error (0 .. 100)";
+    QTest::newRow("hex") << int(nmHex) << "Range check error ($0 .. $64)";
+    QTest::newRow("octal") << int(nmOctal) << "Range check error (%0 .. %144)";
+    QTest::newRow("binary") << int(nmBin) << "Range check error (!0 .. !1100100)";
+}
+
+void tst_NumberEd::rangeText()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, expected);
+    QCOMPARE(RangeErrorText(0, 100, TNumMode(mode)), expected);
+}
+
+void tst_NumberEd::floatText_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<int>("decimal");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("fixed") << int(ffFixed) << 6 << 1 << 42.0 << "42.0";
+    QTest::newRow("engineering") << int(ffNormalized) << 0 << 2 << 1500.0 << "1.5E3";
+    QTest::newRow("SI prefix") << int(ffPrefix) << 3 << 2 << 12345.0 << "12.3 k";
+    QTest::newRow("general") << int(ffGeneral) << 4 << 2 << 0.5 << "0.5";
+}
+
+void tst_NumberEd::floatText()
+{
+    QFETCH(int, format);
+    QFETCH(int, digits);
+    QFETCH(int, decimal);
+    QFETCH(double, x);
+    QFETCH(QString, expected);
+    QCOMPARE(NumFloatToStr(TNumFloatFormat(format), digits, decimal, x), expected);
+}
+
+void tst_NumberEd::hexEditTypedAndLeft()
+{
+    QWidget form;
+    auto *edit = new TNumberEdit(&form);
+    auto *other = new QLineEdit(&form);
+    other->move(0, 40);
+    edit->SetNumMode(nmHex);
+    edit->SetValue(255);
+    QCOMPARE(edit->text(), QStringLiteral("$000000FF"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    edit->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("$1FG")); // G is refused
+    QCOMPARE(edit->text(), QStringLiteral("$1F"));
+    other->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(edit->text(), QStringLiteral("$0000001F"));
+    QCOMPARE(edit->Value(), qint64(31));
+
+    edit->setText(QStringLiteral("12x"));
+    edit->SetNumMode(nmDecimal);
+    edit->setText(QStringLiteral("12a"));
+    QCOMPARE(edit->Value(), qint64(0));
+    QVERIFY(edit->CheckError());
+}
+
+void tst_NumberEd::decimalKeeps64Bits()
+{
+    QWidget form;
+    auto *edit = new TNumberEdit(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("-9000000000"));
+    QCOMPARE(edit->Value(), qint64(-9000000000));
+    QVERIFY(!edit->CheckError());
+}
+
+void tst_NumberEd::rangeClamps()
+{
+    TRangeEdit edit;
+    edit.SetValue(150);
+    QCOMPARE(edit.text(), QStringLiteral("100"));
+    edit.SetMaxValue(50);
+    QCOMPARE(edit.text(), QStringLiteral("50"));
+    edit.SetMinValue(7);
+    edit.SetMaxValue(7);
+    edit.SetValue(-3000);
+    QCOMPARE(edit.text(), QStringLiteral("-3000")); // no range when both are equal
+}
+
+void tst_NumberEd::rangeCheckKeepsFocusAndShowsMessage()
+{
+    QWidget form;
+    auto *edit = new TRangeEdit(&form);
+    auto *other = new QLineEdit(&form);
+    other->move(0, 40);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    edit->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("150"));
+    QString message;
+    DialogsTestSupport::answerNextMessage(&message);
+    QSignalSpy shown(edit, &TRangeEdit::rangeErrorShown);
+    other->setFocus(Qt::TabFocusReason);
+    QVERIFY(shown.wait());
+    QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Range check error (0 .. 100)"));
+    QTRY_COMPARE(message, QStringLiteral("Range check error (0 .. 100)"));
+    QTRY_COMPARE(form.focusWidget(), edit);
+    QCOMPARE(edit->text(), QStringLiteral("150")); // left as typed for the user to correct
+    QVERIFY(edit->RangeError());
+
+    form.activateWindow();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("99"));
+    other->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(edit->Value(), qint64(99));
+    QVERIFY(!edit->RangeError());
+}
+
+void tst_NumberEd::floatEditStepsAndRefusesLetters()
+{
+    QWidget form;
+    auto *edit = new TFloatEdit(&form);
+    edit->setObjectName(QStringLiteral("width"));
+    auto *upDown = new TNumUpDown(&form);
+    edit->SetDigits(6);
+    edit->SetDecimal(1);
+    edit->SetValue(42);
+    QCOMPARE(edit->text(), QStringLiteral("42.0"));
+    QVERIFY(upDown->SetAssociate(edit));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(upDown, Qt::LeftButton, {}, upDown->UpRect().center());
+    QCOMPARE(edit->text(), QStringLiteral("43.0"));
+    edit->setFocus(Qt::TabFocusReason);
+    edit->end(false);
+    QTest::keyClicks(edit, QStringLiteral("x5e"));
+    QCOMPARE(edit->text(), QStringLiteral("43.05e"));
+}
+
+void tst_NumberEd::upDownButtons()
+{
+    QWidget form;
+    auto *edit = new TRangeEdit(&form);
+    edit->setGeometry(10, 10, 60, 24);
+    auto *upDown = new TNumUpDown(&form);
+    QVERIFY(upDown->SetAssociate(edit));
+    QCOMPARE(upDown->geometry(), QRect(70, 10, 16, 24));
+    upDown->SetAlignButton(TNumUpDown::abLeft);
+    QCOMPARE(upDown->x(), -6);
+    upDown->SetIncrement(5);
+    int ups = 0;
+    upDown->OnUpClick = [&](QObject *) { ++ups; };
+    edit->SetValue(10);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(upDown, Qt::LeftButton, {}, upDown->UpRect().center());
+    QCOMPARE(edit->Value(), qint64(15));
+    QCOMPARE(ups, 1);
+    QTest::mouseClick(upDown, Qt::LeftButton, {}, upDown->DownRect().center());
+    QCOMPARE(edit->Value(), qint64(10));
+    // Pressed on one half, released on the other: nothing.
+    QTest::mousePress(upDown, Qt::LeftButton, {}, upDown->UpRect().center());
+    QVERIFY(upDown->UpPressed());
+    QTest::mouseRelease(upDown, Qt::LeftButton, {}, upDown->DownRect().center());
+    QCOMPARE(edit->Value(), qint64(10));
+    upDown->setFocus();
+    QTest::keyClick(upDown, Qt::Key_Plus);
+    QCOMPARE(edit->Value(), qint64(15));
+    QTest::keyClick(upDown, Qt::Key_Minus);
+    QTest::keyClick(upDown, Qt::Key_Minus);
+    QCOMPARE(edit->Value(), qint64(5));
+    edit->SetValue(99);
+    QTest::keyClick(upDown, Qt::Key_Plus);
+    QCOMPARE(edit->Value(), qint64(100)); // clamped
+}
+
+void tst_NumberEd::secondUpDownRefused()
+{
+    QWidget form;
+    auto *edit = new TNumberEdit(&form);
+    edit->setObjectName(QStringLiteral("edPort"));
+    auto *first = new TNumUpDown(&form);
+    first->setObjectName(QStringLiteral("udPort"));
+    auto *second = new TNumUpDown(&form);
+    QVERIFY(first->SetAssociate(edit));
+    QString error;
+    QVERIFY(!second->SetAssociate(edit, &error));
+    QCOMPARE(error, QStringLiteral("edPort is already associated with udPort"));
+    QVERIFY(!second->Associate());
+    QWidget elsewhere;
+    auto *foreign = new TNumberEdit(&elsewhere);
+    QVERIFY(second->SetAssociate(foreign));
+    QVERIFY(!second->Associate()); // another parent is not taken
+}
+
+QTEST_MAIN(tst_NumberEd)
+#include "tst_NumberEd.moc"

@@ -1,0 +1,329 @@
+#include "platform/ftp/FtpSession.h"
+#include "support/FtpTestServers.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace Ftp;
+using namespace FtpTestServers;
+
+// The session against real servers: vsftpd (anonymous, LIST only, resumed TLS data sessions)
+// and pyftpdlib (user and password, MLSD, MFMT, full TLS data handshakes).
+class tst_FtpSession : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void transferRoundTrip_data();
+    void transferRoundTrip();
+    void wrongPasswordIsProtocolError();
+    void requiredTlsNeverFallsBack();
+    void refusedNamesNeverReachTheWire();
+    void proxyLogins_data();
+    void proxyLogins();
+    void connectErrors();
+
+private:
+    QByteArray randomBytes(int n) const;
+    std::unique_ptr<TlsContext> m_tls;
+    QTemporaryDir m_certDir;
+    Certificate m_cert;
+    std::unique_ptr<ServerBase> m_server;
+};
+
+QByteArray tst_FtpSession::randomBytes(int n) const
+{
+    QByteArray b((n + 3) / 4 * 4, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(b.data()), b.size() / 4);
+    b.truncate(n);
+    return b;
+}
+
+void tst_FtpSession::initTestCase()
+{
+    QString error;
+    QVERIFY2(makeCertificate(m_certDir.path(), "server", false, m_cert, &error), qPrintable(error));
+    m_tls = TlsContext::create({}, {}, {}, {}, &error);
+    QVERIFY2(m_tls, qPrintable(error));
+}
+
+void tst_FtpSession::init() {}
+void tst_FtpSession::cleanup() { m_server.reset(); }
+
+enum ServerKind { kVsftpd, kVsftpdExplicit, kVsftpdImplicit, kPyFtpd, kPyFtpdTls };
+
+void tst_FtpSession::transferRoundTrip_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("passive");
+    QTest::addColumn<bool>("extended");
+    QTest::newRow("vsftpd plain PASV") << int(kVsftpd) << true << false;
+    QTest::newRow("vsftpd plain EPRT (active)") << int(kVsftpd) << false << true;
+    QTest::newRow("vsftpd explicit TLS, resumed data session") << int(kVsftpdExplicit) << true << false;
+    QTest::newRow("vsftpd implicit TLS EPSV") << int(kVsftpdImplicit) << true << true;
+    QTest::newRow("pyftpdlib plain") << int(kPyFtpd) << true << false;
+    QTest::newRow("pyftpdlib explicit TLS") << int(kPyFtpdTls) << true << false;
+    QTest::newRow("pyftpdlib TLS PORT (active)") << int(kPyFtpdTls) << false << false;
+}
+
+void tst_FtpSession::transferRoundTrip()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, passive);
+    QFETCH(bool, extended);
+    QString error;
+    ConnectParams p;
+    p.host = "127.0.0.1";
+    p.passive = passive;
+    p.extendedDataPort = extended;
+    p.readTimeoutMs = 10000;
+    QString dir;
+    if (kind <= kVsftpdImplicit) {
+        auto s = std::make_unique<Vsftpd>();
+        const auto mode = kind == kVsftpd ? Vsftpd::NoTls : kind == kVsftpdExplicit ? Vsftpd::ExplicitTls : Vsftpd::ImplicitTls;
+        QVERIFY2(s->start(mode, m_cert, &error), qPrintable(error));
+        p.port = s->port();
+        p.user = "anonymous";
+        p.tls = kind == kVsftpd ? tlsNone : kind == kVsftpdExplicit ? tlsRequired : tlsImplicit;
+        dir = "/pub";
+        m_server = std::move(s);
+    } else {
+        auto s = std::make_unique<PyFtpd>();
+        PyFtpd::Options o;
+        o.tls = kind == kPyFtpdTls;
+        o.cert = m_cert;
+        QVERIFY2(s->start(o, &error), qPrintable(error));
+        p.port = s->port();
+        p.user = PyFtpd::user();
+        p.password = PyFtpd::password();
+        p.tls = o.tls ? tlsRequired : tlsNone;
+        dir = "/";
+        m_server = std::move(s);
+    }
+    Session session;
+    QStringList log;
+    session.setLog([&](const QString &l) {
+        log << l;
+        if (qEnvironmentVariableIsSet("FTP_TEST_LOG"))
+            fprintf(stderr, "%s\n", qPrintable(l));
+    });
+    session.setTlsContext(m_tls.get());
+    int asked = 0;
+    session.setCertificateCheck([&](const CertFacts &f) {
+        ++asked;
+        return f.present && !f.chainVerified && f.nameMatches; // self-signed for 127.0.0.1
+    });
+    Result r = session.connect(p);
+    QVERIFY2(r.ok(), qPrintable(r.message + "\n" + log.join('\n')));
+    QCOMPARE(asked, p.tls == tlsNone ? 0 : 1);
+    QCOMPARE(session.controlIsTls(), p.tls != tlsNone);
+    QCOMPARE(session.dataProtected(), p.tls != tlsNone);
+    QVERIFY(!log.join('\n').contains(PyFtpd::password()));
+    QVERIFY2(session.cwd(dir).ok(), qPrintable(log.join('\n')));
+    QVERIFY(session.mkd("sub dir").ok());
+    QVERIFY(session.cwd("sub dir").ok());
+    QString cwd;
+    QVERIFY(session.pwd(cwd).ok());
+    QCOMPARE(cwd, dir == "/" ? QString("/sub dir") : QString("/pub/sub dir"));
+
+    QByteArray payload = randomBytes(700 * 1024 + 13);
+    QBuffer src(&payload);
+    src.open(QIODevice::ReadOnly);
+    qint64 lastProgress = 0;
+    r = session.store(src, "f ile.bin", false, [&](qint64 n) { lastProgress = n; });
+    QVERIFY2(r.ok(), qPrintable(r.message + "\n" + log.join('\n')));
+    QCOMPARE(lastProgress, qint64(payload.size()));
+
+    std::vector<ListEntry> entries;
+    r = session.list(entries);
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(int(entries.size()), 1);
+    QCOMPARE(entries[0].name, QString("f ile.bin"));
+    QCOMPARE(entries[0].size, qint64(payload.size()));
+
+    QByteArray back;
+    QBuffer dst(&back);
+    dst.open(QIODevice::WriteOnly);
+    r = session.retrieve("f ile.bin", dst, {});
+    QVERIFY2(r.ok(), qPrintable(r.message + "\n" + log.join('\n')));
+    QVERIFY(back == payload);
+
+    const QDateTime stamp(QDate(2021, 6, 15), QTime(10, 20, 30), Qt::UTC);
+    QVERIFY2(session.setModTime("f ile.bin", stamp).ok(), qPrintable(log.join('\n')));
+    QDateTime read;
+    QVERIFY(session.mdtm("f ile.bin", read).ok());
+    QCOMPARE(read, stamp);
+
+    // a second data connection reuses the choice made for the first
+    QVERIFY(session.list(entries).ok());
+    if (kind == kVsftpdExplicit || kind == kVsftpdImplicit)
+        QVERIFY(session.dataResumesSession());
+
+    QVERIFY(session.dele("f ile.bin").ok());
+    QVERIFY(session.cdup().ok());
+    QVERIFY(session.rmd("sub dir").ok());
+    QCOMPARE(session.cwd("sub dir").cls, ecProtocol);
+    QVERIFY(session.isConnected());
+    session.disconnect();
+    QVERIFY(!session.isConnected());
+}
+
+void tst_FtpSession::wrongPasswordIsProtocolError()
+{
+    auto s = std::make_unique<PyFtpd>();
+    QString error;
+    QVERIFY2(s->start({}, &error), qPrintable(error));
+    Session session;
+    ConnectParams p;
+    p.host = "127.0.0.1";
+    p.port = s->port();
+    p.user = PyFtpd::user();
+    p.password = "wrong";
+    const Result r = session.connect(p);
+    QCOMPARE(r.cls, ecProtocol);
+    QCOMPARE(r.code, 530);
+    QVERIFY(!session.isConnected());
+    m_server = std::move(s);
+}
+
+void tst_FtpSession::requiredTlsNeverFallsBack()
+{
+    auto s = std::make_unique<Vsftpd>();
+    QString error;
+    QVERIFY2(s->start(&error), qPrintable(error));
+    ConnectParams p;
+    p.host = "127.0.0.1";
+    p.port = s->port();
+    p.user = "anonymous";
+    p.tls = tlsRequired;
+    Session session;
+    QStringList log;
+    session.setLog([&](const QString &l) { log << l; });
+    session.setTlsContext(m_tls.get());
+    Result r = session.connect(p);
+    QVERIFY(!r.ok());
+    QVERIFY2(r.message.contains("refused TLS"), qPrintable(r.message));
+    QVERIFY(!log.join('\n').contains("> USER"));
+    // without a TLS context, too
+    Session noTls;
+    noTls.setLog([&](const QString &l) { log << l; });
+    log.clear();
+    r = noTls.connect(p);
+    QVERIFY(!r.ok());
+    QVERIFY(!log.join('\n').contains("> USER"));
+    // explicit ("when offered") goes on in the clear
+    p.tls = tlsExplicit;
+    QVERIFY(session.connect(p).ok());
+    QVERIFY(!session.controlIsTls());
+    m_server = std::move(s);
+}
+
+void tst_FtpSession::refusedNamesNeverReachTheWire()
+{
+    auto s = std::make_unique<Scripted>();
+    QString error;
+    QVERIFY2(s->start({}, &error), qPrintable(error));
+    ConnectParams p;
+    p.host = "127.0.0.1";
+    p.port = s->port();
+    p.user = "u";
+    p.password = "p";
+    Session session;
+    QVERIFY(session.connect(p).ok());
+    QCOMPARE(session.dele("a\r\nRMD /").cls, ecOther);
+    QCOMPARE(session.rename("a", QString("b") + QChar(0)).cls, ecOther);
+    QCOMPARE(session.cwd("x\ny").cls, ecOther);
+    QVERIFY(session.command("NOOP", {}, {2}).ok());
+    session.disconnect();
+    const QStringList cmds = s->commands();
+    QVERIFY(!cmds.join('|').contains("RMD"));
+    QVERIFY(!cmds.join('|').contains("RNFR"));
+    QVERIFY(!cmds.join('|').contains("CWD"));
+    QVERIFY(cmds.contains("NOOP"));
+    m_server = std::move(s);
+}
+
+void tst_FtpSession::proxyLogins_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("fwUser");
+    QTest::addColumn<QString>("fwPass");
+    QTest::addColumn<QString>("passReply");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("none") << 0 << "" << "" << "" << QStringList{"USER bob", "PASS pw"};
+    QTest::newRow("1 user@host") << 1 << "fw" << "fwpw" << "" << QStringList{"USER bob@target.example:2121", "PASS pw"};
+    QTest::newRow("2 site") << 2 << "fw" << "fwpw" << ""
+                            << QStringList{"USER fw", "PASS fwpw", "SITE target.example:2121", "USER bob", "PASS pw"};
+    QTest::newRow("2 site without firewall user") << 2 << "" << "" << ""
+                                                  << QStringList{"SITE target.example:2121", "USER bob", "PASS pw"};
+    QTest::newRow("3 open") << 3 << "fw" << "fwpw" << ""
+                            << QStringList{"USER fw", "PASS fwpw", "OPEN target.example:2121", "USER bob", "PASS pw"};
+    QTest::newRow("4 user@fwuser@host") << 4 << "fw" << "fwpw" << ""
+                                        << QStringList{"USER bob@fw@target.example:2121", "PASS pw@fwpw"};
+    QTest::newRow("5 transparent") << 5 << "fw" << "fwpw" << ""
+                                   << QStringList{"USER fw", "PASS fwpw", "USER bob", "PASS pw"};
+    QTest::newRow("6 user@host fwuser, ACCT") << 6 << "fw" << "fwpw" << "332 Need account"
+                                              << QStringList{"USER bob@target.example:2121 fw", "PASS pw", "ACCT fwpw"};
+}
+
+void tst_FtpSession::proxyLogins()
+{
+    QFETCH(int, type);
+    QFETCH(QString, fwUser);
+    QFETCH(QString, fwPass);
+    QFETCH(QString, passReply);
+    QFETCH(QStringList, expected);
+    auto s = std::make_unique<Scripted>();
+    QString error;
+    QVERIFY2(s->start(passReply, &error), qPrintable(error));
+    ConnectParams p;
+    p.host = "target.example";
+    p.port = 2121;
+    p.user = "bob";
+    p.password = "pw";
+    if (type == 0) {
+        p.host = "127.0.0.1";
+        p.port = s->port();
+    }
+    p.proxy.type = TProxyType(type);
+    p.proxy.host = "127.0.0.1";
+    p.proxy.port = s->port();
+    p.proxy.user = fwUser;
+    p.proxy.password = fwPass;
+    Session session;
+    QStringList log;
+    session.setLog([&](const QString &l) { log << l; });
+    const Result r = session.connect(p);
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    session.disconnect();
+    const QStringList cmds = s->commands();
+    QCOMPARE(cmds.mid(0, expected.size()), expected);
+    QVERIFY(!log.join('\n').contains("pw"));
+    m_server = std::move(s);
+}
+
+void tst_FtpSession::connectErrors()
+{
+    Session session;
+    ConnectParams p;
+    p.host = "127.0.0.1";
+    p.port = freePort(); // nobody listens
+    p.connectTimeoutMs = 2000;
+    Result r = session.connect(p);
+    QCOMPARE(r.cls, ecConnection);
+    // a server that accepts but never greets: read time-out
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    p.port = silent.serverPort();
+    p.readTimeoutMs = 300;
+    r = session.connect(p);
+    QCOMPARE(r.cls, ecTimeout);
+}
+
+QTEST_GUILESS_MAIN(tst_FtpSession)
+#include "tst_FtpSession.moc"

@@ -1,0 +1,242 @@
+#include "publishing/FtpCopyUtils.h"
+#include "publishing/FtpUtils.h"
+#include "support/FtpTestServers.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace FtpTestServers;
+
+class tst_FtpCopyUtils : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void copyKeepsBytesAndTime();
+    void copyErrors_data();
+    void copyErrors();
+    void cancelledCopyKeepsOldDestination();
+    void uploadWithVerification_data();
+    void uploadWithVerification();
+    void verificationFindsShorterCopy();
+    void cancelSlowUpload();
+
+private:
+    QString makeFile(const QString &name, int size);
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PyFtpd> m_server;
+};
+
+QString tst_FtpCopyUtils::makeFile(const QString &name, int size)
+{
+    QByteArray b((size + 3) / 4 * 4, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(b.data()), b.size() / 4);
+    b.truncate(size);
+    const QString path = m_dir->filePath(name);
+    TestSupport::writeAll(path, b);
+    return path;
+}
+
+void tst_FtpCopyUtils::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+void tst_FtpCopyUtils::cleanup()
+{
+    m_server.reset();
+    m_dir.reset();
+}
+
+void tst_FtpCopyUtils::copyKeepsBytesAndTime()
+{
+    const QString src = makeFile("src.bin", 700000);
+    const QDateTime when(QDate(2023, 3, 4), QTime(5, 6, 7));
+    {
+        QFile f(src);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    const QString dst = m_dir->filePath("out/dst.bin");
+    QDir().mkpath(m_dir->filePath("out"));
+    QList<qint64> counts;
+    TCopyThread t(src, dst, true, 65536);
+    t.SetOnProgress([&](TFileAction a, qint64 n, bool) {
+        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+        QCOMPARE(a, acCopy);
+        counts << n;
+    });
+    t.Resume();
+    QTRY_VERIFY_WITH_TIMEOUT(t.Done(), 10000);
+    QCOMPARE(t.ErrorCode(), 0);
+    QCOMPARE(TestSupport::readAll(dst), TestSupport::readAll(src));
+    QCOMPARE(QFileInfo(dst).lastModified(), when);
+    QCOMPARE(counts.first(), qint64(-700000));
+    QCOMPARE(counts.last(), qint64(700000));
+}
+
+void tst_FtpCopyUtils::copyErrors_data()
+{
+    QTest::addColumn<bool>("sourceExists");
+    QTest::addColumn<QString>("dest");
+    QTest::addColumn<int>("code");
+    QTest::newRow("source vanished") << false << "x.bin" << (258 | 4096);
+    QTest::newRow("no destination name") << true << "" << (257 | 4096);
+    QTest::newRow("destination folder missing") << true << "no/such/folder/x.bin" << (259 | 4096);
+}
+
+void tst_FtpCopyUtils::copyErrors()
+{
+    QFETCH(bool, sourceExists);
+    QFETCH(QString, dest);
+    QFETCH(int, code);
+    const QString src = sourceExists ? makeFile("s.bin", 10) : m_dir->filePath("gone.bin");
+    TCopyThread t(src, dest.isEmpty() ? dest : m_dir->filePath(dest), false, 4096);
+    QTRY_VERIFY(t.Done());
+    QCOMPARE(t.ErrorCode(), code);
+}
+
+void tst_FtpCopyUtils::cancelledCopyKeepsOldDestination()
+{
+    const QString src = makeFile("big.bin", 4 * 1024 * 1024);
+    const QString dst = m_dir->filePath("dst.bin");
+    TestSupport::writeAll(dst, "old content");
+    TCopyThread t(src, dst, true, 4096);
+    bool cancelled = false;
+    t.SetOnProgress([&](TFileAction, qint64 n, bool) {
+        if (n > 65536 && !cancelled) {
+            cancelled = true;
+            t.CancelThread();
+        }
+    });
+    t.Resume();
+    QTRY_VERIFY_WITH_TIMEOUT(t.Done(), 20000);
+    QCOMPARE(t.ErrorCode(), 128 | 4096);
+    QCOMPARE(TestSupport::readAll(dst), QByteArray("old content"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2); // no temporary file left
+}
+
+void tst_FtpCopyUtils::uploadWithVerification_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("small file compared in memory") << 300000;
+    QTest::newRow("one byte above the memory limit, compared in a temporary file")
+        << int(TWriteFtpThread::MemoryCompareLimit + 1);
+}
+
+void tst_FtpCopyUtils::uploadWithVerification()
+{
+    QFETCH(int, size);
+    // vsftpd for the big file: it moves 50 MiB far quicker than the Python server
+    const bool big = size > TWriteFtpThread::MemoryCompareLimit;
+    std::unique_ptr<ServerBase> server;
+    QString error;
+    TExtFtp ftp;
+    ftp.Host = "127.0.0.1";
+    QString remote;
+    if (big) {
+        auto s = std::make_unique<Vsftpd>();
+        QVERIFY2(s->start(&error), qPrintable(error));
+        ftp.Username = "anonymous";
+        remote = s->uploadDir() + "/page.html";
+        server = std::move(s);
+    } else {
+        auto s = std::make_unique<PyFtpd>();
+        QVERIFY2(s->start({}, &error), qPrintable(error));
+        ftp.Username = PyFtpd::user();
+        ftp.Password = PyFtpd::password();
+        remote = s->root() + "/page.html";
+        server = std::move(s);
+    }
+    ftp.Port = server->port();
+    QVERIFY(ftp.Connect());
+    QVERIFY(ftp.ChangeToDir(big ? "/pub" : "/"));
+    const QString tmp = m_dir->filePath("tmp");
+    QDir().mkpath(tmp);
+    ftp.SetTempDir(tmp);
+    const QString src = makeFile("page.html", size);
+    QSet<int> actions;
+    int tempFilesSeen = 0;
+    TWriteFtpThread t(&ftp, src, ftp.CurrentDir(), "page.html", true, true, 262144);
+    t.SetOnProgress([&](TFileAction a, qint64 n, bool) {
+        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+        actions.insert(a);
+        if (a == acFtpRead)
+            tempFilesSeen = std::max(tempFilesSeen, int(QDir(tmp).entryList(QDir::Files).size()));
+    });
+    t.Resume();
+    t.WaitDone();
+    QVERIFY(t.Done());
+    QCOMPARE(t.ErrorCode(), 0);
+    QVERIFY(actions.contains(acFtpWrite));
+    QVERIFY(actions.contains(acFtpRead));
+    QVERIFY(actions.contains(acVerify));
+    QCOMPARE(t.FileSize(), qint64(size));
+    QCOMPARE(tempFilesSeen, big ? 1 : 0);
+    QVERIFY(QDir(tmp).entryList(QDir::Files).isEmpty()); // the comparison file is gone again
+    QVERIFY(TestSupport::readAll(remote) == TestSupport::readAll(src));
+}
+
+void tst_FtpCopyUtils::verificationFindsShorterCopy()
+{
+    m_server = std::make_unique<PyFtpd>();
+    QString error;
+    QVERIFY2(m_server->start({}, &error), qPrintable(error));
+    TExtFtp ftp;
+    ftp.Host = "127.0.0.1";
+    ftp.Port = m_server->port();
+    ftp.Username = PyFtpd::user();
+    ftp.Password = PyFtpd::password();
+    QVERIFY(ftp.Connect());
+    const QString src = makeFile("page.html", 100000);
+    const QString remote = m_server->root() + "/page.html";
+    TWriteFtpThread t(&ftp, src, "/", "page.html", true, true, 65536);
+    // the server's copy loses its tail between upload and verification
+    t.SetOnProgress([&](TFileAction a, qint64 n, bool) {
+        if (a == acFtpRead && n < 0)
+            QFile::resize(remote, 99000);
+    });
+    t.Resume();
+    QTRY_VERIFY_WITH_TIMEOUT(t.Done(), 20000);
+    QCOMPARE(t.ErrorCode(), 277 | 4096);
+    QVERIFY(!QFile::exists(remote)); // a bad copy does not stay as the current one
+}
+
+void tst_FtpCopyUtils::cancelSlowUpload()
+{
+    m_server = std::make_unique<PyFtpd>();
+    PyFtpd::Options o;
+    o.readLimit = 256 * 1024; // bytes per second
+    QString error;
+    QVERIFY2(m_server->start(o, &error), qPrintable(error));
+    TExtFtp ftp;
+    ftp.Host = "127.0.0.1";
+    ftp.Port = m_server->port();
+    ftp.Username = PyFtpd::user();
+    ftp.Password = PyFtpd::password();
+    QVERIFY(ftp.Connect());
+    const QString src = makeFile("slow.bin", 16 * 1024 * 1024); // a minute at that rate
+    qint64 sent = 0;
+    TWriteFtpThread t(&ftp, src, "/", "slow.bin", false, true, 65536);
+    t.SetOnProgress([&](TFileAction a, qint64 n, bool) {
+        if (a == acFtpWrite && n > 0)
+            sent = n;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    t.Resume();
+    QTRY_VERIFY_WITH_TIMEOUT(sent > 256 * 1024, 10000);
+    t.CancelThread();
+    QVERIFY(t.Done());
+    QCOMPARE(t.ErrorCode(), 128 | 4096);
+    QVERIFY2(timer.elapsed() < 15000, "the running upload is interrupted");
+    // the partial upload was removed on the server
+    QTRY_VERIFY(!QFile::exists(m_server->root() + "/slow.bin"));
+}
+
+QTEST_GUILESS_MAIN(tst_FtpCopyUtils)
+#include "tst_FtpCopyUtils.moc"
+

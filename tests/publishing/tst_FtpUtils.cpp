@@ -1,0 +1,433 @@
+#include "publishing/FtpUtils.h"
+#include "support/FtpTestServers.h"
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <ctime>
+
+using namespace FtpTestServers;
+
+// The client against real servers; the process runs in a zone away from UTC so that
+// local/UTC slips in time stamps show.
+class tst_FtpUtils : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void trustModes_data();
+    void trustModes();
+    void changedCertificateFailsOnReconnect();
+    void foldersFilesAndTimeStamps_data();
+    void foldersFilesAndTimeStamps();
+    void droppedUploadIsRetried();
+    void killedServerGivesReconnectCode();
+    void localErrorsNeedNoConnection();
+    void refusedNameIsNeverSent();
+    void reconnectReportsMissingFolder();
+    void protocolLogLiesInGivenFolderWithoutPassword();
+    void errorTextFirstWinsOnOneLine();
+    void serverNameAndSecureModes();
+
+private:
+    static QByteArray randomBytes(int n);
+    void connectTo(TExtFtp &ftp, const ServerBase &server, bool vsftpd) const;
+    QTemporaryDir m_dir;
+    Certificate m_selfSigned, m_other, m_caSigned;
+    std::unique_ptr<ServerBase> m_server, m_server2;
+};
+
+QByteArray tst_FtpUtils::randomBytes(int n)
+{
+    QByteArray b((n + 3) / 4 * 4, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(b.data()), b.size() / 4);
+    b.truncate(n);
+    return b;
+}
+
+void tst_FtpUtils::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QString error;
+    QVERIFY2(makeCertificate(m_dir.path(), "self", false, m_selfSigned, &error), qPrintable(error));
+    QVERIFY2(makeCertificate(m_dir.path(), "other", false, m_other, &error), qPrintable(error));
+    QVERIFY2(makeCertificate(m_dir.path(), "signed", true, m_caSigned, &error), qPrintable(error));
+    // the program folder with the root certificate the client trusts
+    QDir().mkpath(m_dir.path() + "/prog");
+    QVERIFY(QFile::copy(m_caSigned.ca, m_dir.path() + "/prog/root.pem"));
+}
+
+void tst_FtpUtils::cleanup()
+{
+    m_server.reset();
+    m_server2.reset();
+}
+
+void tst_FtpUtils::connectTo(TExtFtp &ftp, const ServerBase &server, bool vsftpd) const
+{
+    ftp.Host = "127.0.0.1";
+    ftp.Port = server.port();
+    ftp.Username = vsftpd ? QString("anonymous") : PyFtpd::user();
+    ftp.Password = vsftpd ? QString() : PyFtpd::password();
+    ftp.ReadTimeout = 10000;
+}
+
+enum TrustCase { tcCaSigned, tcSelfYes, tcSelfNo, tcPinned, tcPinnedWrong };
+
+void tst_FtpUtils::trustModes_data()
+{
+    QTest::addColumn<int>("server"); // 0 vsftpd explicit, 1 vsftpd implicit, 2 pyftpdlib explicit
+    QTest::addColumn<int>("trust");
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<int>("prompts");
+    QTest::newRow("vsftpd explicit, CA from the root file, mode 0") << 0 << int(tcCaSigned) << true << 0;
+    QTest::newRow("vsftpd implicit, self-signed answered Yes") << 1 << int(tcSelfYes) << true << 1;
+    QTest::newRow("vsftpd implicit, self-signed answered No") << 1 << int(tcSelfNo) << false << 1;
+    QTest::newRow("pyftpdlib, self-signed answered Yes") << 2 << int(tcSelfYes) << true << 1;
+    QTest::newRow("pyftpdlib, self-signed answered No") << 2 << int(tcSelfNo) << false << 1;
+    QTest::newRow("pyftpdlib, CA from the root file, mode 0") << 2 << int(tcCaSigned) << true << 0;
+    QTest::newRow("vsftpd explicit, pinned fingerprint, mode 2") << 0 << int(tcPinned) << true << 0;
+    QTest::newRow("pyftpdlib, other pinned fingerprint, mode 2") << 2 << int(tcPinnedWrong) << false << 0;
+}
+
+static QString fingerprintOf(const QString &certFile)
+{
+    QProcess p;
+    p.start("openssl", {"x509", "-in", certFile, "-noout", "-fingerprint", "-sha256"});
+    p.waitForFinished();
+    return QString::fromLatin1(p.readAll()).section('=', 1).trimmed();
+}
+
+void tst_FtpUtils::trustModes()
+{
+    QFETCH(int, server);
+    QFETCH(int, trust);
+    QFETCH(bool, connects);
+    QFETCH(int, prompts);
+    const Certificate &cert = trust == tcCaSigned ? m_caSigned : m_selfSigned;
+    QString error;
+    if (server < 2) {
+        auto s = std::make_unique<Vsftpd>();
+        QVERIFY2(s->start(server == 0 ? Vsftpd::ExplicitTls : Vsftpd::ImplicitTls, cert, &error), qPrintable(error));
+        m_server = std::move(s);
+    } else {
+        auto s = std::make_unique<PyFtpd>();
+        PyFtpd::Options o;
+        o.tls = true;
+        o.cert = cert;
+        QVERIFY2(s->start(o, &error), qPrintable(error));
+        m_server = std::move(s);
+    }
+    TExtFtp ftp(m_dir.path() + "/prog", "root.pem", "client.crt", "client.key", "");
+    QVERIFY(ftp.CanUseTls());
+    connectTo(ftp, *m_server, server < 2);
+    ftp.SetSecureTransfer(server == 1 ? 3 : 2);
+    ftp.SetLogFolder(m_dir.path());
+    int asked = 0;
+    TCerticateInfo seen;
+    ftp.OnConfirmCert = [&](const TCerticateInfo &info) {
+        ++asked;
+        seen = info;
+        return trust == tcSelfYes;
+    };
+    if (trust == tcPinned || trust == tcPinnedWrong) {
+        ftp.VerifyPeerMode = 2;
+        ftp.PeerFingerprint = fingerprintOf(trust == tcPinned ? cert.cert : m_other.cert).toLower();
+    }
+    const bool ok = ftp.Connect();
+    const QString err = ftp.IndyError();
+    QVERIFY2(ok == connects, qPrintable(err));
+    QCOMPARE(asked, prompts);
+    QCOMPARE(ftp.Fingerprint(), fingerprintOf(cert.cert));
+    QCOMPARE(ftp.CertInfo().Fingerprint, ftp.Fingerprint());
+    if (asked) {
+        QVERIFY(!seen.ChainVerified);
+        QVERIFY(seen.NameMatches);
+        QVERIFY(seen.Issuer.contains("self"));
+        QVERIFY(seen.ValidUntil > QDateTimeToDateTime(QDateTime::currentDateTime()));
+    }
+    if (!connects) {
+        QVERIFY2(err.contains("Error verifying server certificate"), qPrintable(err));
+        QVERIFY(!ftp.Connected());
+        return;
+    }
+    QVERIFY(ftp.Connected());
+    QVERIFY(!ftp.RemoteDir().isEmpty());
+    // the data connection is protected as well
+    QVERIFY2(ftp.GetFileList(), qPrintable(ftp.IndyError()));
+    ftp.Disconnect();
+}
+
+void tst_FtpUtils::changedCertificateFailsOnReconnect()
+{
+    QString error;
+    auto first = std::make_unique<PyFtpd>();
+    auto second = std::make_unique<PyFtpd>();
+    PyFtpd::Options o;
+    o.tls = true;
+    o.cert = m_selfSigned;
+    QVERIFY2(first->start(o, &error), qPrintable(error));
+    o.cert = m_other;
+    QVERIFY2(second->start(o, &error), qPrintable(error));
+    TExtFtp ftp(m_dir.path() + "/prog", "root.pem", "", "", "");
+    connectTo(ftp, *first, false);
+    ftp.SetSecureTransfer(2);
+    int asked = 0;
+    ftp.OnConfirmCert = [&](const TCerticateInfo &) { return ++asked, true; };
+    QVERIFY(ftp.Connect());
+    // the same certificate again: accepted without a question
+    QVERIFY(ftp.ReConnect("/", false, false));
+    QCOMPARE(asked, 1);
+    // the server now shows another certificate: a reconnection never asks, and fails
+    ftp.Port = second->port();
+    QVERIFY(!ftp.ReConnect("/", false, false));
+    QCOMPARE(asked, 1);
+    QVERIFY(ftp.IndyError().contains("Error verifying server certificate"));
+    m_server = std::move(first);
+    m_server2 = std::move(second);
+}
+
+void tst_FtpUtils::foldersFilesAndTimeStamps_data()
+{
+    QTest::addColumn<bool>("vsftpd");
+    QTest::newRow("vsftpd (LIST, MDTM time name)") << true;
+    QTest::newRow("pyftpdlib (MLSD, MFMT)") << false;
+}
+
+void tst_FtpUtils::foldersFilesAndTimeStamps()
+{
+    QFETCH(bool, vsftpd);
+    QString error;
+    if (vsftpd) {
+        auto s = std::make_unique<Vsftpd>();
+        QVERIFY2(s->start(&error), qPrintable(error));
+        m_server = std::move(s);
+    } else {
+        auto s = std::make_unique<PyFtpd>();
+        QVERIFY2(s->start({}, &error), qPrintable(error));
+        m_server = std::move(s);
+    }
+    TExtFtp ftp;
+    connectTo(ftp, *m_server, vsftpd);
+    QVERIFY2(ftp.Connect(), qPrintable(ftp.IndyError()));
+    const QString base = vsftpd ? "/pub" : "/";
+    QVERIFY(ftp.ChangeToDir(base));
+    QCOMPARE(ftp.CurrentDir(), base);
+
+    // nested folders: a/b/c made and entered level by level, then left again
+    QVERIFY2(ftp.ForceDir("a/b/c"), qPrintable(ftp.IndyError()));
+    QCOMPARE(ftp.DCount(), 3);
+    QCOMPARE(ftp.CurrentDir(), QString(base == "/" ? "" : base) + "/a/b/c");
+    QVERIFY(ftp.ForceDirUp());
+    QCOMPARE(ftp.CurrentDir(), base);
+    QVERIFY(ftp.ForceDir("a/b/"));
+    QCOMPARE(ftp.DCount(), 2); // the trailing separator is no level of its own
+    QVERIFY(ftp.ForceDirUp());
+    QCOMPARE(ftp.CurrentDir(), base);
+
+    // upload, list, download: the same bytes
+    const QString local = m_dir.path() + "/page one.html";
+    const QByteArray payload = randomBytes(300 * 1024 + 7);
+    QFile f(local);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(payload);
+    f.close();
+    QVERIFY(ftp.ChangeToDir("a"));
+    QCOMPARE(ftp.CopyFile(local, "page one.html"), 0);
+    QVERIFY(ftp.FtpFileExists("page one.html"));
+    QCOMPARE(ftp.GetSize("page one.html"), qint64(payload.size()));
+    QVERIFY(ftp.FtpDirExists("b"));
+    QByteArray back;
+    QBuffer buf(&back);
+    buf.open(QIODevice::ReadWrite);
+    QCOMPARE(ftp.Fill("page one.html", buf), 0);
+    QCOMPARE(buf.pos(), qint64(0));
+    QVERIFY(back == payload);
+
+    // time stamps: the local file's time, set and read back in local time and in UTC
+    const QDateTime when(QDate(2024, 7, 1), QTime(14, 30, 10), Qt::LocalTime); // summer time in Berlin
+    QFile touch(local);
+    QVERIFY(touch.open(QIODevice::ReadWrite));
+    QVERIFY(touch.setFileTime(when, QFileDevice::FileModificationTime));
+    touch.close();
+    QVERIFY2(ftp.SetTimeStampFromFile(local, "page one.html", true), qPrintable(ftp.IndyError()));
+    ftp.SetValidDirectoryListing(false);
+    QVERIFY(ftp.GetFileList());
+    const TDateTime tm = QDateTimeToDateTime(when);
+    TDateTime fdt = 0;
+    QCOMPARE(ftp.CheckTimeStamp("page one.html", tm, 2, fdt, false), 2);
+    QCOMPARE(DateTimeToQDateTime(fdt, Qt::LocalTime), when);
+    QCOMPARE(DateTimeToQDateTime(ftp.GetTimeStamp("page one.html", true), Qt::UTC), when.toUTC());
+    QCOMPARE(ftp.CheckTimeStamp("page one.html", tm + 10.0 / 86400, 5, false), 1);
+    QCOMPARE(ftp.CheckTimeStamp("page one.html", tm - 10.0 / 86400, 5, false), 3);
+    QCOMPARE(ftp.CheckTimeStamp("missing.html", tm, 5, false), 0);
+    // a file dated ahead is set to now
+    const QDateTime ahead = QDateTime::currentDateTime().addDays(7);
+    QVERIFY(touch.open(QIODevice::ReadWrite));
+    QVERIFY(touch.setFileTime(ahead, QFileDevice::FileModificationTime));
+    touch.close();
+    QVERIFY(ftp.SetTimeStampFromFile(local, "page one.html", true));
+    const TDateTime set = ftp.GetModTime("page one.html", false);
+    QVERIFY(qAbs(set - QDateTimeToDateTime(QDateTime::currentDateTime())) < 60.0 / 86400);
+
+    QVERIFY(ftp.RenameFile("page one.html", "page two.html", true));
+    QCOMPARE(ftp.DeleteExistingFile("page one.html"), 0);
+    QVERIFY(ftp.ChangeOneDirUp());
+    QCOMPARE(ftp.DirFiles("a"), 1);
+    int files = 0;
+    QVERIFY(ftp.DeleteTree("a", true, files));
+    QCOMPARE(files, 1);
+    QVERIFY(!ftp.FtpDirExists("a"));
+    ftp.Disconnect();
+}
+
+void tst_FtpUtils::droppedUploadIsRetried()
+{
+    auto s = std::make_unique<PyFtpd>();
+    PyFtpd::Options o;
+    o.dropAfter = 200 * 1024;
+    QString error;
+    QVERIFY2(s->start(o, &error), qPrintable(error));
+    TExtFtp ftp;
+    connectTo(ftp, *s, false);
+    QVERIFY(ftp.Connect());
+    QVERIFY(ftp.ChangeToDir("/"));
+    const QByteArray payload = randomBytes(1024 * 1024);
+    QBuffer src;
+    src.setData(payload);
+    src.open(QIODevice::ReadOnly);
+    QCOMPARE(ftp.Flush(src, "big.bin", false), 0);
+    QVERIFY(QFile::exists(s->dir() + "/dropped")); // the server did hang up once
+    QCOMPARE(TestSupport::readAll(s->root() + "/big.bin"), payload);
+    m_server = std::move(s);
+}
+
+void tst_FtpUtils::killedServerGivesReconnectCode()
+{
+    auto s = std::make_unique<Vsftpd>();
+    QString error;
+    QVERIFY2(s->start(&error), qPrintable(error));
+    TExtFtp ftp;
+    connectTo(ftp, *s, true);
+    ftp.ConnectTimeout = 2000;
+    QVERIFY(ftp.Connect());
+    QVERIFY(ftp.ChangeToDir("/pub"));
+    const QByteArray payload = randomBytes(8 * 1024 * 1024);
+    QBuffer src;
+    src.setData(payload);
+    src.open(QIODevice::ReadOnly);
+    Vsftpd *server = s.get();
+    ftp.OnWork = [&](TWorkMode, qint64 n) {
+        if (n > 1024 * 1024 && server->isRunning())
+            server->kill();
+    };
+    QCOMPARE(ftp.Flush(src, "big.bin", false), int(ftpReconnectFailed));
+    QVERIFY(!ftp.Connected());
+    m_server = std::move(s);
+}
+
+void tst_FtpUtils::localErrorsNeedNoConnection()
+{
+    TExtFtp ftp;
+    ftp.Host = "127.0.0.1";
+    ftp.Port = freePort();
+    QCOMPARE(ftp.CopyFile(m_dir.path() + "/nothing-here.html", "x.html"), int(ftpSourceMissing));
+    QFile f(m_dir.path() + "/exists.html");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QCOMPARE(ftp.CopyFile(f.fileName(), ""), int(ftpNoDestName));
+    QCOMPARE(ftp.CopyFile(f.fileName(), "x.html"), int(ftpReconnectFailed)); // nobody listens
+}
+
+void tst_FtpUtils::refusedNameIsNeverSent()
+{
+    auto s = std::make_unique<PyFtpd>();
+    QString error;
+    QVERIFY2(s->start({}, &error), qPrintable(error));
+    TExtFtp ftp;
+    connectTo(ftp, *s, false);
+    QVERIFY(ftp.Connect());
+    QBuffer src;
+    src.setData("data");
+    src.open(QIODevice::ReadOnly);
+    QCOMPARE(ftp.Flush(src, "a.txt\r\nDELE keep.txt", false), int(ftpUploadFailed));
+    QVERIFY(!ftp.DeleteFile("x\nRMD /", true));
+    QVERIFY(!ftp.ChangeToDir(QString("sub") + QChar(0)));
+    QVERIFY(QDir(s->root()).entryList(QDir::Files).isEmpty());
+    m_server = std::move(s);
+}
+
+void tst_FtpUtils::reconnectReportsMissingFolder()
+{
+    auto s = std::make_unique<PyFtpd>();
+    QString error;
+    QVERIFY2(s->start({}, &error), qPrintable(error));
+    QDir().mkpath(s->root() + "/site");
+    TExtFtp ftp;
+    connectTo(ftp, *s, false);
+    QVERIFY(ftp.Connect());
+    QVERIFY(ftp.ChangeToDir("/site"));
+    QVERIFY(ftp.ReConnect(ftp.CurrentDir(), false, true));
+    QCOMPARE(ftp.GetCurrentDir(), QString("/site"));
+    QVERIFY(QDir(s->root() + "/site").removeRecursively());
+    QVERIFY(!ftp.ReConnect("/site", false, true));
+    m_server = std::move(s);
+}
+
+void tst_FtpUtils::protocolLogLiesInGivenFolderWithoutPassword()
+{
+    auto s = std::make_unique<PyFtpd>();
+    QString error;
+    QVERIFY2(s->start({}, &error), qPrintable(error));
+    const QString settings = m_dir.path() + "/settings";
+    QDir().mkpath(settings);
+    {
+        TExtFtp ftp("", "", "", "", "", settings);
+        connectTo(ftp, *s, false);
+        QCOMPARE(ftp.Logname(), settings + "/FtpLog.txt");
+        ftp.SetWriteLogFile(true);
+        QVERIFY(ftp.Connect());
+        ftp.Disconnect();
+    }
+    const QByteArray log = TestSupport::readAll(settings + "/FtpLog.txt");
+    QVERIFY(log.contains("USER tester"));
+    QVERIFY(log.contains("PASS ***"));
+    QVERIFY(!log.contains(PyFtpd::password().toUtf8()));
+    QVERIFY(log.contains("Connection to FTP server: 127.0.0.1:"));
+    m_server = std::move(s);
+}
+
+void tst_FtpUtils::errorTextFirstWinsOnOneLine()
+{
+    TExtFtp ftp;
+    ftp.SetIndyError("  first\r\nline\rtwo\nthree  ");
+    ftp.SetIndyError("second");
+    QCOMPARE(ftp.IndyError(), QString("Reported error: first<EOL>line<CR>two<LF>three"));
+    ftp.SetIndyError("second");
+    QCOMPARE(ftp.IndyError(), QString("Reported error: second"));
+    QVERIFY(ftp.IndyError().startsWith("Last FTP response: "));
+}
+
+void tst_FtpUtils::serverNameAndSecureModes()
+{
+    TExtFtp plain;
+    plain.Host = "::1";
+    plain.Port = 2121;
+    plain.SetUseIPv6(true);
+    QVERIFY(plain.CanUseTls()); // TLS does not hinge on shipped client files
+    QCOMPARE(plain.ServerName(), QString("ftps://[::1]:2121"));
+    const std::pair<int, int> modes[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 3}, {7, 3}};
+    for (const auto &[in, out] : modes) {
+        plain.SetSecureTransfer(in);
+        QCOMPARE(plain.SecureMode(), out);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_FtpUtils)
+#include "tst_FtpUtils.moc"

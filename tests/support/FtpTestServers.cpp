@@ -1,0 +1,374 @@
+#include "support/FtpTestServers.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QMultiHash>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FtpTestServers {
+
+namespace {
+
+const char *const kPyFtpdScript = R"PY(import sys, json, os
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, DTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+cfg = json.loads(sys.argv[1])
+auth = DummyAuthorizer()
+auth.add_user(cfg["user"], cfg["password"], cfg["root"], perm="elradfmwMT")
+tls = cfg.get("tls", False)
+if tls:
+    from pyftpdlib.handlers import TLS_FTPHandler, TLS_DTPHandler
+    base_handler, base_dtp = TLS_FTPHandler, TLS_DTPHandler
+else:
+    base_handler, base_dtp = FTPHandler, DTPHandler
+drop_after = cfg.get("dropAfter", 0)
+marker = cfg.get("dropMarker", "")
+class DropDTP(base_dtp):
+    def handle_read(self):
+        super().handle_read()
+        if drop_after and self.receive and self.tot_bytes_received >= drop_after and not os.path.exists(marker):
+            open(marker, "w").close()
+            self.cmd_channel.close()
+    handle_read_event = handle_read
+dtp = DropDTP
+if cfg.get("readLimit", 0):
+    class Slow(ThrottledDTPHandler):
+        read_limit = cfg["readLimit"]
+        write_limit = cfg["readLimit"]
+    dtp = Slow
+class Handler(base_handler):
+    dtp_handler = dtp
+    authorizer = auth
+    passive_ports = None
+    if tls:
+        certfile = cfg["cert"]
+        keyfile = cfg["key"]
+        tls_control_required = cfg.get("tlsRequired", False)
+    banner = "pyftpdlib test server ready."
+server = FTPServer(("127.0.0.1", 0), Handler)
+print("PORT %d" % server.address[1], flush=True)
+server.serve_forever(timeout=0.2)
+)PY";
+
+const char *const kScriptedScript = R"PY(import sys, json, socket
+cfg = json.loads(sys.argv[1])
+srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+srv.bind(("127.0.0.1", 0))
+srv.listen(4)
+print("PORT %d" % srv.getsockname()[1], flush=True)
+log = open(cfg["log"], "a")
+replies = {"USER": "331 Password required", "PASS": cfg.get("passReply", "230 Logged in"),
+           "ACCT": "230 Account ok", "SITE": "200 Connected", "OPEN": "220 Connected",
+           "FEAT": "211-Features:\r\n UTF8\r\n211 End", "SYST": "215 UNIX Type: L8",
+           "TYPE": "200 Type set", "PWD": '257 "/" is the current directory', "NOOP": "200 ok",
+           "OPTS": "200 ok", "HOST": "220 Host ok"}
+while True:
+    conn, _ = srv.accept()
+    f = conn.makefile("rb")
+    conn.sendall(b"220 scripted server\r\n")
+    for raw in f:
+        line = raw.decode("utf-8", "replace").rstrip("\r\n")
+        log.write(line + "\n"); log.flush()
+        verb = line.split(" ", 1)[0].upper()
+        if verb == "QUIT":
+            conn.sendall(b"221 Bye\r\n"); break
+        conn.sendall((replies.get(verb, "502 Not implemented") + "\r\n").encode())
+    conn.close()
+)PY";
+
+bool writeText(const QString &name, const QByteArray &text)
+{
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+
+bool run(const QStringList &args, QString *error)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("openssl"), args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("openssl %1 failed: %2").arg(args.join(u' '), QString::fromLocal8Bit(p.readAll()));
+        return false;
+    }
+    return true;
+}
+
+QList<qint64> descendants(qint64 root)
+{
+    QMultiHash<qint64, qint64> children;
+    const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &p : procs) {
+        bool ok = false;
+        const qint64 pid = p.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(fields.at(1).toLongLong(), pid);
+    }
+    QList<qint64> out;
+    QList<qint64> todo{root};
+    while (!todo.isEmpty()) {
+        const qint64 p = todo.takeFirst();
+        for (const qint64 c : children.values(p)) {
+            out << c;
+            todo << c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString python() { return QStringLiteral("/usr/bin/python3"); }
+
+quint16 freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+quint16 freePortRange(int count)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const quint16 base = freePort();
+        if (base == 0 || base > 65535 - count)
+            continue;
+        bool all = true;
+        std::vector<std::unique_ptr<QTcpServer>> held;
+        for (int i = 0; i < count && all; ++i) {
+            auto s = std::make_unique<QTcpServer>();
+            all = s->listen(QHostAddress::LocalHost, base + i);
+            held.push_back(std::move(s));
+        }
+        if (all)
+            return base;
+    }
+    return 0;
+}
+
+bool makeCertificate(const QString &dir, const QString &name, bool signedByCa, Certificate &out, QString *error)
+{
+    const QString base = dir + u'/' + name;
+    const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    const QString san = QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost");
+    out = {};
+    out.cert = base + QStringLiteral(".crt");
+    out.key = base + QStringLiteral(".key");
+    if (!signedByCa)
+        return run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec
+                       + QStringList{QStringLiteral("-keyout"), out.key, QStringLiteral("-out"), out.cert,
+                                     QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"),
+                                     QStringLiteral("/CN=") + name, QStringLiteral("-addext"), san},
+                   error);
+    out.ca = base + QStringLiteral("-ca.crt");
+    const QString caKey = base + QStringLiteral("-ca.key");
+    const QString csr = base + QStringLiteral(".csr");
+    const QString ext = base + QStringLiteral(".ext");
+    if (!writeText(ext, san.toUtf8() + "\nbasicConstraints=CA:FALSE\n"))
+        return false;
+    return run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec
+                   + QStringList{QStringLiteral("-keyout"), caKey, QStringLiteral("-out"), out.ca,
+                                 QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"),
+                                 QStringLiteral("/CN=Test CA ") + name},
+               error)
+           && run(QStringList{QStringLiteral("req")} + ec
+                      + QStringList{QStringLiteral("-keyout"), out.key, QStringLiteral("-out"), csr,
+                                    QStringLiteral("-subj"), QStringLiteral("/CN=") + name},
+                  error)
+           && run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), csr, QStringLiteral("-CA"),
+                   out.ca, QStringLiteral("-CAkey"), caKey, QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
+                   out.cert, QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-extfile"), ext},
+                  error);
+}
+
+ServerBase::~ServerBase() { kill(); }
+
+void ServerBase::kill()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        const qint64 pid = m_process->processId();
+        if (pid > 0) {
+            // vsftpd serves each session in a child of its own session: end them all
+            for (const qint64 child : descendants(pid))
+                ::kill(static_cast<pid_t>(child), SIGKILL);
+            ::kill(-static_cast<pid_t>(pid), SIGKILL);
+        }
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+QString ServerBase::output() const
+{
+    return m_process ? QString::fromLocal8Bit(m_process->readAllStandardError()) : QString();
+}
+
+bool ServerBase::startProcess(const QString &program, const QStringList &args, bool readPort, QString *error)
+{
+    if (!QFileInfo(program).isExecutable()) {
+        if (error)
+            *error = program + QStringLiteral(" is missing (install the Debian package)");
+        return false;
+    }
+    m_process = std::make_unique<QProcess>();
+    m_process->setChildProcessModifier([] { setpgid(0, 0); });
+    m_process->start(program, args);
+    if (!m_process->waitForStarted(10000)) {
+        if (error)
+            *error = program + QStringLiteral(" does not start: ") + m_process->errorString();
+        return false;
+    }
+    const QDeadlineTimer deadline(15000);
+    if (readPort) {
+        QByteArray out;
+        while (!deadline.hasExpired()) {
+            if (m_process->canReadLine() || m_process->waitForReadyRead(100)) {
+                out += m_process->readLine();
+                if (out.startsWith("PORT ")) {
+                    m_port = static_cast<quint16>(out.mid(5).trimmed().toUInt());
+                    return true;
+                }
+            }
+            if (m_process->state() != QProcess::Running)
+                break;
+        }
+    } else {
+        while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, m_port);
+            if (probe.waitForConnected(500)) {
+                probe.abort();
+                return true;
+            }
+            m_process->waitForFinished(50); // returns early only when the server died
+        }
+    }
+    if (error)
+        *error = program + QStringLiteral(" did not come up: ") + QString::fromLocal8Bit(m_process->readAllStandardError())
+                 + QString::fromLocal8Bit(m_process->readAllStandardOutput());
+    kill();
+    return false;
+}
+
+bool Vsftpd::start(TlsMode mode, const Certificate &cert, QString *error)
+{
+    if (!m_tmp.isValid())
+        return false;
+    const passwd *ftpUser = getpwnam("ftp");
+    if (!ftpUser) {
+        if (error)
+            *error = QStringLiteral("The user 'ftp' is missing: reinstall the Debian package vsftpd "
+                                    "(installing another FTP server removes it)");
+        return false;
+    }
+    const QString root = dir() + QStringLiteral("/root");
+    const QString empty = dir() + QStringLiteral("/empty");
+    QDir().mkpath(root + QStringLiteral("/pub"));
+    QDir().mkpath(empty);
+    chmod(QFile::encodeName(dir()).constData(), 0755);
+    chmod(QFile::encodeName(root).constData(), 0555);
+    if (chown(QFile::encodeName(uploadDir()).constData(), ftpUser->pw_uid, ftpUser->pw_gid) != 0) {
+        if (error)
+            *error = QStringLiteral("Cannot give %1 to the user ftp (the tests must run as root)").arg(uploadDir());
+        return false;
+    }
+    m_port = freePort();
+    const quint16 pasv = freePortRange(20);
+    QByteArray conf = QStringLiteral(
+        "listen=YES\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\nanonymous_enable=YES\n"
+        "no_anon_password=YES\nanon_root=%2\nwrite_enable=YES\nanon_upload_enable=YES\n"
+        "anon_mkdir_write_enable=YES\nanon_other_write_enable=YES\nanon_umask=022\nlocal_enable=NO\n"
+        "secure_chroot_dir=%3\npasv_min_port=%4\npasv_max_port=%5\nmdtm_write=YES\nseccomp_sandbox=NO\n"
+        "vsftpd_log_file=%6/vsftpd.log\nmax_per_ip=0\nmax_clients=0\n")
+                         .arg(m_port).arg(root, empty).arg(pasv).arg(pasv + 19).arg(dir())
+                         .toUtf8();
+    if (mode != NoTls)
+        conf += QStringLiteral("ssl_enable=YES\nallow_anon_ssl=YES\nrsa_cert_file=%1\nrsa_private_key_file=%2\n"
+                               "force_anon_logins_ssl=NO\nforce_anon_data_ssl=NO\n")
+                    .arg(cert.cert, cert.key)
+                    .toUtf8();
+    if (mode == ImplicitTls)
+        conf += "implicit_ssl=YES\n";
+    const QString confFile = dir() + QStringLiteral("/vsftpd.conf");
+    if (!writeText(confFile, conf))
+        return false;
+    return startProcess(QStringLiteral("/usr/sbin/vsftpd"), {confFile}, false, error);
+}
+
+bool PyFtpd::start(const Options &options, QString *error)
+{
+    if (!m_tmp.isValid())
+        return false;
+    QDir().mkpath(root());
+    const QString script = dir() + QStringLiteral("/server.py");
+    if (!writeText(script, kPyFtpdScript))
+        return false;
+    QJsonObject cfg{{QStringLiteral("user"), user()},
+                    {QStringLiteral("password"), password()},
+                    {QStringLiteral("root"), root()},
+                    {QStringLiteral("tls"), options.tls},
+                    {QStringLiteral("tlsRequired"), options.tlsRequired},
+                    {QStringLiteral("cert"), options.cert.cert},
+                    {QStringLiteral("key"), options.cert.key},
+                    {QStringLiteral("readLimit"), options.readLimit},
+                    {QStringLiteral("dropAfter"), options.dropAfter},
+                    {QStringLiteral("dropMarker"), dir() + QStringLiteral("/dropped")}};
+    QProcess check;
+    check.start(python(), {QStringLiteral("-c"), QStringLiteral("import pyftpdlib, OpenSSL")});
+    if (!check.waitForFinished(20000) || check.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("/usr/bin/python3 lacks pyftpdlib or OpenSSL (Debian packages python3-pyftpdlib, "
+                                    "python3-openssl)");
+        return false;
+    }
+    return startProcess(python(), {script, QString::fromUtf8(QJsonDocument(cfg).toJson(QJsonDocument::Compact))},
+                        true, error);
+}
+
+bool Scripted::start(const QString &passReply, QString *error)
+{
+    if (!m_tmp.isValid())
+        return false;
+    const QString script = dir() + QStringLiteral("/scripted.py");
+    if (!writeText(script, kScriptedScript))
+        return false;
+    QJsonObject cfg{{QStringLiteral("log"), dir() + QStringLiteral("/commands.log")}};
+    if (!passReply.isEmpty())
+        cfg.insert(QStringLiteral("passReply"), passReply);
+    return startProcess(python(), {script, QString::fromUtf8(QJsonDocument(cfg).toJson(QJsonDocument::Compact))},
+                        true, error);
+}
+
+QStringList Scripted::commands() const
+{
+    QFile f(dir() + QStringLiteral("/commands.log"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace FtpTestServers

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Real FTP servers on 127.0.0.1 for the tests, each with its own temporary root,
+// free port and certificates. Every start() reports what is missing when it fails.
+namespace FtpTestServers {
+
+QString python();
+quint16 freePort();
+// First port of `count` consecutive free ports.
+quint16 freePortRange(int count);
+
+struct Certificate {
+    QString cert; // PEM certificate (for 127.0.0.1 and localhost)
+    QString key;  // PEM key, unencrypted
+    QString ca;   // PEM of the signing CA, empty for a self-signed certificate
+};
+// openssl req -x509 ...; with `signedByCa` a small CA is made first and signs the server's certificate.
+bool makeCertificate(const QString &dir, const QString &name, bool signedByCa, Certificate &out, QString *error);
+
+class ServerBase {
+public:
+    virtual ~ServerBase();
+    quint16 port() const { return m_port; }
+    QString dir() const { return m_tmp.path(); }
+    bool isRunning() const { return m_process && m_process->state() == QProcess::Running; }
+    // Ends the server and every connection it holds at once.
+    void kill();
+    QString output() const;
+
+protected:
+    bool startProcess(const QString &program, const QStringList &args, bool readPort, QString *error);
+    QTemporaryDir m_tmp;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
+};
+
+// vsftpd, anonymous login with write rights below /pub.
+class Vsftpd : public ServerBase {
+public:
+    enum TlsMode { NoTls, ExplicitTls, ImplicitTls };
+    bool start(TlsMode mode, const Certificate &cert, QString *error);
+    bool start(QString *error) { return start(NoTls, {}, error); }
+    QString uploadDir() const { return dir() + QStringLiteral("/root/pub"); } // "/pub" on the server
+};
+
+// pyftpdlib with one user and password; MLSD, MFMT, UTF8.
+class PyFtpd : public ServerBase {
+public:
+    struct Options {
+        bool tls = false;
+        bool tlsRequired = false;
+        Certificate cert;
+        int readLimit = 0; // bytes per second on data connections, 0 = unlimited
+        int dropAfter = 0; // hang up the first upload once this many bytes arrived
+    };
+    bool start(const Options &options, QString *error);
+    QString root() const { return dir() + QStringLiteral("/root"); }
+    static QString user() { return QStringLiteral("tester"); }
+    static QString password() { return QStringLiteral("s3cret pass"); }
+};
+
+// Answers every command from a table and records the command lines.
+class Scripted : public ServerBase {
+public:
+    bool start(const QString &passReply, QString *error);
+    QStringList commands() const;
+};
+
+} // namespace FtpTestServers
