@@ -52,7 +52,8 @@ QAction *Setup(QAction *action, int tag, quint16 shortCut, const QString &catego
     SetCategory(action, category);
     if (!hint.isEmpty())
         action->setStatusTip(hint);
-    SetShortCut(action, shortCut);
+    // The key joins the menu text later (SetShortCut), once the text is translated.
+    action->setProperty(kShortCut, uint(shortCut));
     return action;
 }
 
@@ -283,7 +284,7 @@ QAction *FindActionForShortCut(const TActionList &actions, quint16 shortCut)
     if (shortCut == 0)
         return nullptr;
     for (QAction *a : actions)
-        if (isCommandAction(a) && QueltoAction::ShortCut(a) == shortCut)
+        if (a && QueltoAction::ShortCut(a) == shortCut)
             return a;
     return nullptr;
 }

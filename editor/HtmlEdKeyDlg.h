@@ -19,12 +19,13 @@ int Tag(const QAction *action);
 void SetTag(QAction *action, int tag);
 // 16-bit shortcut value ($2000 Shift, $4000 Ctrl, $8000 Alt + virtual key), 0 = none.
 quint16 ShortCut(const QAction *action);
+// Also shows the key's text in the action's text after a tab.
 void SetShortCut(QAction *action, quint16 shortCut);
 QString Category(const QAction *action);
 void SetCategory(QAction *action, const QString &category);
 // The name the keyboard layout shows: the status tip, else the text without "&".
 QString Hint(const QAction *action);
-// Tag, shortcut, category and hint in one go.
+// Tag, shortcut, category and hint in one go; the text stays as it is (see SetShortCut).
 QAction *Setup(QAction *action, int tag, quint16 shortCut, const QString &category,
                const QString &hint);
 inline constexpr int FirstCommandTag = 1002;
@@ -101,6 +102,6 @@ bool SaveToFile(const QString &fileName, const TSynEditKeyStrokes &ks, QString *
 // True when the file was used.
 bool InitKeyStrokes(TSynEditKeyStrokes &ks, const QString &fileName, const TActionList &mainActions,
                     const TActionList &docActions);
-// The action whose shortcut is the key, among actions with a command tag; nullptr when none.
+// The first action whose shortcut is the key; nullptr when none.
 QAction *FindActionForShortCut(const TActionList &actions, quint16 shortCut);
 } // namespace KeyLayout

@@ -1,5 +1,7 @@
 #include "editor/QueltoMDI.h"
 
+#include "editor/SynEditSpell.h"
+
 #include "foundation/GnuGetText.h"
 #include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
@@ -28,6 +30,7 @@
 
 namespace {
 
+constexpr int kTagNextMisspelling = 2030, kTagAddWord = 2031;
 constexpr int kTagUppercase = 2020, kTagLowercase = 2021, kTagUtf8 = 2033, kTagUtf16Le = 2034,
               kTagUtf16Be = 2035, kTagAnsi = 2036, kTagPrevious = 4419, kTagNext = 4420;
 
@@ -309,10 +312,13 @@ TMDIForm::TMDIForm(TMainWindowLink *mainWindow, TFileTypes fileType, QWidget *ex
     connect(m_textBuffer->EditorWidget(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) {
                 UpdateControls();
+                prepareSpelling();
                 m_pmEditor->popup(m_textBuffer->EditorWidget()->mapToGlobal(p));
             });
 
     GnuGetText::TranslateComponent(this);
+    for (QAction *a : m_actions)
+        QueltoAction::SetShortCut(a, QueltoAction::ShortCut(a));
 }
 
 TMDIForm::~TMDIForm() = default;
@@ -352,6 +358,21 @@ void TMDIForm::createActions()
         "Selection to upper case", [caseCmd] { caseCmd(true); })->setObjectName(QStringLiteral("actUppercase"));
     add("&Lowercase", kTagLowercase, quint16(scCtrl | scAlt | 'L'), "Conversions",
         "Selection to lower case", [caseCmd] { caseCmd(false); })->setObjectName(QStringLiteral("actLowercase"));
+    add("&Add word to dictionary", kTagAddWord, VK::F1 + 4, "Spelling", "Add the word to the dictionary", [this] {
+        TSynEditSpellCheck *checker = m_main ? m_main->SpellChecker() : nullptr;
+        if (!checker || m_textBuffer->Text().isEmpty())
+            return;
+        if (!m_dictWord.isEmpty())
+            checker->AddDictWord(m_dictWord);
+        m_dictWord.clear();
+        m_textBuffer->update();
+        m_textBuffer->EditorWidget()->update();
+    })->setObjectName(QStringLiteral("actAddWord"));
+    add("Find next &misspelling", kTagNextMisspelling, VK::F1 + 5, "Spelling", "Find the next misspelled word",
+        [this] {
+            if (TSynEditSpellCheck *checker = m_main ? m_main->SpellChecker() : nullptr)
+                NextMisspellingCommand(*m_textBuffer, *checker);
+        })->setObjectName(QStringLiteral("actNextMisspelling"));
     add("&Previous", kTagPrevious, VK::F1 + 6, "Global", "Previous document",
         [this] { if (m_main) m_main->PreviousMDI(m_docId); })->setObjectName(QStringLiteral("actPrevious"));
     add("&Next", kTagNext, VK::F1 + 7, "Global", "Next document",
@@ -448,6 +469,15 @@ void TMDIForm::createMenus()
 
     m_pmEditor = new QMenu(this);
     m_pmEditor->setObjectName(QStringLiteral("pmEditor"));
+    m_pmEditor->addAction(findChild<QAction *>(QStringLiteral("actAddWord")));
+    m_suggestMenu = m_pmEditor->addMenu(QStringLiteral("&Suggested corrections"));
+    m_suggestMenu->setObjectName(QStringLiteral("mnuSuggestions"));
+    m_pmEditor->addAction(findChild<QAction *>(QStringLiteral("actNextMisspelling")));
+    m_languageMenu = m_pmEditor->addMenu(QStringLiteral("Select &language"));
+    m_languageMenu->setObjectName(QStringLiteral("mnuSelectLanguage"));
+    m_spellItems = {findChild<QAction *>(QStringLiteral("actAddWord")), m_suggestMenu->menuAction(),
+                    findChild<QAction *>(QStringLiteral("actNextMisspelling")), m_languageMenu->menuAction(),
+                    m_pmEditor->addSeparator()};
     m_pmEditor->addAction(findChild<QAction *>(QStringLiteral("actSelectWord")));
     m_pmEditor->addSeparator();
     m_pmEditor->addAction(findChild<QAction *>(QStringLiteral("actUppercase")));
@@ -459,6 +489,43 @@ void TMDIForm::createMenus()
     m_pmEditor->addMenu(gotoMenu);
     m_pmEditor->addSeparator();
     m_pmEditor->addAction(findChild<QAction *>(QStringLiteral("actSelectPath")));
+}
+
+void TMDIForm::prepareSpelling()
+{
+    TSynEditSpellCheck *checker = m_main ? m_main->SpellChecker() : nullptr;
+    const bool spelling = spellingDocument() && checker;
+    for (QAction *a : std::as_const(m_spellItems))
+        a->setVisible(spelling);
+    if (!spelling)
+        return;
+    const TSpellMenuOffer offer = GetSpellMenuOffer(*m_textBuffer, *checker);
+    QAction *addWord = m_spellItems.at(0);
+    addWord->setVisible(offer.ShowAdd());
+    if (offer.ShowAdd()) {
+        addWord->setText(offer.AddCaption);
+        m_dictWord = offer.Word;
+    }
+    FillSuggestionMenu(m_suggestMenu, m_textBuffer, offer.ShowAdd() ? offer.Suggestions : QStringList());
+
+    m_languageMenu->clear();
+    auto *group = new QActionGroup(m_languageMenu);
+    auto addLanguage = [this, group, checker](const QString &caption, quint16 id) {
+        QAction *a = m_languageMenu->addAction(caption);
+        a->setCheckable(true);
+        a->setChecked(m_textLangId == id);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, checker, id] {
+            SetTextLangId(id);
+            checker->SelectDictionary(id);
+            m_textBuffer->EditorWidget()->update();
+            if (m_main)
+                m_main->ShowStatus(false);
+        });
+    };
+    addLanguage(_("None"), 0);
+    for (const auto &lang : m_main->DictLanguages())
+        addLanguage(lang.first, lang.second);
 }
 
 QList<QPair<int, QMenu *>> TMDIForm::Menus() const

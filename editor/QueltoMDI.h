@@ -18,6 +18,7 @@ class QMenu;
 class QTabWidget;
 class QToolBar;
 class TMDIForm;
+class TSynEditSpellCheck;
 
 enum TTextStatus : int { tsNew, tsOld, tsChange, tsReadOnly, tsClose };
 enum TTagType : int { ttNone, ttHRef, ttImg };
@@ -52,6 +53,10 @@ public:
     virtual bool LoadingProj() const = 0;
     // The folder tree shows the folder.
     virtual void ShowFolderInTree(const QString &folder) = 0;
+    // The spell checker shared by the documents; nullptr when there is none.
+    virtual TSynEditSpellCheck *SpellChecker() const { return nullptr; }
+    // Display names and language ids of the loaded dictionaries.
+    virtual QList<QPair<QString, quint16>> DictLanguages() const { return {}; }
 };
 
 // Charset names of the encodings and the HTML meta charset.
@@ -126,6 +131,7 @@ public:
     QString TextName() const { return m_textName; }
     void SetTextName(const QString &name) { m_textName = name; }
     QString TextPath() const { return m_textPath; }
+    void SetTextPath(const QString &path) { m_textPath = path; }
     QString TsvName() const { return m_tsvName; }
     TTextStatus Status() const { return m_status; }
     void SetStatus(TTextStatus status) { m_status = status; }
@@ -180,6 +186,8 @@ private:
     void takeCaretLine(bool last);
     void statusChanged(int changes);
     void formClose();
+    void prepareSpelling();
+    bool spellingDocument() const { return m_fileType == ftHtml || m_fileType == ftText; }
     QString templateFor(const QString &dir);
 
     TMainWindowLink *m_main;
@@ -191,6 +199,9 @@ private:
     QTabWidget *m_pcTools = nullptr;
     QCheckBox *m_cbDynTB = nullptr;
     QMenu *m_pmEditor = nullptr;
+    QMenu *m_suggestMenu = nullptr;
+    QMenu *m_languageMenu = nullptr;
+    QList<QAction *> m_spellItems;   // add, suggestions, next, language, separator
     QMenu *m_editMenu = nullptr;
     QMenu *m_insertMenu = nullptr;
     QMenu *m_bookmarksMenu = nullptr;

@@ -4,7 +4,10 @@
 #include "editor/SynEditSpell.h"
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetText.h"
+#include "editor/Restart.h"
 #include "foundation/IniFileUtils.h"
+#include "foundation/LangUtils.h"
+#include "foundation/WinUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
@@ -42,6 +45,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -248,6 +252,17 @@ void TFileTabBar::leaveEvent(QEvent *event)
     QTabBar::leaveEvent(event);
 }
 
+void TFileTabBar::wheelEvent(QWheelEvent *event)
+{
+    // One tab per wheel step: backwards for a negative delta.
+    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    if (count() > 0 && delta != 0) {
+        const int next = qBound(0, currentIndex() + (delta < 0 ? -1 : 1), count() - 1);
+        setCurrentIndex(next);
+    }
+    event->accept();
+}
+
 void TFileTabBar::contextMenuEvent(QContextMenuEvent *event)
 {
     m_orgTabIndex = -1;
@@ -357,6 +372,14 @@ void THauptForm::CreateMenus()
     m_fileMenu->addAction(Action("ActionOpen"));
     m_recentMenu = m_fileMenu->addMenu(QStringLiteral("&Recent files"));
     m_recentMenu->setObjectName(QStringLiteral("mnRecent"));
+    m_recentMenu->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_recentMenu, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu popup(this);
+        QAction *clear = popup.addAction(_("Clear list"));
+        if (popup.exec(m_recentMenu->mapToGlobal(pos)) == clear
+            && ConfirmDialog(_("Delete all entries from file list?"), mbYes))
+            m_recentFiles->ClearAll();
+    });
     m_fileMenu->addSeparator();
     for (const char *n : {"ActionSave", "ActionSaveAs", "ActionSaveAll", "ActionSaveHtml"})
         m_fileMenu->addAction(Action(QString::fromLatin1(n)));
@@ -371,6 +394,9 @@ void THauptForm::CreateMenus()
     m_dictMenu->setObjectName(QStringLiteral("mnDictLanguage"));
     m_dictGroup = new QActionGroup(this);
     m_dictGroup->setExclusive(true);
+    m_prefMenu->addSeparator();
+    m_langMenu = m_prefMenu->addMenu(QStringLiteral("Desktop &language"));
+    m_langMenu->setObjectName(QStringLiteral("mnDesktopLanguage"));
     m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     m_helpMenu->addAction(Action("ActionAbout"));
 }
@@ -537,6 +563,8 @@ void THauptForm::FormCreate(const QStringList &args)
     CreateMenus();
     GnuGetText::TranslateComponent(this);
 
+    SetMainForm(this);
+    ProgramArgs = args;
     GetProgramPaths(AppPath, UserPath);
     InitProgramInfo(QStringLiteral("Lindaro"), QStringLiteral(" - Vers. 6.4"),
                     QStringLiteral(QUELTO_COPYRIGHT), 3, ProgVersName, ProgVersText, ProgVersDate);
@@ -546,7 +574,13 @@ void THauptForm::FormCreate(const QStringList &args)
     IdList.Clear();
     ComLineFiles.clear();
     m_loadingProj = false;
-    IdeDecComma = GnuGetText::GetCurrentLanguage().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
+    Languages = new TLanguageList(PrgPath, QString(), this);
+    Languages->SetMenu(m_langMenu);
+    Languages->LoadLanguageNames(LangCode());
+    Languages->OnLanguageItemClick = [this](QObject *, const QString &code) {
+        Restart::ChangeInterfaceLanguage(code, this, ProgramArgs);
+    };
+    IdeDecComma = LangCode().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
     ReadCommandLine(args);
     LogName = ChangeExt(IniName, QStringLiteral("log"));
     ReadSettings();
@@ -617,7 +651,7 @@ TFormDefaults THauptForm::FormDefaults() const
 void THauptForm::ReadSettings()
 {
     const auto ini = TUnicodeIniFile::CreateForRead(IniName);
-    ReadConfigSection(*ini, Settings.Config, LanguageIds::SystemLangId(), GnuGetText::GetCurrentLanguage());
+    ReadConfigSection(*ini, Settings.Config, LanguageIds::SystemLangId(), LangCode());
     IdeDecComma = Settings.Config.DecimalComma;
     ReadDictionariesSection(*ini, Settings);
     ReadFormSection(*ini, Settings.Form, FormDefaults());
@@ -672,6 +706,14 @@ void THauptForm::BuildDictionaryMenu()
     m_dictMenu->addSeparator();
     for (int i = 0; i < DictLangList.size(); ++i)
         add(DictLangList.at(i), DictLangIds.at(i));
+}
+
+QList<QPair<QString, quint16>> THauptForm::DictLanguages() const
+{
+    QList<QPair<QString, quint16>> out;
+    for (int i = 0; i < DictLangList.size(); ++i)
+        out.append({DictLangList.at(i), DictLangIds.at(i)});
+    return out;
 }
 
 void THauptForm::SelectDocumentDictionary(TMDIForm *form)
@@ -926,6 +968,7 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
         IdList.Remove(form->DocId());
         return false;
     }
+    form->SetTextPath(AddPathDelimiter(QFileInfo(fileName).absolutePath()));
     form->TextBuffer()->SetCaretXY(caret);
     form->SetTextLangId(langId);
     form->SetTextDateFormat(dateFormat);
@@ -948,8 +991,6 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
     if (inCurrentFolder) {
         TMDIForm *active = ActiveDocument();
         folder = active ? active->TextPath() : m_htmPath;
-        if (active && folder.isEmpty() && !active->TextName().startsWith(QLatin1Char('*')))
-            folder = AddPathDelimiter(QFileInfo(active->TextName()).absolutePath());
     }
     TMDIForm *form = NewWindow(fileType);
     const QString caption = _("*New") + QString::number(NewNr);
@@ -1073,6 +1114,7 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
                 break;
         }
         child->SetTextName(name);
+        child->SetTextPath(AddPathDelimiter(QFileInfo(name).absolutePath()));
         child->setWindowTitle(name);
         child->SetStatus(tsChange);
         m_recentFiles->AddString(name);

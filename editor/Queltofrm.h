@@ -30,6 +30,7 @@ class QTreeView;
 class QToolButton;
 class TStartScreen;
 class TSynEditSpellCheck;
+class TLanguageList;
 class QActionGroup;
 class THistoryList;
 class TUnicodeIniFile;
@@ -66,6 +67,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     QSize tabSizeHint(int index) const override;
 
@@ -127,6 +129,8 @@ public:
     void SetDynTB(bool on) override { Settings.Config.Toolbar = on; }
     bool LoadingProj() const override { return m_loadingProj; }
     void ShowFolderInTree(const QString &folder) override;
+    TSynEditSpellCheck *SpellChecker() const override { return SynEditSpellCheck; }
+    QList<QPair<QString, quint16>> DictLanguages() const override;
 
     // Replaceable choosers (tests drive them without modal file dialogs).
     std::function<QString(const QString &title, const QString &dir, const QString &filter)> OpenFileName;
@@ -151,6 +155,8 @@ public:
     std::array<std::unique_ptr<TSynCustomHighlighter>, FileTypeCount> Highlighters;
     TIdList IdList;
     TSynEditSpellCheck *SynEditSpellCheck = nullptr;
+    TLanguageList *Languages = nullptr;
+    QStringList ProgramArgs;          // the command line without the program name
     QStringList DictLangList;          // display names of the loaded dictionaries
     QList<quint16> DictLangIds;        // their language ids
     TSynEditKeyStrokes ActKeyStrokes;
@@ -205,6 +211,8 @@ private:
     void LoadDictionaries();
     void BuildDictionaryMenu();
     void SelectDocumentDictionary(TMDIForm *form);
+    void SelectDictionaries();
+    void SetAutoSave();
 
     QMdiArea *m_mdiArea = nullptr;
     TFileTabBar *m_tabs = nullptr;
@@ -228,6 +236,7 @@ private:
     QMenu *m_helpMenu = nullptr;
     QMenu *m_prefMenu = nullptr;
     QMenu *m_dictMenu = nullptr;
+    QMenu *m_langMenu = nullptr;
     QActionGroup *m_dictGroup = nullptr;
     QList<QMenu *> m_docMenus;
     TActionList m_actions;

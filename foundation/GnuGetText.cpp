@@ -92,6 +92,8 @@ quint64 appendedTableOffset()
 
 // ---------------------------------------------------------------------------------- TMoFile
 
+TMoFile::TMoFile(TPrivate) {}
+
 TMoFile::~TMoFile()
 {
     if (m_file && m_mem)
@@ -100,7 +102,7 @@ TMoFile::~TMoFile()
 
 std::shared_ptr<TMoFile> TMoFile::FromData(QByteArray data, const QString &name, QString *error)
 {
-    std::shared_ptr<TMoFile> mo(new TMoFile);
+    auto mo = std::make_shared<TMoFile>(TPrivate{});
     mo->m_data = std::move(data);
     mo->m_mem = reinterpret_cast<const uchar *>(mo->m_data.constData());
     mo->m_size = quint64(mo->m_data.size());
@@ -112,7 +114,7 @@ std::shared_ptr<TMoFile> TMoFile::FromData(QByteArray data, const QString &name,
 
 std::shared_ptr<TMoFile> TMoFile::FromFile(const QString &fileName, QString *error)
 {
-    std::shared_ptr<TMoFile> mo(new TMoFile);
+    auto mo = std::make_shared<TMoFile>(TPrivate{});
     mo->m_name = fileName;
     mo->m_file = std::make_unique<QFile>(fileName);
     if (!mo->m_file->open(QIODevice::ReadOnly)) {

@@ -1,6 +1,9 @@
 #include "foundation/LangUtils.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/InitProg.h"
+#include "foundation/StringUtils.h"
+#include "foundation/WinShell.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,8 +25,6 @@ namespace {
 
 struct TLanguageState {
     TLangCodeString langCode;
-    QString cfgName;
-    QString appSubDir;
     bool fromCommandLine = false;
 };
 
@@ -66,19 +67,6 @@ const char kKey[] = "LangID";
 
 namespace LangUtils {
 
-QString RoamingFolder()
-{
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty())
-        return QDir::cleanPath(xdg);
-    return QDir::homePath() + QStringLiteral("/.config");
-}
-
-bool MatchOptionKey(const QString &key, const QString &option)
-{
-    return key.size() <= option.size() && option.startsWith(key, Qt::CaseInsensitive);
-}
-
 QString ExpandEnvVars(const QString &s)
 {
     QString result = s;
@@ -93,7 +81,7 @@ QString ExpandEnvVars(const QString &s)
         const QString name = s.mid(open + 1, close - open - 1);
         QString value = name.isEmpty() ? QString() : qEnvironmentVariable(name.toLocal8Bit().constData());
         if (value.isEmpty() && name.compare(QLatin1String("APPDATA"), Qt::CaseInsensitive) == 0)
-            value = RoamingFolder();
+            value = GetRoamingAppDataFolder();
         result.replace(QLatin1Char('%') + name + QLatin1Char('%'), value, Qt::CaseInsensitive);
         pos = close + 1;
     }
@@ -132,11 +120,11 @@ TLanguageSettings ReadLanguageSettings(const QStringList &args, const QString &c
             continue;
         const QString option = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
         const qsizetype colon = option.indexOf(QLatin1Char(':'));
-        if (colon >= 0 && MatchOptionKey(option.left(colon), QStringLiteral("lang"))) {
+        if (colon >= 0 && IsAbbreviation(option.left(colon), QStringLiteral("lang"))) {
             code = option.mid(colon + 1).left(2);
-        } else if (colon >= 0 && MatchOptionKey(option.left(colon), QStringLiteral("ini"))) {
+        } else if (colon >= 0 && IsAbbreviation(option.left(colon), QStringLiteral("ini"))) {
             v = ExpandEnvVars(option.mid(colon + 1));
-        } else if (colon < 0 && MatchOptionKey(option, QStringLiteral("portable"))) {
+        } else if (colon < 0 && IsAbbreviation(option, QStringLiteral("portable"))) {
             result.portable = true;
             if (v.isEmpty())
                 v = withSlash(programFolder);
@@ -255,22 +243,23 @@ void InitTranslation(const QString &path, const QString &cfgName, const QStringL
                      const QStringList &args)
 {
     TLanguageState &s = state();
-    const QFileInfo program(programFileName());
-    const QString cfg = cfgName.isEmpty() ? program.completeBaseName() + QStringLiteral(".cfg") : cfgName;
+    if (PrgName.isEmpty())
+        InitProgramPaths(programFileName());
+    const QString cfg = cfgName.isEmpty() ? PrgName + QStringLiteral(".cfg") : cfgName;
     QString folder;
     if (!path.startsWith(QLatin1Char('/'))) {
-        folder = LangUtils::RoamingFolder() + QLatin1Char('/') + path;
-        s.appSubDir = path;
+        folder = GetRoamingAppDataFolder() + QLatin1Char('/') + path;
+        AppSubDir = path;
     } else {
         folder = path;
     }
-    s.cfgName = withSlash(folder) + cfg;
+    CfgName = withSlash(folder) + cfg;
     for (const QString &d : domains)
         GnuGetText::AddResourceStringDomain(d);
 
     const LangUtils::TLanguageSettings settings =
-        LangUtils::ReadLanguageSettings(args, s.cfgName, program.absolutePath(), QDir::currentPath());
-    s.cfgName = settings.cfgName;
+        LangUtils::ReadLanguageSettings(args, CfgName, PrgPath, QDir::currentPath());
+    CfgName = settings.cfgName;
     s.fromCommandLine = settings.fromCommandLine;
     s.langCode = settings.langCode.isEmpty() ? LangUtils::SystemLanguageCode() : settings.langCode;
     GnuGetText::UseLanguage(s.langCode);
@@ -302,17 +291,15 @@ bool InstallQtTranslations(const QString &langCode)
 }
 
 TLangCodeString LangCode() { return state().langCode; }
-QString CfgName() { return state().cfgName; }
-QString AppSubDir() { return state().appSubDir; }
 bool LangCodeFromCommandLine() { return state().fromCommandLine; }
 
 bool SaveLanguageCode(const TLangCodeString &langCode, QString *error)
 {
     const TLanguageState &s = state();
-    if (s.fromCommandLine || s.cfgName.isEmpty())
+    if (s.fromCommandLine || CfgName.isEmpty())
         return true;
     bool exists = false;
-    QStringList lines = readLines(s.cfgName, &exists);
+    QStringList lines = readLines(CfgName, &exists);
     const QString header = QStringLiteral("[%1]").arg(QLatin1String(kSection));
     const QString entry = QStringLiteral("%1=%2").arg(QLatin1String(kKey), langCode);
     int sectionAt = -1;
@@ -347,8 +334,8 @@ bool SaveLanguageCode(const TLangCodeString &langCode, QString *error)
     } else {
         lines << header << entry;
     }
-    QDir().mkpath(QFileInfo(s.cfgName).absolutePath());
-    QSaveFile f(s.cfgName);
+    QDir().mkpath(QFileInfo(CfgName).absolutePath());
+    QSaveFile f(CfgName);
     if (!f.open(QIODevice::WriteOnly) || f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0
         || !f.commit()) {
         if (error)

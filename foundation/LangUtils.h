@@ -30,10 +30,8 @@ void InitTranslation(const QString &path, const QString &cfgName, const QStringL
                      const QStringList &args);
 
 // The code chosen by InitTranslation (empty before it ran); never empty after it.
+// InitTranslation also sets CfgName (the language file) and AppSubDir of InitProg.
 TLangCodeString LangCode();
-// The full name of the language file, and the folder label InitTranslation was given.
-QString CfgName();
-QString AppSubDir();
 // True when the code came from the command line: the language file is then left alone.
 bool LangCodeFromCommandLine();
 
@@ -62,16 +60,12 @@ TLanguageSettings ReadLanguageSettings(const QStringList &args, const QString &c
                                        const QString &programFolder, const QString &currentDir);
 // "%APPDATA%/x" -> "/home/u/.config/x"; an unknown variable becomes empty, a lone "%" stays.
 QString ExpandEnvVars(const QString &s);
-// Any prefix of option, without case, the empty one included: ("l", "lang") -> true.
-bool MatchOptionKey(const QString &key, const QString &option);
 // A Windows language id to a code by its primary language: 1031 -> "de", else "en".
 QString LangIdToCode(int langId);
 // The two-letter code of the system's language (QLocale::system()), "en" when unknown.
 QString SystemLanguageCode();
 // "LangID" of section "Language" in an INI text, empty when missing.
 QString ReadLangId(const QString &fileName);
-// The roaming application-data folder ($XDG_CONFIG_HOME, else ~/.config).
-QString RoamingFolder();
 
 struct TLanguageEntry {
     QString name;

@@ -47,10 +47,10 @@ const ButtonInfo kButtons[] = {
 QString standardCaption(TMsgDlgType type)
 {
     switch (type) {
-    case mtWarning: return GnuGetText::dgettext(kRuntimeDomain, "Warning");
-    case mtError: return GnuGetText::dgettext(kRuntimeDomain, "Error");
-    case mtInformation: return GnuGetText::dgettext(kRuntimeDomain, "Information");
-    case mtConfirmation: return GnuGetText::dgettext(kRuntimeDomain, "Confirm");
+    case mtWarning: return GnuGetText::dgettext(QStringLiteral("Runtime10"), "Warning");
+    case mtError: return GnuGetText::dgettext(QStringLiteral("Runtime10"), "Error");
+    case mtInformation: return GnuGetText::dgettext(QStringLiteral("Runtime10"), "Information");
+    case mtConfirmation: return GnuGetText::dgettext(QStringLiteral("Runtime10"), "Confirm");
     case mtCustom: break;
     }
     return QApplication::applicationDisplayName();

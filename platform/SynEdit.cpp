@@ -186,6 +186,8 @@ void TSynEdit::setTextBytes(const char *data, qsizetype size)
     SetReadOnly(false);
     send(SB::SCI_SETUNDOCOLLECTION, 0);
     send(SB::SCI_CLEARALL);
+    // One allocation of the right size instead of the buffer's doubling.
+    send(SB::SCI_ALLOCATE, (unsigned long)size + 1);
     // APPENDTEXT takes a length, so NUL bytes survive.
     m_sci->SendScintilla(SB::SCI_APPENDTEXT, (unsigned long)size, const_cast<char *>(data));
     send(SB::SCI_SETUNDOCOLLECTION, 1);

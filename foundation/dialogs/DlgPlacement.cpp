@@ -17,3 +17,8 @@ void DlgSetPosition(QWidget *form, QPoint pos, bool above)
     }
     SetFormPosition(form, pos, above);
 }
+
+QPoint DlgBottomLeft(const QWidget *control, QPoint offset)
+{
+    return BottomLeftPos(control, offset);
+}

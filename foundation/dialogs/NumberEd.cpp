@@ -233,7 +233,7 @@ QString RangeErrorText(qint64 min, qint64 max, TNumMode mode)
         range = QStringLiteral("%1 .. %2").arg(min).arg(max);
         break;
     }
-    return GnuGetText::dgettext(QStringLiteral("Runtime10"), "Range check error") + QStringLiteral(" (")
+    return GnuGetText::dgettext(QStringLiteral("dialogs"), "Range check error") + QStringLiteral(" (")
            + range + QLatin1Char(')');
 }
 

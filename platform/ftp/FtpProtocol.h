@@ -78,7 +78,7 @@ struct ListEntry {
     bool isDir = false;
     bool isLink = false;
     qint64 size = 0;
-    QDateTime modified; // UTC when the format says so (MLSD), else the server's clock (local spec)
+    QDateTime modified; // UTC for MLSD; for LIST the calendar values as the server printed them
     bool modifiedIsUtc = false;
 };
 

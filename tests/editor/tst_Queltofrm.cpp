@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 class TestQueltofrm : public QObject
 {
@@ -43,6 +44,7 @@ private slots:
     void missingFileIsReported();
     void windowAndSplittersComeBack();
     void mouseBackAndForward();
+    void wheelOverTabsSwitches();
 
 private:
     THauptForm *start(const QStringList &args = {});
@@ -387,6 +389,30 @@ void TestQueltofrm::mouseBackAndForward()
     QTest::mouseClick(target, Qt::BackButton, {}, QPoint(5, 5));
     QCOMPARE(form->ActiveDocument()->TextName(), a);
     QTest::mouseClick(form->ActiveDocument()->TextBuffer(), Qt::ForwardButton, {}, QPoint(5, 5));
+    QCOMPARE(form->ActiveDocument()->TextName(), b);
+}
+
+void TestQueltofrm::wheelOverTabsSwitches()
+{
+    const QString a = file("a.html"), b = file("b.html"), c = file("c.html");
+    THauptForm *form = start({a, b, c});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    TFileTabBar *tabs = form->FileTabs();
+    QCOMPARE(tabs->currentIndex(), 2);
+    auto wheel = [tabs](int delta) {
+        const QPointF pos = tabs->tabRect(0).center();
+        QWheelEvent ev(pos, tabs->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tabs, &ev);
+    };
+    wheel(-120);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(form->ActiveDocument()->TextName(), b);
+    wheel(-120);
+    wheel(-120);
+    QCOMPARE(tabs->currentIndex(), 0);
+    wheel(120);
     QCOMPARE(form->ActiveDocument()->TextName(), b);
 }
 

@@ -1,14 +1,20 @@
 #include "foundation/LangUtils.h"
+#include "foundation/InitProg.h"
+#include "foundation/WinShell.h"
 
 #include "foundation/GnuGetText.h"
 
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QProcess>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -46,6 +52,9 @@ private slots:
     void languageMenuInGerman();
     void languageListFromFiles();
     void restartTextIsTranslated();
+    void qtDialogsSpeakTheLanguage();
+    void programStartSpeaksTheChosenLanguage_data();
+    void programStartSpeaksTheChosenLanguage();
 };
 
 void tst_LangUtils::commandLine_data()
@@ -167,11 +176,11 @@ void tst_LangUtils::initTranslationChoosesAndSaves()
 {
     // The language file lies below the roaming folder ($XDG_CONFIG_HOME of the test).
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".cfg");
-    const QString cfg = LangUtils::RoamingFolder() + QStringLiteral("/KoltraneTest/") + name;
+    const QString cfg = GetRoamingAppDataFolder() + QStringLiteral("/KoltraneTest/") + name;
     QVERIFY(TestSupport::writeAll(cfg, "[Window]\nLeft=5\n[Language]\nLangID=de\n"));
     InitTranslation(QStringLiteral("KoltraneTest"), QString(), {QStringLiteral("Runtime10")}, {});
-    QCOMPARE(CfgName(), cfg);
-    QCOMPARE(AppSubDir(), QStringLiteral("KoltraneTest"));
+    QCOMPARE(CfgName, cfg);
+    QCOMPARE(AppSubDir, QStringLiteral("KoltraneTest"));
     QCOMPARE(LangCode(), QStringLiteral("de"));
     QVERIFY(!LangCodeFromCommandLine());
     QCOMPARE(GnuGetText::GetCurrentLanguage(), QStringLiteral("de"));
@@ -186,7 +195,7 @@ void tst_LangUtils::initTranslationChoosesAndSaves()
     // An absolute path is the folder itself; a new file gets the section.
     QTemporaryDir dir;
     InitTranslation(dir.path(), QStringLiteral("my.cfg"), {}, {});
-    QCOMPARE(CfgName(), dir.filePath(QStringLiteral("my.cfg")));
+    QCOMPARE(CfgName, dir.filePath(QStringLiteral("my.cfg")));
     QVERIFY(SaveLanguageCode(QStringLiteral("de")));
     QCOMPARE(TestSupport::readAll(dir.filePath(QStringLiteral("my.cfg"))), QByteArray("[Language]\nLangID=de\n"));
     GnuGetText::UseLanguage(QStringLiteral("C"));
@@ -301,5 +310,65 @@ void tst_LangUtils::restartTextIsTranslated()
     QCOMPARE(RestartRequiredText(), QStringLiteral("Changing language requires the program to be restarted!"));
 }
 
-QTEST_MAIN(tst_LangUtils)
+void tst_LangUtils::qtDialogsSpeakTheLanguage()
+{
+    QVERIFY(!InstallQtTranslations(QStringLiteral("en")));
+    QVERIFY2(InstallQtTranslations(QStringLiteral("hu")), "qtbase_hu.qm missing (package qt6-translations-l10n)");
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Back"), QStringLiteral("Vissza"));
+}
+
+void tst_LangUtils::programStartSpeaksTheChosenLanguage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("cfgText");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("-lang:de") << QStringList{"-lang:de"} << QByteArray() << "C.UTF-8" << "de|&Ja|Zurück";
+    QTest::newRow("-lang:hu") << QStringList{"-lang:hu", "doc.html"} << QByteArray() << "C.UTF-8" << "hu|&Igen|Vissza";
+    QTest::newRow("language file") << QStringList() << QByteArray("[Language]\nLangID=hu\n") << "C.UTF-8"
+                                   << "hu|&Igen|Vissza";
+    QTest::newRow("command line over the file") << QStringList{"-l:de"} << QByteArray("[Language]\nLangID=hu\n")
+                                                << "C.UTF-8" << "de|&Ja|Zurück";
+    QTest::newRow("system language") << QStringList() << QByteArray() << "de_DE.UTF-8" << "de|&Ja|Zurück";
+    QTest::newRow("English otherwise") << QStringList() << QByteArray() << "C.UTF-8" << "en|&Yes|Back";
+}
+
+// Runs this program as the editor's start would: InitProgramTranslation with its arguments.
+void tst_LangUtils::programStartSpeaksTheChosenLanguage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, cfgText);
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    QTemporaryDir config;
+    if (!cfgText.isEmpty()) {
+        const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        QVERIFY(TestSupport::writeAll(config.filePath(QStringLiteral("Koltrane/") + name + QStringLiteral(".cfg")), cfgText));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("LANG"), locale);
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--print-translation")} + args);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), expected);
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--print-translation") == 0) {
+        QApplication app(argc, argv);
+        InitProgramTranslation();
+        std::printf("%s|%s|%s\n", qPrintable(LangCode()),
+                    qPrintable(GnuGetText::dgettext(QStringLiteral("Runtime10"), "&Yes")),
+                    qPrintable(QCoreApplication::translate("QFileDialog", "Back")));
+        return 0;
+    }
+    QApplication app(argc, argv);
+    tst_LangUtils test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_LangUtils.moc"

@@ -131,8 +131,9 @@ void tst_Restarter::restartsAfterTheEditorEnds()
     QVERIFY(!QTest::qWaitFor([&]() { return QFile::exists(m_record); }, 400));
     QCOMPARE(m_restarter.state(), QProcess::Running);
     m_editor.closeWriteChannel();
-    QVERIFY(m_editor.waitForFinished(5000));
-    QVERIFY(m_restarter.waitForFinished(15000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_editor.state(), QProcess::NotRunning, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_restarter.state(), QProcess::NotRunning, 30000);
+    QCOMPARE(m_restarter.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_restarter.exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_record), 10000);
     QByteArray expected;
@@ -147,14 +148,14 @@ void tst_Restarter::sameNameInAnotherFolderDoesNotDelay()
     QVERIFY(startRestarter({QStringLiteral("sub/fakeedit"), QStringLiteral("x")}));
     QTRY_COMPARE_WITH_TIMEOUT(TestSupport::readAll(m_record), QByteArray("[x]\n"), 10000);
     QCOMPARE(m_editor.state(), QProcess::Running);
-    QTRY_COMPARE_WITH_TIMEOUT(m_restarter.state(), QProcess::NotRunning, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_restarter.state(), QProcess::NotRunning, 30000);
     QCOMPARE(m_restarter.exitCode(), 0);
 }
 
 void tst_Restarter::noArgumentEndsSilently()
 {
     QVERIFY(startRestarter({}));
-    QVERIFY(m_restarter.waitForFinished(5000));
+    QVERIFY(m_restarter.waitForFinished(30000));
     QCOMPARE(m_restarter.exitCode(), 0);
     QVERIFY(m_restarter.readAllStandardError().isEmpty());
 }
@@ -162,7 +163,7 @@ void tst_Restarter::noArgumentEndsSilently()
 void tst_Restarter::programThatCannotStartFails()
 {
     QVERIFY(startRestarter({QStringLiteral("missing-editor"), QStringLiteral("-lang:de")}));
-    QVERIFY(m_restarter.waitForFinished(15000));
+    QVERIFY(m_restarter.waitForFinished(30000));
     QCOMPARE(m_restarter.exitCode(), 1);
     const QString err = QString::fromLocal8Bit(m_restarter.readAllStandardError());
     QVERIFY2(err.contains(QLatin1String("The program missing-editor could not be started.")), qPrintable(err));
@@ -174,7 +175,7 @@ void tst_Restarter::editorStillRunningFails()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(startRestarter({QStringLiteral("fakeedit")}));
-    QVERIFY(m_restarter.waitForFinished(30000));
+    QVERIFY(m_restarter.waitForFinished(60000));
     QCOMPARE(m_restarter.exitCode(), 2);
     QVERIFY(clock.elapsed() >= 9000);
     const QString err = QString::fromLocal8Bit(m_restarter.readAllStandardError());

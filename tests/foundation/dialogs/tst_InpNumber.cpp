@@ -88,7 +88,7 @@ void tst_InpNumber::dualStepsAndCancelCaption()
 void tst_InpNumber::escapeCancels()
 {
     whenModal([](QWidget *w) {
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("9"));
+        QTest::keyClicks(w->focusWidget(), QStringLiteral("9"));
         QTest::keyClick(w, Qt::Key_Escape);
     });
     int value = 3;

@@ -56,7 +56,7 @@ void tst_InputString::enterAccepts()
 void tst_InputString::escapeCancels()
 {
     whenModal([](QWidget *w) {
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        QTest::keyClicks(w->focusWidget(), QStringLiteral("x"));
         QTest::keyClick(w, Qt::Key_Escape);
     });
     QString text = QStringLiteral("same");

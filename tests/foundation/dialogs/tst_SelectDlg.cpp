@@ -139,7 +139,7 @@ void tst_SelectDlg::preSelectedCheckAndFocus()
     QString focused;
     whenModal([&](QWidget *w) {
         checked = dialog.OptionBox()->isChecked();
-        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        focused = w->focusWidget() ? w->focusWidget()->objectName() : QString();
         QTest::keyClick(w, Qt::Key_Return); // the focused, default button
     });
     const int result = dialog.Execute(QPoint(10, 10), QString(), QStringLiteral("?"), mtInformation,

@@ -48,12 +48,12 @@ void tst_TextDlg::oneFieldTypedAndAccepted()
 void tst_TextDlg::twoFieldsAndSwitch()
 {
     TTextEingabe dialog;
-    whenModal([&](QWidget *) {
+    whenModal([&](QWidget *w) {
         QCOMPARE(dialog.TextFeld1->width(), 166);
         QCOMPARE(dialog.Textfeld2->width(), 166);
         QCOMPARE(dialog.Descriptor2->text(), QStringLiteral("Value"));
         QTest::keyClick(dialog.TextFeld1, Qt::Key_Tab);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("42"));
+        QTest::keyClicks(w->focusWidget(), QStringLiteral("42"));
         QTest::mouseClick(dialog.Switch, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::keyClick(dialog.Textfeld2, Qt::Key_Return);
     });
@@ -70,7 +70,7 @@ void tst_TextDlg::twoFieldsAndSwitch()
 void tst_TextDlg::escapeKeepsTexts()
 {
     whenModal([](QWidget *w) {
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zzz"));
+        QTest::keyClicks(w->focusWidget(), QStringLiteral("zzz"));
         QTest::keyClick(w, Qt::Key_Escape);
     });
     QString a = QStringLiteral("keep");

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QFileSystemModel;
+class QLabel;
+class QListView;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+class QTreeView;
+
+// Puts a folder at the top of the recent list: an entry that differs only in case moves up
+// and takes the new spelling; the oldest goes beyond max.
+void AddRecentFolder(QStringList &list, const QString &dir, int max = 15);
+
+struct TFolderDeleteResult {
+    int folders = 0;
+    int files = 0;
+    int failures = 0;
+};
+// Deletes a folder tree: subfolders first, then the files; a folder goes only when all of its
+// content went. A symbolic link is removed as a link, never followed.
+TFolderDeleteResult DeleteFolderTree(const QString &dir);
+
+// Where ExecuteShellDirDialog keeps geometry and recent folders.
+void SetShellDirDialogIni(const QString &iniName, const QString &section);
+
+// Choose, create and delete folders in a folder tree with an optional file list.
+class TShellDirDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TShellDirDialog(QWidget *parent = nullptr);
+
+    // True for OK; then Dir is the chosen folder with a trailing "/".
+    bool Execute(const QString &title, bool hidden, bool fileView, bool zipAsFiles,
+                 const QString &homeDir, QString &dir);
+    void LoadFromIni(const QString &iniName, const QString &section);
+    void ResetPosition();
+    // Goes to a folder text: empty -> home folder; a missing folder -> the documents folder.
+    void Navigate(const QString &path);
+    QString SelectedDir() const;
+    QStringList RecentFolders() const { return m_dirList; }
+    // The commands of the popup menu.
+    void CreateFolder();
+    void DeleteFolder();
+
+    QTreeView *ShellTreeView = nullptr;
+    QListView *ShellListView = nullptr;
+    QFileSystemModel *Model = nullptr;
+    QFileSystemModel *FileModel = nullptr;
+    QComboBox *cbxSelectedDir = nullptr;
+    QLabel *laVolHint = nullptr;
+    QCheckBox *cbxFiles = nullptr;
+    QToolButton *spbHome = nullptr;
+    QToolButton *spbUp = nullptr;
+    QToolButton *spbNew = nullptr;
+    QPushButton *btnOk = nullptr;
+    QSplitter *Splitter = nullptr;
+
+protected:
+    void done(int result) override;
+
+private:
+    void selectionChanged();
+    void pathEdited(const QString &text);
+    void goUp();
+    void goHome();
+    void showFiles(bool on);
+    void updateVolume(const QString &dir);
+    void saveToIni();
+
+    QString m_defaultDir;
+    QString m_iniName;
+    QString m_iniSection;
+    QStringList m_dirList;
+    bool m_navigating = false;
+};
+
+bool ExecuteShellDirDialog(const QString &title, bool hidden, bool fileView, bool zipAsFiles,
+                           const QString &homeDir, QString &dir);
+bool ExecuteShellDirDialog(const QString &title, bool hidden, bool fileView,
+                           const QString &homeDir, QString &dir);

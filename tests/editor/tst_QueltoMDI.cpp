@@ -1,0 +1,709 @@
+#include "editor/QueltoMDI.h"
+
+#include "foundation/InitProg.h"
+#include "platform/DialogTypes.h"
+#include "support/EditorDialogAnswer.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPointer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The main window as the document window sees it.
+class FakeMain : public TMainWindowLink
+{
+public:
+    int GetId() override { return ++lastId; }
+    void CloseMDI(int index, int docId, const QString &fileName, TTextStatus status) override
+    {
+        closed.append(fileName);
+        Q_UNUSED(index); Q_UNUSED(docId); Q_UNUSED(status);
+    }
+    void ShowStatus(bool updateTabs) override { ++statusCalls; Q_UNUSED(updateTabs); }
+    bool SaveTextFromMDI(TMDIForm *child, bool, bool, bool) override
+    {
+        ++saveCalls;
+        QString err;
+        const bool ok = child->SaveText(&err);
+        lastError = err;
+        return ok;
+    }
+    void PreviousMDI(int id) override { previous.append(id); }
+    void NextMDI(int id) override { next.append(id); }
+    int GetClientLeft() override { return 0; }
+    int GetClientTop() override { return 0; }
+    bool GetCurrentDecMode() override { return false; }
+    void UpdateKeyStrokes(const TSynEditKeyStrokes &ks, const TActionList &actions) override
+    {
+        KeyLayout::UpdateKeyStrokes(ks, actions);
+    }
+    QString HtmPath() const override { return htmPath; }
+    QString ProgVers() const override { return QStringLiteral("6.4"); }
+    bool DynTB() const override { return dynTB; }
+    void SetDynTB(bool on) override { dynTB = on; }
+    bool LoadingProj() const override { return false; }
+    void ShowFolderInTree(const QString &folder) override { shownFolder = folder; }
+
+    int lastId = 0;
+    int statusCalls = 0;
+    int saveCalls = 0;
+    QString lastError;
+    QStringList closed;
+    QList<int> previous, next;
+    QString htmPath;
+    bool dynTB = false;
+    QString shownFolder;
+};
+
+const QString kMetaAnsi = QStringLiteral(
+    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\r\n"
+    "</head>\n<body>Gr\u00FC\u00DFe \u20AC</body></html>");
+const QString kPlain = QStringLiteral("body { content: \"\u00E9\u20AC\"; }\r\n\r\np {}\n");
+
+QByteArray encoded(const QString &text, TSynEncoding enc, bool bom)
+{
+    return SynUnicode::Encode(text, enc, bom);
+}
+
+QString withCharset(QString text, const QString &charset)
+{
+    return text.replace(QStringLiteral("charset=ISO-8859-1"), QStringLiteral("charset=") + charset);
+}
+
+} // namespace
+
+class tst_QueltoMDI : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void loadAndSaveEncodings_data();
+    void loadAndSaveEncodings();
+    void htmlKeepsDetectedEncodingWhenProjectCannotHoldText();
+    void utf16AlwaysWithBom();
+    void htmlWithoutMetaKeepsText();
+    void metaCharsetRule_data();
+    void metaCharsetRule();
+    void headerEncoding_data();
+    void headerEncoding();
+    void rewriteIsUndoableAndMarksModified();
+    void caretLineRule_data();
+    void caretLineRule();
+    void templateKeepsOtherDollarLines();
+    void defaultHtmlFillsCharsetAndCaret();
+    void noTemplateInChosenFolderTellsUser();
+    void skeletons_data();
+    void skeletons();
+    void saveTemplateKeepsModifiedFlag();
+    void autosaveNamesAndDeletion();
+    void closeQuery_data();
+    void closeQuery();
+    void readOnlyFile();
+    void loadErrorShowsMessage();
+    void reloadWhenChangedOutside();
+    void highlightedDocumentByAttribute();
+    void keysOfTheDocument();
+    void popupItems();
+    void applyOptionsToOneType();
+    void textName();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    FakeMain m_main;
+    std::unique_ptr<TEditorDialogAnswer> m_answer;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+};
+
+void tst_QueltoMDI::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_main = FakeMain();
+    m_answer = std::make_unique<TEditorDialogAnswer>();
+}
+
+void tst_QueltoMDI::cleanup()
+{
+    QCOMPARE(m_answer->Pending(), 0);
+    m_answer.reset();
+}
+
+void tst_QueltoMDI::loadAndSaveEncodings_data()
+{
+    struct Row {
+        const char *name;
+        TFileTypes type;
+        TSynEncoding fileEnc;
+        bool fileBom;
+        TSynEncoding windowEnc;
+        bool windowBom;
+        TSynEncoding savedEnc;
+        bool savedBom;
+        const char *savedCharset; // HTML: charset after loading, nullptr = unchanged
+    };
+    const Row rows[] = {
+        // Other types take the detected encoding; the BOM follows the window's choice.
+        {"css utf-8 bom in ansi window", ftCss, seUTF8, true, seAnsi, false, seUTF8, false, nullptr},
+        {"css utf-8 in utf-8 bom window", ftCss, seUTF8, false, seUTF8, true, seUTF8, true, nullptr},
+        {"css utf-16 le in ansi window", ftCss, seUTF16LE, true, seAnsi, false, seUTF16LE, true, nullptr},
+        {"css utf-16 be in utf-8 window", ftCss, seUTF16BE, true, seUTF8, false, seUTF16BE, true, nullptr},
+        {"css ansi in utf-16 window", ftCss, seAnsi, false, seUTF16LE, true, seAnsi, false, nullptr},
+        {"css unchanged ansi gives same bytes", ftCss, seAnsi, false, seAnsi, true, seAnsi, false, nullptr},
+        // HTML: equal encodings keep the file as it is.
+        {"html utf-8 in utf-8 window", ftHtml, seUTF8, false, seUTF8, false, seUTF8, false, nullptr},
+        {"html ansi in ansi window", ftHtml, seAnsi, false, seAnsi, false, seAnsi, false, nullptr},
+        {"html utf-16 le in utf-16 le window", ftHtml, seUTF16LE, true, seUTF16LE, true, seUTF16LE, true, nullptr},
+        // HTML in another encoding takes the window's encoding and charset.
+        {"html ansi in utf-8 window", ftHtml, seAnsi, false, seUTF8, false, seUTF8, false, "UTF-8"},
+        {"html ansi in utf-8 bom window", ftHtml, seAnsi, false, seUTF8, true, seUTF8, true, "UTF-8"},
+        {"html utf-8 with ansi meta in ansi window", ftHtml, seUTF8, false, seAnsi, false, seAnsi, false, nullptr},
+        {"html utf-16 be in utf-16 le window", ftHtml, seUTF16BE, true, seUTF16LE, false, seUTF16LE, true, "UTF-16"},
+        {"html utf-8 bom in utf-16 be window", ftHtml, seUTF8, true, seUTF16BE, false, seUTF16BE, true, "UTF-16"},
+        {"html utf-16 le in ansi window", ftHtml, seUTF16LE, true, seAnsi, false, seAnsi, false, nullptr},
+    };
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("fileBytes");
+    QTest::addColumn<int>("windowEnc");
+    QTest::addColumn<bool>("windowBom");
+    QTest::addColumn<int>("savedEnc");
+    QTest::addColumn<QByteArray>("savedBytes");
+    QTest::addColumn<bool>("modified");
+    for (const Row &r : rows) {
+        const QString text = r.type == ftHtml ? kMetaAnsi : kPlain;
+        const QString after = r.savedCharset ? withCharset(text, QString::fromLatin1(r.savedCharset)) : text;
+        QTest::newRow(r.name) << int(r.type) << encoded(text, r.fileEnc, r.fileBom) << int(r.windowEnc)
+                              << r.windowBom << int(r.savedEnc) << encoded(after, r.savedEnc, r.savedBom)
+                              << (r.savedCharset != nullptr);
+    }
+}
+
+void tst_QueltoMDI::loadAndSaveEncodings()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, fileBytes);
+    QFETCH(int, windowEnc);
+    QFETCH(bool, windowBom);
+    QFETCH(int, savedEnc);
+    QFETCH(QByteArray, savedBytes);
+    QFETCH(bool, modified);
+    const QString file = path(type == ftHtml ? QStringLiteral("page.html") : QStringLiteral("style.css"));
+    QVERIFY(TestSupport::writeAll(file, fileBytes));
+    TMDIForm form(&m_main, TFileTypes(type), nullptr);
+    form.SetEncoding(TSynEncoding(windowEnc));
+    form.SetUseBom(windowBom);
+    QVERIFY(form.LoadText(file));
+    QCOMPARE(int(form.Encoding()), savedEnc);
+    QCOMPARE(form.TextBuffer()->Modified(), modified);
+    QCOMPARE(form.Status(), tsOld);
+    QCOMPARE(form.Caption(), file);
+    QString err;
+    QVERIFY2(form.SaveText(&err), qPrintable(err));
+    QCOMPARE(TestSupport::readAll(file), savedBytes);
+    QVERIFY(!form.TextBuffer()->Modified());
+    QCOMPARE(form.TextPath(), m_dir->path() + u'/');
+}
+
+void tst_QueltoMDI::htmlKeepsDetectedEncodingWhenProjectCannotHoldText()
+{
+    const QString text = QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
+                                        "\r\n<p>\u0150sz \u0151</p>\r\n");
+    const QString file = path(QStringLiteral("hu.html"));
+    QVERIFY(TestSupport::writeAll(file, text.toUtf8()));
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    form.SetEncoding(seAnsi);
+    form.SetUseBom(false);
+    m_answer->Queue(mrOk);
+    QVERIFY(form.LoadText(file));
+    QCOMPARE(m_answer->Texts().size(), 1);
+    QVERIFY(m_answer->Texts().constFirst().contains(QStringLiteral("ISO-8859-1")));
+    QCOMPARE(int(form.Encoding()), int(seUTF8));
+    QVERIFY(!form.TextBuffer()->Modified());
+    QVERIFY(form.SaveText());
+    QCOMPARE(TestSupport::readAll(file), text.toUtf8());
+    // Told once per window.
+    QVERIFY(form.LoadText(file));
+    QCOMPARE(m_answer->Texts().size(), 1);
+}
+
+void tst_QueltoMDI::utf16AlwaysWithBom()
+{
+    TMDIForm form(&m_main, ftText, nullptr);
+    form.InitNewText(QStringLiteral("*New1"), m_dir->path(), seUTF16BE);
+    form.TextBuffer()->SetText(QStringLiteral("a\r\n"));
+    form.SetEncoding(seUTF16BE);
+    form.SetUseBom(false);
+    form.SetTextName(path(QStringLiteral("x.txt")));
+    QVERIFY(form.SaveText());
+    QCOMPARE(TestSupport::readAll(path(QStringLiteral("x.txt"))), QByteArray("\xFE\xFF\0a\0\r\0\n", 8));
+    form.SetEncoding(seAnsi);
+    QVERIFY(form.SaveText());
+    QCOMPARE(TestSupport::readAll(path(QStringLiteral("x.txt"))), QByteArray("a\r\n"));
+}
+
+void tst_QueltoMDI::htmlWithoutMetaKeepsText()
+{
+    const QByteArray bytes("<p>Gr\xFC\xDF" "e</p>\n");
+    const QString file = path(QStringLiteral("nometa.html"));
+    QVERIFY(TestSupport::writeAll(file, bytes));
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    form.SetEncoding(seUTF8);
+    form.SetUseBom(false);
+    QVERIFY(form.LoadText(file));
+    QCOMPARE(int(form.Encoding()), int(seUTF8));
+    QVERIFY(!form.TextBuffer()->Modified());
+    QCOMPARE(form.TextBuffer()->Text(), QStringLiteral("<p>Gr\u00FC\u00DFe</p>\n"));
+    // Reloading in the same case marks the document modified.
+    QVERIFY(form.ReLoadText());
+    QVERIFY(form.TextBuffer()->Modified());
+    QVERIFY(form.SaveText());
+    QCOMPARE(TestSupport::readAll(file), QByteArray("<p>Gr\xC3\xBC\xC3\x9F" "e</p>\n"));
+}
+
+void tst_QueltoMDI::metaCharsetRule_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("value"); // empty = not found
+    QTest::newRow("classic") << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">") << QStringLiteral("iso-8859-1");
+    QTest::newRow("content first, single quotes") << QStringLiteral("<META CONTENT='text/html;charset=UTF-8' HTTP-EQUIV='content-type'>") << QStringLiteral("UTF-8");
+    QTest::newRow("unquoted attributes") << QStringLiteral("<meta http-equiv=Content-Type content=\"text/html; charset=windows-1252\" />") << QStringLiteral("windows-1252");
+    QTest::newRow("spaces around =") << QStringLiteral("<meta http-equiv = \"Content-Type\" content = \"text/html; charset = utf-8 \">") << QStringLiteral("utf-8");
+    QTest::newRow("html5 meta charset") << QStringLiteral("<head><meta charset=\"utf-8\"><title>x</title>") << QStringLiteral("utf-8");
+    QTest::newRow("html5 unquoted") << QStringLiteral("<meta charset=UTF-16>") << QStringLiteral("UTF-16");
+    QTest::newRow("other meta tags first") << QStringLiteral("<meta name=\"description\" content=\"charset=fake\">\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">") << QStringLiteral("UTF-8");
+    QTest::newRow("text outside the tag is not touched") << QStringLiteral("<p>http-equiv=\"Content-Type\" charset=UTF-8\"</p>") << QString();
+    QTest::newRow("inside a comment") << QStringLiteral("<!-- <meta charset=\"utf-8\"> -->") << QString();
+    QTest::newRow("content type without charset") << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html\"><p>charset=x\"</p>") << QString();
+    QTest::newRow("metadata tag is no meta") << QStringLiteral("<metadata charset=\"utf-8\">") << QString();
+    QTest::newRow("no tag") << QStringLiteral("<html></html>") << QString();
+}
+
+void tst_QueltoMDI::metaCharsetRule()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, value);
+    const HtmlCharset::TRange r = HtmlCharset::FindMetaCharset(html);
+    QCOMPARE(r.Found(), !value.isEmpty());
+    if (r.Found())
+        QCOMPARE(html.mid(r.Start, r.Length), value);
+}
+
+void tst_QueltoMDI::headerEncoding_data()
+{
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<int>("encoding");
+    QTest::newRow("utf-8") << QStringLiteral("utf-8") << int(seUTF8);
+    QTest::newRow("utf-16 is little endian") << QStringLiteral("utf-16") << int(seUTF16LE);
+    QTest::newRow("latin 1") << QStringLiteral("ISO-8859-1") << int(seAnsi);
+    QTest::newRow("unknown is ansi") << QStringLiteral("koi8-r") << int(seAnsi);
+}
+
+void tst_QueltoMDI::headerEncoding()
+{
+    QFETCH(QString, charset);
+    QFETCH(int, encoding);
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    form.TextBuffer()->SetText(QStringLiteral("<meta charset=\"") + charset + QStringLiteral("\">"));
+    QCOMPARE(int(form.GetEncodingFromHeader()), encoding);
+}
+
+void tst_QueltoMDI::rewriteIsUndoableAndMarksModified()
+{
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    const QString text = QStringLiteral("<head>\r\n<meta content=\"text/html; charset=ISO-8859-1\" http-equiv=\"Content-Type\">\r\n</head><body>abc</body>");
+    form.TextBuffer()->SetText(text);
+    form.TextBuffer()->Select(int(text.indexOf(u'b', text.indexOf(QStringLiteral("<body>")) + 5)), 2);
+    form.ChangeEncoding(seUTF8);
+    QCOMPARE(form.TextBuffer()->Text(), withCharset(text, QStringLiteral("UTF-8")));
+    QCOMPARE(form.TextBuffer()->SelText(), QStringLiteral("bc"));
+    QVERIFY(form.TextBuffer()->Modified());
+    QCOMPARE(int(form.Encoding()), int(seUTF8));
+    QVERIFY(form.ActionByTag(2033)->isChecked());
+    form.TextBuffer()->Undo();
+    QCOMPARE(form.TextBuffer()->Text(), text);
+}
+
+void tst_QueltoMDI::caretLineRule_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("chr");
+    QTest::newRow("last line") << QStringList{"<p>", "$2,4"} << 1 << 2 << 4;
+    QTest::newRow("php and jquery lines are no caret lines")
+        << QStringList{"$x = 1;", "$(document).ready();", "$3,1", "$12"} << 2 << 3 << 1;
+    QTest::newRow("the last of several") << QStringList{"$1,1", "a", "$5,7"} << 2 << 5 << 7;
+    QTest::newRow("none") << QStringList{"$a,b", "$1,2 x", " $1,2"} << -1 << 1 << 1;
+    QTest::newRow("zero counts as 1") << QStringList{"$0,0"} << 0 << 1 << 1;
+}
+
+void tst_QueltoMDI::caretLineRule()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, index);
+    QFETCH(int, line);
+    QFETCH(int, chr);
+    int l = 1, c = 1;
+    QCOMPARE(TemplateCaret::FindLast(lines, l, c), index);
+    QCOMPARE(l, line);
+    QCOMPARE(c, chr);
+}
+
+void tst_QueltoMDI::templateKeepsOtherDollarLines()
+{
+    m_main.htmPath = m_dir->path() + u'/';
+    const QByteArray tmpl("<script>\r\n$(function() {});\r\n</script>\r\n<?php $a = 1; ?>\r\n$2,3\r\n");
+    QVERIFY(TestSupport::writeAll(path(QStringLiteral("~template.html")), tmpl));
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    form.SetEncoding(seAnsi);
+    form.InitNewText(QStringLiteral("*New3"), QString(), seAnsi);
+    QCOMPARE(form.TextBuffer()->Text(),
+             QStringLiteral("<script>\r\n$(function() {});\r\n</script>\r\n<?php $a = 1; ?>\r\n"));
+    QCOMPARE(form.TextBuffer()->CaretXY(), (TBufferCoord{3, 2}));
+    QCOMPARE(form.Status(), tsNew);
+    QCOMPARE(form.TextName(), QStringLiteral("*New3"));
+    QCOMPARE(form.Caption(), QStringLiteral("*New3"));
+    QCOMPARE(form.TimeStamp(), qint64(0));
+    QCOMPARE(form.TextPath(), m_dir->path() + u'/');
+    QVERIFY(!form.TextBuffer()->Modified());
+    QVERIFY(!form.TextBuffer()->CanUndo());
+}
+
+void tst_QueltoMDI::defaultHtmlFillsCharsetAndCaret()
+{
+    // No project: the program's default.html is used.
+    const QString def = PrgPath + QStringLiteral("default.html");
+    QVERIFY2(QFileInfo::exists(def), qPrintable(def + QStringLiteral(" is missing beside the program")));
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    form.SetEncoding(seUTF8);
+    form.InitNewText(QStringLiteral("*New1"), QString(), seUTF8);
+    const QString text = form.TextBuffer()->Text();
+    QVERIFY2(text.contains(QStringLiteral("charset=UTF-8\"")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("%s"), Qt::CaseInsensitive));
+    QVERIFY(!text.contains(u'$'));
+    QCOMPARE(form.TextBuffer()->CaretXY(), (TBufferCoord{1, 8}));
+    QVERIFY(!form.TextBuffer()->Modified());
+    QCOMPARE(form.TextBuffer()->EolStyle(), eolCrLf);
+}
+
+void tst_QueltoMDI::noTemplateInChosenFolderTellsUser()
+{
+    m_main.htmPath = m_dir->path() + u'/';
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(TestSupport::writeAll(path(QStringLiteral("~template.html")), "<root/>\r\n$1,3\r\n"));
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    form.SelectTemplateFolder = [this](const QString &start, const QString &home) {
+        return start == path(QStringLiteral("sub")) && home == m_main.htmPath ? start : QString();
+    };
+    m_answer->Queue(mrOk);
+    form.InitNewText(QStringLiteral("*New2"), path(QStringLiteral("sub")), seAnsi);
+    QCOMPARE(m_answer->Texts().size(), 1);
+    QVERIFY(m_answer->Texts().constFirst().contains(QStringLiteral("Using project default template!")));
+    QCOMPARE(form.TextBuffer()->Text(), QStringLiteral("<root/>\r\n"));
+    QCOMPARE(form.TextBuffer()->CaretXY(), (TBufferCoord{3, 1}));
+    // Cancelled folder question: no template, the program's default.
+    TMDIForm other(&m_main, ftHtml, nullptr);
+    other.SelectTemplateFolder = [](const QString &, const QString &) { return QString(); };
+    other.InitNewText(QStringLiteral("*New3"), path(QStringLiteral("sub")), seAnsi);
+    QVERIFY(other.TextBuffer()->Text().contains(QStringLiteral("ISO-8859-1")));
+    QCOMPARE(other.TextPath(), path(QStringLiteral("sub")) + u'/');
+}
+
+void tst_QueltoMDI::skeletons_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line");
+    QTest::newRow("css") << int(ftCss) << QStringLiteral("@charset \"UTF-16\";\r\n") << 2;
+    QTest::newRow("php") << int(ftPhp) << QStringLiteral("<?php\r\n\r\n?>") << 2;
+    QTest::newRow("vbs") << int(ftVbs) << QStringLiteral("' Visual Basic Script\r\n") << 2;
+    QTest::newRow("perl") << int(ftPerl) << QStringLiteral("#!/bin/perl\r\nrequire \"cgi-lib.pl\";\r\n") << 2;
+    QTest::newRow("js") << int(ftJs) << QString() << 1;
+    QTest::newRow("text") << int(ftText) << QString() << 1;
+}
+
+void tst_QueltoMDI::skeletons()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    TMDIForm form(&m_main, TFileTypes(type), nullptr);
+    form.InitNewText(QStringLiteral("*New1"), m_dir->path(), seUTF16LE);
+    QCOMPARE(form.TextBuffer()->Text(), text);
+    QCOMPARE(form.TextBuffer()->CaretXY(), (TBufferCoord{1, line}));
+    QVERIFY(!form.TextBuffer()->Modified());
+    QCOMPARE(form.Status(), tsNew);
+}
+
+void tst_QueltoMDI::saveTemplateKeepsModifiedFlag()
+{
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    form.SetUseBom(false);
+    form.TextBuffer()->SetText(QStringLiteral("<p>\u00E9</p>\r\n<b>"));
+    form.TextBuffer()->SetCaretXY({3, 2});
+    form.TextBuffer()->SetModified(true);
+    const QString file = path(QStringLiteral("~template.html"));
+    QVERIFY(form.SaveTemplate(file));
+    QCOMPARE(TestSupport::readAll(file), QByteArray("<p>\xE9</p>\r\n<b>\r\n$2,3\r\n"));
+    QVERIFY(form.TextBuffer()->Modified());
+    QCOMPARE(form.TextBuffer()->Text(), QStringLiteral("<p>\u00E9</p>\r\n<b>"));
+    form.TextBuffer()->SetModified(false);
+    QVERIFY(form.SaveTemplate(file));
+    QVERIFY(!form.TextBuffer()->Modified());
+    // Read back as the template of a new document.
+    m_main.htmPath = m_dir->path();
+    TMDIForm again(&m_main, ftHtml, nullptr);
+    again.InitNewText(QStringLiteral("*New9"), QString(), seAnsi);
+    QCOMPARE(again.TextBuffer()->Text(), QStringLiteral("<p>\u00E9</p>\r\n<b>\r\n"));
+    QCOMPARE(again.TextBuffer()->CaretXY(), (TBufferCoord{3, 2}));
+}
+
+void tst_QueltoMDI::autosaveNamesAndDeletion()
+{
+    TMDIForm fresh(&m_main, ftHtml, nullptr);
+    fresh.SelectTemplateFolder = [](const QString &, const QString &) { return QString(); };
+    fresh.InitNewText(QStringLiteral("*New2"), m_dir->path(), seAnsi);
+    QVERIFY(fresh.SaveTextToTemp());
+    QVERIFY(fresh.TsvName().isEmpty()); // not modified: nothing written
+    fresh.TextBuffer()->InsertText(0, QStringLiteral("x"));
+    QVERIFY(fresh.SaveTextToTemp());
+    QCOMPARE(fresh.TsvName(), path(QStringLiteral("New2.tsv")));
+    QVERIFY(QFileInfo::exists(fresh.TsvName()));
+
+    const QString file = path(QStringLiteral("a.html"));
+    QVERIFY(TestSupport::writeAll(file, "<p>"));
+    TMDIForm doc(&m_main, ftHtml, nullptr);
+    QVERIFY(doc.LoadText(file));
+    doc.TextBuffer()->InsertText(3, QStringLiteral("y"));
+    QVERIFY(doc.SaveTextToTemp());
+    QCOMPARE(doc.TsvName(), path(QStringLiteral("a.html.tsv")));
+    QCOMPARE(TestSupport::readAll(doc.TsvName()), QByteArray("<p>y"));
+    QVERIFY(doc.SaveText());
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("a.html.tsv"))));
+
+    // Closing without saving deletes the copy too.
+    doc.TextBuffer()->InsertText(0, QStringLiteral("z"));
+    QVERIFY(doc.SaveTextToTemp());
+    m_answer->Queue(mrNo);
+    QVERIFY(doc.close());
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("a.html.tsv"))));
+    QCOMPARE(m_main.closed, QStringList{file});
+    QCOMPARE(TestSupport::readAll(file), QByteArray("<p>y"));
+}
+
+void tst_QueltoMDI::closeQuery_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saveFails");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("cancel keeps the window") << int(mrCancel) << false << false << false;
+    QTest::newRow("no closes without saving") << int(mrNo) << false << true << false;
+    QTest::newRow("yes saves and closes") << int(mrYes) << false << true << true;
+    QTest::newRow("yes with a failed save keeps the window") << int(mrYes) << true << false << false;
+}
+
+void tst_QueltoMDI::closeQuery()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, saveFails);
+    QFETCH(bool, closes);
+    QFETCH(bool, saved);
+    const QString file = path(QStringLiteral("doc.html"));
+    QVERIFY(TestSupport::writeAll(file, "old"));
+    auto *form = new TMDIForm(&m_main, ftHtml, nullptr);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TMDIForm> guard(form);
+    QVERIFY(form->LoadText(file));
+    form->TextBuffer()->SetText(QStringLiteral("new"));
+    form->TextBuffer()->SetModified(true);
+    QVERIFY(form->SaveTextToTemp());
+    const QString tsv = form->TsvName();
+    if (saveFails) {
+        // Saving onto a folder fails whatever the rights (tests run as root).
+        const QString folder = path(QStringLiteral("folder.html"));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.html")));
+        form->SetTextName(folder);
+    }
+    m_answer->Queue(answer);
+    const bool closed = form->close();
+    QCOMPARE(closed, closes);
+    QCOMPARE(m_answer->Texts(), QStringList{QStringLiteral("Save doc.html?").replace(QStringLiteral("doc.html"), file)});
+    QCOMPARE(TestSupport::readAll(file), saved ? QByteArray("new") : QByteArray("old"));
+    if (closes) {
+        QTRY_VERIFY(guard.isNull());
+        QVERIFY(!QFileInfo::exists(tsv));
+    } else {
+        QVERIFY(!guard.isNull());
+        QVERIFY(form->TextBuffer()->Modified());
+        QVERIFY(QFileInfo::exists(tsv));
+        if (saveFails)
+            QVERIFY2(m_main.lastError.startsWith(QStringLiteral("Error writing to \"")), qPrintable(m_main.lastError));
+        form->TextBuffer()->SetModified(false);
+        QVERIFY(form->close());
+    }
+}
+
+void tst_QueltoMDI::readOnlyFile()
+{
+    const QString file = path(QStringLiteral("ro.html"));
+    QVERIFY(TestSupport::writeAll(file, "<p>"));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    QVERIFY(form.LoadText(file));
+    QCOMPARE(form.Status(), tsReadOnly);
+    QCOMPARE(form.Caption(), u'*' + file);
+}
+
+void tst_QueltoMDI::loadErrorShowsMessage()
+{
+    TMDIForm form(&m_main, ftCss, nullptr);
+    form.SetEncoding(seUTF16BE);
+    m_answer->Queue(mrOk);
+    QVERIFY(!form.LoadText(path(QStringLiteral("missing.css"))));
+    QCOMPARE(m_answer->Texts().size(), 1);
+    QVERIFY(m_answer->Texts().constFirst().startsWith(QStringLiteral("Error: ")));
+    QVERIFY(m_answer->Texts().constFirst().endsWith(QStringLiteral("Loading of ") + path(QStringLiteral("missing.css")) + QStringLiteral(" canceled!")));
+    QCOMPARE(int(form.Encoding()), int(seUTF16BE));
+    QCOMPARE(form.Status(), tsNew);
+}
+
+void tst_QueltoMDI::reloadWhenChangedOutside()
+{
+    const QString file = path(QStringLiteral("r.css"));
+    QVERIFY(TestSupport::writeAll(file, "a {}"));
+    TMDIForm form(&m_main, ftCss, nullptr);
+    QVERIFY(form.LoadText(file));
+    form.SetWinIndex(0);
+    form.UpdateText(); // unchanged: no question
+    QVERIFY(TestSupport::writeAll(file, "b {}"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+    }
+    m_answer->Queue(mrNo);
+    form.UpdateText();
+    QCOMPARE(form.TextBuffer()->Text(), QStringLiteral("a {}"));
+    m_answer->Queue(mrYes);
+    form.UpdateText();
+    QCOMPARE(form.TextBuffer()->Text(), QStringLiteral("b {}"));
+    QCOMPARE(m_answer->Texts().size(), 2);
+    QVERIFY(m_answer->Texts().constFirst().contains(QStringLiteral("was changed by another application!")));
+    form.UpdateText(); // time stamp renewed: no further question
+    QCOMPARE(m_answer->Texts().size(), 2);
+}
+
+void tst_QueltoMDI::highlightedDocumentByAttribute()
+{
+    const QString file = path(QStringLiteral("h.html"));
+    QVERIFY(TestSupport::writeAll(file, "<p class=\"x\">Gr\xFC\xDF &amp; <!-- c --></p>\r\n"));
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    TSynCustomHighlighter hl(hkHtml);
+    form.SetProperties(&hl, DefaultSynEditProperties(ftHtml), TSynGutterProperties());
+    QVERIFY(form.LoadText(file));
+    TSynEdit *ed = form.TextBuffer();
+    QCOMPARE(ed->AttributeNameAt({2, 1}), QStringLiteral("ReservedWord"));
+    QCOMPARE(ed->AttributeNameAt({4, 1}), QStringLiteral("Identifier"));
+    QCOMPARE(ed->AttributeNameAt({11, 1}), QStringLiteral("Value"));
+    QCOMPARE(ed->AttributeNameAt({15, 1}), QStringLiteral("Text"));
+    QCOMPARE(ed->AttributeNameAt({19, 1}), QStringLiteral("EscapeAmpersand"));
+    QCOMPARE(ed->AttributeNameAt({26, 1}), QStringLiteral("Comment"));
+    TSynEditProperties off = DefaultSynEditProperties(ftHtml);
+    off.Highlight = false;
+    form.SetProperties(&hl, off, TSynGutterProperties());
+    QVERIFY(ed->AttributeNameAt({2, 1}).isEmpty());
+}
+
+void tst_QueltoMDI::keysOfTheDocument()
+{
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    TSynEditKeyStrokes ks;
+    KeyLayout::SetDefaultKeyStrokes(ks, {}, form.ActionList());
+    form.SetKeyStrokes(ks);
+    form.TextBuffer()->SetText(QStringLiteral("abc def"));
+    form.TextBuffer()->Select(4, 3);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget *w = form.TextBuffer()->EditorWidget();
+    QTest::keyClick(w, Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(form.TextBuffer()->Text(), QStringLiteral("abc DEF"));
+    QCOMPARE(form.TextBuffer()->SelText(), QStringLiteral("DEF"));
+    QTest::keyClick(w, Qt::Key_F8);
+    QTest::keyClick(w, Qt::Key_F6);
+    QCOMPARE(m_main.next, QList<int>{form.DocId()});
+    QCOMPARE(m_main.previous, QList<int>{form.DocId()});
+    QTest::keyClick(w, Qt::Key_F7); // the Previous action owns F7
+    QCOMPARE(m_main.previous, (QList<int>{form.DocId(), form.DocId()}));
+    // Undo through the action key Alt+Backspace.
+    QTest::keyClick(w, Qt::Key_Backspace, Qt::AltModifier);
+    QCOMPARE(form.TextBuffer()->Text(), QStringLiteral("abc def"));
+}
+
+void tst_QueltoMDI::popupItems()
+{
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    const QString file = path(QStringLiteral("p.html"));
+    QVERIFY(TestSupport::writeAll(file, "<meta charset=\"ISO-8859-1\">"));
+    QVERIFY(form.LoadText(file));
+    QMenu *enc = form.EditorPopup()->findChild<QMenu *>(QStringLiteral("mnuEncoding"));
+    QVERIFY(enc);
+    QCOMPARE(enc->actions().size(), 4);
+    QVERIFY(form.ActionByTag(2036)->isChecked());
+    form.ActionByTag(2034)->trigger();
+    QCOMPARE(int(form.Encoding()), int(seUTF16LE));
+    QCOMPARE(form.TextBuffer()->Text(), QStringLiteral("<meta charset=\"UTF-16\">"));
+    QVERIFY(form.ActionByTag(2034)->isChecked());
+    form.SetTextPath(m_dir->path() + u'/');
+    form.findChild<QAction *>(QStringLiteral("actSelectPath"))->trigger();
+    QCOMPARE(m_main.shownFolder, m_dir->path() + u'/');
+    form.DynamicToolbarsBox()->click();
+    QVERIFY(m_main.dynTB);
+    for (const QAction *a : form.ActionList())
+        QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
+}
+
+void tst_QueltoMDI::applyOptionsToOneType()
+{
+    TMDIForm html(&m_main, ftHtml, nullptr);
+    TMDIForm css(&m_main, ftCss, nullptr);
+    TSynEditProperties props = DefaultSynEditProperties(ftHtml);
+    props.TabWidth = 7;
+    props.Font = QFont(QStringLiteral("Monospace"), 15);
+    TSynGutterProperties gutter;
+    gutter.Visible = false;
+    const auto hl = CreateHighlighter(ftHtml);
+    ApplyFileTypeOptions({&html, &css}, ftHtml, hl.get(), props, gutter);
+    QCOMPARE(html.TextBuffer()->TabWidth(), 7);
+    QCOMPARE(html.TextBuffer()->EditorFont().pointSize(), 15);
+    QVERIFY(!html.TextBuffer()->GutterVisible());
+    QCOMPARE(css.TextBuffer()->TabWidth(), 2);
+    QVERIFY(css.TextBuffer()->GutterVisible());
+}
+
+void tst_QueltoMDI::textName()
+{
+    m_main.htmPath = QStringLiteral("/srv/Web/");
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    form.SetTextName(QStringLiteral("/srv/web/site/index.html"));
+    QCOMPARE(form.GetTextName(), QStringLiteral("site/index.html"));
+    form.SetTextName(QStringLiteral("/other/index.html"));
+    QCOMPARE(form.GetTextName(), QStringLiteral("/other/index.html"));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    InitProgramPaths(QStringLiteral(QUELTO_BIN_DIR "/Quelto"));
+    tst_QueltoMDI t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_QueltoMDI.moc"

@@ -1,0 +1,176 @@
+#include "foundation/IniFileUtils.h"
+#include "foundation/dialogs/ShellDirDlg.h"
+#include "support/DialogsTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using DialogsTestSupport::whenModal;
+
+class tst_ShellDirDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void recentFolders_data();
+    void recentFolders();
+    void deleteTreeKeepsLinkTargets();
+    void chosenFolderEndsWithSlash();
+    void missingFolderOpensDocuments();
+    void historyAndGeometryRoundTrip();
+    void newFolderCreated();
+    void deleteDefinitelyRemovesOnlyTheFolder();
+};
+
+void tst_ShellDirDlg::recentFolders_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QStringList>("after");
+    QStringList fifteen;
+    for (int i = 0; i < 15; ++i)
+        fifteen << QStringLiteral("/d%1").arg(i);
+    QStringList sixteen = fifteen.mid(0, 14);
+    sixteen.prepend(QStringLiteral("/new"));
+    QTest::newRow("sixteenth drops the oldest") << fifteen << "/new" << sixteen;
+    QTest::newRow("other case moves up with new spelling")
+        << QStringList{"/a", "/Web/Site"} << "/web/site" << QStringList{"/web/site", "/a"};
+}
+
+void tst_ShellDirDlg::recentFolders()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, dir);
+    QFETCH(QStringList, after);
+    AddRecentFolder(before, dir);
+    QCOMPARE(before, after);
+}
+
+void tst_ShellDirDlg::deleteTreeKeepsLinkTargets()
+{
+    QTemporaryDir tmp;
+    const QString victim = tmp.filePath(QStringLiteral("victim"));
+    const QString outside = tmp.filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(victim + QStringLiteral("/sub/deeper")));
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(TestSupport::writeAll(outside + QStringLiteral("/keep.txt"), "keep"));
+    QVERIFY(TestSupport::writeAll(victim + QStringLiteral("/a.html"), "a"));
+    QVERIFY(TestSupport::writeAll(victim + QStringLiteral("/sub/.hidden"), "h"));
+    QVERIFY(QFile::link(outside, victim + QStringLiteral("/sub/link-to-outside")));
+    QVERIFY(QFile::link(outside + QStringLiteral("/keep.txt"), victim + QStringLiteral("/file-link")));
+    const TFolderDeleteResult r = DeleteFolderTree(victim);
+    QCOMPARE(r.failures, 0);
+    QCOMPARE(r.folders, 3);
+    QCOMPARE(r.files, 4);
+    QVERIFY(!QFileInfo::exists(victim));
+    QVERIFY(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
+    QVERIFY(QFileInfo::exists(tmp.path())); // the parent stays
+}
+
+void tst_ShellDirDlg::chosenFolderEndsWithSlash()
+{
+    QTemporaryDir tmp;
+    TShellDirDialog dialog;
+    whenModal([&](QWidget *) {
+        QCOMPARE(dialog.SelectedDir(), QDir::cleanPath(tmp.path()));
+        QVERIFY(dialog.btnOk->isEnabled());
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    });
+    QString dir = tmp.path();
+    QVERIFY(dialog.Execute(QStringLiteral("Project folder"), false, false, true, QString(), dir));
+    QCOMPARE(dir, QDir::cleanPath(tmp.path()) + QLatin1Char('/'));
+    QCOMPARE(dialog.RecentFolders().value(0), QDir::cleanPath(tmp.path()));
+}
+
+void tst_ShellDirDlg::missingFolderOpensDocuments()
+{
+    TShellDirDialog dialog;
+    QString shown;
+    whenModal([&](QWidget *w) {
+        shown = dialog.SelectedDir();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    QString dir = QStringLiteral("/no/such/folder");
+    QVERIFY(!dialog.Execute(QString(), false, false, true, QString(), dir));
+    QCOMPARE(dir, QStringLiteral("/no/such/folder"));
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(QFileInfo(shown).isDir());
+}
+
+void tst_ShellDirDlg::historyAndGeometryRoundTrip()
+{
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath(QStringLiteral("Quelto.ini"));
+    const QString a = tmp.filePath(QStringLiteral("a"));
+    QVERIFY(QDir().mkpath(a));
+    {
+        TShellDirDialog dialog;
+        dialog.LoadFromIni(ini, QStringLiteral("RecentFolders"));
+        whenModal([&](QWidget *) {
+            dialog.move(120, 130);
+            QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+        });
+        QString dir = a;
+        QVERIFY(dialog.Execute(QString(), false, true, true, QString(), dir));
+    }
+    QVERIFY(TestSupport::readAll(ini).startsWith("\xFF\xFE"));
+    const auto file = TUnicodeIniFile::CreateForRead(ini);
+    QCOMPARE(file->ReadString(QStringLiteral("RecentFolders"), QStringLiteral("History0"), QString()), a);
+    QCOMPARE(file->ReadInteger(QStringLiteral("RecentFolders"), QStringLiteral("Top"), -1), 130);
+    TShellDirDialog again;
+    again.LoadFromIni(ini, QStringLiteral("RecentFolders"));
+    QCOMPARE(again.RecentFolders(), QStringList({a}));
+    QCOMPARE(again.pos(), QPoint(120, 130));
+}
+
+void tst_ShellDirDlg::newFolderCreated()
+{
+    QTemporaryDir tmp;
+    TShellDirDialog dialog;
+    whenModal([&](QWidget *) {
+        whenModal([](QWidget *input) {
+            auto *edit = input->findChild<QLineEdit *>(QStringLiteral("TextFeld"));
+            QTest::keyClicks(edit, QStringLiteral("new/deeper"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QTest::mouseClick(dialog.spbNew, Qt::LeftButton);
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    });
+    QString dir = tmp.path();
+    QVERIFY(dialog.Execute(QString(), false, false, true, QString(), dir));
+    QCOMPARE(dir, QDir::cleanPath(tmp.path()) + QStringLiteral("/new/deeper/"));
+    QVERIFY(QFileInfo(dir).isDir());
+}
+
+void tst_ShellDirDlg::deleteDefinitelyRemovesOnlyTheFolder()
+{
+    QTemporaryDir tmp;
+    const QString victim = tmp.filePath(QStringLiteral("old"));
+    QVERIFY(QDir().mkpath(victim));
+    QVERIFY(TestSupport::writeAll(victim + QStringLiteral("/x.txt"), "x"));
+    TShellDirDialog dialog;
+    QString info;
+    whenModal([&](QWidget *w) {
+        whenModal([&](QWidget *question) {
+            DialogsTestSupport::answerNextMessage(&info);
+            QTest::mouseClick(question->findChild<QPushButton *>(QStringLiteral("button0")), Qt::LeftButton);
+        });
+        dialog.DeleteFolder();
+        QCOMPARE(dialog.SelectedDir(), QDir::cleanPath(tmp.path())); // went one folder up
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    QString dir = victim;
+    dialog.Execute(QString(), false, false, true, QString(), dir);
+    QCOMPARE(info, QStringLiteral("1 directories with 1 files deleted!"));
+    QVERIFY(!QFileInfo::exists(victim));
+    QVERIFY(QFileInfo::exists(tmp.path()));
+}
+
+QTEST_MAIN(tst_ShellDirDlg)
+#include "tst_ShellDirDlg.moc"
