@@ -149,8 +149,10 @@ bool TTransferDriver::event(QEvent *e)
 
 void TTransferDriver::WMCancelTransfer()
 {
+    // The worker's CancelThread waits for its end; run inside the delivery of a posted
+    // event it would block the worker's pending progress call, so the wait loop runs it.
     if (m_copyThread && !m_copyThread->Done())
-        m_copyThread->CancelThread();
+        m_cancelPending = true;
 }
 
 QObject *TTransferDriver::cancelHandle()
@@ -211,7 +213,14 @@ int TTransferDriver::runWorker(std::unique_ptr<TCopyThread> worker)
     m_copyThread = std::move(worker);
     m_copyThread->Resume();
     // Woken by the worker's end; the loop also runs its progress calls and a Cancel click.
-    m_copyThread->WaitDone();
+    m_cancelPending = false;
+    m_copyThread->WaitDone([this] {
+        if (m_cancelPending && m_copyThread && !m_copyThread->Done()) {
+            m_cancelPending = false;
+            m_copyThread->CancelThread();
+        }
+    });
+    m_cancelPending = false;
     const int code = m_copyThread->ErrorCode();
     m_copyThread.reset();
     return code;

@@ -122,6 +122,7 @@ private:
     int m_nDel = 0;
     int m_nCop = 0;
     bool m_connecting = false;
+    bool m_cancelPending = false;
     bool m_filterEmpty = true; // the project names no file types
     TTextChange m_caseMode = tcNone;
 };
