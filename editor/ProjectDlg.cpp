@@ -584,8 +584,8 @@ void TProjectDialog::ProxyClicked()
             m_pi->ProxyPar.Port = v.Port;
             m_pi->ProxyPar.Mode = TIdFtpProxyType(qBound(0, v.Mode, int(fpcmUserHostFireWallID)));
         }
+        m_cbProxy->setChecked(m_pi->ProxyPar.Mode != fpcmNone);
     }
-    m_cbProxy->setChecked(m_pi->ProxyPar.Mode != fpcmNone);
 }
 
 void TProjectDialog::PathClicked()

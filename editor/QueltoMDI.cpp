@@ -1,6 +1,7 @@
 #include "editor/QueltoMDI.h"
 
 #include "editor/SynEditSpell.h"
+#include "editor/insert/HtmlActions.h"
 
 #include "foundation/GnuGetText.h"
 #include "foundation/InitProg.h"
@@ -489,6 +490,7 @@ void TMDIForm::createMenus()
     m_pmEditor->addMenu(gotoMenu);
     m_pmEditor->addSeparator();
     m_pmEditor->addAction(findChild<QAction *>(QStringLiteral("actSelectPath")));
+    HtmlActions::Install(*this, m_actions, m_insertMenu, m_pmEditor);
 }
 
 void TMDIForm::prepareSpelling()

@@ -4,6 +4,7 @@
 #include "publishing/FtpUtils.h"
 
 #include "editor/QueltofrmTemplates.h"
+#include "editor/ProjectCommands.h"
 #include "editor/SynEditSpell.h"
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetText.h"
@@ -564,6 +565,7 @@ void THauptForm::FormCreate(const QStringList &args)
     CreateActions();
     CreateLayout();
     CreateMenus();
+    m_projects = new TProjectCommands(*this);
     GnuGetText::TranslateComponent(this);
 
     SetMainForm(this);
@@ -657,6 +659,7 @@ void THauptForm::ReadSettings()
     const auto ini = TUnicodeIniFile::CreateForRead(IniName);
     ReadConfigSection(*ini, Settings.Config, LanguageIds::SystemLangId(), LangCode());
     IdeDecComma = Settings.Config.DecimalComma;
+    m_projects->ReadProjectsSection(*ini);
     ReadDictionariesSection(*ini, Settings);
     ReadFormSection(*ini, Settings.Form, FormDefaults());
     for (int t = 0; t < FileTypeCount; ++t) {
@@ -751,13 +754,11 @@ bool THauptForm::Init()
         KeyLayout::UpdateKeyStrokes(ActKeyStrokes, m_actions);
     }
 
-    m_htmPath = AddPathDelimiter(Settings.Config.StdPath.isEmpty() ? UserPath : Settings.Config.StdPath);
-    ShowFolderInTree(m_htmPath);
-
-    for (const QString &name : std::as_const(ComLineFiles)) {
-        const QString full = ExpandRelativePath(name);
-        if (QFileInfo(full).isFile())
-            OpenFile(full);
+    // Projects root, default project, project choice and the command-line files.
+    if (!m_projects->StartUp(ComLineFiles)) {
+        if (m_startScreen)
+            m_startScreen->close();
+        return false;
     }
 
     if (m_startScreen) {
@@ -828,6 +829,8 @@ bool THauptForm::SaveSettings()
 {
     const auto ini = TUnicodeIniFile::CreateForWrite(IniName, false);
     WriteConfigSection(*ini, Settings.Config);
+    m_projects->WriteProjectsSection(*ini);
+    m_projects->WriteProjectFiles();
     WriteDictionariesSection(*ini, Settings);
     WriteFormSection(*ini, Settings.Form);
     for (int t = 0; t < FileTypeCount; ++t)
@@ -908,6 +911,7 @@ TMDIForm *THauptForm::NewWindow(TFileTypes fileType)
     form->SetEncoding(seAnsi);
     form->SetUseBom(false);
     form->SetTextLangId(quint32(Settings.Config.DictionaryLanguage));
+    m_projects->ApplyToNewWindow(*form);
     form->SetNewFont(EditorProps[fileType].Font);
     form->SetProperties(Highlighters[fileType].get(), EditorProps[fileType], GutterProps[fileType]);
     if (fileType == ftHtml || fileType == ftText)
@@ -953,7 +957,9 @@ bool THauptForm::OpenFile(const QString &fileName)
                 doc->ReLoadText();
         }
         ActivateWindow(index);
-    } else if (!LoadFileWindow(name, TBufferCoord{1, 1}, quint32(Settings.Config.DictionaryLanguage), 0)) {
+    } else if (LoadFileWindow(name, TBufferCoord{1, 1}, m_projects->TextLangId(), 0)) {
+        m_projects->FileOpened(name, TTextProps{{1, 1}, m_projects->TextLangId(), 0});
+    } else {
         return false;
     }
     ShowStatus(true);
@@ -1140,8 +1146,10 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
     return true;
 }
 
-void THauptForm::CloseMDI(int index, int docId, const QString &, TTextStatus status)
+void THauptForm::CloseMDI(int index, int docId, const QString &fileName, TTextStatus status)
 {
+    if (status != tsNew && status != tsClose)
+        m_projects->FileClosed(fileName);
     if (index < 0)
         return;
     const int nextId = IdList.Remove(docId);
@@ -1221,6 +1229,7 @@ bool THauptForm::CloseAllDocuments(bool withCancel)
         }
     }
     docs = Documents();
+    m_projects->StoreState();
     m_closingAll = true;
     for (auto it = docs.crbegin(); it != docs.crend(); ++it) {
         (*it)->SetStatus(tsClose);

@@ -28,6 +28,7 @@ class QTabWidget;
 class QTimer;
 class QTreeView;
 class QToolButton;
+class TProjectCommands;
 class TStartScreen;
 class TSynEditSpellCheck;
 class TLanguageList;
@@ -86,6 +87,7 @@ private:
 class THauptForm : public QMainWindow, public TMainWindowLink
 {
     Q_OBJECT
+    friend class TProjectCommands;
 
 public:
     // args: the command-line arguments after the program name.
@@ -168,6 +170,7 @@ public:
     int NewNr = 0;
 
     TStartScreen *StartScreen() const { return m_startScreen; }
+    TProjectCommands *Projects() const { return m_projects; }
     TFileTabBar *FileTabs() const { return m_tabs; }
     QMdiArea *MdiArea() const { return m_mdiArea; }
     THistoryList *RecentFiles() const { return m_recentFiles.get(); }
@@ -235,6 +238,7 @@ private:
     QSplitter *m_splitter2 = nullptr;
     QSplitter *m_navSplitter = nullptr;
     QComboBox *m_projectCombo = nullptr;
+    TProjectCommands *m_projects = nullptr;
     QLabel *m_laPath = nullptr;
     QTreeView *m_folderTree = nullptr;
     QTreeView *m_fileList = nullptr;

@@ -1,8 +1,22 @@
 #include "editor/ProjectDlg.h"
 #include "foundation/IniFileUtils.h"
+#include "foundation/dialogs/HListBox.h"
+#include "foundation/dialogs/NumberEd.h"
+#include "publishing/FtpProxyDlg.h"
 #include "support/TestSupport.h"
+#include "support/TransferDialogDriver.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +99,18 @@ private slots:
     void writeErrorKeepsChanged();
     void bomBoxRule_data();
     void bomBoxRule();
+
+    void dialogShowsAndStoresProject();
+    void utf8BomShownAsStored();
+    void encodingClicksFollowRule();
+    void switchingPagesRefillsFromProject();
+    void cancelKeepsProposedRoot();
+    void uncheckedProxyClearsTypeOnly();
+    void proxyBoxRunsProxyDialog();
+    void portRange_data();
+    void portRange();
+    void folderButtonFillsRoot();
+    void historiesPersist();
 
 private:
     TCryptSettings m_crypt;
@@ -344,6 +370,261 @@ void tst_ProjectDlg::bomBoxRule()
     const auto [e, c] = BomBoxState(TSynEncoding(encoding));
     QCOMPARE(e, enabled);
     QCOMPARE(c, checked);
+}
+
+namespace {
+
+// Runs the dialog with the given work done while it is shown; returns Execute's result.
+bool runDialog(TProjectDialog &dlg, TProjectInfo &p, const std::function<void(TProjectDialog &)> &work,
+               bool ok = true, const QString &root = QStringLiteral("/proposed/root/"))
+{
+    QTimer::singleShot(0, &dlg, [&dlg, work, ok] {
+        QTRY_VERIFY(dlg.isVisible());
+        work(dlg);
+        if (ok)
+            dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        else
+            dlg.reject();
+    });
+    return dlg.Execute(QPoint(-1, 0), QStringLiteral("Edit"), root, {{QStringLiteral("German"), 1031},
+                       {QStringLiteral("Hungarian"), 1038}}, true, p);
+}
+
+void clickTransfer(TProjectDialog &dlg, int mode)
+{
+    dlg.TransferGroup()->button(mode)->click();
+}
+
+} // namespace
+
+void tst_ProjectDlg::dialogShowsAndStoresProject()
+{
+    TProjectDialog dlg;
+    TProjectInfo p = sampleProject(QString(), tmFtp);
+    p.ProxyPar.Mode = fpcmNone;
+    const bool ok = runDialog(dlg, p, [](TProjectDialog &d) {
+        QCOMPARE(d.NameEdit()->text(), QStringLiteral("Web Site"));
+        QCOMPARE(d.PathEdit()->text(), QStringLiteral("/home/u/web/"));
+        QCOMPARE(d.DictLangBox()->currentText(), QStringLiteral("German"));
+        QCOMPARE(d.DictLangBox()->itemText(0), QStringLiteral("None"));
+        QCOMPARE(d.CaseBox()->currentIndex(), 1);
+        QCOMPARE(d.ServerBox()->Text(), QStringLiteral("ftp.example.org"));
+        QCOMPARE(d.PortEdit()->Value(), 40021);
+        QCOMPARE(d.PasswordEdit()->echoMode(), QLineEdit::Password);
+        QVERIFY(!d.ProxyBox()->isChecked());
+        QCOMPARE(d.SecureBox()->currentIndex(), 2);
+        QVERIFY(d.TransferPages()->isVisible());
+        QVERIFY(d.TransferPages()->isTabVisible(2));
+        QVERIFY(!d.TransferPages()->isTabVisible(1));
+        QVERIFY(!d.TransferPages()->isTabVisible(0));
+        d.ShowPasswordButton()->click();
+        QCOMPARE(d.PasswordEdit()->echoMode(), QLineEdit::Normal);
+        d.NameEdit()->setText(QStringLiteral("Renamed"));
+        d.PathEdit()->setText(QStringLiteral("/new/root"));
+        d.DictLangBox()->setCurrentIndex(2);
+        d.CaseBox()->setCurrentIndex(2);
+        d.ReloadBox()->setChecked(false);
+        d.UserBox()->SetText(QStringLiteral("bob"));
+        d.PasswordEdit()->setText(QStringLiteral("pw2"));
+        d.EncodingGroup()->button(seUTF16BE)->click();
+    });
+    QVERIFY(ok);
+    QCOMPARE(p.ProjName, QStringLiteral("Renamed"));
+    QCOMPARE(p.ProjPath, QStringLiteral("/new/root/"));
+    QCOMPARE(p.LangId, quint16(1038));
+    QCOMPARE(int(p.CaseMode), int(tcUpper));
+    QVERIFY(!p.Reload);
+    QCOMPARE(p.Username, QStringLiteral("bob"));
+    QCOMPARE(p.Password, QStringLiteral("pw2"));
+    QCOMPARE(int(p.ProjEncoding), int(seUTF16BE));
+    QVERIFY(p.UseBom);
+    QCOMPARE(p.Port, 40021);
+}
+
+void tst_ProjectDlg::utf8BomShownAsStored()
+{
+    TProjectDialog dlg;
+    TProjectInfo p;
+    p.ProjEncoding = seUTF8;
+    p.UseBom = true;
+    QVERIFY(runDialog(dlg, p, [](TProjectDialog &d) {
+        QVERIFY(d.BomBox()->isEnabled());
+        QVERIFY(d.BomBox()->isChecked());
+    }));
+    QVERIFY(p.UseBom);
+}
+
+void tst_ProjectDlg::encodingClicksFollowRule()
+{
+    TProjectDialog dlg;
+    TProjectInfo p;
+    p.ProjEncoding = seUTF16LE;
+    p.UseBom = false;
+    QVERIFY(runDialog(dlg, p, [](TProjectDialog &d) {
+        QVERIFY(!d.BomBox()->isEnabled());
+        QVERIFY(d.BomBox()->isChecked());
+        d.EncodingGroup()->button(seAnsi)->click();
+        QVERIFY(!d.BomBox()->isEnabled());
+        QVERIFY(!d.BomBox()->isChecked());
+        d.EncodingGroup()->button(seUTF8)->click();
+        QVERIFY(d.BomBox()->isEnabled());
+        QVERIFY(!d.BomBox()->isChecked());
+        d.BomBox()->click();
+    }));
+    QCOMPARE(int(p.ProjEncoding), int(seUTF8));
+    QVERIFY(p.UseBom);
+}
+
+void tst_ProjectDlg::switchingPagesRefillsFromProject()
+{
+    TProjectDialog dlg;
+    TProjectInfo p = sampleProject(QString(), tmFtp);
+    QVERIFY(runDialog(dlg, p, [](TProjectDialog &d) {
+        d.ServerBox()->SetText(QStringLiteral("typed.example"));
+        clickTransfer(d, tmDirect);
+        QVERIFY(d.TransferPages()->isTabVisible(1));
+        QVERIFY(!d.TransferPages()->isTabVisible(2));
+        QCOMPARE(d.ShareBox()->Text(), QStringLiteral("/htdocs"));
+        clickTransfer(d, tmFtp);
+        QCOMPARE(d.ServerBox()->Text(), QStringLiteral("ftp.example.org"));
+        clickTransfer(d, tmOff);
+        QVERIFY(!d.TransferPages()->isVisible());
+        QVERIFY(!d.TransferPanel()->isVisible());
+        clickTransfer(d, tmDirect);
+        QVERIFY(d.TransferPanel()->isVisible());
+        d.ShareBox()->SetText(QStringLiteral("/mnt/dest"));
+    }));
+    QCOMPARE(int(p.TransferMode), int(tmDirect));
+    QCOMPARE(p.RemotePath, QStringLiteral("/mnt/dest"));
+    QCOMPARE(p.Host, QStringLiteral("ftp.example.org"));
+}
+
+void tst_ProjectDlg::cancelKeepsProposedRoot()
+{
+    TProjectDialog dlg;
+    TProjectInfo p;
+    QVERIFY(!runDialog(dlg, p, [](TProjectDialog &d) {
+        QCOMPARE(d.PathEdit()->text(), QStringLiteral("/proposed/root/"));
+        d.NameEdit()->setText(QStringLiteral("dropped"));
+    }, false));
+    QCOMPARE(p.ProjPath, QStringLiteral("/proposed/root/"));
+    QCOMPARE(p.ProjName, QStringLiteral("<new>"));
+}
+
+void tst_ProjectDlg::uncheckedProxyClearsTypeOnly()
+{
+    TProjectDialog dlg;
+    TProjectInfo p = sampleProject(QString(), tmFtp);
+    QVERIFY(runDialog(dlg, p, [](TProjectDialog &d) {
+        QVERIFY(d.ProxyBox()->isChecked());
+        d.ProxyBox()->click();
+        QVERIFY(!d.ProxyBox()->isChecked());
+    }));
+    QCOMPARE(int(p.ProxyPar.Mode), int(fpcmNone));
+    QCOMPARE(p.ProxyPar.Server, QStringLiteral("proxy.local"));
+    QCOMPARE(p.ProxyPar.Port, 3128);
+    QCOMPARE(p.ProxyPar.Username, QStringLiteral("fw"));
+}
+
+void tst_ProjectDlg::proxyBoxRunsProxyDialog()
+{
+    TProjectDialog dlg;
+    TProjectInfo p = sampleProject(QString(), tmFtp);
+    p.ProxyPar.Mode = fpcmNone;
+    QVERIFY(!runDialog(dlg, p, [](TProjectDialog &d) {
+        TransferDialogDriver::OnNextModal([](QWidget *modal) {
+            auto *proxy = qobject_cast<TFtpProxyDialog *>(modal);
+            QVERIFY(proxy);
+            QCOMPARE(proxy->findChild<QLineEdit *>(QStringLiteral("edProxy"))->text(), QStringLiteral("proxy.local"));
+            proxy->findChild<QLineEdit *>(QStringLiteral("edProxy"))->setText(QStringLiteral("gate.local"));
+            proxy->findChild<QRadioButton *>(QStringLiteral("rbMethod4"))->click();
+            proxy->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        }, &d);
+        d.ProxyBox()->click();
+        QVERIFY(d.ProxyBox()->isChecked());
+    }, false));
+    // Changes made through the proxy dialog stay even after Cancel.
+    QCOMPARE(p.ProxyPar.Server, QStringLiteral("gate.local"));
+    QCOMPARE(int(p.ProxyPar.Mode), 5);
+}
+
+void tst_ProjectDlg::portRange_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("21") << "21" << true;
+    QTest::newRow("above 32767") << "40000" << true;
+    QTest::newRow("65535") << "65535" << true;
+    QTest::newRow("0 refused") << "0" << false;
+    QTest::newRow("65536 refused") << "65536" << false;
+}
+
+void tst_ProjectDlg::portRange()
+{
+    QFETCH(QString, port);
+    QFETCH(bool, accepted);
+    TProjectDialog dlg;
+    TProjectInfo p = sampleProject(QString(), tmFtp);
+    bool refused = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        QTRY_VERIFY(dlg.isVisible());
+        dlg.PortEdit()->setText(port);
+        if (!accepted) {
+            TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+                refused = TransferDialogDriver::MessageText(modal).contains(QStringLiteral("65535"));
+                if (auto *m = qobject_cast<QDialog *>(modal))
+                    m->reject();
+                QTimer::singleShot(0, &dlg, [&] {
+                    QVERIFY(dlg.isVisible());
+                    dlg.reject();
+                });
+            }, &dlg);
+        }
+        dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    const bool ok = dlg.Execute(QPoint(-1, 0), QStringLiteral("Edit"), QString(), {}, true, p);
+    QCOMPARE(ok, accepted);
+    QCOMPARE(refused, !accepted);
+    QCOMPARE(p.Port, accepted ? port.toInt() : 40021);
+}
+
+void tst_ProjectDlg::folderButtonFillsRoot()
+{
+    TProjectDialog dlg;
+    QTemporaryDir dir;
+    QString asked;
+    dlg.ChooseFolder = [&](const QString &title, const QString &start, const QString &home) {
+        asked = title + QLatin1Char('|') + start + QLatin1Char('|') + home;
+        return dir.filePath(QStringLiteral("site"));
+    };
+    TProjectInfo p;
+    p.ProjName = QStringLiteral("Site");
+    QVERIFY(runDialog(dlg, p, [&](TProjectDialog &d) {
+        d.PathEdit()->setText(dir.filePath(QStringLiteral("missing/deeper")));
+        d.PathButton()->click();
+    }, true, dir.path()));
+    QCOMPARE(asked, QStringLiteral("Project: Site|%1|%1").arg(dir.path()));
+    QCOMPARE(p.ProjPath, dir.filePath(QStringLiteral("site/")));
+}
+
+void tst_ProjectDlg::historiesPersist()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("q.ini"));
+    {
+        TProjectDialog dlg;
+        dlg.LoadFromIni(ini);
+        TProjectInfo p = sampleProject(QString(), tmFtp);
+        QVERIFY(runDialog(dlg, p, [](TProjectDialog &) {}));
+    }
+    const auto store = TUnicodeIniFile::CreateForRead(ini);
+    QCOMPARE(store->ReadString(QStringLiteral("FtpServer"), QStringLiteral("History0"), QString()),
+             QStringLiteral("ftp.example.org"));
+    QCOMPARE(store->ReadString(QStringLiteral("Usernames"), QStringLiteral("History0"), QString()),
+             QStringLiteral("anna"));
+    TProjectDialog again;
+    again.LoadFromIni(ini);
+    QCOMPARE(again.ServerBox()->FindItem(QStringLiteral("ftp.example.org")), 0);
 }
 
 QTEST_MAIN(tst_ProjectDlg)

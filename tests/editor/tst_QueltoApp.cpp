@@ -3,9 +3,11 @@
 #include "editor/StartScreen.h"
 #include "foundation/InitProg.h"
 #include "support/TestSupport.h"
+#include "support/TransferDialogDriver.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,23 +40,36 @@ QString fileTypeSections()
     return out;
 }
 
-// What a first start followed by a normal end writes.
-QString firstStartSettings()
+// What a first start with the projects root chosen, followed by a normal end, writes.
+QString firstStartSettings(const QString &root)
 {
     return QStringLiteral(
         "[Unicode]\r\nEncoding=UTF-16LE\r\n"
-        "[Config]\r\nStdPath=\r\nHTMLHelp=0\r\nHTMLRefPath=\r\nEdgeBrowser=0\r\nExternalBrowser=\r\n"
+        "[Config]\r\nStdPath=%1/\r\nHTMLHelp=0\r\nHTMLRefPath=\r\nEdgeBrowser=0\r\nExternalBrowser=\r\n"
         "DictionaryLanguage=1033\r\nFindText=\r\nReplaceText=\r\n"
         "CustomColors=$B8FFFF,$B8B8FF,$98B8FF,$68B8FF,$B0FFB0,$FFB890,$FFB070,$D09898,"
         "$003080,$0050B0,$006000,$208000,$804000,$705000,$780000,$580058\r\n"
         "Toolbar=1\r\nUseLogFile=1\r\nAutoSave=5\r\nFileSizeFormat=1\r\nDecimalComma=0\r\nPrinter=\r\n"
+        "[Projects]\r\nCount=1\r\nActive=0\r\nName00=%1/Quelto-Projects/Default.prj\r\n"
         "[Dictionaries]\r\nCount=0\r\n"
         "[Form]\r\nLeft=50\r\nTop=50\r\nWidth=900\r\nHeight=640\r\nState=0\r\nNavSplit=260\r\n"
-        "FormSplit=230\r\nMacroSplit=150\r\nEditSplit=200\r\n")
+        "FormSplit=230\r\nMacroSplit=150\r\nEditSplit=200\r\n").arg(root)
         + fileTypeSections() + QStringLiteral(
         "[Printer]\r\nOrientation=1\r\nHeadLine=5\r\nColor=0\r\nHighlight=0\r\nLineNumbers=0\r\nWrap=1\r\n"
         "LeftMargin=25\r\nRightMargin=15\r\nTopMargin=20\r\nBottomMargin=20\r\nGutter=0\r\nMirror=0\r\n"
         "[FileSearch]\r\nFileReplace=0\r\n");
+}
+
+// The first start asks for the projects root: choose root.
+void answerRootQuestion(const QString &root)
+{
+    QDir().mkpath(root);
+    TransferDialogDriver::OnNextModal([root](QWidget *modal) {
+        auto *fd = qobject_cast<QFileDialog *>(modal);
+        QVERIFY2(fd, modal->metaObject()->className());
+        fd->setDirectory(root);
+        QMetaObject::invokeMethod(fd, "accept");
+    });
 }
 
 } // namespace
@@ -86,6 +101,7 @@ void TestQueltoApp::init()
 
 void TestQueltoApp::firstStartWritesSettingsAtClose()
 {
+    answerRootQuestion(m_dir->filePath("root"));
     TQueltoProgram program;
     QVERIFY(program.Start({}));
     THauptForm *form = program.MainForm();
@@ -98,7 +114,7 @@ void TestQueltoApp::firstStartWritesSettingsAtClose()
     QVERIFY(!form->StartScreen() || !form->StartScreen()->isVisible());
 
     QVERIFY(form->close());
-    QCOMPARE(TestSupport::readAll(form->IniName), utf16le(firstStartSettings()));
+    QCOMPARE(TestSupport::readAll(form->IniName), utf16le(firstStartSettings(m_dir->filePath("root"))));
 }
 
 void TestQueltoApp::iniOption_data()
@@ -122,6 +138,7 @@ void TestQueltoApp::iniOption()
     if (!expected.startsWith('/'))
         expected = m_config + "/Koltrane/" + expected;
     QDir().mkpath(QFileInfo(expected).absolutePath());
+    answerRootQuestion(m_dir->filePath("root"));
     TQueltoProgram program;
     QVERIFY(program.Start({arg}));
     QCOMPARE(program.MainForm()->IniName, expected);
@@ -133,6 +150,7 @@ void TestQueltoApp::iniOption()
 
 void TestQueltoApp::commandLineFilesAreKept()
 {
+    answerRootQuestion(m_dir->filePath("root"));
     TQueltoProgram program;
     QVERIFY(program.Start({"a.html", "-", "/tmp/b,c.css", "-lang:de"}));
     QCOMPARE(program.MainForm()->ComLineFiles, QStringList({"a.html", "/tmp/b,c.css"}));
@@ -142,20 +160,22 @@ void TestQueltoApp::commandLineFilesAreKept()
 void TestQueltoApp::unknownSectionsSurvive()
 {
     const QString ini = m_config + "/Koltrane/" + PrgName + ".ini";
-    QVERIFY(TestSupport::writeAll(ini, utf16le("[Unicode]\r\nEncoding=UTF-16LE\r\n[Config]\r\nStdPath=/srv/web/\r\n"
+    const QString web = m_dir->filePath("web");
+    QVERIFY(TestSupport::writeAll(web + "/Quelto-Projects/a.prj", utf16le("[Project]\r\nName=a\r\n")));
+    QVERIFY(TestSupport::writeAll(ini, utf16le("[Unicode]\r\nEncoding=UTF-16LE\r\n[Config]\r\nStdPath=" + web + "/\r\n"
                                                "AutoSave=0\r\n[Projects]\r\nCount=1\r\nActive=0\r\n"
-                                               "Name00=/srv/web/Quelto-Projects/a.prj\r\n[Form]\r\nState=2\r\n"
+                                               "Name00=" + web + "/Quelto-Projects/a.prj\r\n[Form]\r\nState=2\r\n"
                                                "EditSplit=50\r\n")));
     TQueltoProgram program;
     QVERIFY(program.Start({}));
     THauptForm *form = program.MainForm();
-    QCOMPARE(form->Settings.Config.StdPath, QString("/srv/web/"));
+    QCOMPARE(form->Settings.Config.StdPath, web + "/");
     QCOMPARE(form->Settings.Config.AutoSave, 0);
     QCOMPARE(form->Settings.Form.EditSplit, 200);
     form->close();
     const QByteArray bytes = TestSupport::readAll(ini);
-    QVERIFY(bytes.contains(utf16le("[Projects]\r\nCount=1\r\nActive=0\r\nName00=/srv/web/Quelto-Projects/a.prj\r\n").mid(2)));
-    QVERIFY(bytes.contains(utf16le("StdPath=/srv/web/\r\n").mid(2)));
+    QVERIFY(bytes.contains(utf16le("[Projects]\r\nCount=1\r\nActive=0\r\nName00=" + web + "/Quelto-Projects/a.prj\r\n").mid(2)));
+    QVERIFY(bytes.contains(utf16le("StdPath=" + web + "/\r\n").mid(2)));
 }
 
 void TestQueltoApp::realExecutableEndsCleanly()
@@ -164,16 +184,19 @@ void TestQueltoApp::realExecutableEndsCleanly()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", m_config);
     quelto.setProcessEnvironment(env);
+    // A chosen projects root: the program then asks nothing.
+    const QString root = m_dir->filePath("root");
+    QVERIFY(TestSupport::writeAll(m_config + "/Koltrane/Quelto.ini", "[Config]\r\nStdPath=" + root.toUtf8() + "/\r\n"));
     quelto.start(TestSupport::binDir() + "/Quelto", {});
     QVERIFY2(quelto.waitForStarted(), qPrintable(quelto.errorString()));
     const QString ini = m_config + "/Koltrane/Quelto.ini";
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_config + "/Koltrane").isDir(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(root + "/default").isDir(), 20000);
     QTest::qWait(300);
     ::kill(pid_t(quelto.processId()), SIGTERM);
     QVERIFY(quelto.waitForFinished(20000));
     QCOMPARE(quelto.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quelto.exitCode(), 0);
-    QCOMPARE(TestSupport::readAll(ini), utf16le(firstStartSettings()));
+    QCOMPARE(TestSupport::readAll(ini), utf16le(firstStartSettings(root)));
 }
 
 QTEST_MAIN(TestQueltoApp)

@@ -638,11 +638,12 @@ void tst_QueltoMDI::keysOfTheDocument()
     QCOMPARE(form.TextBuffer()->Text(), QStringLiteral("abc DEF"));
     QCOMPARE(form.TextBuffer()->SelText(), QStringLiteral("DEF"));
     QTest::keyClick(w, Qt::Key_F8);
-    QTest::keyClick(w, Qt::Key_F6);
     QCOMPARE(m_main.next, QList<int>{form.DocId()});
-    QCOMPARE(m_main.previous, QList<int>{form.DocId()});
+    // F6 belongs to "Find next misspelling", the later action: no document switch.
+    QTest::keyClick(w, Qt::Key_F6);
+    QVERIFY(m_main.previous.isEmpty());
     QTest::keyClick(w, Qt::Key_F7); // the Previous action owns F7
-    QCOMPARE(m_main.previous, (QList<int>{form.DocId(), form.DocId()}));
+    QCOMPARE(m_main.previous, QList<int>{form.DocId()});
     // Undo through the action key Alt+Backspace.
     QTest::keyClick(w, Qt::Key_Backspace, Qt::AltModifier);
     QCOMPARE(form.TextBuffer()->Text(), QStringLiteral("abc def"));

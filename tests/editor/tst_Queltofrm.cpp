@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -45,6 +46,7 @@ private slots:
     void windowAndSplittersComeBack();
     void mouseBackAndForward();
     void wheelOverTabsSwitches();
+    void spellingFromThePopup();
 
 private:
     THauptForm *start(const QStringList &args = {});
@@ -114,6 +116,10 @@ void TestQueltofrm::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", m_dir->filePath("config").toUtf8());
+    // A projects root is known, so the start asks nothing.
+    const QString prgName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    QVERIFY(TestSupport::writeAll(m_dir->filePath("config/Koltrane/" + prgName + ".ini"),
+                                  "[Config]\r\nStdPath=" + m_dir->filePath("projects/").toUtf8() + "\r\n"));
 }
 
 void TestQueltofrm::cleanup()
@@ -414,6 +420,41 @@ void TestQueltofrm::wheelOverTabsSwitches()
     QCOMPARE(tabs->currentIndex(), 0);
     wheel(120);
     QCOMPARE(form->ActiveDocument()->TextName(), b);
+}
+
+void TestQueltofrm::spellingFromThePopup()
+{
+    const QString a = file("a.html", "<p>A sentance here.</p>\r\n");
+    THauptForm *form = start({a});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY2(form->DictLangIds.contains(1033), "the en_US dictionary beside the program did not load");
+    TMDIForm *doc = form->ActiveDocument();
+    QCOMPARE(doc->TextLangId(), 1033u);
+    doc->TextBuffer()->SetCaretXY(TBufferCoord{8, 1});
+    QWidget *editor = doc->TextBuffer()->EditorWidget();
+    emit editor->customContextMenuRequested(QPoint(5, 5));
+    QMenu *popup = doc->EditorPopup();
+    QTRY_VERIFY(popup->isVisible());
+    QAction *addWord = doc->findChild<QAction *>("actAddWord");
+    QVERIFY(addWord->isVisible());
+    QCOMPARE(addWord->text(), QString("&Add \"sentance\" to dictionary"));
+    QMenu *suggestions = popup->findChild<QMenu *>("mnuSuggestions");
+    QAction *fix = nullptr;
+    for (QAction *s : suggestions->actions())
+        if (s->text().remove('&') == "sentence")
+            fix = s;
+    QVERIFY2(fix, "no suggestion \"sentence\"");
+    popup->hide();
+    fix->trigger();
+    QCOMPARE(doc->TextBuffer()->Text(), QString("<p>A sentence here.</p>\r\n"));
+
+    // Plain text in another language: the document's own dictionary.
+    TMDIForm *css = form->NewDocument(ftCss, false);
+    emit css->TextBuffer()->EditorWidget()->customContextMenuRequested(QPoint(5, 5));
+    QTRY_VERIFY(css->EditorPopup()->isVisible());
+    QVERIFY(!css->findChild<QAction *>("actAddWord")->isVisible());
+    css->EditorPopup()->hide();
 }
 
 QTEST_MAIN(TestQueltofrm)

@@ -1,0 +1,227 @@
+#include "editor/InsertUtils.h"
+
+#include "editor/insert/URLDialog.h"
+#include "platform/SynEditKeyCmds.h"
+
+namespace InsertUtils {
+namespace {
+
+QString withLineEnds(const TSynEdit &ed, QString s)
+{
+    const QString eol = ed.LineBreak();
+    if (eol != QLatin1String("\r\n"))
+        s.replace(QLatin1String("\r\n"), eol);
+    return s;
+}
+
+QString blanks(int n) { return QString(qMax(0, n), QLatin1Char(' ')); }
+
+bool isHex(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+        || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+int hexPart(const QString &s, int from)
+{
+    if (from + 2 > s.size() || !isHex(s[from]) || !isHex(s[from + 1]))
+        return 0;
+    return s.mid(from, 2).toInt(nullptr, 16);
+}
+
+} // namespace
+
+void InsertText(TSynEdit &ed, const QString &s, int caretDelta)
+{
+    ed.SetSelText(withLineEnds(ed, s));
+    if (caretDelta != 0) {
+        TBufferCoord c = ed.CaretXY();
+        c.Char = qMax(1, c.Char + caretDelta);
+        ed.SetCaretXY(c);
+    }
+}
+
+int IndentPosition(const TSynEdit &ed)
+{
+    const int tab = qMax(1, ed.TabWidth());
+    if (!(ed.Options() & eoAutoIndent))
+        return tab;
+    const QString line = ed.LineText(ed.CaretY());
+    int width = 0;
+    for (const QChar c : line) {
+        if (c == QLatin1Char(' '))
+            ++width;
+        else if (c == QLatin1Char('\t'))
+            width += tab - width % tab;
+        else
+            break;
+    }
+    return width == 0 ? tab : width;
+}
+
+QString ExpandPlaceholders(const TSynEdit &ed, const QString &s)
+{
+    QString r = s;
+    r.replace(QLatin1String("%indent%"), blanks(IndentPosition(ed)), Qt::CaseInsensitive);
+    r.replace(QLatin1String("%tab%"), blanks(ed.TabWidth()), Qt::CaseInsensitive);
+    return r;
+}
+
+void InsertLines(TSynEdit &ed, const QStringList &lines, int count, int caretColumn, int lineOffset)
+{
+    const int line = ed.CaretY();
+    QString text;
+    for (int i = 0; i < count && i < lines.size(); ++i)
+        text += ExpandPlaceholders(ed, lines[i]) + QLatin1String("\r\n");
+    InsertText(ed, text);
+    ed.SetCaretXY({caretColumn, line + lineOffset});
+}
+
+void WrapTags(TSynEdit &ed, TFileTypes fileType, QString openTag, QString closeTag, bool isInline)
+{
+    const int tab = ed.TabWidth();
+    if (fileType == ftCss && openTag.startsWith(QLatin1Char('<')) && openTag.size() > 1
+        && openTag[1] != QLatin1Char('!') && openTag.contains(QLatin1Char('>'))) {
+        const int gt = openTag.indexOf(QLatin1Char('>'));
+        const int blank = openTag.indexOf(QLatin1Char(' '));
+        const bool attrs = blank >= 0 && blank < gt;
+        const QString name = openTag.mid(1, (attrs ? blank : gt) - 1);
+        openTag = name + (attrs ? QLatin1String(":? {") : QLatin1String(" {"));
+        closeTag = blanks(tab) + QLatin1Char('}');
+        isInline = false;
+    }
+
+    if (isInline) {
+        if (!ed.SelAvail()) {
+            InsertText(ed, openTag + closeTag, -int(closeTag.size()));
+            return;
+        }
+        const QString sel = ed.SelText();
+        const int start = ed.SelStart();
+        ed.BeginUndoBlock();
+        InsertText(ed, openTag + sel + closeTag);
+        ed.EndUndoBlock();
+        ed.Select(start + int(openTag.size()), int(sel.size()));
+        return;
+    }
+
+    const bool hadSel = ed.SelAvail();
+    const QString sel = ed.SelText();
+    const TBufferCoord begin = hadSel ? ed.BlockBegin() : ed.CaretXY();
+    int d = begin.Char - 1;
+    ed.BeginUndoBlock();
+    if (d > 1) {
+        const QString line = ed.LineText(begin.Line);
+        bool text = false;
+        for (int i = 0; i < d - 1 && i < line.size(); ++i)
+            if (line[i] != QLatin1Char(' ') && line[i] != QLatin1Char('\t'))
+                text = true;
+        if (text) {
+            // The selected text moves into the new block; it is not left behind as a copy.
+            if (hadSel)
+                ed.SetSelText(QString());
+            ed.SetCaretXY({int(ed.LineText(begin.Line).size()) + 1, begin.Line});
+            ed.ExecuteCommand(ecLineBreak);
+            d = 0;
+        }
+    }
+    if (!hadSel) {
+        const int line = ed.CaretY();
+        InsertText(ed, openTag + QLatin1String("\r\n") + blanks(d + tab) + QLatin1String("\r\n") + blanks(d)
+                           + closeTag);
+        ed.EndUndoBlock();
+        ed.SetCaretXY({d + tab + 1, line + 1});
+        return;
+    }
+    InsertText(ed, openTag + QLatin1String("\r\n") + blanks(d));
+    const int selFrom = ed.RowColToCharIndex(ed.CaretXY());
+    InsertText(ed, sel);
+    const int selTo = ed.RowColToCharIndex(ed.CaretXY());
+    InsertText(ed, QLatin1String("\r\n") + blanks(d) + closeTag);
+    ed.EndUndoBlock();
+    ed.Select(selFrom, selTo - selFrom);
+}
+
+void InsertCss(TSynEdit &ed, TFileTypes fileType, const QString &s)
+{
+    InsertText(ed, s);
+    if (fileType == ftCss)
+        ed.ExecuteCommand(ecLineBreak);
+}
+
+void InsertValue(TSynEdit &ed, TFileTypes fileType, const QString &fmt, const QString &value)
+{
+    QString s = fmt;
+    s.replace(QLatin1String("%s"), value);
+    InsertText(ed, s, value.isEmpty() ? -1 : 0);
+    if (fileType == ftCss)
+        ed.ExecuteCommand(ecLineBreak);
+}
+
+QString ColorToText(quint32 color)
+{
+    return QStringLiteral("%1%2%3")
+        .arg(color & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((color >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((color >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+quint32 TextToColor(const QString &s)
+{
+    return quint32(hexPart(s, 0)) | quint32(hexPart(s, 2)) << 8 | quint32(hexPart(s, 4)) << 16;
+}
+
+TTagMark FindTagAtCursor(const TSynEdit &ed, TFileTypes fileType)
+{
+    TTagMark mark;
+    if (fileType != ftHtml || ed.TextLength() == 0)
+        return mark;
+    const QString text = ed.Text();
+    int i = qMin(ed.RowColToCharIndex(ed.CaretXY()), int(text.size())) - 1;
+    while (i >= 0 && text[i] != QLatin1Char('<') && text[i] != QLatin1Char('>'))
+        --i;
+    if (i < 0 || text[i] != QLatin1Char('<'))
+        return mark;
+    int end = -1, depth = 0;
+    for (int j = i; j < text.size(); ++j) {
+        if (text[j] == QLatin1Char('<'))
+            ++depth;
+        else if (text[j] == QLatin1Char('>') && --depth == 0) {
+            end = j + 1;
+            break;
+        }
+    }
+    const QString head = text.mid(i, 4).toLower();
+    // A link is any "<a" start tag with an href attribute, wherever that attribute stands.
+    QString url, rest;
+    const bool link = head.startsWith(QLatin1String("<a")) && head.size() > 2 && head[2].isSpace()
+        && (head == QLatin1String("<a h")
+            || (end > 0 && LinkAttributes::SplitStartTag(text.mid(i, end - i), QStringLiteral("href"), url, rest)));
+    if (link)
+        mark.TagType = ttHRef;
+    else if (head == QLatin1String("<img"))
+        mark.TagType = ttImg;
+    else
+        return mark;
+    mark.TagStart = ed.CharIndexToRowCol(i);
+    mark.TagEnd = end > 0 ? ed.CharIndexToRowCol(end) : mark.TagStart;
+    return mark;
+}
+
+QString SelectionOrWord(const TSynEdit &ed)
+{
+    return ed.SelAvail() ? ed.SelText() : ed.WordAtCursor();
+}
+
+int NextBookmark(const TSynEdit &ed, int &markCount)
+{
+    for (int i = 0; i < 10; ++i)
+        if (!ed.IsBookmark(i))
+            return i;
+    const int n = markCount;
+    markCount = (markCount + 1) % 10;
+    return n;
+}
+
+} // namespace InsertUtils

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "editor/ProjectDlg.h"
+#include "foundation/Crypt.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class THauptForm;
+class TMDIForm;
+class TSelectProjectDialog;
+class TUnicodeIniFile;
+
+inline constexpr int MaxListedProjects = 100;
+
+// The stored project list: which names to load and which entry is active, with the
+// positions of the entries whose file is missing taken out.
+struct TProjectListEntries {
+    QStringList FileNames;   // existing project files, in stored order
+    QList<int> StoredIndex;  // their position in the settings file
+    int Active = -1;         // index into FileNames, -1 when the stored entry is gone
+};
+TProjectListEntries ReadProjectListEntries(const TUnicodeIniFile &ini);
+
+// True when fileName lies in the folder root (exact comparison; an empty root holds nothing).
+bool ProjectRootHolds(const QString &root, const QString &fileName);
+
+// The known projects of the main window and the project commands.
+class TProjectCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TProjectCommands(THauptForm &form);
+    ~TProjectCommands() override;
+
+    // Settings file: the Projects section, and the key material of stored passwords.
+    void ReadProjectsSection(const TUnicodeIniFile &ini);
+    void WriteProjectsSection(TUnicodeIniFile &ini) const;
+    // Writes every changed project file; false (after telling the user) on a failure.
+    bool WriteProjectFiles();
+
+    // Start-up: projects root, default project, project choice, command-line files.
+    // False: the program ends.
+    bool StartUp(const QStringList &comLineFiles);
+
+    bool AskProjectsRoot();
+    int CreateDefaultProject();
+    // newDocument: an empty HTML document when the project opens no file.
+    void OpenProject(int index, bool newDocument = true);
+    bool NewProject(QPoint pos);
+    bool LoadProject();
+    int FindProjectOfFiles(const QStringList &files) const;
+    bool EditProject(QPoint pos);
+    void SaveProjectAs();
+    void CloseProject();
+    void ProjectOrder();
+    void SwitchProject(int index);
+    void ChangeRootDirectory();
+    void FolderUp();
+    void GotoProjectFolder();
+    void NewSubdirectory();
+    void DeleteFile();
+
+    // Hooks of the main window.
+    void StoreState();
+    void FileOpened(const QString &fileName, const TTextProps &props);
+    void FileClosed(const QString &fileName);
+    void ApplyToNewWindow(TMDIForm &form) const;
+    quint16 TextLangId() const;
+
+    int Count() const { return int(m_projects.size()); }
+    TProjectInfo *Project(int index) const;
+    TProjectInfo *ActProject() const;
+    int IndexOfFile(const QString &projFileName) const;
+    QString ProjFilePath() const;
+    const TCryptSettings &Crypt() const { return m_crypt; }
+    TProjectDialog *ProjectDialog();
+    TSelectProjectDialog *SelectDialog();
+
+    // Replaceable choosers (tests answer them without modal file dialogs).
+    std::function<QString(const QString &title, const QString &start)> ChooseFolder;
+    std::function<QString(const QString &title, const QString &label)> InputText;
+    std::function<QList<QPair<QString, quint16>>()> DictionaryLanguages;
+    // Whether the FTP client can speak TLS.
+    bool CanUseTls = true;
+
+private:
+    void CreateActions();
+    void AddProject(std::unique_ptr<TProjectInfo> project);
+    void RefillCombo();
+    void SelectInCombo(int index);
+    void ComboActivated(int index);
+    bool WriteProject(TProjectInfo &project);
+    QString ProjectFileFilter() const;
+    QString Caption() const;
+    void ShowBusy(bool on);
+    void SelectSpellLanguage(quint16 langId);
+
+    THauptForm &m_form;
+    std::vector<std::unique_ptr<TProjectInfo>> m_projects;
+    TCryptSettings m_crypt;
+    int m_storedActive = -1;
+    QPointer<TProjectDialog> m_projectDialog;
+    QPointer<TSelectProjectDialog> m_selectDialog;
+    QMenu *m_menu = nullptr;
+    bool m_switching = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// A file's size as text, in decimal or binary units with a chosen decimal separator.
+class TFileSizeDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFileSizeDialog(QWidget *parent = nullptr);
+    bool Execute(const QString &fileName, bool &fileSzDec, bool &decComma, QString &fileSize);
+
+    // The file question of the file button; replaceable for tests. Empty = cancelled.
+    std::function<QString(const QString &startDir)> SelectFile;
+
+    QLineEdit *edFileName = nullptr;
+    QLineEdit *edSize = nullptr;
+    QRadioButton *rbDecimal = nullptr, *rbBinary = nullptr, *rbComma = nullptr, *rbPoint = nullptr;
+    QPushButton *btnFile = nullptr, *btnCopy = nullptr, *btnOk = nullptr;
+
+private:
+    void setFile(const QString &fileName);
+    void showSize();
+    bool parse(qint64 &size) const;
+    QChar decSep() const;
+    void tryAccept();
+
+    qint64 m_size = 0;
+};

@@ -1,0 +1,350 @@
+#include "editor/insert/HtmlActions.h"
+
+#include "editor/FindReplDlg.h"
+#include "editor/InsertUtils.h"
+#include "editor/QueltoMDI.h"
+#include "editor/insert/HtmlNumDlg.h"
+#include "editor/insert/LinkDlg.h"
+#include "editor/insert/MailDlg.h"
+#include "editor/insert/URLDialog.h"
+#include "foundation/CBFunctions.h"
+#include "foundation/GnuGetText.h"
+#include "foundation/MsgDialogs.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
+
+#include <QAction>
+#include <QColorDialog>
+#include <QCursor>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPointer>
+
+namespace HtmlActions {
+namespace {
+
+// The program's own dialogs, made on first use with the window as parent.
+class TWindowDialogs : public QObject, public THtmlCommandDialogs
+{
+public:
+    explicit TWindowDialogs(QWidget *parent) : QObject(parent), m_parent(parent)
+    {
+        setObjectName(QStringLiteral("HtmlCommandDialogs"));
+    }
+
+    THtmlCommandDialogs *Override = nullptr;
+
+    bool AskValue(const QString &caption, const QString &def, TAttrType type, QString &value) override
+    {
+        if (!m_num)
+            m_num = new THtmlNumDialog(m_parent);
+        value = def;
+        m_num->move(QCursor::pos() + QPoint(0, 20));
+        return m_num->Execute(caption, type, value);
+    }
+    bool PickColor(const QString &title, quint32 &color) override
+    {
+        const QColor start(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+        QString t = title;
+        t.remove(QLatin1Char('&'));
+        const QColor c = QColorDialog::getColor(start, m_parent, t, QColorDialog::DontUseNativeDialog);
+        if (!c.isValid())
+            return false;
+        color = quint32(c.red()) | quint32(c.green()) << 8 | quint32(c.blue()) << 16;
+        return true;
+    }
+    bool InputText(const QString &title, const QString &label, bool, QString &text) override
+    {
+        bool ok = false;
+        text = QInputDialog::getText(m_parent, title, label, QLineEdit::Normal, text, &ok);
+        return ok;
+    }
+    bool TwoNumbers(const QString &title, const QString &label1, const QString &label2, int &v1, int &v2) override
+    {
+        bool ok = false;
+        const int a = QInputDialog::getInt(m_parent, title, label1, v1, 1, 1000, 1, &ok);
+        if (!ok)
+            return false;
+        const int b = QInputDialog::getInt(m_parent, title, label2, v2, 1, 1000, 1, &ok);
+        if (!ok)
+            return false;
+        v1 = a;
+        v2 = b;
+        return true;
+    }
+    bool HtmlRef(const QString &caption, const QString &path, QString &url, QString &text, QString &attr) override
+    {
+        if (!m_url)
+            m_url = new TURLEingabeDialog(m_parent);
+        return m_url->HtmlRef(caption, path, url, text, attr);
+    }
+    bool LinkDialog(const QString &title, const QString &hint, const QString &filter, const QString &path,
+                    QString &link, QString &text) override
+    {
+        if (!m_link)
+            m_link = new TLinkDialog(m_parent);
+        return m_link->Execute(title, hint, filter, path, link, text);
+    }
+    int SelectAnchor(const QStringList &entries, const QString &fileName, QString &entry) override
+    {
+        QInputDialog dlg(m_parent);
+        dlg.setWindowTitle(_("Select local anchor"));
+        dlg.setLabelText(fileName);
+        dlg.setComboBoxItems(entries);
+        dlg.setComboBoxEditable(true);
+        if (dlg.exec() != QDialog::Accepted)
+            return 0;
+        entry = dlg.textValue();
+        return entries.contains(entry) ? 1 : 6;
+    }
+    bool MailAddress(QString &address) override
+    {
+        if (!m_mail)
+            m_mail = new TMailAdrDialog(m_parent);
+        return m_mail->Execute(QCursor::pos(), m_mailNames, m_mailAdrs, address);
+    }
+
+private:
+    QWidget *m_parent;
+    QPointer<THtmlNumDialog> m_num;
+    QPointer<TURLEingabeDialog> m_url;
+    QPointer<TLinkDialog> m_link;
+    QPointer<TMailAdrDialog> m_mail;
+    QStringList m_mailNames, m_mailAdrs;
+};
+
+TWindowDialogs *windowDialogs(TMDIForm &form)
+{
+    auto *d = form.findChild<TWindowDialogs *>(QStringLiteral("HtmlCommandDialogs"), Qt::FindDirectChildrenOnly);
+    return d ? d : new TWindowDialogs(&form);
+}
+
+constexpr int kTagEditTag = 4413;
+
+enum TSearchKind : int { skDialog, skNext, skPrevious };
+
+// Below the match, kept 20 pixels inside the screen's right and bottom edges.
+QPoint confirmPos(TSynEdit *ed, int line, int column, QSize dlgSize)
+{
+    const QFontMetrics fm(ed->EditorFont());
+    QWidget *w = ed->EditorWidget();
+    QPoint p = w->mapToGlobal(QPoint((column - 1) * fm.averageCharWidth(),
+                                     (line - ed->TopLine() + 1) * fm.lineSpacing()));
+    const QScreen *screen = w->screen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    if (p.x() + dlgSize.width() > avail.right() - 20)
+        p.setX(w->window()->geometry().right() - dlgSize.width() - 20);
+    if (p.y() + dlgSize.height() > avail.bottom() - 20)
+        p.setY(p.y() - dlgSize.height() - 20 - fm.lineSpacing());
+    return p;
+}
+
+void searchStep(TMDIForm &form, TSearchKind kind)
+{
+    TFindReplDialog *dlg = FindReplDialog();
+    const QString text = dlg->FindText();
+    if (text.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    TSynEdit *ed = form.TextBuffer();
+    int options = dlg->Options();
+    if (kind == skNext) {
+        ed->SetCaretXY(ed->BlockEnd());
+        options &= ~ssoBackwards;
+    } else if (kind == skPrevious) {
+        ed->SetCaretXY(ed->BlockBegin());
+        options |= ssoBackwards;
+    } else if ((options & ssoBackwards) && !(options & (ssoEntireScope | ssoSelectedOnly))) {
+        // Backwards from the caret, so that a match just found (caret at its end) is found again.
+        ed->SetCaretXY(ed->CaretXY());
+    }
+    const bool replacing = options & (ssoReplace | ssoReplaceAll);
+    ed->OnReplaceText = [ed, &form](const QString &search, const QString &replace, int line, int column) {
+        auto *confirm = form.findChild<TConfirmReplDialog *>();
+        if (!confirm)
+            confirm = new TConfirmReplDialog(&form);
+        confirm->adjustSize();
+        return TSynReplaceAction(confirm->Execute(
+            confirmPos(ed, line, column, confirm->size()),
+            TryFormat(GnuGetText::dgettext(QStringLiteral("dialogs"), "Replace this match of \"%s\"\r\nby \"%s\"?"),
+                      search, replace)));
+    };
+    const int found = ed->SearchReplace(text, replacing ? dlg->ReplaceText() : QString(), options);
+    if (found == 0) {
+        QApplication::beep();
+        ErrorDialog(TryFormat(_("\"%s\" not found!"), text));
+    }
+}
+
+void openFindDialog(TMDIForm &form, bool replace)
+{
+    TFindReplDialog *dlg = FindReplDialog();
+    dlg->SetFindText(InsertUtils::SelectionOrWord(*form.TextBuffer()));
+    QPointer<TMDIForm> f(&form);
+    dlg->OnFind = [f] { if (f) searchStep(*f, skDialog); };
+    dlg->OnReplace = replace ? std::function<void()>([f] { if (f) searchStep(*f, skDialog); }) : nullptr;
+    dlg->Execute(replace);
+}
+
+} // namespace
+
+void SetDialogs(TMDIForm &form, THtmlCommandDialogs *dialogs) { windowDialogs(form)->Override = dialogs; }
+
+THtmlCommandDialogs &Dialogs(TMDIForm &form)
+{
+    TWindowDialogs *d = windowDialogs(form);
+    return d->Override ? *d->Override : *d;
+}
+
+void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *popup)
+{
+    TMDIForm *f = &form;
+    QMenu *codes = insertMenu->addMenu(QStringLiteral("&Codes"));
+    codes->setObjectName(QStringLiteral("mnuCodes"));
+    QMenu *popupCodes = popup->addMenu(QStringLiteral("Insert &code"));
+    popupCodes->setObjectName(QStringLiteral("mnuInsertCode"));
+    QHash<QString, QMenu *> subMenus, popupSubMenus;
+    for (const char *m : {"&Global", "&Font", "&Lists", "&Tables", "Ali&gnment"}) {
+        subMenus.insert(QString::fromUtf8(m), codes->addMenu(QString::fromUtf8(m)));
+        popupSubMenus.insert(QString::fromUtf8(m), popupCodes->addMenu(QString::fromUtf8(m)));
+    }
+
+    for (const THtmlCommand &cmd : HtmlCommands()) {
+        auto *a = new QAction(QString::fromUtf8(cmd.Caption), f);
+        a->setObjectName(QStringLiteral("actHtml%1").arg(cmd.Tag));
+        QueltoAction::Setup(a, cmd.Tag, cmd.ShortCut, QString::fromUtf8(cmd.Category),
+                            QString::fromUtf8(*cmd.Hint ? cmd.Hint : cmd.Caption).remove(QLatin1Char('&')));
+        const THtmlCommand *c = &cmd;
+        QObject::connect(a, &QAction::triggered, f, [f, c] {
+            ExecuteHtmlCommand(*c, *f->TextBuffer(), f->FileType(), f->TextPath(), Dialogs(*f), f->GetTextName());
+        });
+        actions.append(a);
+        subMenus.value(QString::fromUtf8(cmd.Menu))->addAction(a);
+        popupSubMenus.value(QString::fromUtf8(cmd.Menu))->addAction(a);
+    }
+
+    QMenu *edit = nullptr;
+    for (const auto &m : form.Menus())
+        if (m.first == 3)
+            edit = m.second;
+    const struct { const char *text; const char *name; quint16 key; std::function<void()> run; } finders[] = {
+        {"&Find ..", "actFind", quint16(scCtrl | 'F'), [f] { openFindDialog(*f, false); }},
+        {"Re&place ..", "actReplace", quint16(scCtrl | 'R'), [f] { openFindDialog(*f, true); }},
+        {"Find &next", "actFindNext", quint16(VK::F1 + 2), [f] { searchStep(*f, skNext); }},
+        {"Find &previous", "actFindPrevious", quint16(scShift | (VK::F1 + 2)), [f] { searchStep(*f, skPrevious); }},
+    };
+    if (edit)
+        edit->addSeparator();
+    for (const auto &fd : finders) {
+        auto *a = new QAction(QString::fromUtf8(fd.text), f);
+        a->setObjectName(QString::fromLatin1(fd.name));
+        QueltoAction::Setup(a, 0, fd.key, QStringLiteral("Edit"), QString::fromUtf8(fd.text).remove(QLatin1Char('&')));
+        QObject::connect(a, &QAction::triggered, f, fd.run);
+        actions.append(a);
+        if (edit)
+            edit->addAction(a);
+    }
+
+    // Bookmarks: a free number, else the next one in turn.
+    QMenu *bookmarks = nullptr;
+    for (const auto &m : form.Menus())
+        if (m.first == 5)
+            bookmarks = m.second;
+    TSynEdit *bed = form.TextBuffer();
+    auto setBookmark = [f, bed](int line, int chr) {
+        int markCount = f->MarkCount();
+        const int n = InsertUtils::NextBookmark(*bed, markCount);
+        f->SetMarkCount(markCount);
+        bed->ClearBookMark(n);
+        bed->SetBookMark(n, chr, line);
+    };
+    auto *setMark = new QAction(QStringLiteral("Set &bookmark"), f);
+    setMark->setObjectName(QStringLiteral("actSetBookmark"));
+    QueltoAction::Setup(setMark, 0, quint16(scCtrl | 'D'), QStringLiteral("Bookmarks"), QStringLiteral("Set bookmark"));
+    QObject::connect(setMark, &QAction::triggered, f, [bed, setBookmark] {
+        setBookmark(bed->CaretY(), bed->CaretX());
+    });
+    auto *deleteMarks = new QAction(QStringLiteral("&Delete all"), f);
+    deleteMarks->setObjectName(QStringLiteral("actDeleteBookmarks"));
+    QueltoAction::Setup(deleteMarks, 0, quint16(scShift | scCtrl | 'D'), QStringLiteral("Bookmarks"),
+                        QStringLiteral("Delete all bookmarks"));
+    QObject::connect(deleteMarks, &QAction::triggered, f, [bed] {
+        for (int i = 0; i < 10; ++i)
+            bed->ClearBookMark(i);
+    });
+    actions << setMark << deleteMarks;
+    QObject::connect(bed, &TSynEdit::GutterClicked, f, [bed, setBookmark](int line) {
+        for (int i = 0; i < 10; ++i) {
+            int x = 0, y = 0;
+            if (bed->GetBookMark(i, x, y) && y == line) {
+                bed->ClearBookMark(i);
+                return;
+            }
+        }
+        setBookmark(line, 1);
+    });
+    if (bookmarks) {
+        QAction *first = bookmarks->actions().value(0);
+        bookmarks->insertAction(first, setMark);
+        QMenu *setMenu = new QMenu(QStringLiteral("&Set"), bookmarks);
+        setMenu->setObjectName(QStringLiteral("mnuSetBookmark"));
+        for (int i = 0; i < 10; ++i) {
+            QAction *a = setMenu->addAction(QStringLiteral("Bookmark &%1").arg(i));
+            QObject::connect(a, &QAction::triggered, f, [bed, a] {
+                bool ok = false;
+                int n = a->text().right(1).toInt(&ok);
+                if (!ok)
+                    n = 0;
+                bed->ClearBookMark(n);
+                bed->SetBookMark(n, 1, bed->CaretY());
+            });
+        }
+        bookmarks->insertMenu(first, setMenu);
+        bookmarks->addAction(deleteMarks);
+    }
+
+    // One key, one command: an earlier action gives up a key that a later one names.
+    for (int i = 0; i < actions.size(); ++i) {
+        const quint16 sc = QueltoAction::ShortCut(actions[i]);
+        if (sc == 0 || QueltoAction::Tag(actions[i]) < QueltoAction::FirstCommandTag)
+            continue;
+        for (int j = i + 1; j < actions.size(); ++j)
+            if (QueltoAction::ShortCut(actions[j]) == sc && QueltoAction::Tag(actions[j]) >= QueltoAction::FirstCommandTag) {
+                QueltoAction::SetShortCut(actions[i], 0);
+                break;
+            }
+    }
+
+    auto *editTag = new QAction(QStringLiteral("Edit &tag"), f);
+    editTag->setObjectName(QStringLiteral("actEditTag"));
+    QueltoAction::Setup(editTag, kTagEditTag, 0, QStringLiteral("Global"), QStringLiteral("Edit tag"));
+    editTag->setEnabled(false);
+    QObject::connect(editTag, &QAction::triggered, f, [f] {
+        EditLinkTag(*f->TextBuffer(), f->TagMark(), f->TextPath(), Dialogs(*f));
+    });
+    actions.append(editTag);
+    subMenus.value(QStringLiteral("&Global"))->addAction(editTag);
+    popup->insertAction(popupCodes->menuAction(), editTag);
+
+    // A right click moves the caret to the click and keeps the selection; every click marks the
+    // tag it hits.
+    TSynEdit *ed = form.TextBuffer();
+    QObject::connect(ed, &TSynEdit::MouseDown, f, [f, ed](Qt::MouseButton button, const TBufferCoord &pos) {
+        if (button == Qt::RightButton) {
+            if (ed->SelAvail())
+                ed->SetCaretAndSelection(pos, ed->BlockBegin(), ed->BlockEnd());
+            else
+                ed->SetCaretXY(pos);
+        }
+        f->TagMark() = InsertUtils::FindTagAtCursor(*ed, f->FileType());
+    });
+    QObject::connect(popup, &QMenu::aboutToShow, f, [f, ed, editTag] {
+        f->TagMark() = InsertUtils::FindTagAtCursor(*ed, f->FileType());
+        editTag->setEnabled(f->TagMark().TagType == ttHRef);
+    });
+}
+
+} // namespace HtmlActions

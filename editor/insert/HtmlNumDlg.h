@@ -1,0 +1,40 @@
+#pragma once
+
+#include "editor/insert/HtmlCommands.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace HtmlNumValue {
+inline constexpr int UnitCount = 10;
+QString UnitText(int index);  // 0 -> "", 1 -> "%", 2 -> "px", ...
+int UnitDecimals(int index);
+// The number and the unit item of a value; a unit counts only right after the number.
+// "12.5em" -> "12.5", 8; "inherit" -> "inherit", 0; "50 %" -> "50", 1
+void Split(const QString &value, QString &number, int &unit);
+// The value text for a number in "." notation and a unit: fixed decimals of the unit, or
+// rounded; a text that is not a number comes back as it is. ("12.5", 8) -> "12.5em"
+QString Join(const QString &number, int unit);
+} // namespace HtmlNumValue
+
+// A numeric attribute value with an optional length unit.
+class THtmlNumDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit THtmlNumDialog(QWidget *parent = nullptr);
+    // value in and out; an empty value is the answer of "no value".
+    bool Execute(const QString &caption, TAttrType type, QString &value);
+
+    QLabel *Descriptor = nullptr;
+    QLineEdit *edValue = nullptr;
+    QComboBox *cbUnit = nullptr;
+    QPushButton *btnNoValue = nullptr;
+
+private:
+    bool m_noValue = false;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class THistoryCombo;
+
+// Address or file of a referenced document (background images, frames).
+class TLinkDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TLinkDialog(QWidget *parent = nullptr);
+
+    void LoadFromIni(const QString &iniName, const QString &section);
+    // With an empty hint only the file question runs. A link without "://" comes back relative
+    // to path.
+    bool Execute(const QString &title, const QString &hint, const QString &filter, const QString &path,
+                 QString &link, QString &text);
+
+    // The open-file question; replaceable for tests. Empty = cancelled.
+    std::function<QString(const QString &title, const QString &startDir, const QString &filter)> SelectFile;
+
+    THistoryCombo *cbLink = nullptr;
+    QLabel *lblHinweis = nullptr;
+    QLineEdit *edHinweis = nullptr;
+    QToolButton *FileBtn = nullptr;
+
+private:
+    QString m_title;
+    QString m_path;
+    QString m_filter;
+};

@@ -1,0 +1,207 @@
+#include "support/InsertTestSupport.h"
+
+#include "editor/QueltoMDI.h"
+#include "editor/insert/HtmlActions.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QtTest>
+
+namespace {
+class FakeMain : public TMainWindowLink
+{
+public:
+    int GetId() override { return 7; }
+    void CloseMDI(int, int, const QString &, TTextStatus) override {}
+    void ShowStatus(bool) override {}
+    bool SaveTextFromMDI(TMDIForm *, bool, bool, bool) override { return true; }
+    void PreviousMDI(int id) override { calls << QStringLiteral("previous %1").arg(id); }
+    void NextMDI(int id) override { calls << QStringLiteral("next %1").arg(id); }
+    int GetClientLeft() override { return 0; }
+    int GetClientTop() override { return 0; }
+    bool GetCurrentDecMode() override { return false; }
+    void UpdateKeyStrokes(const TSynEditKeyStrokes &ks, const TActionList &actions) override
+    {
+        KeyLayout::UpdateKeyStrokes(ks, actions);
+    }
+    QString HtmPath() const override { return {}; }
+    QString ProgVers() const override { return {}; }
+    bool DynTB() const override { return false; }
+    void SetDynTB(bool) override {}
+    bool LoadingProj() const override { return false; }
+    void ShowFolderInTree(const QString &) override {}
+    QStringList calls;
+};
+
+QAction *findIn(QMenu *menu, int tag)
+{
+    for (QAction *a : menu->actions()) {
+        if (QueltoAction::Tag(a) == tag)
+            return a;
+        if (a->menu())
+            if (QAction *found = findIn(a->menu(), tag))
+                return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+class tst_HtmlActions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void sharedKeyGoesToTheLaterCommand();
+    void keysTypeTheCommands_data();
+    void keysTypeTheCommands();
+    void menusHoldTheCommands();
+    void editTagRewritesTheLink();
+    void editTagDisabledWithoutALink();
+    void bookmarks();
+
+private:
+    FakeMain m_main;
+    TMDIForm *m_form = nullptr;
+    TScriptedInsertDialogs m_dialogs;
+};
+
+void tst_HtmlActions::init()
+{
+    m_main.calls.clear();
+    m_dialogs = TScriptedInsertDialogs();
+    m_form = new TMDIForm(&m_main, ftHtml, nullptr);
+    HtmlActions::SetDialogs(*m_form, &m_dialogs);
+    m_form->TextBuffer()->SetEolStyle(eolLf);
+    m_form->show();
+}
+
+void tst_HtmlActions::cleanup()
+{
+    delete m_form;
+    m_form = nullptr;
+}
+
+void tst_HtmlActions::sharedKeyGoesToTheLaterCommand()
+{
+    const quint16 ctrlL = quint16(scCtrl | 'L');
+    QCOMPARE(QueltoAction::ShortCut(m_form->ActionByTag(4503)), ctrlL);
+    QCOMPARE(QueltoAction::ShortCut(m_form->ActionByTag(4403)), quint16(0));
+    TSynEditKeyStrokes ks;
+    KeyLayout::AddActionKeyStrokes(ks, m_form->ActionList());
+    QCOMPARE(ks.Items().at(ks.FindShortCut(ctrlL)).Command, quint16(4503));
+    for (QAction *a : m_form->findChildren<QAction *>())
+        QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
+}
+
+void tst_HtmlActions::keysTypeTheCommands_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("Ctrl+L is the list item") << int(Qt::Key_L) << int(Qt::ControlModifier) << "<li></li>" << "";
+    QTest::newRow("Ctrl+B is bold") << int(Qt::Key_B) << int(Qt::ControlModifier) << "<b></b>" << "";
+    QTest::newRow("Alt+2 is header 2") << int(Qt::Key_2) << int(Qt::AltModifier) << "<h2></h2>" << "";
+    QTest::newRow("F7 is the previous-document action") << int(Qt::Key_F7) << 0 << "" << "previous 7";
+    QTest::newRow("F8 is the next-document action") << int(Qt::Key_F8) << 0 << "" << "next 7";
+    // F6 is named by the spelling action, which wins over the editor's own previous-document key.
+    QTest::newRow("F6 goes to the action that names it") << int(Qt::Key_F6) << 0 << "" << "";
+}
+
+void tst_HtmlActions::keysTypeTheCommands()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, call);
+    QWidget *w = m_form->TextBuffer()->EditorWidget();
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(m_form->TextBuffer()->Text(), text);
+    QCOMPARE(m_main.calls, call.isEmpty() ? QStringList() : QStringList{call});
+}
+
+void tst_HtmlActions::menusHoldTheCommands()
+{
+    QMenu *insert = nullptr;
+    for (const auto &m : m_form->Menus())
+        if (m.first == 4)
+            insert = m.second;
+    QVERIFY(insert);
+    QVERIFY2(findIn(insert, 4403), "the link keeps its menu entry without the key");
+    QVERIFY(findIn(insert, 4912));
+    QVERIFY(findIn(m_form->EditorPopup(), 4712));
+    QVERIFY(findIn(m_form->EditorPopup(), 4413));
+    QVERIFY(!findIn(insert, 4406));
+
+    m_form->TextBuffer()->SetText(QStringLiteral("ab"));
+    m_form->TextBuffer()->Select(0, 2);
+    findIn(insert, 4714)->trigger();
+    QCOMPARE(m_form->TextBuffer()->Text(), QStringLiteral("<u>ab</u>"));
+}
+
+void tst_HtmlActions::editTagRewritesTheLink()
+{
+    TSynEdit *ed = m_form->TextBuffer();
+    ed->SetText(QStringLiteral("<p><a class=\"x\" href=\"old.html\" title=\"t\">Two\nlines</a> end</p>"));
+    ed->SetEolStyle(eolLf);
+    ed->Select(0, 2);
+    // a right click inside the start tag: caret there, selection kept, tag marked
+    emit ed->MouseDown(Qt::RightButton, TBufferCoord{12, 1});
+    QCOMPARE(m_form->TagMark().TagType, ttHRef);
+    QCOMPARE(ed->SelText(), QStringLiteral("<p"));
+    QCOMPARE(ed->CaretXY(), (TBufferCoord{12, 1}));
+    emit m_form->EditorPopup()->aboutToShow();
+    QAction *editTag = m_form->ActionByTag(4413);
+    QVERIFY(editTag->isEnabled());
+
+    m_dialogs.Answers = {QStringLiteral("new.html^Two|lines^ class=\"x\" title=\"u\"")};
+    editTag->trigger();
+    QCOMPARE(m_dialogs.Asked, QStringList{QStringLiteral("Edit link|old.html|Two|lines| class=\"x\" title=\"t\"")});
+    QCOMPARE(ed->Text(), QStringLiteral("<p><a href=\"new.html\" class=\"x\" title=\"u\">Two\nlines</a> end</p>"));
+    QCOMPARE(ed->CaretXY(), (TBufferCoord{4, 1}));
+    QCOMPARE(m_form->TagMark().TagType, ttNone);
+}
+
+void tst_HtmlActions::editTagDisabledWithoutALink()
+{
+    TSynEdit *ed = m_form->TextBuffer();
+    ed->SetText(QStringLiteral("<p class=\"a\">text</p>"));
+    emit ed->MouseDown(Qt::RightButton, TBufferCoord{5, 1});
+    QCOMPARE(m_form->TagMark().TagType, ttNone);
+    emit m_form->EditorPopup()->aboutToShow();
+    QVERIFY(!m_form->ActionByTag(4413)->isEnabled());
+}
+
+void tst_HtmlActions::bookmarks()
+{
+    TSynEdit *ed = m_form->TextBuffer();
+    ed->SetText(QStringLiteral("a\nbcd\nc"));
+    ed->SetCaretXY({3, 2});
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_D, Qt::ControlModifier);
+    int x = 0, y = 0;
+    QVERIFY(ed->GetBookMark(0, x, y));
+    QCOMPARE(QPoint(x, y), QPoint(3, 2));
+    emit ed->GutterClicked(3); // a line without a mark gets the next free one
+    QVERIFY(ed->GetBookMark(1, x, y));
+    QCOMPARE(QPoint(x, y), QPoint(1, 3));
+    emit ed->GutterClicked(2); // a marked line loses its mark
+    QVERIFY(!ed->IsBookmark(0));
+
+    QMenu *marks = nullptr;
+    for (const auto &m : m_form->Menus())
+        if (m.first == 5)
+            marks = m.second;
+    QMenu *setMenu = marks->findChild<QMenu *>(QStringLiteral("mnuSetBookmark"));
+    QVERIFY(setMenu);
+    setMenu->actions().at(7)->trigger();
+    QVERIFY(ed->GetBookMark(7, x, y));
+    QCOMPARE(QPoint(x, y), QPoint(1, 2));
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(!ed->IsBookmark(i));
+}
+
+QTEST_MAIN(tst_HtmlActions)
+#include "tst_HtmlActions.moc"

@@ -1,0 +1,212 @@
+#include "editor/insert/URLDialog.h"
+
+#include "foundation/dialogs/HListBox.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+class tst_URLDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rebuild_data();
+    void rebuild();
+    void splitStartTag_data();
+    void splitStartTag();
+    void targets();
+    void relativeLink_data();
+    void relativeLink();
+    void htmlRefKeepsOtherAttributes();
+    void htmlRefCancelChangesNothing();
+    void anchorFromFile();
+};
+
+void tst_URLDialog::rebuild_data()
+{
+    QTest::addColumn<QString>("attr");
+    QTest::addColumn<QString>("title");  // the title the dialog shows
+    QTest::addColumn<QString>("target"); // the target value the dialog shows
+    QTest::addColumn<QString>("newTitle");
+    QTest::addColumn<QString>("newTarget");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("empty stays empty") << "" << "" << "" << "" << "" << "";
+    QTest::newRow("title and target set") << "" << "" << "" << "t" << "_top" << " title=\"t\" target=\"_top\"";
+    QTest::newRow("unknown attributes kept in order")
+        << " class=\"nav\" title=\"old\" rel=nofollow onclick=\"go('x')\"" << "old" << "" << "new" << ""
+        << " class=\"nav\" title=\"new\" rel=nofollow onclick=\"go('x')\"";
+    QTest::newRow("a quote in the title is written as &quot;")
+        << "" << "" << "" << "say \"hi\"" << "" << " title=\"say &quot;hi&quot;\"";
+    QTest::newRow("&quot; is read back as a quote")
+        << " title=\"say &quot;hi&quot;\"" << "say \"hi\"" << "" << "say \"hi\"" << ""
+        << " title=\"say &quot;hi&quot;\"";
+    QTest::newRow("subtitle is not the title")
+        << " subtitle=\"s\"" << "" << "" << "t" << "" << " subtitle=\"s\" title=\"t\"";
+    QTest::newRow("upper-case target is found, empty title removes it")
+        << " TITLE=\"x\" TARGET=\"_TOP\" id=a" << "x" << "_TOP" << "" << "_top" << " target=\"_top\" id=a";
+    QTest::newRow("single quotes and no quotes")
+        << " title='a b' target=_blank" << "a b" << "_blank" << "a b" << "_blank"
+        << " title=\"a b\" target=\"_blank\"";
+}
+
+void tst_URLDialog::rebuild()
+{
+    QFETCH(QString, attr);
+    QFETCH(QString, title);
+    QFETCH(QString, target);
+    QFETCH(QString, newTitle);
+    QFETCH(QString, newTarget);
+    QFETCH(QString, result);
+    const QList<THtmlAttribute> attrs = LinkAttributes::Parse(attr);
+    QCOMPARE(LinkAttributes::Value(attrs, QStringLiteral("title")), title);
+    QCOMPARE(LinkAttributes::Value(attrs, QStringLiteral("target")), target);
+    QCOMPARE(LinkAttributes::Rebuild(attrs, newTitle, newTarget), result);
+}
+
+void tst_URLDialog::splitStartTag_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("rest");
+    QTest::newRow("href first") << "<a href=\"a.html\" title=\"t\">" << true << "a.html" << " title=\"t\"";
+    QTest::newRow("href not first") << "<a class=\"x\" href=\"b.html\" id=y>" << true << "b.html"
+                                    << " class=\"x\" id=y";
+    QTest::newRow("upper case, single quotes") << "<A HREF='c.html'>" << true << "c.html" << "";
+    QTest::newRow("data-href is not href") << "<a data-href=\"d\" name=\"n\">" << false << ""
+                                           << " data-href=\"d\" name=\"n\"";
+}
+
+void tst_URLDialog::splitStartTag()
+{
+    QFETCH(QString, tag);
+    QFETCH(bool, found);
+    QFETCH(QString, url);
+    QFETCH(QString, rest);
+    QString u, r;
+    QCOMPARE(LinkAttributes::SplitStartTag(tag, QStringLiteral("href"), u, r), found);
+    QCOMPARE(u, url);
+    QCOMPARE(r, rest);
+}
+
+void tst_URLDialog::targets()
+{
+    QCOMPARE(LinkTargets::IndexOfTarget(QStringLiteral("_TOP")), 4);
+    QCOMPARE(LinkTargets::IndexOfTarget(QStringLiteral("frame1")), 0);
+    QCOMPARE(LinkTargets::TargetValue(1), QStringLiteral("_blank"));
+    QVERIFY(LinkTargets::IsRemoteAddress(QStringLiteral("MAILTO:a@b")));
+    QVERIFY(!LinkTargets::IsRemoteAddress(QStringLiteral("sub/http://x")));
+    QCOMPARE(LinkTargets::AddressWithAnchor(QStringLiteral("a.html#old"), QStringLiteral("top (12): Start")),
+             QStringLiteral("a.html#top"));
+}
+
+void tst_URLDialog::relativeLink_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("same folder") << "web" << "web/index.html" << "index.html";
+    QTest::newRow("subfolder") << "web" << "web/img/logo.png" << "img/logo.png";
+    QTest::newRow("sibling folder") << "web/de" << "web/en/a.html" << "../en/a.html";
+    QTest::newRow("two up") << "web/de/x" << "web/b.html" << "../../b.html";
+    QTest::newRow("address stays") << "web" << "http://example.org/a.html" << "http://example.org/a.html";
+}
+
+void tst_URLDialog::relativeLink()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QFETCH(QString, link);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *d : {"web/img", "web/de/x", "web/en"})
+        QVERIFY(QDir(dir.path()).mkpath(QString::fromLatin1(d)));
+    const bool remote = file.contains(QLatin1String("://"));
+    const QString full = remote ? file : dir.filePath(file);
+    if (!remote) {
+        QFile f(full);
+        QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(f.errorString()));
+    }
+    QCOMPARE(LinkTargets::RelativeLink(dir.filePath(folder), full), link);
+}
+
+void tst_URLDialog::htmlRefKeepsOtherAttributes()
+{
+    TURLEingabeDialog dlg;
+    QTemporaryDir dir;
+    const QString cwd = QDir::currentPath();
+    QString url = QStringLiteral("old.html"), text = QStringLiteral("Home");
+    QString attr = QStringLiteral(" class=\"nav\" title=\"Start\" target=\"_TOP\"");
+    QString shownTitle;
+    int shownTarget = -1;
+    QTimer::singleShot(0, &dlg, [&] {
+        shownTitle = dlg.edHinweis->text();
+        shownTarget = dlg.cbTarget->currentIndex();
+        dlg.URLCombo->setEditText(QStringLiteral("sub/new.html#top"));
+        dlg.edHinweis->setText(QStringLiteral("a \"b\""));
+        dlg.cbTarget->setCurrentIndex(1);
+        dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QVERIFY(dlg.HtmlRef(QStringLiteral("Edit link"), dir.path(), url, text, attr));
+    QCOMPARE(shownTitle, QStringLiteral("Start"));
+    QCOMPARE(shownTarget, 4);
+    QCOMPARE(url, QStringLiteral("sub/new.html#top"));
+    QCOMPARE(text, QStringLiteral("Home"));
+    QCOMPARE(attr, QStringLiteral(" class=\"nav\" title=\"a &quot;b&quot;\" target=\"_blank\""));
+    QCOMPARE(dlg.LastLocalFile, QStringLiteral("sub/new.html"));
+    QCOMPARE(dlg.URLCombo->HistoryList().Strings(0), QStringLiteral("sub/new.html#top"));
+    QCOMPARE(QDir::currentPath(), cwd);
+}
+
+void tst_URLDialog::htmlRefCancelChangesNothing()
+{
+    TURLEingabeDialog dlg;
+    dlg.LastLocalFile = QStringLiteral("keep.html");
+    const QString cwd = QDir::currentPath();
+    QTemporaryDir dir;
+    QString url = QStringLiteral("mailto:a@b"), text, attr = QStringLiteral(" id=x");
+    QTimer::singleShot(0, &dlg, [&] {
+        dlg.URLCombo->setEditText(QStringLiteral("other.html"));
+        dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    QVERIFY(!dlg.HtmlRef(QStringLiteral("Insert reference"), dir.path(), url, text, attr));
+    QCOMPARE(url, QStringLiteral("mailto:a@b"));
+    QCOMPARE(attr, QStringLiteral(" id=x"));
+    QCOMPARE(dlg.LastLocalFile, QStringLiteral("keep.html"));
+    QCOMPARE(QDir::currentPath(), cwd);
+}
+
+void tst_URLDialog::anchorFromFile()
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("page.html")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<html>\n<body>\n<a name=\"top\">Start</a>\n<A  NAME=\"end\"><b>Part</b>\r\none</a>\n"
+            "<a href=\"x\" name=\"no\">x</a>\n</body>\n</html>\n");
+    f.close();
+    TURLEingabeDialog dlg;
+    QStringList offered;
+    dlg.SelectAnchor = [&](const QStringList &entries, const QString &) {
+        offered = entries;
+        return entries.value(1);
+    };
+    QString url = QStringLiteral("page.html"), text, attr;
+    QTimer::singleShot(0, &dlg, [&] {
+        QVERIFY(dlg.btnAnchor->isEnabled());
+        dlg.btnAnchor->click();
+        dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QVERIFY(dlg.HtmlRef(QStringLiteral("Insert reference"), dir.path(), url, text, attr));
+    QCOMPARE(offered, QStringList({QStringLiteral("top (3): Start"), QStringLiteral("end (4): Part one")}));
+    QCOMPARE(url, QStringLiteral("page.html#end"));
+}
+
+QTEST_MAIN(tst_URLDialog)
+#include "tst_URLDialog.moc"

@@ -1,0 +1,107 @@
+#include "support/InsertTestSupport.h"
+
+#include "editor/InsertUtils.h"
+#include "platform/SynEdit.h"
+
+#include <QtTest>
+
+class tst_InsertUtils : public QObject
+{
+    Q_OBJECT
+private slots:
+    void expandPlaceholders_data();
+    void expandPlaceholders();
+    void insertLines();
+    void findTagAtCursor_data();
+    void findTagAtCursor();
+    void bookmarksReuseInTurn();
+    void selectionOrWord();
+};
+
+void tst_InsertUtils::expandPlaceholders_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("autoIndent");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("four blanks") << "    x" << true << "[    ][  ]<p>";
+    QTest::newRow("a tab counts to the tab stop") << " \tx" << true << "[  ][  ]<p>";
+    QTest::newRow("no indentation gives the tab width") << "x" << true << "[  ][  ]<p>";
+    QTest::newRow("auto-indent off gives the tab width") << "      x" << false << "[  ][  ]<p>";
+}
+
+void tst_InsertUtils::expandPlaceholders()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, autoIndent);
+    QFETCH(QString, result);
+    TSynEdit ed;
+    ed.SetTabWidth(2);
+    ed.SetOptions(autoIndent ? (ed.Options() | eoAutoIndent) : (ed.Options() & ~quint32(eoAutoIndent)));
+    ed.SetText(line);
+    QCOMPARE(InsertUtils::ExpandPlaceholders(ed, QStringLiteral("[%INDENT%][%tab%]<p>")), result);
+}
+
+void tst_InsertUtils::insertLines()
+{
+    TSynEdit ed;
+    ed.SetTabWidth(2);
+    ed.SetOptions(ed.Options() | eoAutoIndent);
+    InsertMarks::Load(ed, QStringLiteral("a\n|b"));
+    ed.SetEolStyle(eolLf);
+    InsertUtils::InsertLines(ed, {QStringLiteral("%indent%x"), QString(), QStringLiteral("not this")}, 2, 3, 1);
+    QCOMPARE(InsertMarks::Show(ed), QStringLiteral("a\n  x\n|\nb"));
+}
+
+void tst_InsertUtils::findTagAtCursor_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("endChar");
+    QTest::newRow("inside a link") << "x <a h|ref=\"a\">t</a>" << int(ttHRef) << 15;
+    QTest::newRow("href not first") << "<A class=\"c\" hr|ef=\"a\">t</a>" << int(ttHRef) << 23;
+    QTest::newRow("anchor without href") << "<a name=\"n\"|>t</a>" << int(ttNone) << 1;
+    QTest::newRow("image") << "<img src=\"a.png\"|>" << int(ttImg) << 18;
+    QTest::newRow("after the tag") << "<a href=\"a\">t|</a>" << int(ttNone) << 1;
+    QTest::newRow("abbr is no link") << "<abbr ti|tle=\"href\">" << int(ttNone) << 1;
+}
+
+void tst_InsertUtils::findTagAtCursor()
+{
+    QFETCH(QString, text);
+    QFETCH(int, type);
+    QFETCH(int, endChar);
+    TSynEdit ed;
+    InsertMarks::Load(ed, text);
+    const TTagMark m = InsertUtils::FindTagAtCursor(ed, ftHtml);
+    QCOMPARE(int(m.TagType), type);
+    if (type != ttNone)
+        QCOMPARE(m.TagEnd, (TBufferCoord{endChar, 1}));
+    QCOMPARE(int(InsertUtils::FindTagAtCursor(ed, ftCss).TagType), int(ttNone));
+}
+
+void tst_InsertUtils::bookmarksReuseInTurn()
+{
+    TSynEdit ed;
+    ed.SetText(QStringLiteral("a\nb\nc"));
+    int markCount = 0;
+    ed.SetBookMark(0, 1, 1);
+    ed.SetBookMark(2, 1, 2);
+    QCOMPARE(InsertUtils::NextBookmark(ed, markCount), 1);
+    for (int i = 0; i < 10; ++i)
+        ed.SetBookMark(i, 1, 1);
+    QCOMPARE(InsertUtils::NextBookmark(ed, markCount), 0);
+    QCOMPARE(InsertUtils::NextBookmark(ed, markCount), 1);
+    QCOMPARE(markCount, 2);
+}
+
+void tst_InsertUtils::selectionOrWord()
+{
+    TSynEdit ed;
+    InsertMarks::Load(ed, QStringLiteral("one tw|o"));
+    QCOMPARE(InsertUtils::SelectionOrWord(ed), QStringLiteral("two"));
+    InsertMarks::Load(ed, QStringLiteral("[one t]wo"));
+    QCOMPARE(InsertUtils::SelectionOrWord(ed), QStringLiteral("one t"));
+}
+
+QTEST_MAIN(tst_InsertUtils)
+#include "tst_InsertUtils.moc"

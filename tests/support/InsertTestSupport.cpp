@@ -1,0 +1,126 @@
+#include "InsertTestSupport.h"
+
+#include "editor/InsertUtils.h"
+#include "platform/SynEdit.h"
+
+namespace InsertMarks {
+
+void Load(TSynEdit &ed, const QString &marked)
+{
+    QString text = marked;
+    const int open = text.indexOf(QLatin1Char('['));
+    if (open >= 0) {
+        text.remove(open, 1);
+        const int close = text.indexOf(QLatin1Char(']'));
+        text.remove(close, 1);
+        ed.SetText(text);
+        ed.Select(open, close - open);
+        return;
+    }
+    const int caret = text.indexOf(QLatin1Char('|'));
+    text.remove(caret, 1);
+    ed.SetText(text);
+    ed.SetCaretXY(ed.CharIndexToRowCol(caret));
+}
+
+QString Show(const TSynEdit &ed)
+{
+    QString text = ed.Text();
+    if (ed.SelAvail()) {
+        text.insert(ed.SelEnd(), QLatin1Char(']'));
+        text.insert(ed.SelStart(), QLatin1Char('['));
+    } else {
+        text.insert(ed.RowColToCharIndex(ed.CaretXY()), QLatin1Char('|'));
+    }
+    return text;
+}
+
+} // namespace InsertMarks
+
+bool TScriptedInsertDialogs::next(QString &answer)
+{
+    answer = Answers.isEmpty() ? QStringLiteral("cancel") : Answers.takeFirst();
+    if (answer == QLatin1String("cancel"))
+        return false;
+    if (answer == QLatin1String("empty"))
+        answer.clear();
+    return true;
+}
+
+bool TScriptedInsertDialogs::AskValue(const QString &caption, const QString &def, TAttrType type, QString &value)
+{
+    Asked << caption + QLatin1Char('|') + def + QLatin1Char('|')
+            + (type == atSize ? QLatin1String("size") : QLatin1String("number"));
+    return next(value);
+}
+
+bool TScriptedInsertDialogs::PickColor(const QString &title, quint32 &color)
+{
+    Asked << title + QLatin1Char('|') + InsertUtils::ColorToText(color);
+    QString a;
+    if (!next(a))
+        return false;
+    color = InsertUtils::TextToColor(a);
+    return true;
+}
+
+bool TScriptedInsertDialogs::InputText(const QString &title, const QString &label, bool withHistory, QString &text)
+{
+    Asked << title + QLatin1Char('|') + label + (withHistory ? QLatin1String("|history") : QLatin1String(""));
+    return next(text);
+}
+
+bool TScriptedInsertDialogs::TwoNumbers(const QString &title, const QString &label1, const QString &label2,
+                                        int &v1, int &v2)
+{
+    Asked << title + QLatin1Char('|') + label1 + QLatin1Char('|') + label2 + QLatin1Char('|')
+            + QString::number(v1) + QLatin1Char(',') + QString::number(v2);
+    QString a;
+    if (!next(a))
+        return false;
+    v1 = a.section(QLatin1Char(','), 0, 0).toInt();
+    v2 = a.section(QLatin1Char(','), 1, 1).toInt();
+    return true;
+}
+
+bool TScriptedInsertDialogs::HtmlRef(const QString &caption, const QString &path, QString &url, QString &text,
+                                     QString &attr)
+{
+    Q_UNUSED(path);
+    Asked << caption + QLatin1Char('|') + url + QLatin1Char('|') + text + QLatin1Char('|') + attr;
+    QString a;
+    if (!next(a))
+        return false;
+    url = a.section(QLatin1Char('^'), 0, 0);
+    text = a.section(QLatin1Char('^'), 1, 1);
+    attr = a.section(QLatin1Char('^'), 2);
+    return true;
+}
+
+bool TScriptedInsertDialogs::LinkDialog(const QString &title, const QString &hint, const QString &filter,
+                                        const QString &path, QString &link, QString &text)
+{
+    Q_UNUSED(path);
+    Q_UNUSED(text);
+    Asked << title + QLatin1Char('|') + hint + QLatin1Char('|') + filter;
+    return next(link);
+}
+
+bool TScriptedInsertDialogs::MailAddress(QString &address)
+{
+    Asked << QStringLiteral("mail");
+    return next(address);
+}
+
+int TScriptedInsertDialogs::SelectAnchor(const QStringList &entries, const QString &fileName, QString &entry)
+{
+    Q_UNUSED(fileName);
+    Asked << QStringLiteral("anchors|") + entries.join(QLatin1Char(','));
+    QString a;
+    if (!next(a))
+        return 0;
+    if (a == QLatin1String("other"))
+        return 6;
+    entry = a;
+    return 1;
+}

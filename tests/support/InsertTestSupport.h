@@ -1,0 +1,39 @@
+#pragma once
+
+#include "editor/insert/HtmlCommands.h"
+
+#include <QString>
+#include <QStringList>
+
+class TSynEdit;
+
+// Editor texts with marks: "|" is the caret, "[" and "]" the selection (caret at its end).
+namespace InsertMarks {
+void Load(TSynEdit &ed, const QString &marked);
+QString Show(const TSynEdit &ed);
+} // namespace InsertMarks
+
+// Answers the commands' questions from a queue and records what each question was given.
+// An answer "cancel" cancels, "empty" is an empty answer; HtmlRef answers "url^text^attr", TwoNumbers "a,b", colours "RRGGBB".
+class TScriptedInsertDialogs : public THtmlCommandDialogs
+{
+public:
+    QStringList Answers;
+    QStringList Asked;
+
+    bool AskValue(const QString &caption, const QString &def, TAttrType type, QString &value) override;
+    bool PickColor(const QString &title, quint32 &color) override;
+    bool InputText(const QString &title, const QString &label, bool withHistory, QString &text) override;
+    bool TwoNumbers(const QString &title, const QString &label1, const QString &label2, int &v1,
+                    int &v2) override;
+    bool HtmlRef(const QString &caption, const QString &path, QString &url, QString &text,
+                 QString &attr) override;
+    bool LinkDialog(const QString &title, const QString &hint, const QString &filter, const QString &path,
+                    QString &link, QString &text) override;
+    bool MailAddress(QString &address) override;
+    // Answers "other" (type a name) or an entry.
+    int SelectAnchor(const QStringList &entries, const QString &fileName, QString &entry) override;
+
+private:
+    bool next(QString &answer);
+};
