@@ -1,4 +1,7 @@
 #include "editor/Queltofrm.h"
+#include "editor/TransferDriver.h"
+#include "editor/TransferLog.h"
+#include "publishing/FtpUtils.h"
 
 #include "editor/PreviewControl.h"
 #include "editor/QueltofrmTemplates.h"
@@ -589,6 +592,7 @@ void THauptForm::FormCreate(const QStringList &args)
     ReadCommandLine(args);
     LogName = ChangeExt(IniName, QStringLiteral("log"));
     ReadSettings();
+    CreateTransferCommands();
 
     SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();

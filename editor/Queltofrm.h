@@ -36,6 +36,11 @@ class TPreviewControl;
 class QActionGroup;
 class THistoryList;
 class TUnicodeIniFile;
+class TExtFtp;
+class TProjectInfo;
+class TTransferDriver;
+class TTransferLog;
+class TTransferStatus;
 
 // The row of file tabs below the documents: painted by us, reordered by dragging,
 // Ctrl+click closes the active document.
@@ -181,13 +186,20 @@ public:
     QString ActHint() const { return m_actHint; }
     QString ExplorerFolder() const;
 
+    // Publishing: the project the transfer commands work on (none: they do nothing).
+    std::function<TProjectInfo *()> TransferProject;
+    TTransferDriver *Transfer() const { return m_transfer; }
+    void ActionShowLogExecute();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *e) override; // WM_CANCELTRANSFER
 
 private:
     void FormCreate(const QStringList &args);
+    void CreateTransferCommands();
     void ReadCommandLine(const QStringList &args);
     void ReadSettings();
     void CreateLayout();
@@ -261,4 +273,8 @@ private:
     bool m_shownOnce = false;
     bool m_closed = false;
     bool m_closingAll = false;
+    std::unique_ptr<TExtFtp> m_ftp;
+    std::unique_ptr<TTransferLog> m_transferLog;
+    TTransferStatus *m_transferStatus = nullptr;
+    TTransferDriver *m_transfer = nullptr;
 };

@@ -1,0 +1,62 @@
+// Publishes a local tree through the transfer driver to an FTP server and prints
+// "<seconds> <files copied>". Usage: bench_publish host port user tls remote-path tree
+#include "editor/ProjectDlg.h"
+#include "editor/TransferDriver.h"
+#include "editor/TransferLog.h"
+#include "publishing/FtpUtils.h"
+#include "publishing/TransferDlg.h"
+#include "publishing/TransferStat.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 7) {
+        std::fprintf(stderr, "usage: bench_publish host port user tls remote-path tree\n");
+        return 2;
+    }
+    TProjectInfo project;
+    project.TransferMode = tmFtp;
+    project.Host = a.at(1);
+    project.Port = a.at(2).toInt();
+    project.Username = a.at(3);
+    project.Password = QStringLiteral("bench");
+    project.SecureMode = a.at(4).toInt();
+    project.RemotePath = a.at(5);
+    project.ProjPath = a.at(6).endsWith(u'/') ? a.at(6) : a.at(6) + u'/';
+    project.Passive = true;
+    TTransferStatus status;
+    TTransferLog log;
+    log.UseLog = false;
+    TExtFtp ftp(app.applicationDirPath(), QStringLiteral("root.pem"), QString(), QString(), QString());
+    TTransferEnv env;
+    env.Project = &project;
+    env.Status = &status;
+    env.Log = &log;
+    env.Ftp = &ftp;
+    env.ConfirmCert = [](const TCerticateInfo &) { return true; };
+    bool failed = false;
+    env.ShowError = [&](const QString &m) {
+        failed = true;
+        std::fprintf(stderr, "%s\n", qPrintable(m));
+    };
+    env.Summary = [&](int nDel, int) {
+        if (nDel < 0)
+            failed = true;
+        status.hide();
+    };
+    TTransferDriver driver(env);
+    QElapsedTimer timer;
+    timer.start();
+    driver.Transfer(tmAllFiles | tmSubDirs, QString(), QString(), {});
+    const double secs = timer.nsecsElapsed() / 1e9;
+    std::printf("%.3f %d\n", secs, driver.NCop());
+    return failed ? 1 : 0;
+}

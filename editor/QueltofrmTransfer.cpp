@@ -1,0 +1,161 @@
+// The main window's publishing commands: transfer, server folder deletion, the transfer log.
+#include "editor/Queltofrm.h"
+
+#include "editor/StartScreen.h"
+#include "editor/TransferDriver.h"
+#include "editor/TransferLog.h"
+#include "foundation/GnuGetText.h"
+#include "foundation/MsgDialogs.h"
+#include "platform/SynEdit.h"
+#include "publishing/FtpUtils.h"
+#include "publishing/TransferStat.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/Win1252.h"
+
+void THauptForm::CreateTransferCommands()
+{
+    m_ftp = std::make_unique<TExtFtp>(AppPath, QStringLiteral("vesmarkroot.pem"), QStringLiteral("vesmark.crt"),
+                                      QStringLiteral("vesmark.key"), QString());
+    m_transferStatus = new TTransferStatus(this);
+    m_transferLog = std::make_unique<TTransferLog>();
+    m_transferLog->LogName = LogName;
+    m_transferLog->UseLog = Settings.Config.UseLogFile;
+    m_transferLog->ProgName = QStringLiteral("Lindaro");
+    m_transferLog->ProgVersion = ProgVersText.trimmed().remove(QStringLiteral("- Vers. "));
+
+    TTransferEnv env;
+    env.Status = m_transferStatus;
+    env.Log = m_transferLog.get();
+    env.Ftp = m_ftp.get();
+    env.Window = this;
+    env.CancelHandle = this;
+    env.Caption = windowTitle();
+    env.ActiveFile = [this] {
+        const TMDIForm *doc = ActiveDocument();
+        return doc ? doc->TextName() : QString();
+    };
+    env.Documents = [this] {
+        std::vector<TTransferDoc> docs;
+        for (TMDIForm *doc : Documents())
+            docs.push_back({doc->TextName(), doc->TextBuffer() && doc->TextBuffer()->Modified()});
+        return docs;
+    };
+    env.SaveAll = [this] {
+        for (TMDIForm *doc : Documents())
+            SaveTextFromMDI(doc, false, false, false);
+    };
+    m_transfer = new TTransferDriver(std::move(env), this);
+
+    auto *transfer = new QAction(_("Transfer &files"), this);
+    transfer->setObjectName(QStringLiteral("ActionTransfer"));
+    transfer->setStatusTip(_("Transfer files to server"));
+    transfer->setShortcut(QKeySequence(Qt::Key_F9));
+    connect(transfer, &QAction::triggered, this, [this] {
+        m_transfer->Env().Project = TransferProject ? TransferProject() : nullptr;
+        m_transfer->Env().Caption = windowTitle();
+        m_transfer->ActionTransferExecute();
+    });
+    auto *clear = new QAction(_("Delete server directory"), this);
+    clear->setObjectName(QStringLiteral("ActionClearServer"));
+    connect(clear, &QAction::triggered, this, [this] {
+        m_transfer->Env().Project = TransferProject ? TransferProject() : nullptr;
+        m_transfer->Env().Caption = windowTitle();
+        m_transfer->ActionClearServerExecute();
+    });
+    auto *showLog = new QAction(_("&Show log file"), this);
+    showLog->setObjectName(QStringLiteral("ActionShowLog"));
+    showLog->setStatusTip(_("View transfer log file"));
+    connect(showLog, &QAction::triggered, this, &THauptForm::ActionShowLogExecute);
+    m_actions << transfer << clear << showLog;
+
+    QMenu *publish = menuBar()->addMenu(_("P&ublish"));
+    publish->setObjectName(QStringLiteral("mnPublish"));
+    publish->addAction(transfer);
+    publish->addAction(clear);
+    publish->addSeparator();
+    publish->addAction(showLog);
+    // keep Help the last menu
+    if (m_helpMenu) {
+        menuBar()->removeAction(m_helpMenu->menuAction());
+        menuBar()->addMenu(m_helpMenu);
+    }
+
+    QMenu *logMenu = m_prefMenu->addMenu(_("File &transfer log"));
+    logMenu->setObjectName(QStringLiteral("mnTransferLog"));
+    auto *group = new QActionGroup(this);
+    group->setExclusive(true);
+    auto *on = logMenu->addAction(_("&Active"));
+    on->setObjectName(QStringLiteral("itmUseLog"));
+    auto *off = logMenu->addAction(_("&Off"));
+    off->setObjectName(QStringLiteral("itmNoLog"));
+    for (QAction *a : {on, off}) {
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    (m_transferLog->UseLog ? on : off)->setChecked(true);
+    connect(on, &QAction::triggered, this, [this] {
+        m_transferLog->UseLog = true;
+        Settings.Config.UseLogFile = true;
+    });
+    connect(off, &QAction::triggered, this, [this] {
+        m_transferLog->UseLog = false;
+        Settings.Config.UseLogFile = false;
+    });
+}
+
+void THauptForm::ActionShowLogExecute()
+{
+    if (!QFileInfo::exists(LogName)) {
+        ErrorDialogAt(MainFormCenterPos, QString(), _("Log file not found!"));
+        return;
+    }
+    QFile file(LogName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ErrorDialogAt(MainFormCenterPos, QString(), _("Log file not found!"));
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("TransferLogViewer"));
+    dialog.setWindowTitle(_("Quelto") + ProgVersText);
+    dialog.move(frameGeometry().topLeft() + QPoint(20, 20));
+    dialog.resize(720, 480);
+    auto *text = new QPlainTextEdit(&dialog);
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setPlainText(Win1252::decode(file.readAll()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    file.close();
+    text->moveCursor(QTextCursor::End);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    QPushButton *del = buttons->addButton(_("&Delete"), QDialogButtonBox::DestructiveRole);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(del, &QPushButton::clicked, &dialog, [&] {
+        if (QFile::remove(LogName))
+            dialog.reject();
+    });
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+    dialog.exec();
+}
+
+bool THauptForm::event(QEvent *e)
+{
+    if (e->type() == WM_CANCELTRANSFER) {
+        if (m_transfer)
+            m_transfer->WMCancelTransfer();
+        return true;
+    }
+    return QMainWindow::event(e);
+}

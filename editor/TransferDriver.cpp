@@ -1,0 +1,1034 @@
+#include "editor/TransferDriver.h"
+
+#include "editor/ProjectDlg.h"
+#include "editor/QueltofrmTemplates.h"
+#include "editor/TransferLog.h"
+#include "foundation/CBFunctions.h"
+#include "foundation/FileUtils.h"
+#include "foundation/GnuGetText.h"
+#include "foundation/MsgDialogs.h"
+#include "foundation/PathUtils.h"
+#include "foundation/TextFilter.h"
+#include "foundation/WinUtils.h"
+#include "foundation/dialogs/PwdDlg.h"
+#include "publishing/FtpCopyUtils.h"
+#include "publishing/FtpUtils.h"
+#include "publishing/TransferDlg.h"
+#include "publishing/TransferStat.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+constexpr quint32 WorkerBufSize = 262144;
+
+// "a/", "b" -> "a/b"; "a/", "" -> "a"; "", "b" -> "b"
+QString joinPath(const QString &dir, const QString &name)
+{
+    QString d = dir;
+    while (d.size() > 1 && d.endsWith(PathDelim))
+        d.chop(1);
+    if (name.isEmpty())
+        return d;
+    if (d.isEmpty())
+        return name;
+    return d == QLatin1String("/") ? d + name : d + PathDelim + name;
+}
+
+QString lastPart(const QString &subDir)
+{
+    return subDir.mid(subDir.lastIndexOf(PathDelim) + 1);
+}
+
+QString displayName(const QString &subDir, const QString &name)
+{
+    return subDir.isEmpty() ? name : subDir + PathDelim + name;
+}
+
+// Folders and files of one local folder; links to folders are never entered.
+QFileInfoList localFolders(const QString &dir)
+{
+    QFileInfoList result;
+    for (const QFileInfo &fi :
+         QDir(dir).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        if (!fi.isSymLink())
+            result << fi;
+    return result;
+}
+
+QFileInfoList localFiles(const QString &dir, bool withLinks)
+{
+    QFileInfoList result;
+    for (const QFileInfo &fi : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (withLinks || !fi.isSymLink())
+            result << fi;
+    return result;
+}
+
+// A file of that name in dir, as it is or as the case rule turns local names.
+bool hasLocalCounterpart(const QString &dir, const QString &name, TTextChange caseMode, bool folder)
+{
+    const QFileInfo exact(joinPath(dir, name));
+    if (exact.exists() && (folder ? exact.isDir() : !exact.isDir()))
+        return true;
+    if (caseMode == tcNone)
+        return false;
+    const QFileInfoList entries = folder ? localFolders(dir) : localFiles(dir, true);
+    for (const QFileInfo &fi : entries)
+        if (ChangeTextCase(fi.fileName(), caseMode) == name)
+            return true;
+    return false;
+}
+
+// Names a server listed are used as they are, without the case rule of the names we send.
+class TCaseOff
+{
+public:
+    explicit TCaseOff(TExtFtp *ftp) : m_ftp(ftp), m_mode(ftp->CaseMode) { ftp->CaseMode = tcNone; }
+    ~TCaseOff() { m_ftp->CaseMode = m_mode; }
+    TCaseOff(const TCaseOff &) = delete;
+    TCaseOff &operator=(const TCaseOff &) = delete;
+
+private:
+    TExtFtp *m_ftp;
+    TTextChange m_mode;
+};
+
+} // namespace
+
+bool TransferMaskMatches(const QString &mask, const QString &name)
+{
+    if (mask.isEmpty() || mask == QLatin1String("*.*") || mask == QLatin1String("*"))
+        return true;
+    if (!mask.contains(QLatin1Char('*')) && !mask.contains(QLatin1Char('?')))
+        return mask == name;
+    return QDir::match(mask, name);
+}
+
+bool IsPlainEntryName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+TTransferDriver::TTransferDriver(TTransferEnv env, QObject *parent)
+    : QObject(parent), m_env(std::move(env)), m_filter(std::make_unique<TTextFilter>(false, true))
+{
+}
+
+TTransferDriver::~TTransferDriver() = default;
+
+QString TTransferDriver::TimeStampText(double time)
+{
+    if (time < 1)
+        return _("invalid timestamp");
+    return DateTimeToQDateTime(time, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+bool TTransferDriver::FileInProject(const QString &projectDir, const QString &fileName)
+{
+    if (projectDir.isEmpty() || fileName.isEmpty())
+        return false;
+    return IsSubPath(projectDir, QDir::cleanPath(fileName));
+}
+
+bool TTransferDriver::event(QEvent *e)
+{
+    if (e->type() == WM_CANCELTRANSFER) {
+        WMCancelTransfer();
+        return true;
+    }
+    return QObject::event(e);
+}
+
+void TTransferDriver::WMCancelTransfer()
+{
+    // The worker's CancelThread waits for its end; run inside the delivery of a posted
+    // event it would block the worker's pending progress call, so the wait loop runs it.
+    if (m_copyThread && !m_copyThread->Done())
+        m_cancelPending = true;
+}
+
+QObject *TTransferDriver::cancelHandle()
+{
+    return m_env.CancelHandle ? m_env.CancelHandle : this;
+}
+
+QString TTransferDriver::activeFile() const
+{
+    return m_env.ActiveFile ? m_env.ActiveFile() : QString();
+}
+
+bool TTransferDriver::stopped() const { return m_env.Status->Stopped(); }
+
+void TTransferDriver::processEvents() { QCoreApplication::processEvents(); }
+
+void TTransferDriver::showStatus(const QString &display)
+{
+    m_env.Status->UpdateProgress(0, 0);
+    m_env.Status->SetStatus(display);
+    processEvents();
+}
+
+void TTransferDriver::showError(const QString &message)
+{
+    if (m_env.ShowError)
+        m_env.ShowError(message);
+    else
+        ErrorDialogAt(MainFormCenterPos, message);
+}
+
+void TTransferDriver::summary(int nDel, int nCop)
+{
+    m_nDel = nDel;
+    m_nCop = nCop;
+    if (m_env.Summary)
+        m_env.Summary(nDel, nCop);
+    else
+        m_env.Status->CloseWindow(nDel, nCop);
+    m_env.Log->WriteLogSummary(4, nDel, nCop);
+}
+
+void TTransferDriver::TransferProgress(qint64 count)
+{
+    if (count < 0) {
+        m_fSize = -count;
+        m_env.Status->UpdateProgress(0, m_fSize);
+    } else {
+        m_env.Status->UpdateProgress(count, m_fSize);
+    }
+    if (m_env.OnProgress)
+        m_env.OnProgress(count < 0 ? 0 : count, m_fSize);
+}
+
+int TTransferDriver::runWorker(std::unique_ptr<TCopyThread> worker)
+{
+    worker->SetOnProgress([this](TFileAction, qint64 count, bool) { TransferProgress(count); });
+    m_copyThread = std::move(worker);
+    m_copyThread->Resume();
+    // Woken by the worker's end; the loop also runs its progress calls and a Cancel click.
+    m_cancelPending = false;
+    m_copyThread->WaitDone([this] {
+        if (m_cancelPending && m_copyThread && !m_copyThread->Done()) {
+            m_cancelPending = false;
+            m_copyThread->CancelThread();
+        }
+    });
+    m_cancelPending = false;
+    const int code = m_copyThread->ErrorCode();
+    m_copyThread.reset();
+    return code;
+}
+
+bool TTransferDriver::acceptedByFilter(const QString &name, bool useFilter) const
+{
+    return !useFilter || m_filter->MatchesFilter(ExtractExtNoDot(name));
+}
+
+// Skips "~" names and filtered files; turns a template into its HTML file. False: skip.
+bool TTransferDriver::prepareFile(const QString &folder, QString &name, const QString &subDir, bool useFilter,
+                                  QString &display)
+{
+    if (name.startsWith(QLatin1Char('~')) || !acceptedByFilter(name, useFilter))
+        return false;
+    if (ExtractExtNoDot(name).compare(QLatin1String("htt"), Qt::CaseInsensitive) == 0) {
+        const QString html = ProcessTemplate(joinPath(folder, name), [this](const QString &text, bool error) {
+            m_env.Status->SetStatus(text);
+            if (error)
+                m_env.Log->WriteLogError(8, text);
+            else
+                m_env.Log->WriteLog(8, text);
+        });
+        if (html.isEmpty())
+            return false;
+        name = QFileInfo(html).fileName();
+    }
+    display = displayName(subDir, name);
+    return true;
+}
+
+// ---- folder destination ----------------------------------------------------------
+
+bool TTransferDriver::CopyLocalDir(const QString &srcRoot, const QString &destRoot, int &count, TTextChange caseMode,
+                                   bool overwrite, bool useFilter, bool recurse, const QString &mask,
+                                   const QString &subDir)
+{
+    // The case rule turns the names below the destination folder, not the folder itself.
+    const QString destDir = joinPath(destRoot, ChangeTextCase(subDir, caseMode));
+    if (!QDir().mkpath(destDir)) {
+        m_env.Log->WriteLogError(6, _("Error creating directory: ") + subDir);
+        return false;
+    }
+    const QString srcDir = joinPath(srcRoot, subDir);
+    bool ok = true;
+    if (recurse) {
+        for (const QFileInfo &fi : localFolders(srcDir)) {
+            if (!ok || stopped())
+                break;
+            ok = CopyLocalDir(srcRoot, destRoot, count, caseMode, overwrite, useFilter, true, mask,
+                              joinPath(subDir, fi.fileName()));
+        }
+        if (!ok)
+            return false;
+        m_env.Status->SetDirectory(subDir);
+        m_env.Log->WriteLogDir(6, true, subDir);
+        processEvents();
+    }
+    for (const QFileInfo &fi : localFiles(srcDir, true)) {
+        if (!ok || stopped())
+            break;
+        if (!TransferMaskMatches(mask, fi.fileName()))
+            continue;
+        QString name = fi.fileName();
+        QString display;
+        if (!prepareFile(srcDir, name, subDir, useFilter, display))
+            continue;
+        const QString srcFile = joinPath(srcDir, name);
+        const QString destFile = joinPath(destDir, ChangeTextCase(name, caseMode));
+        if (!overwrite && QFileInfo::exists(destFile)) {
+            const auto src = FileTimeToUnixTime(GetFileWriteTime(srcFile));
+            const auto dst = FileTimeToUnixTime(GetFileWriteTime(destFile));
+            if (src && dst && *src <= *dst + 2)
+                continue;
+        }
+        m_fSize = FileSize64(srcFile);
+        showStatus(display);
+        const int code = runWorker(std::make_unique<TCopyThread>(srcFile, destFile, true, WorkerBufSize));
+        if (code != 0) {
+            m_env.Status->SetStatus(_("Error: ") + display);
+            m_env.Log->WriteLogError(8, _("Error copying: ") + name);
+            ok = false;
+        } else {
+            ++count;
+            m_env.Log->WriteLog(8, _("File copied: ") + name + QStringLiteral(" - ") +
+                                       TimeStampText(LongFileAge(srcFile, 0)));
+        }
+    }
+    QDir().rmdir(destDir); // only when empty
+    return ok;
+}
+
+bool TTransferDriver::SyncLocalDir(const QString &srcRoot, const QString &destRoot, int &count, TTextChange caseMode,
+                                   bool useFilter, bool recurse, const QString &mask, const QString &subDir)
+{
+    const QString destDir = joinPath(destRoot, ChangeTextCase(subDir, caseMode));
+    const QFileInfo destInfo(destDir);
+    if (destRoot.isEmpty() || !destInfo.isDir() || (!subDir.isEmpty() && destInfo.isSymLink())) {
+        m_env.Log->WriteLogError(6, _("Directory not found: ") + subDir);
+        return true;
+    }
+    const QString srcDir = joinPath(srcRoot, subDir);
+    if (recurse) {
+        for (const QFileInfo &fi : localFolders(destDir)) {
+            if (stopped())
+                break;
+            // the source name of a destination folder (the case rule may have turned it)
+            QString srcName = fi.fileName();
+            if (caseMode != tcNone && !QFileInfo(joinPath(srcDir, srcName)).isDir())
+                for (const QFileInfo &s : localFolders(srcDir))
+                    if (ChangeTextCase(s.fileName(), caseMode) == fi.fileName())
+                        srcName = s.fileName();
+            SyncLocalDir(srcRoot, destRoot, count, caseMode, useFilter, true, mask, joinPath(subDir, srcName));
+        }
+        m_env.Status->SetDirectory(subDir);
+        m_env.Log->WriteLogDir(6, true, subDir);
+        processEvents();
+    }
+    // An empty type list names no file that could be deleted.
+    if (useFilter && m_filterEmpty)
+        return !stopped();
+    for (const QFileInfo &fi : localFiles(destDir, true)) {
+        if (stopped())
+            break;
+        const QString name = fi.fileName();
+        if (!TransferMaskMatches(mask, name) || name.startsWith(QLatin1Char('~')) ||
+            !acceptedByFilter(name, useFilter))
+            continue;
+        if (hasLocalCounterpart(srcDir, name, caseMode, false))
+            continue;
+        const QString display = displayName(subDir, name);
+        showStatus(display);
+        // A link is removed itself, its target stays.
+        if (QFile::remove(fi.filePath())) {
+            ++count;
+            m_env.Log->WriteLog(8, _("File deleted: ") + name);
+        } else {
+            m_env.Status->SetStatus(_("Error: ") + display);
+            m_env.Log->WriteLogError(8, _("Error deleting: ") + name);
+        }
+    }
+    return !stopped();
+}
+
+void TTransferDriver::ClearLocalDir(const QString &root, const QString &subDir, int &count, bool delFiles)
+{
+    if (root.isEmpty())
+        return; // never the file system's root or the current folder
+    const QString folder = subDir.isEmpty() ? root : joinPath(root, subDir);
+    const QFileInfo info(folder);
+    if (!info.isDir() || (!subDir.isEmpty() && info.isSymLink())) {
+        m_env.Log->WriteLogError(6, _("Directory not found: ") + subDir);
+        return;
+    }
+    for (const QFileInfo &fi : localFolders(folder)) {
+        if (stopped())
+            break;
+        ClearLocalDir(root, joinPath(subDir, fi.fileName()), count, delFiles);
+        m_env.Status->SetDirectory(subDir);
+        m_env.Log->WriteLogDir(6, true, subDir);
+        processEvents();
+    }
+    if (delFiles && !stopped()) {
+        // links to files and to folders alike are removed themselves, never followed
+        QFileInfoList entries = localFiles(folder, true);
+        for (const QFileInfo &fi :
+             QDir(folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (fi.isSymLink())
+                entries << fi;
+        for (const QFileInfo &fi : entries) {
+            if (stopped())
+                break;
+            const QString name = fi.fileName();
+            showStatus(displayName(subDir, name));
+            if (QFile::remove(fi.filePath())) {
+                ++count;
+                m_env.Log->WriteLog(8, _("File deleted: ") + name);
+            } else {
+                m_env.Log->WriteLogError(8, _("Error deleting: ") + name);
+            }
+        }
+    }
+    if (QDir().rmdir(folder))
+        m_env.Log->WriteLog(6, _("Directory deleted: ") + subDir);
+    else
+        m_env.Log->WriteLogError(6, _("Error deleting: ") + subDir);
+}
+
+// ---- FTP destination -------------------------------------------------------------
+
+bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool overwrite,
+                                 bool useFilter, bool recurse, const QString &mask)
+{
+    TExtFtp *ftp = m_env.Ftp;
+    if (!ftp->Connected())
+        return false;
+    const QString srcDir = joinPath(srcRoot, subDir);
+    if (!subDir.isEmpty()) {
+        if (stopped())
+            return false;
+        if (!ftp->ForceDir(lastPart(subDir))) {
+            m_env.Log->WriteLogError(6, _("Error creating directory: ") + subDir);
+            return false;
+        }
+    }
+    bool ok = true;
+    if (recurse) {
+        for (const QFileInfo &fi : localFolders(srcDir)) {
+            if (!ok || stopped())
+                break;
+            ok = CopyFtpDir(srcRoot, joinPath(subDir, fi.fileName()), count, overwrite, useFilter, true, mask);
+        }
+        if (ok) {
+            m_env.Status->SetDirectory(subDir);
+            m_env.Log->WriteLogDir(6, true, subDir);
+            processEvents();
+        }
+    }
+    if (ok) {
+        ftp->SetValidDirectoryListing(false);
+        ftp->GetFileList();
+        QString remoteDir;
+        try {
+            remoteDir = ftp->GetCurrentDir();
+        } catch (const std::exception &) {
+            remoteDir.clear();
+        }
+        for (const QFileInfo &fi : localFiles(srcDir, true)) {
+            if (!ok || stopped())
+                break;
+            if (!TransferMaskMatches(mask, fi.fileName()))
+                continue;
+            QString name = fi.fileName();
+            QString display;
+            if (!prepareFile(srcDir, name, subDir, useFilter, display))
+                continue;
+            const QString localFile = joinPath(srcDir, name);
+            if (!overwrite && ftp->CheckTimeStamp(name, LongFileAge(localFile, 0), 5, false) >= 2)
+                continue;
+            m_fSize = FileSize64(localFile);
+            showStatus(display);
+            const int code = runWorker(std::make_unique<TWriteFtpThread>(ftp, localFile, remoteDir, name, false,
+                                                                         true, WorkerBufSize));
+            if (code != 0) {
+                m_env.Status->SetStatus(_("Error: ") + display);
+                m_env.Log->WriteLogError(8, _("Error copying: ") + name);
+                ok = false;
+            } else {
+                ftp->SetTimeStampFromFile(localFile, name, true);
+                ++count;
+                m_env.Log->WriteLog(8, _("File copied: ") + name + QStringLiteral(" - ") +
+                                           TimeStampText(LongFileAge(localFile, 0)));
+            }
+        }
+    }
+    if (!subDir.isEmpty())
+        ftp->ChangeDirUp();
+    return ok && !stopped();
+}
+
+bool TTransferDriver::SyncFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool useFilter,
+                                 bool recurse, const QString &mask)
+{
+    TExtFtp *ftp = m_env.Ftp;
+    if (!ftp->Connected())
+        return false;
+    const QString srcDir = joinPath(srcRoot, subDir);
+    if (!subDir.isEmpty()) {
+        if (stopped())
+            return false;
+        // the folder was listed by the server: its name is used as it is
+        TCaseOff caseOff(ftp);
+        if (!ftp->ChangeToDir(lastPart(subDir))) {
+            m_env.Log->WriteLogError(6, _("Error creating directory: ") + subDir);
+            return false;
+        }
+    }
+    bool ok = true;
+    if (recurse) {
+        TDirectoryList dirs;
+        ftp->SetValidDirectoryListing(false);
+        if (!ftp->GetDirList(dirs)) {
+            ok = false;
+        } else {
+            QStringList names;
+            for (int i = 0; i < dirs.Count(); ++i)
+                if (IsPlainEntryName(dirs.Strings(i)))
+                    names << dirs.Strings(i);
+            for (const QString &name : names) {
+                if (!ok || stopped())
+                    break;
+                // the local folder of a remote one (the case rule may have turned its name)
+                QString local = name;
+                if (ftp->CaseMode != tcNone && !QFileInfo(joinPath(srcDir, name)).isDir())
+                    for (const QFileInfo &fi : localFolders(srcDir))
+                        if (ChangeTextCase(fi.fileName(), ftp->CaseMode) == name)
+                            local = fi.fileName();
+                ok = SyncFtpDir(srcRoot, joinPath(subDir, local), count, useFilter, true, mask);
+            }
+        }
+    }
+    if (ok) {
+        m_env.Status->SetDirectory(subDir);
+        m_env.Log->WriteLogDir(6, true, subDir);
+        processEvents();
+    }
+    ftp->SetValidDirectoryListing(false);
+    if (ok && !ftp->GetFileList())
+        ok = false;
+    // An empty type list names no file that could be deleted.
+    if (ok && !stopped() && !(useFilter && m_filterEmpty)) {
+        QStringList names;
+        for (int i = 0; i < ftp->FileList().Count(); ++i)
+            names << ftp->FileList().Strings(i);
+        TCaseOff caseOff(ftp);
+        for (const QString &name : names) {
+            if (stopped())
+                break;
+            if (!IsPlainEntryName(name) || !TransferMaskMatches(mask, name) || !acceptedByFilter(name, useFilter))
+                continue;
+            if (hasLocalCounterpart(srcDir, name, m_caseMode, false))
+                continue;
+            const QString display = displayName(subDir, name);
+            showStatus(display);
+            if (ftp->DeleteFile(name, true)) {
+                ++count;
+                m_env.Log->WriteLog(8, _("File deleted: ") + name);
+            } else {
+                m_env.Status->SetStatus(_("Error: ") + display);
+                m_env.Log->WriteLogError(8, _("Error deleting: ") + name);
+            }
+        }
+    }
+    if (!subDir.isEmpty() && !ftp->ChangeDirUp())
+        ok = false;
+    return ok && !stopped();
+}
+
+bool TTransferDriver::ClearFtpDir(const QString &subDir, int &count)
+{
+    TExtFtp *ftp = m_env.Ftp;
+    if (!ftp->Connected())
+        return true;
+    TCaseOff caseOff(ftp); // every name here comes from a listing
+    const QString name = subDir;
+    const auto fail = [&](bool changed) {
+        if (changed)
+            ftp->ChangeDirUp();
+        const QString where = ftp->Host + QLatin1Char(':') + QString::number(ftp->Port) + QLatin1Char('/') + name;
+        m_env.Log->WriteLogError(6, _("Error deleting: ") + name);
+        showError(TryFormat(_("Error deleting on: \r\n%s"), where));
+        return false;
+    };
+    if (!name.isEmpty() && !ftp->ChangeToDir(name))
+        return fail(false);
+    m_env.Status->SetDirectory(name);
+    m_env.Log->WriteLogDir(6, true, name);
+    processEvents();
+    ftp->SetValidDirectoryListing(false);
+    if (!ftp->GetFileList())
+        return fail(!name.isEmpty());
+    QStringList files;
+    for (int i = 0; i < ftp->FileList().Count(); ++i)
+        files << ftp->FileList().Strings(i);
+    for (const QString &file : files) {
+        if (stopped())
+            break;
+        if (!IsPlainEntryName(file))
+            continue;
+        const QString display = displayName(name, file);
+        showStatus(display);
+        if (ftp->DeleteFile(file, true)) {
+            ++count;
+            m_env.Log->WriteLog(8, _("File deleted: ") + file);
+        } else {
+            m_env.Status->SetStatus(_("Error: ") + display);
+            m_env.Log->WriteLogError(8, _("Error deleting: ") + file);
+        }
+    }
+    TDirectoryList dirs;
+    ftp->SetValidDirectoryListing(false);
+    bool ok = ftp->GetDirList(dirs);
+    QStringList subs;
+    for (int i = 0; ok && i < dirs.Count(); ++i)
+        if (IsPlainEntryName(dirs.Strings(i)))
+            subs << dirs.Strings(i);
+    for (const QString &sub : subs) {
+        if (!ok || stopped())
+            break;
+        ok = ClearFtpDir(sub, count);
+    }
+    if (!name.isEmpty() && !ftp->ChangeDirUp())
+        ok = false;
+    if (stopped())
+        return false;
+    if (!ok) {
+        m_env.Log->WriteLogError(6, _("Error deleting: ") + name);
+        return false;
+    }
+    if (name.isEmpty())
+        return true; // the starting folder is emptied, not removed
+    if (ftp->DeleteDir(name)) {
+        m_env.Log->WriteLog(6, _("Directory deleted: ") + name);
+        return true;
+    }
+    m_env.Log->WriteLogError(6, _("Error deleting: ") + name);
+    return false;
+}
+
+// ---- the commands ------------------------------------------------------------------
+
+void TTransferDriver::ActionTransferExecute()
+{
+    TProjectInfo *project = m_env.Project;
+    if (!project || project->TransferMode == tmOff)
+        return;
+    const QString dest = project->TransferMode == tmFtp ? project->Host + QLatin1Char('|') + project->RemotePath
+                                                        : project->RemotePath;
+    m_htmPath = project->ProjPath;
+    const QString fileName = activeFile();
+    // No active document is no error: the dialog offers the changed files then.
+    if (!fileName.isEmpty() && !FileInProject(m_htmPath, fileName)) {
+        const QString message = TryFormat(_("File:\r\n%s\r\nis not part of project"), fileName);
+        if (m_env.ShowError)
+            m_env.ShowError(message);
+        else
+            ErrorDialogAt(MainFormCenterPos, QStringLiteral("Lindaro"), message);
+        return;
+    }
+    int mode = 0;
+    QString directory = fileName;
+    QString subDirs = project->SubDirs;
+    QString filter;
+    bool start = false;
+    if (m_env.RunDialog) {
+        start = m_env.RunDialog(dest, m_htmPath, mode, directory, subDirs, filter);
+    } else {
+        TTransferDialog dialog(m_env.Window);
+        start = dialog.Execute(dest, m_htmPath, MouseCursorPos(QPoint(-200, 25)), mode, directory, subDirs, filter);
+    }
+    if (subDirs != project->SubDirs) {
+        project->SubDirs = subDirs;
+        project->Changed = true;
+    }
+    if (!start)
+        return;
+    // the marks of the changed files, before saving clears them
+    std::vector<TTransferDoc> docs = m_env.Documents ? m_env.Documents() : std::vector<TTransferDoc>();
+    if (m_env.SaveAll)
+        m_env.SaveAll();
+    Transfer(mode, directory, filter, std::move(docs));
+}
+
+void TTransferDriver::Transfer(int mode, const QString &directory, const QString &mask,
+                               std::vector<TTransferDoc> docs)
+{
+    TProjectInfo *project = m_env.Project;
+    if (!project || project->TransferMode == tmOff)
+        return;
+    m_htmPath = project->ProjPath;
+    m_caseMode = project->CaseMode;
+    m_nDel = 0;
+    m_nCop = 0;
+    m_env.Log->OpenLog(true);
+    m_env.Log->WriteLogHeader(_("Transfer files to server"));
+
+    QStringList types;
+    for (const QString &t : {project->TextTypes, project->BinTypes})
+        if (!t.isEmpty())
+            types << t;
+    QString filter = types.join(QLatin1Char(',')).replace(QLatin1Char(','), QLatin1Char('|'));
+    m_filter->Reset();
+    m_filter->SetMode(fmInclude);
+    try {
+        m_filter->SetFilter(filter);
+    } catch (const EFilterError &) {
+        filter.clear();
+        m_filter->SetFilter(filter);
+    }
+    m_filterEmpty = filter.isEmpty();
+
+    const bool recurse = mode & tmSubDirs;
+    const int scope = mode & tmScopeMask;
+    const bool sync = (mode & tmSync) && scope != tmCurrentFile && scope != tmChanged;
+    const bool overwrite = mode & tmOverwrite;
+    for (TTransferDoc &doc : docs)
+        doc.FileName = QDir::cleanPath(doc.FileName);
+    if (project->TransferMode == tmDirect)
+        transferDirect(scope, sync, overwrite, recurse, directory, mask, docs);
+    else
+        transferFtp(scope, sync, overwrite, recurse, directory, mask, docs);
+    m_env.Log->CloseLog();
+}
+
+void TTransferDriver::transferDirect(int scope, bool sync, bool overwrite, bool recurse, const QString &directory,
+                                     const QString &mask, const std::vector<TTransferDoc> &docs)
+{
+    const TProjectInfo *project = m_env.Project;
+    const QString remote = project->RemotePath;
+    TTransferStatus *status = m_env.Status;
+    status->ShowWindow(cancelHandle(), _("Direct destination"), remote, QString());
+    m_env.Log->WriteLog(2, _("Direct destination") + QStringLiteral(" ==> ") + remote);
+    int nDel = 0;
+    int nCop = 0;
+    if (remote.isEmpty()) {
+        // never the current folder or the file system's root
+        m_env.Log->WriteLogError(4, _("Directory not found: "));
+        summary(-1, 0);
+        return;
+    }
+    const TTextChange caseMode = project->CaseMode;
+    if (scope == tmAllFiles) {
+        if (sync) {
+            status->StartSync();
+            m_env.Log->WriteLog(4, _("Synchronize files"));
+            SyncLocalDir(m_htmPath, remote, nDel, caseMode, true, true, QStringLiteral("*.*"), QString());
+        }
+        if (stopped()) {
+            nDel = -1;
+        } else {
+            status->StartCopy();
+            m_env.Log->WriteLog(4, _("Copy files"));
+            if (!CopyLocalDir(m_htmPath, remote, nCop, caseMode, overwrite, true, true, QStringLiteral("*.*"),
+                              QString()))
+                nDel = -1;
+        }
+    } else if (scope == tmChanged) {
+        status->StartCopy();
+        m_env.Log->WriteLog(4, _("Copy files"));
+        for (const TTransferDoc &doc : docs) {
+            if (!doc.Modified || !FileInProject(m_htmPath, doc.FileName))
+                continue;
+            const QFileInfo fi(doc.FileName);
+            const QString rel = RelativePath(m_htmPath, fi.path());
+            m_env.Log->WriteLogDir(6, true, rel);
+            if (!CopyLocalDir(m_htmPath, remote, nCop, caseMode, overwrite, false, false, fi.fileName(), rel)) {
+                nDel = -1;
+                break;
+            }
+        }
+    } else {
+        const QString active = activeFile();
+        if (!active.isEmpty() || scope == tmFolder) {
+            const QString folder =
+                QDir::cleanPath(scope == tmFolder ? directory : QFileInfo(QDir::cleanPath(active)).path());
+            if (IsSubPath(m_htmPath, folder)) {
+                const QString rel = RelativePath(m_htmPath, folder);
+                const QString fileMask = scope == tmCurrentFile ? QFileInfo(active).fileName()
+                                         : scope == tmCurrentDir || mask.isEmpty() ? QStringLiteral("*.*")
+                                                                                  : mask;
+                const bool useFilter = scope != tmFolder;
+                status->SetDirectory(rel);
+                if (sync) {
+                    status->StartSync();
+                    m_env.Log->WriteLog(4, _("Synchronize files"));
+                    m_env.Log->WriteLogDir(6, true, rel);
+                    SyncLocalDir(m_htmPath, remote, nDel, caseMode, useFilter, recurse, fileMask, rel);
+                }
+                if (stopped()) {
+                    nDel = -1;
+                } else {
+                    status->StartCopy();
+                    m_env.Log->WriteLog(4, _("Copy files"));
+                    m_env.Log->WriteLogDir(6, true, rel);
+                    if (!CopyLocalDir(m_htmPath, remote, nCop, caseMode, overwrite, useFilter, recurse, fileMask,
+                                      rel))
+                        nDel = -1;
+                }
+            }
+        }
+    }
+    summary(nDel, nCop);
+}
+
+bool TTransferDriver::configureFtp(bool withProxy)
+{
+    TProjectInfo *project = m_env.Project;
+    TExtFtp *ftp = m_env.Ftp;
+    ftp->SetSecureTransfer(project->SecureMode);
+    ftp->Host = project->Host;
+    ftp->Port = project->Port;
+    ftp->Username = project->Username;
+    ftp->Passive = project->Passive;
+    ftp->CaseMode = project->CaseMode;
+    ftp->TransferTimeout = 60000;
+    ftp->OnConfirmCert = [this](const TCerticateInfo &info) {
+        if (m_env.ConfirmCert)
+            return m_env.ConfirmCert(info);
+        const QString text =
+            TryFormat(_("Accept the certificate of this server?\r\n\r\nServer: %s\r\nIssuer: %s\r\n"
+                        "Serial number: %d\r\nFingerprint: %s\r\nValid until: %s"),
+                      info.Server, info.Issuer, info.SerialNumber, info.Fingerprint,
+                      TimeStampText(info.ValidUntil));
+        return ConfirmDialogAt(MainFormCenterPos, m_env.Caption, text);
+    };
+    const auto ask = [this](const QString &prompt, QString &password) {
+        if (m_env.AskPassword)
+            return m_env.AskPassword(_("FTP connection"), prompt, password);
+        TPasswordDialog dialog(m_env.Window);
+        return dialog.Execute(MainFormCenterPos, _("FTP connection"), prompt, password) == mrOk;
+    };
+    if (project->Password.isEmpty()) {
+        QString password;
+        if (!ask(TryFormat(_("The connection to server:\r\n  %s:%u\r\nfor user: \"%s\" requires a password!"),
+                           project->Host, project->Port, project->Username),
+                 password))
+            return false;
+        project->Password = password;
+    }
+    if (withProxy) {
+        if (project->ProxyPar.Mode != fpcmNone) {
+            ftp->ProxySettings.Mode = project->ProxyPar.Mode;
+            ftp->ProxySettings.Server = project->ProxyPar.Server;
+            ftp->ProxySettings.Port = project->ProxyPar.Port;
+            ftp->ProxySettings.Username = project->ProxyPar.Username;
+            if (project->ProxyPar.Password.isEmpty()) {
+                QString password;
+                if (!ask(TryFormat(_("The connection to proxy server:\r\n  %s:%u\r\nfor user: \"%s\" requires a "
+                                     "password!"),
+                                   project->ProxyPar.Server, project->ProxyPar.Port, project->ProxyPar.Username),
+                         password))
+                    return false;
+                project->ProxyPar.Password = password;
+            }
+            ftp->ProxySettings.Password = project->ProxyPar.Password;
+        } else {
+            ftp->ProxySettings = TFtpProxyParams();
+        }
+    }
+    ftp->Password = project->Password;
+    return true;
+}
+
+bool TTransferDriver::connectFtp()
+{
+    TProjectInfo *project = m_env.Project;
+    m_env.Status->ShowWindow(cancelHandle(), _("FTP: ") + project->Host, project->RemotePath,
+                             _("Trying to connect"));
+    m_env.Log->WriteLog(2, _("FTP: ") + project->Host + QStringLiteral(" ==> ") + project->RemotePath);
+    processEvents();
+    bool ok = false;
+    m_connecting = true;
+    try {
+        ok = m_env.Ftp->Connect();
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    m_connecting = false;
+    return ok;
+}
+
+void TTransferDriver::transferFtp(int scope, bool sync, bool overwrite, bool recurse, const QString &directory,
+                                  const QString &mask, const std::vector<TTransferDoc> &docs)
+{
+    TProjectInfo *project = m_env.Project;
+    TExtFtp *ftp = m_env.Ftp;
+    TTransferStatus *status = m_env.Status;
+    if (!configureFtp(true))
+        return;
+    const auto failWith = [&](const QString &message) {
+        status->hide();
+        m_env.Log->WriteLogError(4, QString(message).replace(QLatin1String("\r\n"), QLatin1String(" ")));
+        m_nDel = -1;
+        showError(message);
+    };
+    if (!connectFtp()) {
+        failWith(TryFormat(_("Connection to FTP server:\r\n%s failed!"), project->Host));
+    } else {
+        bool remoteOk = false;
+        {
+            TCaseOff caseOff(ftp); // the destination folder is named as the project says
+            remoteOk = ftp->ForceDir(project->RemotePath);
+        }
+        if (!remoteOk) {
+            failWith(TryFormat(_("Cannot create remote directory:\r\n%s!"), project->RemotePath));
+        } else if (scope == tmAllFiles) {
+            int nDel = 0;
+            int nCop = 0;
+            bool ok = true;
+            if (sync) {
+                status->StartSync();
+                m_env.Log->WriteLog(4, _("Synchronize files"));
+                ok = SyncFtpDir(m_htmPath, QString(), nDel, true, true, QStringLiteral("*.*"));
+            }
+            if (ok && !stopped()) {
+                status->StartCopy();
+                m_env.Log->WriteLog(4, _("Copy files"));
+                ok = CopyFtpDir(m_htmPath, QString(), nCop, overwrite, true, true, QStringLiteral("*.*"));
+            }
+            summary(ok && !stopped() ? nDel : -1, nCop);
+        } else if (scope == tmChanged) {
+            int nCop = 0;
+            bool ok = true;
+            status->StartCopy();
+            m_env.Log->WriteLog(4, _("Copy files"));
+            for (const TTransferDoc &doc : docs) {
+                if (!doc.Modified || !FileInProject(m_htmPath, doc.FileName))
+                    continue;
+                const QFileInfo fi(doc.FileName);
+                const QString rel = RelativePath(m_htmPath, fi.path());
+                ok = ftp->ForceDir(rel) && !stopped();
+                if (ok) {
+                    status->SetDirectory(rel);
+                    m_env.Log->WriteLogDir(6, true, rel);
+                    ok = CopyFtpDir(fi.path(), QString(), nCop, overwrite, false, false, fi.fileName());
+                    ok = ftp->ForceDirUp() && ok;
+                }
+                if (!ok)
+                    break;
+            }
+            if (ok) {
+                summary(0, nCop);
+            } else {
+                m_nCop = nCop;
+                failWith(_("Error writing to FTP server!"));
+            }
+        } else {
+            const QString active = activeFile();
+            if (active.isEmpty() && scope != tmFolder) {
+                summary(0, 0);
+            } else {
+                const QString folder =
+                    QDir::cleanPath(scope == tmFolder ? directory : QFileInfo(QDir::cleanPath(active)).path());
+                if (!IsSubPath(m_htmPath, folder)) {
+                    failWith(TryFormat(_("File: %s\r\nnot found in project directory!"), folder));
+                } else {
+                    const QString rel = RelativePath(m_htmPath, folder);
+                    if (!ftp->ForceDir(rel)) {
+                        failWith(TryFormat(_("Cannot create remote directory:\r\n%s!"), rel));
+                    } else {
+                        const QString fileMask = scope == tmCurrentFile ? QFileInfo(active).fileName()
+                                                 : scope == tmCurrentDir || mask.isEmpty() ? QStringLiteral("*.*")
+                                                                                          : mask;
+                        const bool useFilter = scope != tmFolder;
+                        int nDel = 0;
+                        int nCop = 0;
+                        bool ok = true;
+                        status->SetDirectory(rel);
+                        if (sync) {
+                            status->StartSync();
+                            m_env.Log->WriteLog(4, _("Synchronize files"));
+                            m_env.Log->WriteLogDir(6, true, rel);
+                            ok = SyncFtpDir(folder, QString(), nDel, useFilter, recurse, fileMask);
+                        }
+                        if (ok && !stopped()) {
+                            processEvents();
+                            status->StartCopy();
+                            m_env.Log->WriteLog(4, _("Copy files"));
+                            m_env.Log->WriteLogDir(6, true, rel);
+                            ok = CopyFtpDir(folder, QString(), nCop, overwrite, useFilter, recurse, fileMask);
+                        }
+                        summary(ok && !stopped() ? nDel : -1, nCop);
+                    }
+                }
+            }
+        }
+    }
+    try {
+        ftp->Disconnect();
+    } catch (...) {
+    }
+}
+
+void TTransferDriver::ActionClearServerExecute()
+{
+    TProjectInfo *project = m_env.Project;
+    if (!project || project->TransferMode == tmOff)
+        return;
+    const QString text = project->TransferMode == tmDirect ? project->RemotePath
+                                                           : IncludeTrailingSlash(project->Host) + project->RemotePath;
+    const QString question = TryFormat(_("Delete whole directory: \r\n%s?"), text);
+    const bool yes = m_env.Confirm ? m_env.Confirm(question)
+                                   : ConfirmDialogAt(MouseCursorPos(), m_env.Caption, question);
+    if (!yes)
+        return;
+    m_htmPath = project->ProjPath;
+    m_env.Log->OpenLog(true);
+    m_env.Log->WriteLogHeader(_("Delete files on server"));
+    int nDel = 0;
+    TTransferStatus *status = m_env.Status;
+    if (project->TransferMode == tmDirect) {
+        status->ShowWindow(cancelHandle(), _("Direct destination"), project->RemotePath, QString());
+        m_env.Log->WriteLog(2, _("Direct destination") + QStringLiteral(" ==> ") + project->RemotePath);
+        status->StartDelete();
+        ClearLocalDir(project->RemotePath, QString(), nDel, true);
+        summary(nDel, 0);
+    } else if (configureFtp(true)) {
+        TExtFtp *ftp = m_env.Ftp;
+        bool ok = connectFtp();
+        if (ok) {
+            TCaseOff caseOff(ftp);
+            ok = ftp->ForceDir(project->RemotePath);
+        }
+        if (ok) {
+            status->StartDelete();
+            ClearFtpDir(QString(), nDel);
+            summary(nDel, 0);
+        } else {
+            status->hide();
+            const QString message = TryFormat(_("Connection to FTP server:\r\n%s failed!"), project->Host);
+            m_env.Log->WriteLogError(4, QString(message).replace(QLatin1String("\r\n"), QLatin1String(" ")));
+            showError(message);
+        }
+        try {
+            ftp->Disconnect();
+        } catch (...) {
+        }
+    }
+    m_env.Log->CloseLog();
+}

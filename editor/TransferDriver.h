@@ -1,0 +1,134 @@
+#pragma once
+
+#include "foundation/StringUtils.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class TCopyThread;
+class TExtFtp;
+class TProjectInfo;
+class TTextFilter;
+class TTransferLog;
+class TTransferStatus;
+struct TCerticateInfo;
+
+// One open document as the driver sees it, in window order.
+struct TTransferDoc {
+    QString FileName;
+    bool Modified = false;
+};
+
+// What the driver needs of the main window. Unset functions use the real dialogs.
+struct TTransferEnv {
+    TProjectInfo *Project = nullptr; // the active project, none: nothing to do
+    TTransferStatus *Status = nullptr;
+    TTransferLog *Log = nullptr;
+    TExtFtp *Ftp = nullptr;
+    QWidget *Window = nullptr;       // parent of the messages
+    QObject *CancelHandle = nullptr; // gets WM_CANCELTRANSFER and calls WMCancelTransfer; none: the driver
+    QString Caption;                 // the main window's caption
+
+    std::function<QString()> ActiveFile; // empty: no document window is active
+    std::function<std::vector<TTransferDoc>()> Documents;
+    std::function<void()> SaveAll;
+    // The transfer dialog: destination text, project folder, mode, folder, folder history, mask.
+    std::function<bool(const QString &dest, const QString &prPath, int &mode, QString &directory,
+                       QString &subDirs, QString &filter)>
+        RunDialog;
+    std::function<bool(const QString &title, const QString &prompt, QString &password)> AskPassword;
+    std::function<void(const QString &message)> ShowError;
+    std::function<bool(const QString &message)> Confirm;
+    std::function<bool(const TCerticateInfo &info)> ConfirmCert;
+    // The end of a run: by default the status window's modal summary.
+    std::function<void(int nDel, int nCop)> Summary;
+    // Every progress call of a worker (after the status window got it).
+    std::function<void(qint64 bytes, qint64 size)> OnProgress;
+};
+
+// Publishes the files of the active project to its destination (a folder or an FTP
+// server) and deletes the destination on request.
+class TTransferDriver : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TTransferDriver(TTransferEnv env, QObject *parent = nullptr);
+    ~TTransferDriver() override;
+
+    TTransferEnv &Env() { return m_env; }
+
+    void ActionTransferExecute();
+    void ActionClearServerExecute();
+    // Runs a transfer as chosen in the dialog; docs: the documents with their marks from
+    // before saving (scope 4).
+    void Transfer(int mode, const QString &directory, const QString &mask, std::vector<TTransferDoc> docs);
+    void WMCancelTransfer();
+
+    // The counters of the last run.
+    int NDel() const { return m_nDel; }
+    int NCop() const { return m_nCop; }
+    TCopyThread *CopyThread() const { return m_copyThread.get(); }
+    bool Connecting() const { return m_connecting; }
+
+    // "invalid timestamp" below 1, else "yyyy-mm-dd hh:nn:ss".
+    static QString TimeStampText(double time);
+    // The file lies below the project folder (whole folder names; exact comparison).
+    static bool FileInProject(const QString &projectDir, const QString &fileName);
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    bool CopyLocalDir(const QString &srcRoot, const QString &destRoot, int &count, TTextChange caseMode,
+                      bool overwrite, bool useFilter, bool recurse, const QString &mask, const QString &subDir);
+    bool SyncLocalDir(const QString &srcRoot, const QString &destRoot, int &count, TTextChange caseMode,
+                      bool useFilter, bool recurse, const QString &mask, const QString &subDir);
+    bool CopyFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool overwrite, bool useFilter,
+                    bool recurse, const QString &mask);
+    bool SyncFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool useFilter, bool recurse,
+                    const QString &mask);
+    void ClearLocalDir(const QString &root, const QString &subDir, int &count, bool delFiles);
+    bool ClearFtpDir(const QString &subDir, int &count);
+    void TransferProgress(qint64 count);
+
+    void transferDirect(int scope, bool sync, bool overwrite, bool recurse, const QString &directory,
+                        const QString &mask, const std::vector<TTransferDoc> &docs);
+    void transferFtp(int scope, bool sync, bool overwrite, bool recurse, const QString &directory,
+                     const QString &mask, const std::vector<TTransferDoc> &docs);
+    bool configureFtp(bool withProxy);
+    bool connectFtp();
+    int runWorker(std::unique_ptr<TCopyThread> worker);
+    bool prepareFile(const QString &folder, QString &name, const QString &subDir, bool useFilter, QString &display);
+    bool acceptedByFilter(const QString &name, bool useFilter) const;
+    bool stopped() const;
+    void showStatus(const QString &display);
+    void showError(const QString &message);
+    void summary(int nDel, int nCop);
+    void processEvents();
+    QString activeFile() const;
+    QObject *cancelHandle();
+
+    TTransferEnv m_env;
+    std::unique_ptr<TTextFilter> m_filter;
+    std::unique_ptr<TCopyThread> m_copyThread;
+    QString m_htmPath;
+    qint64 m_fSize = 0;
+    int m_nDel = 0;
+    int m_nCop = 0;
+    bool m_connecting = false;
+    bool m_cancelPending = false;
+    bool m_filterEmpty = true; // the project names no file types
+    TTextChange m_caseMode = tcNone;
+};
+
+// Files and folders of a walk: masks without case ("*.*" matches every name); a mask
+// without wildcards names one file exactly.
+bool TransferMaskMatches(const QString &mask, const QString &name);
+// A name a server listed that is safe to use below the current folder.
+bool IsPlainEntryName(const QString &name);

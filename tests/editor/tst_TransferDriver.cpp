@@ -1,0 +1,671 @@
+#include "editor/ProjectDlg.h"
+#include "editor/TransferDriver.h"
+#include "editor/TransferLog.h"
+#include "platform/Win1252.h"
+#include "publishing/FtpUtils.h"
+#include "publishing/TransferDlg.h"
+#include "publishing/TransferStat.h"
+#include "support/FtpTestServers.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace FtpTestServers;
+
+namespace {
+
+void setTime(const QString &file, const QDateTime &when)
+{
+    QFile f(file);
+    QVERIFY2(f.open(QIODevice::ReadWrite), qPrintable(file));
+    QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+void clickCancel(TTransferStatus &status)
+{
+    for (QPushButton *b : status.findChildren<QPushButton *>())
+        if (b->isVisible()) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+}
+
+} // namespace
+
+class tst_TransferDriver : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void fileInProject_data();
+    void fileInProject();
+    void timeStampText();
+    void maskMatches_data();
+    void maskMatches();
+
+    void directCopyTimeSkew_data();
+    void directCopyTimeSkew();
+    void directFailingFileStopsRun();
+    void directSync();
+    void syncWithEmptyTypeListDeletesNothing();
+    void stopDuringSyncIsFailure();
+    void directCancelDuringCopy();
+    void caseRuleBelowDestinationOnly();
+    void folderScopeKeepsMask();
+    void changedFilesScope();
+    void nothingToDoWithoutDocument();
+    void fileOutsideProjectIsRefused();
+    void logLinesFormat();
+    void logSwitchedOffWritesNothing();
+    void clearLocalDir();
+    void clearWithEmptyPathDoesNothing();
+
+    void ftpOnlyNewerAndSync_data();
+    void ftpOnlyNewerAndSync();
+    void ftpTimeSkew_data();
+    void ftpTimeSkew();
+    void ftpCancelDuringUpload();
+    void ftpClearServer();
+    void ftpConnectionFailure();
+
+private:
+    QString proj(const QString &rel = QString()) const { return m_dir->filePath("proj/" + rel); }
+    QString dest(const QString &rel = QString()) const { return m_dir->filePath("dest/" + rel); }
+    void write(const QString &file, const QByteArray &data = "x") { QVERIFY(TestSupport::writeAll(file, data)); }
+    QStringList logLines() const;
+    void run(int mode, const QString &directory = QString(), const QString &mask = QString());
+    void startFtp(int server, bool tls);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TProjectInfo> m_project;
+    std::unique_ptr<TTransferStatus> m_status;
+    std::unique_ptr<TTransferLog> m_log;
+    std::unique_ptr<TExtFtp> m_ftp;
+    std::unique_ptr<TTransferDriver> m_driver;
+    std::unique_ptr<ServerBase> m_server;
+    QString m_remoteRoot; // the server's folder of the project's remote path
+    QString m_active;
+    std::vector<TTransferDoc> m_docs;
+    QList<QPair<int, int>> m_summaries;
+    QStringList m_errors;
+    std::function<void(qint64, qint64)> m_onProgress;
+};
+
+void tst_TransferDriver::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QDir().mkpath(proj());
+    m_project = std::make_unique<TProjectInfo>();
+    m_project->ProjPath = proj();
+    m_project->TransferMode = tmDirect;
+    m_project->RemotePath = m_dir->filePath("dest");
+    m_project->TextTypes = "htm*,htt,css,js";
+    m_project->BinTypes = "gif,jpg,png";
+    m_status = std::make_unique<TTransferStatus>();
+    m_log = std::make_unique<TTransferLog>();
+    m_log->LogName = m_dir->filePath("quelto.log");
+    m_log->ProgName = "Quelto";
+    m_log->ProgVersion = "1.0.0";
+    m_ftp = std::make_unique<TExtFtp>(m_dir->filePath("prog"), "root.pem", "", "", "");
+    m_active.clear();
+    m_docs.clear();
+    m_summaries.clear();
+    m_errors.clear();
+    m_onProgress = nullptr;
+    TTransferEnv env;
+    env.Project = m_project.get();
+    env.Status = m_status.get();
+    env.Log = m_log.get();
+    env.Ftp = m_ftp.get();
+    env.ActiveFile = [this] { return m_active; };
+    env.Documents = [this] { return m_docs; };
+    env.ShowError = [this](const QString &m) { m_errors << m; };
+    env.Confirm = [](const QString &) { return true; };
+    env.ConfirmCert = [](const TCerticateInfo &) { return true; };
+    env.AskPassword = [](const QString &, const QString &, QString &pwd) {
+        pwd = "guest";
+        return true;
+    };
+    env.Summary = [this](int nDel, int nCop) {
+        m_summaries << qMakePair(nDel, nCop);
+        m_status->hide();
+    };
+    env.OnProgress = [this](qint64 b, qint64 s) {
+        if (m_onProgress)
+            m_onProgress(b, s);
+    };
+    m_driver = std::make_unique<TTransferDriver>(env);
+}
+
+void tst_TransferDriver::cleanup()
+{
+    m_driver.reset();
+    m_ftp.reset();
+    m_server.reset();
+    m_status.reset();
+    m_dir.reset();
+}
+
+QStringList tst_TransferDriver::logLines() const
+{
+    const QByteArray bytes = TestSupport::readAll(m_log->LogName);
+    return Win1252::decode(bytes).split("\r\n");
+}
+
+void tst_TransferDriver::run(int mode, const QString &directory, const QString &mask)
+{
+    m_driver->Transfer(mode, directory, mask, m_docs);
+    QVERIFY(!m_driver->CopyThread());
+}
+
+void tst_TransferDriver::fileInProject_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("file in the root") << "/web/site/index.html" << true;
+    QTest::newRow("file in a sub-folder") << "/web/site/img/a.png" << true;
+    QTest::newRow("a sibling folder with the same prefix") << "/web/site2/index.html" << false;
+    QTest::newRow("other case is another folder") << "/web/Site/index.html" << false;
+    QTest::newRow("dot-dot leaves the project") << "/web/site/../x.html" << false;
+    QTest::newRow("empty file name") << "" << false;
+}
+
+void tst_TransferDriver::fileInProject()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, inside);
+    QCOMPARE(TTransferDriver::FileInProject("/web/site/", file), inside);
+}
+
+void tst_TransferDriver::timeStampText()
+{
+    QCOMPARE(TTransferDriver::TimeStampText(0.5), QString("invalid timestamp"));
+    QCOMPARE(TTransferDriver::TimeStampText(45000.5), QString("2023-03-15 12:00:00"));
+}
+
+void tst_TransferDriver::maskMatches_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("*.* matches a name without dot") << "*.*" << "README" << true;
+    QTest::newRow("wildcard ignores case") << "*.htm" << "A.HTM" << true;
+    QTest::newRow("wildcard other extension") << "*.htm" << "a.html" << false;
+    QTest::newRow("a plain name is exact") << "Index.html" << "index.html" << false;
+}
+
+void tst_TransferDriver::maskMatches()
+{
+    QFETCH(QString, mask);
+    QFETCH(QString, name);
+    QFETCH(bool, matches);
+    QCOMPARE(TransferMaskMatches(mask, name), matches);
+}
+
+void tst_TransferDriver::directCopyTimeSkew_data()
+{
+    QTest::addColumn<int>("destOlder"); // seconds; -1: no destination file
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("no destination") << -1 << false << true;
+    QTest::newRow("destination 2 s older") << 2 << false << false;
+    QTest::newRow("destination 3 s older") << 3 << false << true;
+    QTest::newRow("destination newer") << -10 << false << false;
+    QTest::newRow("overwrite all, 2 s older") << 2 << true << true;
+}
+
+void tst_TransferDriver::directCopyTimeSkew()
+{
+    QFETCH(int, destOlder);
+    QFETCH(bool, overwrite);
+    QFETCH(bool, copied);
+    const QDateTime t(QDate(2024, 5, 6), QTime(7, 8, 9));
+    write(proj("index.html"), "new");
+    setTime(proj("index.html"), t);
+    if (destOlder != -1) {
+        write(dest("index.html"), "old");
+        setTime(dest("index.html"), t.addSecs(-destOlder));
+    }
+    run(tmAllFiles | tmSubDirs | (overwrite ? tmOverwrite : 0));
+    QCOMPARE(m_summaries.size(), 1);
+    QCOMPARE(m_summaries.first(), qMakePair(0, copied ? 1 : 0));
+    QCOMPARE(TestSupport::readAll(dest("index.html")), QByteArray(copied ? "new" : "old"));
+    if (copied)
+        QCOMPARE(QFileInfo(dest("index.html")).lastModified(), t);
+}
+
+void tst_TransferDriver::directFailingFileStopsRun()
+{
+    write(proj("a.html"));
+    write(proj("b.html"));
+    write(proj("c.html"));
+    QDir().mkpath(dest("b.html/blocker")); // a folder where the file should go
+    run(tmAllFiles | tmSubDirs | tmOverwrite);
+    QCOMPARE(m_summaries, (QList<QPair<int, int>>{{-1, 1}}));
+    QVERIFY(QFileInfo::exists(dest("a.html")));
+    QVERIFY(!QFileInfo::exists(dest("c.html")));
+    const QStringList lines = logLines();
+    QVERIFY(lines.contains("        *** Error copying: b.html"));
+    QVERIFY(lines.contains("    Error on file transfer!"));
+}
+
+void tst_TransferDriver::directSync()
+{
+    write(proj("a.html"));
+    write(proj("sub/b.css"));
+    write(dest("a.html"));
+    write(dest("gone.html"));
+    write(dest("~keep.html"));
+    write(dest("notes.txt"));     // no project file type: left alone
+    write(dest("sub/old.css"));
+    write(dest("old/x.js"));
+    // a link below the destination is removed itself, its target stays
+    write(m_dir->filePath("outside/keep.html"));
+    QVERIFY(QFile::link(m_dir->filePath("outside"), dest("link")));
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_summaries.size(), 1);
+    QCOMPARE(m_summaries.first().first, 3);
+    QVERIFY(!QFileInfo::exists(dest("gone.html")));
+    QVERIFY(!QFileInfo::exists(dest("sub/old.css")));
+    QVERIFY(!QFileInfo::exists(dest("old/x.js")));
+    QVERIFY(QFileInfo::exists(dest("~keep.html")));
+    QVERIFY(QFileInfo::exists(dest("notes.txt")));
+    QVERIFY(QFileInfo::exists(dest("sub/b.css")));
+    QVERIFY(QFileInfo::exists(m_dir->filePath("outside/keep.html")));
+    QVERIFY(logLines().contains("        File deleted: gone.html"));
+}
+
+void tst_TransferDriver::syncWithEmptyTypeListDeletesNothing()
+{
+    m_project->TextTypes.clear();
+    m_project->BinTypes.clear();
+    write(proj("a.html"));
+    write(dest("gone.html"));
+    write(dest("gone.txt"));
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_summaries.first().first, 0);
+    QVERIFY(QFileInfo::exists(dest("gone.html")));
+    QVERIFY(QFileInfo::exists(dest("gone.txt")));
+    QVERIFY(QFileInfo::exists(dest("a.html"))); // copying takes every file
+}
+
+void tst_TransferDriver::stopDuringSyncIsFailure()
+{
+    write(proj("a.html"));
+    write(dest("gone1.html"));
+    write(dest("gone2.html"));
+    // the click arrives with the first events the walk processes
+    QTimer::singleShot(0, this, [this] { clickCancel(*m_status); });
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QVERIFY(m_status->Stopped());
+    QCOMPARE(m_summaries, (QList<QPair<int, int>>{{-1, 0}}));
+    QVERIFY(!QFileInfo::exists(dest("a.html")));
+    QVERIFY(QFileInfo::exists(dest("gone2.html")));
+    QVERIFY(logLines().contains("    Error on file transfer!"));
+}
+
+void tst_TransferDriver::directCancelDuringCopy()
+{
+    write(proj("a-big.png"), QByteArray(16 * 1024 * 1024, 'b'));
+    write(proj("b.html"));
+    bool clicked = false;
+    m_onProgress = [&](qint64 bytes, qint64) {
+        if (bytes > 0 && !clicked) {
+            clicked = true;
+            clickCancel(*m_status);
+        }
+    };
+    run(tmAllFiles | tmSubDirs);
+    QVERIFY(clicked);
+    QCOMPARE(m_summaries, (QList<QPair<int, int>>{{-1, 0}}));
+    QVERIFY(!QFileInfo::exists(dest("a-big.png")));
+    QVERIFY(!QFileInfo::exists(dest("b.html")));
+    QVERIFY(logLines().contains("        *** Error copying: a-big.png"));
+    // a second run after the first one: the cancel handler meets no freed worker
+    QCoreApplication::postEvent(m_driver.get(), new QEvent(WM_CANCELTRANSFER));
+    QCoreApplication::processEvents();
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 2));
+}
+
+void tst_TransferDriver::caseRuleBelowDestinationOnly()
+{
+    m_project->RemotePath = m_dir->filePath("Dest");
+    m_project->CaseMode = tcLower;
+    write(proj("Sub/Index.HTML"));
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(m_summaries.first(), qMakePair(0, 1));
+    QVERIFY(QFileInfo::exists(m_dir->filePath("Dest/sub/index.html")));
+    // synchronising knows the turned names as the copies of the local files
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+    QVERIFY(QFileInfo::exists(m_dir->filePath("Dest/sub/index.html")));
+}
+
+void tst_TransferDriver::folderScopeKeepsMask()
+{
+    write(proj("sub/a.htm"));
+    write(proj("sub/b.html"));
+    write(proj("sub/c.txt"));
+    write(dest("sub/old.htm"));
+    write(dest("sub/old.html"));
+    run(tmFolder | tmSync, proj("sub/"), "*.htm");
+    QCOMPARE(m_summaries.first(), qMakePair(1, 1));
+    QVERIFY(QFileInfo::exists(dest("sub/a.htm")));
+    QVERIFY(!QFileInfo::exists(dest("sub/b.html")));
+    QVERIFY(!QFileInfo::exists(dest("sub/old.htm")));
+    QVERIFY(QFileInfo::exists(dest("sub/old.html")));
+    // without a type filter, a mask that names other types is kept as well
+    run(tmFolder, proj("sub/"), "*.txt");
+    QVERIFY(QFileInfo::exists(dest("sub/c.txt")));
+}
+
+void tst_TransferDriver::changedFilesScope()
+{
+    write(proj("a.html"));
+    write(proj("sub/b.html"));
+    write(proj("sub/c.html"));
+    write(m_dir->filePath("elsewhere/d.html"));
+    m_docs = {{proj("sub/b.html"), true}, {proj("sub/c.html"), false}, {proj("a.html"), true},
+              {m_dir->filePath("elsewhere/d.html"), true}};
+    run(tmChanged | tmSync);
+    QCOMPARE(m_summaries.first(), qMakePair(0, 2));
+    QVERIFY(QFileInfo::exists(dest("a.html")));
+    QVERIFY(QFileInfo::exists(dest("sub/b.html")));
+    QVERIFY(!QFileInfo::exists(dest("sub/c.html")));
+}
+
+void tst_TransferDriver::nothingToDoWithoutDocument()
+{
+    write(proj("a.html"));
+    run(tmCurrentFile);
+    QCOMPARE(m_summaries, (QList<QPair<int, int>>{{0, 0}}));
+    QVERIFY(logLines().contains("    Nothing to do!"));
+    // the command itself: no document is no error, the dialog runs
+    bool dialogRan = false;
+    m_driver->Env().RunDialog = [&](const QString &d, const QString &pr, int &mode, QString &dir, QString &, QString &) {
+        dialogRan = true;
+        [&] {
+            QCOMPARE(d, m_project->RemotePath);
+            QCOMPARE(pr, proj());
+            QVERIFY(dir.isEmpty());
+        }();
+        mode = tmCurrentDir;
+        return true;
+    };
+    m_driver->ActionTransferExecute();
+    QVERIFY(dialogRan);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+}
+
+void tst_TransferDriver::fileOutsideProjectIsRefused()
+{
+    m_active = m_dir->filePath("proj2/a.html");
+    bool dialogRan = false;
+    m_driver->Env().RunDialog = [&](const QString &, const QString &, int &, QString &, QString &, QString &) {
+        return dialogRan = true;
+    };
+    m_driver->ActionTransferExecute();
+    QVERIFY(!dialogRan);
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains("is not part of project"), qPrintable(m_errors.first()));
+    QVERIFY(m_summaries.isEmpty());
+}
+
+void tst_TransferDriver::logLinesFormat()
+{
+    write(proj("index.html"));
+    setTime(proj("index.html"), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+    write(proj("img/logo.png"));
+    write(dest("gone.html"));
+    run(tmAllFiles | tmSubDirs | tmSync);
+    run(tmCurrentFile);
+    const QStringList lines = logLines();
+    const QStringList patterns = {
+        R"(^Quelto \(Vers\. 1\.0\.0\)$)",
+        R"(^Transfer files to server: .+$)",
+        R"(^  Direct destination ==> .*/dest$)",
+        R"(^    Synchronize files$)",
+        R"(^      Root directory$)",
+        R"(^        File deleted: gone\.html$)",
+        R"(^    Copy files$)",
+        R"(^      Directory: img$)",
+        R"(^        File copied: logo\.png - \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)",
+        R"(^      Root directory$)",
+        R"(^        File copied: index\.html - 2024-01-02 03:04:05$)",
+        R"(^    1 file\(s\) deleted$)",
+        R"(^    2 file\(s\) copied$)",
+        R"(^Finished: .+$)",
+        R"(^$)",
+        R"(^Quelto \(Vers\. 1\.0\.0\)$)",
+        R"(^Transfer files to server: .+$)",
+        R"(^  Direct destination ==> .*/dest$)",
+        R"(^    Nothing to do!$)",
+        R"(^Finished: .+$)",
+        R"(^$)",
+        R"(^$)", // the text ends with CR LF
+    };
+    QVERIFY2(lines.size() == patterns.size(), qPrintable(lines.join('\n')));
+    for (int i = 0; i < patterns.size(); ++i)
+        QVERIFY2(QRegularExpression(patterns.at(i)).match(lines.at(i)).hasMatch(),
+                 qPrintable(QString("line %1: \"%2\" against %3").arg(i).arg(lines.at(i), patterns.at(i))));
+}
+
+void tst_TransferDriver::logSwitchedOffWritesNothing()
+{
+    m_log->UseLog = false;
+    write(proj("a.html"));
+    run(tmAllFiles);
+    QCOMPARE(m_summaries.first(), qMakePair(0, 1));
+    QVERIFY(!QFileInfo::exists(m_log->LogName));
+}
+
+void tst_TransferDriver::clearLocalDir()
+{
+    write(dest("a.html"));
+    write(dest("sub/b.html"));
+    write(dest("sub/deeper/c.html"));
+    write(m_dir->filePath("outside/keep.html"));
+    QVERIFY(QFile::link(m_dir->filePath("outside"), dest("sub/link")));
+    QVERIFY(QFile::link(m_dir->filePath("outside/keep.html"), dest("filelink.html")));
+    m_driver->ActionClearServerExecute();
+    QCOMPARE(m_summaries, (QList<QPair<int, int>>{{5, 0}}));
+    QVERIFY(!QFileInfo::exists(dest()));
+    QVERIFY(QFileInfo::exists(m_dir->filePath("outside/keep.html")));
+    const QStringList lines = logLines();
+    QVERIFY(lines.at(1).startsWith("Delete files on server: "));
+    QVERIFY(lines.contains("      Directory deleted: sub/deeper"));
+    QVERIFY(lines.contains("    5 file(s) deleted"));
+}
+
+void tst_TransferDriver::clearWithEmptyPathDoesNothing()
+{
+    m_project->RemotePath.clear();
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(m_dir->path());
+    write(m_dir->filePath("keep.html"));
+    m_driver->ActionClearServerExecute();
+    QDir::setCurrent(here);
+    QVERIFY(QFileInfo::exists(m_dir->filePath("keep.html")));
+    QCOMPARE(m_summaries, (QList<QPair<int, int>>{{0, 0}}));
+}
+
+// ---- FTP ------------------------------------------------------------------------------
+
+void tst_TransferDriver::startFtp(int server, bool tls)
+{
+    QString error;
+    Certificate cert;
+    if (tls)
+        QVERIFY2(makeCertificate(m_dir->path(), "server", false, cert, &error), qPrintable(error));
+    m_project->TransferMode = tmFtp;
+    m_project->Host = "127.0.0.1";
+    m_project->Passive = true;
+    m_project->SecureMode = tls ? 2 : 0;
+    if (server == 0) {
+        auto s = std::make_unique<Vsftpd>();
+        QVERIFY2(s->start(tls ? Vsftpd::ExplicitTls : Vsftpd::NoTls, cert, &error), qPrintable(error));
+        m_project->Username = "anonymous";
+        m_project->RemotePath = "/pub/site";
+        m_remoteRoot = s->uploadDir() + "/site";
+        m_server = std::move(s);
+    } else {
+        auto s = std::make_unique<PyFtpd>();
+        PyFtpd::Options o;
+        o.tls = tls;
+        o.cert = cert;
+        o.readLimit = server == 2 ? 256 * 1024 : 0;
+        QVERIFY2(s->start(o, &error), qPrintable(error));
+        m_project->Username = PyFtpd::user();
+        m_project->Password = PyFtpd::password();
+        m_project->RemotePath = "/site";
+        m_remoteRoot = s->root() + "/site";
+        m_server = std::move(s);
+    }
+    m_project->Port = m_server->port();
+}
+
+void tst_TransferDriver::ftpOnlyNewerAndSync_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("vsftpd plain") << 0 << false;
+    QTest::newRow("vsftpd TLS") << 0 << true;
+    QTest::newRow("pyftpdlib plain") << 1 << false;
+    QTest::newRow("pyftpdlib TLS") << 1 << true;
+}
+
+void tst_TransferDriver::ftpOnlyNewerAndSync()
+{
+    QFETCH(int, server);
+    QFETCH(bool, tls);
+    startFtp(server, tls);
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-3600);
+    for (const char *f : {"index.html", "sub/page.html", "sub/deeper/style.css", "img/logo.png", "~draft.html"}) {
+        write(proj(f), QByteArray("content of ") + f);
+        setTime(proj(f), t);
+    }
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_summaries.last(), qMakePair(0, 4));
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/sub/deeper/style.css"), QByteArray("content of sub/deeper/style.css"));
+    QVERIFY(!QFileInfo::exists(m_remoteRoot + "/~draft.html"));
+    QVERIFY(logLines().contains("      Directory: sub/deeper"));
+
+    // nothing changed: nothing sent
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+
+    // one file newer: only that one
+    write(proj("sub/page.html"), "changed");
+    setTime(proj("sub/page.html"), t.addSecs(600));
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 1));
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/sub/page.html"), QByteArray("changed"));
+
+    // synchronising removes what no longer exists locally, and nothing above the destination
+    QVERIFY(QFile::remove(proj("img/logo.png")));
+    QVERIFY(QFile::remove(proj("sub/deeper/style.css")));
+    write(QFileInfo(m_remoteRoot).path() + "/beside.html");
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_summaries.last(), qMakePair(2, 0));
+    QVERIFY(!QFileInfo::exists(m_remoteRoot + "/img/logo.png"));
+    QVERIFY(!QFileInfo::exists(m_remoteRoot + "/sub/deeper/style.css"));
+    QVERIFY(QFileInfo::exists(m_remoteRoot + "/index.html"));
+    QVERIFY(QFileInfo::exists(QFileInfo(m_remoteRoot).path() + "/beside.html"));
+    const QStringList lines = logLines();
+    QVERIFY(lines.contains(QString("  FTP: 127.0.0.1 ==> %1").arg(m_project->RemotePath)));
+    QVERIFY(lines.contains("        File deleted: logo.png"));
+    QVERIFY(lines.contains("    2 file(s) deleted"));
+}
+
+void tst_TransferDriver::ftpTimeSkew_data()
+{
+    QTest::addColumn<int>("remoteOlder");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("remote 3 s older") << 3 << false << false;
+    QTest::newRow("remote 10 s older") << 10 << false << true;
+    QTest::newRow("remote 3 s older, overwrite all") << 3 << true << true;
+}
+
+void tst_TransferDriver::ftpTimeSkew()
+{
+    QFETCH(int, remoteOlder);
+    QFETCH(bool, overwrite);
+    QFETCH(bool, sent);
+    startFtp(1, false);
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-7200);
+    write(proj("a.html"), "local");
+    setTime(proj("a.html"), t);
+    write(m_remoteRoot + "/a.html", "remote");
+    setTime(m_remoteRoot + "/a.html", t.addSecs(-remoteOlder));
+    run(tmAllFiles | (overwrite ? tmOverwrite : 0));
+    QCOMPARE(m_summaries.last(), qMakePair(0, sent ? 1 : 0));
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/a.html"), QByteArray(sent ? "local" : "remote"));
+}
+
+void tst_TransferDriver::ftpCancelDuringUpload()
+{
+    startFtp(2, false); // slow data connections
+    write(proj("a-big.png"), QByteArray(2 * 1024 * 1024, 'b'));
+    write(proj("b.html"));
+    bool clicked = false;
+    m_onProgress = [&](qint64 bytes, qint64) {
+        if (bytes > 0 && !clicked) {
+            clicked = true;
+            clickCancel(*m_status);
+        }
+    };
+    run(tmAllFiles);
+    QVERIFY(clicked);
+    QVERIFY(m_status->Stopped());
+    QCOMPARE(m_summaries.last().first, -1);
+    QVERIFY(!QFileInfo::exists(m_remoteRoot + "/b.html"));
+    QVERIFY(logLines().contains("    Error on file transfer!"));
+}
+
+void tst_TransferDriver::ftpClearServer()
+{
+    startFtp(1, false);
+    write(m_remoteRoot + "/a.html");
+    write(m_remoteRoot + "/sub/b.html");
+    write(m_remoteRoot + "/sub/Deep/C.html");
+    m_project->CaseMode = tcLower; // listed names are used as they are
+    m_driver->ActionClearServerExecute();
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_summaries.last(), qMakePair(3, 0));
+    QVERIFY(QFileInfo(m_remoteRoot).isDir());
+    QCOMPARE(QDir(m_remoteRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void tst_TransferDriver::ftpConnectionFailure()
+{
+    m_project->TransferMode = tmFtp;
+    m_project->Host = "127.0.0.1";
+    m_project->Port = freePort();
+    m_project->Username = "nobody";
+    m_project->Password = "x";
+    write(proj("a.html"));
+    run(tmAllFiles);
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains("Connection to FTP server:"), qPrintable(m_errors.first()));
+    QVERIFY(m_summaries.isEmpty());
+    QCOMPARE(m_driver->NDel(), -1);
+    QVERIFY(!m_status->isVisible());
+}
+
+QTEST_MAIN(tst_TransferDriver)
+#include "tst_TransferDriver.moc"
