@@ -569,6 +569,7 @@ void THauptForm::FormCreate(const QStringList &args)
     CreateLayout();
     CreateMenus();
     m_projects = new TProjectCommands(*this);
+    TransferProject = [this] { return m_projects->ActProject(); };
     GnuGetText::TranslateComponent(this);
 
     SetMainForm(this);
