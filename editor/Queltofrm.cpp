@@ -18,6 +18,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/dialogs/HListBox.h"
+#include "foundation/dialogs/SelectListItems.h"
 #include "platform/LanguageIds.h"
 #include "platform/SynEditKeyCmds.h"
 
@@ -399,6 +400,13 @@ void THauptForm::CreateMenus()
     m_dictMenu->setObjectName(QStringLiteral("mnDictLanguage"));
     m_dictGroup = new QActionGroup(this);
     m_dictGroup->setExclusive(true);
+    {
+        auto *dicts = new QAction(QStringLiteral("Dictionaries .."), this);
+        dicts->setObjectName(QStringLiteral("ActionDictionaries"));
+        connect(dicts, &QAction::triggered, this, &THauptForm::SelectDictionaries);
+        m_actions << dicts;
+        m_prefMenu->insertAction(m_dictMenu->menuAction(), dicts);
+    }
     m_engineMenu = m_prefMenu->addMenu(QStringLiteral("Pre&view"));
     m_engineMenu->setObjectName(QStringLiteral("mnPreviewEngine"));
     m_prefMenu->addSeparator();
@@ -765,6 +773,30 @@ void THauptForm::BuildDictionaryMenu()
     m_dictMenu->addSeparator();
     for (int i = 0; i < DictLangList.size(); ++i)
         add(DictLangList.at(i), DictLangIds.at(i));
+}
+
+void THauptForm::SelectDictionaries()
+{
+    // Every installed dictionary, ticked when it is loaded at start (all when the list is empty).
+    TEntryList entries;
+    QList<quint16> ids;
+    for (const TDictionaryProps &d : SynEditSpellCheck->AllDictionaries()) {
+        if (d.Id == 0 || ids.contains(d.Id))
+            continue;
+        const bool ticked = Settings.Dictionaries.isEmpty() || Settings.Dictionaries.contains(d.Id);
+        entries.append(TListEntry{TSynEditSpellCheck::LanguageNameOf(d.Id), ticked ? 1 : 0});
+        ids << d.Id;
+    }
+    if (!ExecuteSelectListItemsDialog(MainFormCenterPos, windowTitle(), _("Select dictionaries to be loaded"),
+                                      _("Languages"), entries))
+        return;
+    Settings.Dictionaries.clear();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).object.toInt() & 1)
+            Settings.Dictionaries << ids.at(i);
+    }
+    Restart::RequestRestart(_("To change the selection of dictionaries, the program must be restarted!"), this,
+                            ProgramArgs);
 }
 
 QList<QPair<QString, quint16>> THauptForm::DictLanguages() const

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -47,6 +48,7 @@ private slots:
     void mouseBackAndForward();
     void wheelOverTabsSwitches();
     void spellingFromThePopup();
+    void dictionariesToLoad();
 
 private:
     THauptForm *start(const QStringList &args = {});
@@ -455,6 +457,37 @@ void TestQueltofrm::spellingFromThePopup()
     QTRY_VERIFY(css->EditorPopup()->isVisible());
     QVERIFY(!css->findChild<QAction *>("actAddWord")->isVisible());
     css->EditorPopup()->hide();
+}
+
+void TestQueltofrm::dictionariesToLoad()
+{
+    THauptForm *form = start({file("a.html")});
+    QVERIFY(form->Settings.Dictionaries.isEmpty());
+    // Untick the first language, OK, then No to the restart question.
+    QString unticked;
+    TransferDialogDriver::OnNextModal([&unticked](QWidget *modal) {
+        auto *list = modal->findChild<QListWidget *>();
+        QVERIFY(list && list->count() >= 3);
+        unticked = list->item(0)->text();
+        list->item(0)->setCheckState(Qt::Unchecked);
+        TransferDialogDriver::OnNextModal([](QWidget *question) {
+            for (QAbstractButton *b : question->findChildren<QAbstractButton *>())
+                if (b->text().contains("No"))
+                    b->click();
+        });
+        static_cast<QDialog *>(modal)->accept();
+    });
+    form->Action("ActionDictionaries")->trigger();
+    QList<int> expected;
+    for (int i = 0; i < form->DictLangIds.size(); ++i)
+        if (form->DictLangList.at(i) != unticked)
+            expected << form->DictLangIds.at(i);
+    QList<int> got = form->Settings.Dictionaries;
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(got.size(), form->DictLangIds.size() - 1);
+    QCOMPARE(got, expected);
+    QVERIFY(form->isVisible());
 }
 
 QTEST_MAIN(TestQueltofrm)
