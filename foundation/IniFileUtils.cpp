@@ -1,6 +1,7 @@
 #include "foundation/IniFileUtils.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/StringUtils.h"
 #include "platform/SaveFile.h"
 #include "platform/Win1252.h"
 
@@ -21,54 +22,6 @@ bool sameName(const QString &a, const QString &b)
 }
 
 } // namespace
-
-bool StrToInt64Ex(const QString &text, qint64 &value)
-{
-    QString s = text.trimmed();
-    bool negative = false;
-    if (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) {
-        negative = s.startsWith(QLatin1Char('-'));
-        s.remove(0, 1);
-    }
-    int base = 10;
-    if (s.startsWith(QLatin1Char('$'))) {
-        base = 16;
-        s.remove(0, 1);
-    } else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        base = 16;
-        s.remove(0, 2);
-    }
-    if (s.isEmpty())
-        return false;
-    for (const QChar c : s) {
-        const bool ok = base == 10 ? c.isDigit() && c.unicode() < 128
-                                   : (c.isDigit() && c.unicode() < 128) || QStringLiteral("abcdefABCDEF").contains(c);
-        if (!ok)
-            return false;
-    }
-    bool ok = false;
-    if (base == 16) {
-        // Hexadecimal texts are 64-bit patterns: $FFFFFFFFFFFFFFFF is -1.
-        const quint64 u = s.toULongLong(&ok, 16);
-        if (!ok)
-            return false;
-        value = negative ? -qint64(u) : qint64(u);
-        return true;
-    }
-    const quint64 u = s.toULongLong(&ok, 10);
-    if (!ok)
-        return false;
-    if (negative) {
-        if (u > quint64(std::numeric_limits<qint64>::max()) + 1)
-            return false;
-        value = qint64(0 - u);
-    } else {
-        if (u > quint64(std::numeric_limits<qint64>::max()))
-            return false;
-        value = qint64(u);
-    }
-    return true;
-}
 
 QString DecodeTextWithBom(const QByteArray &bytes)
 {
@@ -256,7 +209,7 @@ int TUnicodeIniFile::ReadInteger(const QString &section, const QString &ident, i
 {
     const Entry *e = findEntry(section, ident);
     qint64 v = 0;
-    if (!e || !StrToInt64Ex(e->value, v) || v < std::numeric_limits<int>::min()
+    if (!e || !TryStrToInt64(e->value.trimmed(), v) || v < std::numeric_limits<int>::min()
         || v > std::numeric_limits<int>::max()) {
         // "$FFFFFFFF" is -1 as a 32-bit pattern.
         if (e && v > std::numeric_limits<int>::max() && v <= 0xFFFFFFFFLL
@@ -278,7 +231,7 @@ qint64 TUnicodeIniFile::ReadInt64(const QString &section, const QString &ident, 
     else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         return def;
     qint64 v = 0;
-    return StrToInt64Ex(s, v) ? v : def;
+    return TryStrToInt64(s.trimmed(), v) ? v : def;
 }
 
 bool TUnicodeIniFile::ReadBool(const QString &section, const QString &ident, bool def) const

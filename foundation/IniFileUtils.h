@@ -83,9 +83,5 @@ private:
     std::vector<Section> m_sections;
 };
 
-// Text to 64-bit integer as the stored files use it: optional sign, decimal, or
-// hexadecimal after "$" or "0x". "-$10" -> -16; "12abc" -> nullopt.
-bool StrToInt64Ex(const QString &text, qint64 &value);
-
 // Decodes a text file by its byte-order mark: UTF-8, UTF-16LE/BE, else Windows-1252.
 QString DecodeTextWithBom(const QByteArray &bytes);
