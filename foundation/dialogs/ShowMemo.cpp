@@ -58,11 +58,6 @@ constexpr int kDesignHeight = 500;
 
 QPointer<TShowTextDialog> g_viewer;
 
-QString dt(const char *text)
-{
-    return GnuGetText::dgettext(kDomain, text);
-}
-
 QByteArray bomOf(int codePage)
 {
     switch (codePage) {
@@ -284,7 +279,8 @@ bool PrintTextLines(QPrinter &printer, const QStringList &lines, const ShowMemo:
         if (error)
             *error = printer.outputFileName().isEmpty()
                          ? printer.printerName()
-                         : TryFormat(dt("Error writing to \"%s\""), {printer.outputFileName()});
+                         : TryFormat(GnuGetText::dgettext("dialogs", "Error writing to \"%s\""),
+                                     {printer.outputFileName()});
         return false;
     }
     const QRectF mm = printer.pageRect(QPrinter::Millimeter);
@@ -312,7 +308,7 @@ bool PrintTextLines(QPrinter &printer, const QStringList &lines, const ShowMemo:
     p.setFont(font);
     const QFontMetrics metrics = p.fontMetrics();
     const int lineStep = metrics.height() + 3;
-    const QString fileLabel = dt("File: ");
+    const QString fileLabel = GnuGetText::dgettext("dialogs", "File: ");
     const QString fileText = fileLabel + ShortenPath(fileName, 80 - int(fileLabel.size()));
 
     int y = top;
@@ -330,7 +326,7 @@ bool PrintTextLines(QPrinter &printer, const QStringList &lines, const ShowMemo:
             p.setFont(bold);
             const int boldStep = p.fontMetrics().height() + 3;
             drawAt(left, title);
-            const QString pageText = TryFormat(dt("Page: %u"), {page});
+            const QString pageText = TryFormat(GnuGetText::dgettext("dialogs", "Page: %u"), {page});
             drawAt(right - p.fontMetrics().horizontalAdvance(pageText), pageText);
             y += boldStep;
             drawAt(left, fileText);
@@ -389,7 +385,8 @@ TShowFindDialog::TShowFindDialog(QWidget *parent) : QDialog(parent)
             emit FindNext();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(edFind, &QLineEdit::textChanged, this, [this](const QString &t) { btnFind->setEnabled(!t.isEmpty()); });
+    connect(edFind, &QLineEdit::textChanged, this,
+            [this](const QString &t) { btnFind->setEnabled(!t.isEmpty()); });
     btnFind->setEnabled(false);
 
     auto *grid = new QGridLayout(this);
@@ -516,7 +513,7 @@ TShowTextDialog::TShowTextDialog(QWidget *parent) : QDialog(parent)
     connect(Memo, &QPlainTextEdit::textChanged, this, &TShowTextDialog::updateLineDisplay);
     connect(FindDialog, &TShowFindDialog::FindNext, this, [this] {
         if (!search(FindDialog->FindText(), FindDialog->Down(), false))
-            ErrorDialog(TryFormat(dt("\"%s\" not found!"), {FindDialog->FindText()}));
+            ErrorDialog(TryFormat(GnuGetText::dgettext("dialogs", "\"%s\" not found!"), {FindDialog->FindText()}));
     });
 
     // The keys work whatever has the focus, in the viewer and in its find dialog.
@@ -630,12 +627,13 @@ void TShowTextDialog::Execute(const QString &title, const QString &textDatei, co
     layoutButtons(buttons);
 
     if (buttons.Contains(sbCodepage) && m_codePageList.isEmpty())
-        GetCodePageList(m_codePageList, dt("Automatic"));
+        GetCodePageList(m_codePageList, GnuGetText::dgettext("dialogs", "Automatic"));
     if (m_codePage == 0)
         m_codePage = codePage;
     m_dlgType = dlgType;
     if (!QFileInfo::exists(textDatei)) {
-        ErrorDialog(dt("File: ") + TryFormat(dt("\"%s\" not found!"), {textDatei}));
+        ErrorDialog(GnuGetText::dgettext("dialogs", "File: ")
+                    + TryFormat(GnuGetText::dgettext("dialogs", "\"%s\" not found!"), {textDatei}));
         return;
     }
     m_textName = textDatei;
@@ -721,7 +719,8 @@ bool TShowTextDialog::loadFile(const QString &fileName)
         if (file.error() == QFileDevice::NoError) {
             TShowTextDecoded decoded = DecodeShowText(bytes, m_codePage);
             if (decoded.CodePageFailed) {
-                ErrorDialogAt(BottomRightPos(EncBtn), dt("Invalid code page - Windows default is used!"));
+                ErrorDialogAt(BottomRightPos(EncBtn),
+                              GnuGetText::dgettext("dialogs", "Invalid code page - Windows default is used!"));
                 m_codePage = kAnsiCodePage;
             }
             m_raw = decoded.Text;
@@ -732,7 +731,8 @@ bool TShowTextDialog::loadFile(const QString &fileName)
     if (m_loaded)
         Memo->setPlainText(DisplayText(m_raw));
     else
-        Memo->setPlainText(QStringLiteral("*** ") + TryFormat(dt("Error loading file: \"%s\""), {m_textName}));
+        Memo->setPlainText(QStringLiteral("*** ")
+                           + TryFormat(GnuGetText::dgettext("dialogs", "Error loading file: \"%s\""), {m_textName}));
     return m_loaded;
 }
 
@@ -761,7 +761,7 @@ void TShowTextDialog::updateLineDisplay()
 {
     const int line = Memo->textCursor().blockNumber() + 1;
     const int total = ShownLineCount(Memo->toPlainText()) + 1;
-    LinePanel->setText(TryFormat(dt(" Line: %u of %u"), {line, total}));
+    LinePanel->setText(TryFormat(GnuGetText::dgettext("dialogs", " Line: %u of %u"), {line, total}));
 }
 
 void TShowTextDialog::showEvent(QShowEvent *event)
@@ -832,7 +832,7 @@ void TShowTextDialog::findAgain(bool reverse)
     }
     const bool down = FindDialog->Down() != reverse;
     if (!search(text, down, false))
-        ErrorDialog(TryFormat(dt("\"%s\" not found!"), {text}));
+        ErrorDialog(TryFormat(GnuGetText::dgettext("dialogs", "\"%s\" not found!"), {text}));
 }
 
 void TShowTextDialog::openSearch()
@@ -874,7 +874,8 @@ void TShowTextDialog::navigate(bool sections, bool next)
     } else {
         setCaretKeepingView(cursor);
     }
-    MessagePanel->setText(sections ? dt("No further sections!") : dt("No further errors!"));
+    MessagePanel->setText(sections ? GnuGetText::dgettext("dialogs", "No further sections!")
+                                   : GnuGetText::dgettext("dialogs", "No further errors!"));
 }
 
 // ---- deleting
@@ -886,15 +887,15 @@ void TShowTextDialog::deleteClicked()
         deleteSelection();
         return;
     }
-    if (ConfirmDialogAt(at, TryFormat(dt("Delete file \"%s\"?"), {m_textName}), mbYes)) {
+    if (ConfirmDialogAt(at, TryFormat(GnuGetText::dgettext("dialogs", "Delete file \"%s\"?"), {m_textName}), mbYes)) {
         QFile file(m_textName);
         if (file.remove()) {
             Memo->clear();
             m_raw.clear();
             m_loaded = false;
         } else {
-            ErrorDialog(TryFormat(dt("Error deleting file \"%s\""), {m_textName}) + QStringLiteral("\n")
-                        + file.errorString());
+            ErrorDialog(TryFormat(GnuGetText::dgettext("dialogs", "Error deleting file \"%s\""), {m_textName})
+                        + QStringLiteral("\n") + file.errorString());
         }
     }
     if (m_dlgType == stModal)
@@ -903,7 +904,7 @@ void TShowTextDialog::deleteClicked()
 
 void TShowTextDialog::deleteSelection()
 {
-    if (!ConfirmDialogAt(pos() + QPoint(200, 100), dt("Delete selected text?"), mbYes))
+    if (!ConfirmDialogAt(pos() + QPoint(200, 100), GnuGetText::dgettext("dialogs", "Delete selected text?"), mbYes))
         return;
     QTextCursor cursor = Memo->textCursor();
     if (!m_loaded) {
@@ -917,7 +918,8 @@ void TShowTextDialog::deleteSelection()
     raw.remove(from, to - from);
     QString reason;
     if (!WriteFileAtomic(m_textName, EncodeShowText(raw, m_format), &reason)) {
-        ErrorDialog(TryFormat(dt("Error writing to \"%s\""), {m_textName}) + QStringLiteral("\n") + reason);
+        ErrorDialog(TryFormat(GnuGetText::dgettext("dialogs", "Error writing to \"%s\""), {m_textName})
+                    + QStringLiteral("\n") + reason);
         return;
     }
     m_raw = raw;
@@ -932,7 +934,7 @@ void TShowTextDialog::printClicked()
     const QTextCursor selection = Memo->textCursor();
     bool selectedOnly = false;
     if (selection.hasSelection())
-        selectedOnly = ConfirmDialog(dt("Print selected lines?"), mbYes);
+        selectedOnly = ConfirmDialog(GnuGetText::dgettext("dialogs", "Print selected lines?"), mbYes);
 
     std::unique_ptr<QPrinter> own;
     QPrinter *printer = m_printer;
@@ -962,7 +964,8 @@ void TShowTextDialog::printClicked()
     const bool ok = PrintTextLines(*printer, lines, m_printerSettings, m_title, m_textName, &error);
     QApplication::restoreOverrideCursor();
     if (!ok)
-        ErrorDialog(dt("Printing failed!") + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
+        ErrorDialog(GnuGetText::dgettext("dialogs", "Printing failed!")
+                    + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
 }
 
 // ---- font, code page, open

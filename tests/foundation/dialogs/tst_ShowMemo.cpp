@@ -1,5 +1,6 @@
 #include "foundation/dialogs/ShowMemo.h"
 
+#include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/ListSelectDlg.h"
 #include "platform/Win1252.h"
@@ -116,12 +117,15 @@ private slots:
     void printToPdf_data();
     void printToPdf();
     void printNeedsAPrinter();
+    void printErrorIsReported();
     void codePageFromThePickList();
     void invalidCodePageFallsBack();
     void missingFileIsReported();
     void escapeClosesAndUpdateShowsLoadError();
     void openAnotherFile();
     void viewSettingsRoundTrip();
+    void translated_data();
+    void translated();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -640,6 +644,20 @@ void tst_ShowMemo::printNeedsAPrinter()
     QCOMPARE(m_viewer->PrinterSettings().PrtName.isEmpty(), !installed);
 }
 
+void tst_ShowMemo::printErrorIsReported()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = m_dir->filePath("no such folder/out.pdf");
+    printer.setOutputFileName(pdf);
+    m_viewer->SetPrinter(&printer);
+    m_viewer->PrintDialog = [](QPrinter &, QWidget *) { return true; };
+    TEditorDialogAnswer answers;
+    showLog(writeFile("quelto.log", twoRunLog()));
+    QTest::mouseClick(m_viewer->PrintBtn, Qt::LeftButton);
+    QCOMPARE(answers.Texts(), QStringList{"Printing failed!\nError writing to \"" + pdf + "\""});
+}
+
 void tst_ShowMemo::codePageFromThePickList()
 {
     const QString file = writeFile("cp.txt", QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2\r\n"));
@@ -751,6 +769,33 @@ void tst_ShowMemo::viewSettingsRoundTrip()
     QCOMPARE(r->ReadInteger("View", "FontSize", 0), 12);
     QCOMPARE(r->ReadInteger("View", "FontStyle", 0), 1);
     QCOMPARE(r->ReadString("View", "FontName", ""), "DejaVu Sans Mono");
+}
+
+void tst_ShowMemo::translated_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("texts"); // Delete, Close, line display, no further errors, hint
+    QTest::newRow("German") << "de"
+                            << QStringList{"&Löschen", "Schließen", " Zeile: 16 von 16", "Keine weiteren Fehler!",
+                                           "Zum nächsten Abschnitt"};
+    QTest::newRow("Hungarian") << "hu"
+                               << QStringList{"&Törlés", "Bezárás", " Sor: 16 / 16", "Nincs több hiba!",
+                                              "Ugrás a következő szakaszra"};
+}
+
+void tst_ShowMemo::translated()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, texts);
+    GnuGetText::UseLanguage(language);
+    m_viewer = std::make_unique<TShowTextDialog>();
+    const QString hint = m_viewer->NextSectBtn->toolTip();
+    showLog(writeFile("quelto.log", twoRunLog()));
+    QTest::mouseClick(m_viewer->NextErrBtn, Qt::LeftButton);
+    const QStringList found = {m_viewer->DeleteBtn->text(), m_viewer->EndeBtn->text(), m_viewer->LinePanel->text(),
+                               m_viewer->MessagePanel->text(), hint};
+    GnuGetText::UseLanguage(QStringLiteral("C"));
+    QCOMPARE(found, texts);
 }
 
 QTEST_MAIN(tst_ShowMemo)
