@@ -606,6 +606,7 @@ void TShowTextDialog::Execute(const QString &title, const QString &textDatei, co
         if (QFileInfo::exists(textDatei)) {
             loadFile(textDatei);
             showText();
+            setWindowTitle(m_title + QStringLiteral(" [") + textDatei + QLatin1Char(']'));
         }
         raise();
         activateWindow();
@@ -726,6 +727,9 @@ bool TShowTextDialog::loadFile(const QString &fileName)
             m_raw = decoded.Text;
             m_format = decoded.Format;
             m_loaded = true;
+            const QFileInfo read(fileName);
+            m_loadedSize = read.size();
+            m_loadedTime = read.lastModified();
         }
     }
     if (m_loaded)
@@ -911,6 +915,16 @@ void TShowTextDialog::deleteSelection()
         cursor.removeSelectedText();
         return;
     }
+    // Writing back what was read would drop what has been added since (a log run).
+    const QFileInfo now(m_textName);
+    if (!now.exists() || now.size() != m_loadedSize || now.lastModified() != m_loadedTime) {
+        ErrorDialog(TryFormat(GnuGetText::dgettext("dialogs", "\"%s\" has been changed since it was loaded; "
+                                                              "nothing was deleted."),
+                              {m_textName}));
+        loadFile(m_textName);
+        showText();
+        return;
+    }
     // The file keeps its encoding and its line ends; a failed write keeps the old file.
     const int from = RawTextPosition(m_raw, cursor.selectionStart());
     const int to = RawTextPosition(m_raw, cursor.selectionEnd());
@@ -923,6 +937,9 @@ void TShowTextDialog::deleteSelection()
         return;
     }
     m_raw = raw;
+    const QFileInfo written(m_textName);
+    m_loadedSize = written.size();
+    m_loadedTime = written.lastModified();
     cursor.removeSelectedText();
     Memo->setTextCursor(cursor);
 }

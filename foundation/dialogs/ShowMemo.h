@@ -3,6 +3,7 @@
 #include "foundation/WinUtils.h"          // TCodePageEntry
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDialog>
 #include <QPageLayout>
 #include <QPoint>
@@ -247,6 +248,8 @@ private:
     QString m_textName;
     QString m_raw; // the shown text with the file's line ends
     bool m_loaded = false;
+    qint64 m_loadedSize = -1; // the file as it was read, to see a change before writing
+    QDateTime m_loadedTime;
     TShowTextFormat m_format;
     ShowMemo::TPrinterSettings m_printerSettings;
     QPrinter *m_printer = nullptr;

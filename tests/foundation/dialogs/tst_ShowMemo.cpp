@@ -112,6 +112,7 @@ private slots:
     void deleteSelectionKeepsEncoding_data();
     void deleteSelectionKeepsEncoding();
     void failedWriteKeepsTheFile();
+    void changedFileIsNotOverwritten();
     void deleteFileInModalViewer_data();
     void deleteFileInModalViewer();
     void printToPdf_data();
@@ -121,6 +122,7 @@ private slots:
     void codePageFromThePickList();
     void invalidCodePageFallsBack();
     void missingFileIsReported();
+    void executeWhileShownShowsTheFile();
     void escapeClosesAndUpdateShowsLoadError();
     void openAnotherFile();
     void viewSettingsRoundTrip();
@@ -544,6 +546,26 @@ void tst_ShowMemo::failedWriteKeepsTheFile()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"full.log"});
 }
 
+void tst_ShowMemo::changedFileIsNotOverwritten()
+{
+    const QString file = writeFile("grows.log", "Lindaro\r\nrun 1\r\n");
+    TEditorDialogAnswer answers;
+    answers.Queue(6); // Yes, delete
+    showLog(file, stShow, 1);
+    QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
+    QTest::keyClick(m_viewer->Memo, Qt::Key_Down, Qt::ShiftModifier);
+    // Another run appends to the log while it is shown.
+    QFile log(file);
+    QVERIFY(log.open(QIODevice::Append));
+    log.write("Lindaro\r\nrun 2\r\n");
+    log.close();
+    QTest::keyClick(m_viewer->Memo, Qt::Key_Delete);
+    QCOMPARE(answers.Texts(), QStringList({"Delete selected text?",
+                                           "\"" + file + "\" has been changed since it was loaded; nothing was deleted."}));
+    QCOMPARE(TestSupport::readAll(file), QByteArray("Lindaro\r\nrun 1\r\nLindaro\r\nrun 2\r\n"));
+    QCOMPARE(m_viewer->Memo->toPlainText(), "Lindaro\nrun 1\nLindaro\nrun 2\n");
+}
+
 void tst_ShowMemo::deleteFileInModalViewer_data()
 {
     QTest::addColumn<int>("answer");
@@ -703,6 +725,23 @@ void tst_ShowMemo::missingFileIsReported()
     showLog(missing);
     QCOMPARE(answers.Texts(), QStringList{"File: \"" + missing + "\" not found!"});
     QVERIFY(!m_viewer->isVisible());
+}
+
+void tst_ShowMemo::executeWhileShownShowsTheFile()
+{
+    QByteArray many;
+    for (int i = 1; i <= 50; ++i)
+        many += "line " + QByteArray::number(i) + "\r\n";
+    showLog(writeFile("first.log", "first\r\n"), stShow, 20);
+    QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
+    const QString second = writeFile("second.log", many);
+    m_viewer->Execute("Other", second, {}, {}, {}, {}, {}, {}, {}, QPoint(300, 300), 0, stShow, {sbOpen}, 0);
+    QCOMPARE(m_viewer->Memo->toPlainText(), DisplayText(QString::fromLatin1(many)));
+    QCOMPARE(m_viewer->Memo->textCursor().blockNumber(), 19); // the earlier call's line
+    QCOMPARE(m_viewer->windowTitle(), "Quelto - Vers. 6.4 [" + second + "]");
+    QVERIFY(m_viewer->DeleteBtn->isVisible());
+    QVERIFY(!m_viewer->OpenBtn->isVisible());
+    QCOMPARE(m_viewer->pos(), QPoint(40, 30));
 }
 
 void tst_ShowMemo::escapeClosesAndUpdateShowsLoadError()
