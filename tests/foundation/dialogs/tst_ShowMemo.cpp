@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -119,6 +120,8 @@ private slots:
     void printToPdf();
     void printNeedsAPrinter();
     void printErrorIsReported();
+    void fontChosen_data();
+    void fontChosen();
     void codePageFromThePickList();
     void invalidCodePageFallsBack();
     void missingFileIsReported();
@@ -678,6 +681,40 @@ void tst_ShowMemo::printErrorIsReported()
     showLog(writeFile("quelto.log", twoRunLog()));
     QTest::mouseClick(m_viewer->PrintBtn, Qt::LeftButton);
     QCOMPARE(answers.Texts(), QStringList{"Printing failed!\nError writing to \"" + pdf + "\""});
+}
+
+void tst_ShowMemo::fontChosen_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("14 points") << 14 << 14;
+    QTest::newRow("above 24: 24") << 30 << 24;
+    QTest::newRow("below 6: 6") << 4 << 6;
+}
+
+void tst_ShowMemo::fontChosen()
+{
+    QFETCH(int, size);
+    QFETCH(int, expected);
+    m_viewer->Execute("Viewer", writeFile("f.txt", "text\r\n"), {}, {}, {}, {}, {}, {}, {}, QPoint(40, 30), 0,
+                      stShow, {sbFont}, 0);
+    QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
+    bool fontDialog = false;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFontDialog *>(modal);
+        fontDialog = dialog && dialog->testOption(QFontDialog::MonospacedFonts);
+        if (dialog) {
+            QFont f(QStringLiteral("DejaVu Sans Mono"), size);
+            f.setBold(true);
+            dialog->setCurrentFont(f);
+            dialog->accept();
+        }
+    });
+    QTest::mouseClick(m_viewer->FontBtn, Qt::LeftButton);
+    QVERIFY(fontDialog);
+    QCOMPARE(m_viewer->Memo->font().family(), "DejaVu Sans Mono");
+    QCOMPARE(m_viewer->Memo->font().pointSize(), expected);
+    QVERIFY(m_viewer->Memo->font().bold());
 }
 
 void tst_ShowMemo::codePageFromThePickList()
