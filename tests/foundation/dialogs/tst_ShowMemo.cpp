@@ -120,6 +120,7 @@ private slots:
     void printToPdf();
     void printNeedsAPrinter();
     void printErrorIsReported();
+    void printThroughThePrintDialog();
     void fontChosen_data();
     void fontChosen();
     void codePageFromThePickList();
@@ -715,6 +716,29 @@ void tst_ShowMemo::fontChosen()
     QCOMPARE(m_viewer->Memo->font().family(), "DejaVu Sans Mono");
     QCOMPARE(m_viewer->Memo->font().pointSize(), expected);
     QVERIFY(m_viewer->Memo->font().bold());
+}
+
+void tst_ShowMemo::printThroughThePrintDialog()
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    QVERIFY2(!pdftotext.isEmpty(), "pdftotext is missing (Debian package poppler-utils)");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_dir->filePath("dialog.pdf"));
+    m_viewer->SetPrinter(&printer);
+    showLog(writeFile("quelto.log", twoRunLog()));
+    QString dialogClass;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        dialogClass = QString::fromLatin1(modal->metaObject()->className());
+        QTest::keyClick(modal, Qt::Key_Return); // the dialog's default: Print
+    });
+    QTest::mouseClick(m_viewer->PrintBtn, Qt::LeftButton);
+    QVERIFY2(dialogClass.contains("PrintDialog"), qPrintable(dialogClass));
+    QProcess p;
+    p.start(pdftotext, {"-layout", m_dir->filePath("dialog.pdf"), "-"});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(text.contains("*** Error deleting: c.html"), qPrintable(text));
 }
 
 void tst_ShowMemo::codePageFromThePickList()
