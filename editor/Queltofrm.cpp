@@ -289,6 +289,9 @@ THauptForm::THauptForm(const QStringList &args, QWidget *parent) : QMainWindow(p
 THauptForm::~THauptForm()
 {
     qApp->removeEventFilter(this);
+    // The document area outlives this part of the form: no activation may reach it any more.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
+    disconnect(m_tabs, nullptr, this, nullptr);
 }
 
 QAction *THauptForm::Action(const QString &objectName) const
