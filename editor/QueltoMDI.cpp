@@ -864,6 +864,8 @@ void TMDIForm::Activate() { formActivate(); }
 
 void TMDIForm::SetActiveDocument(bool active)
 {
+    if (active)
+        HtmlActions::DocumentActivated(*this);
     if (!m_externalPanel)
         return;
     if (active) {

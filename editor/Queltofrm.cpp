@@ -1,4 +1,6 @@
 #include "editor/Queltofrm.h"
+#include "editor/FindReplDlg.h"
+#include "editor/insert/InsertDialogs.h"
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
 #include "publishing/FtpUtils.h"
@@ -288,6 +290,7 @@ THauptForm::THauptForm(const QStringList &args, QWidget *parent) : QMainWindow(p
 THauptForm::~THauptForm()
 {
     qApp->removeEventFilter(this);
+    InsertDialogs::SetHistories(nullptr, nullptr, nullptr);
 }
 
 QAction *THauptForm::Action(const QString &objectName) const
@@ -825,6 +828,9 @@ bool THauptForm::Init()
     QApplication::processEvents();
     LoadDictionaries();
     Preview->Init(IniName);
+    FindReplDialog()->LoadFromIni(IniName);
+    InsertDialogs::SetHistories(&Settings.AnchorList, &Settings.MailNames, &Settings.MailAddresses);
+    InsertDialogs::LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
     m_startScreen->ShowStatus(_("Loading project ..."));
     m_startScreen->ShowProject(QString());
     QApplication::processEvents();
@@ -926,6 +932,7 @@ bool THauptForm::SaveSettings()
         WriteFileTypeSection(*ini, FileTypeRow(TFileTypes(t)).Section, EditorProps[t], GutterProps[t]);
     WritePrinterSection(*ini, Settings.Printer);
     WriteListSections(*ini, Settings);
+    InsertDialogs::SaveToIni(*ini);
     if (m_recentFiles)
         m_recentFiles->SaveToIni(*ini, QStringLiteral("RecentFiles"), true);
     QString error;

@@ -2,10 +2,12 @@
 
 #include "editor/insert/URLDialog.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/HListBox.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,8 +63,19 @@ TLinkDialog::TLinkDialog(QWidget *parent) : QDialog(parent)
 
 void TLinkDialog::LoadFromIni(const QString &iniName, const QString &section)
 {
-    if (!iniName.isEmpty() && !section.isEmpty())
-        cbLink->LoadFromIni(iniName, section);
+    if (!iniName.isEmpty() && QFileInfo::exists(iniName))
+        LoadFromIni(*TUnicodeIniFile::CreateForRead(iniName), section);
+}
+
+void TLinkDialog::LoadFromIni(const TUnicodeIniFile &ini, const QString &section)
+{
+    if (!section.isEmpty() && ini.SectionExists(section))
+        cbLink->LoadFromIni(ini, section);
+}
+
+void TLinkDialog::SaveToIni(TUnicodeIniFile &ini, const QString &section) const
+{
+    cbLink->SaveToIni(ini, section, true);
 }
 
 bool TLinkDialog::Execute(const QString &title, const QString &hint, const QString &filter, const QString &path,

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 class THistoryCombo;
+class TUnicodeIniFile;
 
 // One attribute of a tag as written: name, value (entities &quot; decoded) and its original text.
 struct THtmlAttribute {
@@ -60,7 +61,12 @@ class TURLEingabeDialog : public QDialog
 public:
     explicit TURLEingabeDialog(QWidget *parent = nullptr);
 
+    // The address history and the file filter (key FileFilter) of the section; a missing file or
+    // section keeps what the dialog has.
     void LoadFromIni(const QString &iniName, const QString &section);
+    void LoadFromIni(const TUnicodeIniFile &ini, const QString &section);
+    void SaveToIni(TUnicodeIniFile &ini, const QString &section) const;
+    QString FileFilter() const { return m_filter; }
     // attr is the attribute text of the tag apart from href; attributes not shown are kept.
     bool HtmlRef(const QString &caption, const QString &path, QString &url, QString &text, QString &attr);
     bool AreaRef(const QString &caption, const QString &path, const QStringList &anchors, QString &url,
@@ -72,6 +78,8 @@ public:
     std::function<QString(const QString &startDir, const QString &filter)> SelectFile;
     // The anchor question: the entries (without "|"); returns the chosen or typed entry, empty = cancel.
     std::function<QString(const QStringList &entries, const QString &fileName)> SelectAnchor;
+    // The names typed for anchors, newest first (the main window's list); nullptr: none kept.
+    QStringList *AnchorHistory = nullptr;
 
     THistoryCombo *URLCombo = nullptr;
     QLineEdit *edText = nullptr;
@@ -80,12 +88,15 @@ public:
     QToolButton *FileBtn = nullptr;
     QToolButton *btnAnchor = nullptr;
     QToolButton *btnCopy = nullptr;
+    QToolButton *btnFilter = nullptr;
     QLabel *lblText = nullptr;
 
 private:
     bool run(const QString &caption, const QString &path);
     void fileClicked();
     void anchorClicked();
+    void filterClicked();
+    QString askAnchorName();
     void updateAnchorButton();
     QString absoluteFile(const QString &url) const;
 
