@@ -1,6 +1,7 @@
 #include "editor/Queltofrm.h"
 #include "editor/FindReplDlg.h"
 #include "editor/insert/InsertDialogs.h"
+#include "editor/insert/URLDialog.h"
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
 #include "publishing/FtpUtils.h"
@@ -20,6 +21,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/dialogs/HListBox.h"
+#include "foundation/dialogs/SelectColorDlg.h"
 #include "foundation/dialogs/SelectListItems.h"
 #include "platform/LanguageIds.h"
 #include "platform/SynEditKeyCmds.h"
@@ -291,6 +293,7 @@ THauptForm::~THauptForm()
 {
     qApp->removeEventFilter(this);
     InsertDialogs::SetHistories(nullptr, nullptr, nullptr);
+    InsertDialogs::SetUrlOptions(nullptr);
 }
 
 QAction *THauptForm::Action(const QString &objectName) const
@@ -674,6 +677,7 @@ void THauptForm::ReadSettings()
 {
     const auto ini = TUnicodeIniFile::CreateForRead(IniName);
     ReadConfigSection(*ini, Settings.Config, LanguageIds::SystemLangId(), LangCode());
+    SetCustomColors(Settings.Config.CustomColors);
     IdeDecComma = Settings.Config.DecimalComma;
     m_projects->ReadProjectsSection(*ini);
     ReadDictionariesSection(*ini, Settings);
@@ -831,6 +835,12 @@ bool THauptForm::Init()
     FindReplDialog()->LoadFromIni(IniName);
     InsertDialogs::SetHistories(&Settings.AnchorList, &Settings.MailNames, &Settings.MailAddresses);
     InsertDialogs::LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
+    InsertDialogs::SetUrlOptions([this](TURLEingabeDialog &dlg) {
+        dlg.DecComma = IdeDecComma;
+        dlg.SizeDec1000 = Settings.Config.FileSizeFormat;
+        const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
+        dlg.LinkCase = project ? project->CaseMode : tcNone;
+    });
     m_startScreen->ShowStatus(_("Loading project ..."));
     m_startScreen->ShowProject(QString());
     QApplication::processEvents();
@@ -922,6 +932,7 @@ void THauptForm::FormClose()
 
 bool THauptForm::SaveSettings()
 {
+    Settings.Config.CustomColors = GetCustomColors();
     const auto ini = TUnicodeIniFile::CreateForWrite(IniName, false);
     WriteConfigSection(*ini, Settings.Config);
     m_projects->WriteProjectsSection(*ini);

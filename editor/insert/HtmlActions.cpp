@@ -15,6 +15,7 @@
 #include "foundation/WinUtils.h"
 #include "foundation/dialogs/InpText.h"
 #include "foundation/dialogs/InputString.h"
+#include "foundation/dialogs/SelectColorDlg.h"
 #include "foundation/dialogs/SelectFromListDlg.h"
 
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QScreen>
 
 #include <QAction>
-#include <QColorDialog>
 #include <QCursor>
 #include <QMenu>
 #include <QPointer>
@@ -50,13 +50,13 @@ public:
     }
     bool PickColor(const QString &title, quint32 &color) override
     {
-        const QColor start(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
         QString t = title;
         t.remove(QLatin1Char('&'));
-        const QColor c = QColorDialog::getColor(start, m_parent, t, QColorDialog::DontUseNativeDialog);
-        if (!c.isValid())
+        TColor c = color;
+        // "no color" has no text form: it inserts nothing, like Cancel.
+        if (!ExecuteSelectColorDialog(MouseCursorPos(), t, CustomColorList(), c) || c == clNone)
             return false;
-        color = quint32(c.red()) | quint32(c.green()) << 8 | quint32(c.blue()) << 16;
+        color = c & 0xFFFFFF;
         return true;
     }
     bool InputText(const QString &title, const QString &label, bool withHistory, QString &text) override
@@ -74,6 +74,7 @@ public:
     }
     bool HtmlRef(const QString &caption, const QString &path, QString &url, QString &text, QString &attr) override
     {
+        InsertDialogs::PrepareUrlDialog();
         return InsertDialogs::UrlDialog()->HtmlRef(caption, path, url, text, attr);
     }
     bool LinkDialog(const QString &title, const QString &hint, const QString &filter, const QString &path,

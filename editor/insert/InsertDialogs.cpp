@@ -79,6 +79,22 @@ void SetHistories(QStringList *anchorNames, QStringList *mailNames, QStringList 
         urlDialog()->AnchorHistory = h.anchors;
 }
 
+namespace {
+std::function<void(TURLEingabeDialog &)> &urlOptions()
+{
+    static std::function<void(TURLEingabeDialog &)> prepare;
+    return prepare;
+}
+} // namespace
+
+void SetUrlOptions(std::function<void(TURLEingabeDialog &)> prepare) { urlOptions() = std::move(prepare); }
+
+void PrepareUrlDialog()
+{
+    if (urlOptions())
+        urlOptions()(*UrlDialog());
+}
+
 QStringList &AnchorNames() { return *histories().anchors; }
 QStringList &MailNames() { return *histories().names; }
 QStringList &MailAddresses() { return *histories().addresses; }

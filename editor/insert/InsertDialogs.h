@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class THtmlNumDialog;
 class TLinkDialog;
 class TMailAdrDialog;
@@ -22,6 +24,11 @@ void SetHistories(QStringList *anchorNames, QStringList *mailNames, QStringList 
 QStringList &AnchorNames();
 QStringList &MailNames();
 QStringList &MailAddresses();
+
+// Called before each run of the URL dialog to set what the main window decides (size format,
+// decimal separator, letter case of links); nullptr: the dialog's own settings.
+void SetUrlOptions(std::function<void(TURLEingabeDialog &)> prepare);
+void PrepareUrlDialog();
 
 // The address histories of the URL dialog (section "UrlList", with its file filter) and the
 // link dialog ("LinkList").

@@ -278,8 +278,10 @@ TURLEingabeDialog::TURLEingabeDialog(QWidget *parent) : QDialog(parent)
     connect(btnCopy, &QToolButton::clicked, this, [this] { edHinweis->setText(edText->text()); });
     connect(btnFilter, &QToolButton::clicked, this, [this] { filterClicked(); });
 
-    SelectFile = [this](const QString &startDir, const QString &filter) {
-        return QFileDialog::getOpenFileName(this, _("Select local file"), startDir, LinkTargets::QtFilter(filter), nullptr,
+    SelectFile = [this](const QString &startDir, const QString &filter, int filterIndex) {
+        const QString qtFilter = LinkTargets::QtFilter(filter);
+        QString selected = qtFilter.split(QLatin1String(";;")).value(filterIndex - 1);
+        return QFileDialog::getOpenFileName(this, _("Select local file"), startDir, qtFilter, &selected,
                                             QFileDialog::DontUseNativeDialog);
     };
     SelectAnchor = [this](const QStringList &entries, const QString &fileName) {
@@ -359,13 +361,14 @@ void TURLEingabeDialog::fileClicked()
         if (QFileInfo(dir).isDir())
             start = dir;
     }
-    const QString chosen = SelectFile ? SelectFile(start, m_filter) : QString();
+    const QString ext = QFileInfo(url.section(QLatin1Char('#'), 0, 0)).suffix();
+    const QString chosen = SelectFile ? SelectFile(start, m_filter, GetFilterIndex(m_filter, ext)) : QString();
     if (chosen.isEmpty())
         return;
-    URLCombo->setEditText(LinkTargets::RelativeLink(m_path, chosen));
+    URLCombo->setEditText(ChangeTextCase(LinkTargets::RelativeLink(m_path, chosen), LinkCase));
     const QFileInfo fi(chosen);
     const QChar sep = DecComma ? QLatin1Char(',') : QLatin1Char('.');
-    QApplication::clipboard()->setText(FileSizeToStr(fi.exists() ? fi.size() : 0, false, false, sep));
+    QApplication::clipboard()->setText(FileSizeToStr(fi.exists() ? fi.size() : 0, SizeDec1000, false, sep));
     updateAnchorButton();
     edText->setFocus();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/AnchorReader.h"
+#include "foundation/StringUtils.h"
 
 #include <QDialog>
 #include <QList>
@@ -73,9 +74,13 @@ public:
                  QString &text, QString &title);
 
     QString LastLocalFile;
-    bool DecComma = false; // decimal separator of the file size put on the clipboard
-    // The open-file question; replaceable for tests. Empty = cancelled.
-    std::function<QString(const QString &startDir, const QString &filter)> SelectFile;
+    // The file size put on the clipboard: decimal separator "," and units of 1000 (else 1024).
+    bool DecComma = false;
+    bool SizeDec1000 = true;
+    // Letter case of chosen local files (the active project's rule).
+    TTextChange LinkCase = tcNone;
+    // The open-file question; replaceable for tests. filterIndex is 1-based. Empty = cancelled.
+    std::function<QString(const QString &startDir, const QString &filter, int filterIndex)> SelectFile;
     // The anchor question: the entries (without "|"); returns the chosen or typed entry, empty = cancel.
     std::function<QString(const QStringList &entries, const QString &fileName)> SelectAnchor;
     // The names typed for anchors, newest first (the main window's list); nullptr: none kept.

@@ -15,10 +15,12 @@
 #include "foundation/dialogs/InpText.h"
 #include "foundation/dialogs/InputString.h"
 #include "foundation/dialogs/NumberEd.h"
+#include "foundation/dialogs/SelectColorDlg.h"
 #include "foundation/dialogs/SelectFromListDlg.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +61,8 @@ private slots:
     void gotoOffersTheAnchors_data();
     void gotoOffersTheAnchors();
     void commentAsksOneLine();
+    void colourCommandsUseThePicker_data();
+    void colourCommandsUseThePicker();
 };
 
 void tst_InsertDialogs::cleanup()
@@ -77,12 +81,19 @@ void tst_InsertDialogs::historiesComeBackFromTheSettingsFile()
     TInsertProgram program(dir);
     const QString page = program.WebFile(QStringLiteral("page.html"), "");
     const QString image = program.WebFile(QStringLiteral("img/bg.png"), "png");
+    {
+        const auto ini = TUnicodeIniFile::CreateForWrite(program.IniFile());
+        ini->WriteString("Config", "CustomColors", QStringLiteral("$123456"));
+        QVERIFY(ini->Save());
+    }
     THauptForm *form = program.Start({page});
     QVERIFY(form);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     TMDIForm *doc = form->ActiveDocument();
     TSynEdit *ed = doc->TextBuffer();
+    QCOMPARE(CustomColorList()[0], TColor(0x123456));
+    CustomColorList()[1] = 0xABCDEF; // as a picker would leave it
 
     ed->SetText(QString());
     OnNextModal([&](QWidget *modal) {
@@ -147,6 +158,8 @@ void tst_InsertDialogs::historiesComeBackFromTheSettingsFile()
         QCOMPARE(ini->ReadString("MailtoList", "Name0", QString()), QStringLiteral("info"));
         QCOMPARE(ini->ReadString("MailtoList", "Address0", QString()), QStringLiteral("example.org"));
         QCOMPARE(ini->ReadString("AnchorList", "History0", QString()), QStringLiteral("top"));
+        QVERIFY2(ini->ReadString("Config", "CustomColors", QString()).startsWith("$123456,$ABCDEF,$000,"),
+                 qPrintable(ini->ReadString("Config", "CustomColors", QString())));
     }
     // What the next start shows comes from the file, not from this run's memory.
     InsertDialogs::UrlDialog()->URLCombo->AssignList({});
@@ -274,6 +287,46 @@ void tst_InsertDialogs::commentAsksOneLine()
     QCOMPARE(caption, QStringLiteral("Insert comment"));
     QCOMPARE(ed->Text(), QStringLiteral("<!-- note -->"));
     QCOMPARE(ed->CaretXY().Char, 10);
+}
+
+void tst_InsertDialogs::colourCommandsUseThePicker_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("answer"); // ok, panel N (basic colours), none, cancel
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("start colour of links accepted") << 4203 << "ok" << " link=\"#0000FF\"";
+    QTest::newRow("red panel for the text colour") << 4201 << "panel 8" << " text=\"#FF0000\"";
+    QTest::newRow("no color inserts nothing") << 4202 << "none" << "";
+    QTest::newRow("cancel inserts nothing") << 4205 << "cancel" << "";
+}
+
+void tst_InsertDialogs::colourCommandsUseThePicker()
+{
+    QFETCH(int, tag);
+    QFETCH(QString, answer);
+    QFETCH(QString, inserted);
+    TMDIForm form(nullptr, ftHtml, nullptr);
+    form.show();
+    TSynEdit *ed = form.TextBuffer();
+    ed->SetText(QString());
+    QString title;
+    OnNextModal([&](QWidget *modal) {
+        auto *picker = qobject_cast<TSelectColorDialog *>(modal);
+        QVERIFY(picker);
+        title = picker->windowTitle();
+        if (answer == "cancel") {
+            QTest::keyClick(picker, Qt::Key_Escape);
+            return;
+        }
+        if (answer.startsWith("panel"))
+            QTest::mouseClick(picker->StdColPanels.at(answer.mid(6).toInt()), Qt::LeftButton);
+        if (answer == "none")
+            picker->cbNoColor->click();
+        QTest::mouseClick(picker->btnOk, Qt::LeftButton);
+    });
+    form.ActionByTag(tag)->trigger();
+    QVERIFY2(!title.contains('&'), qPrintable(title));
+    QCOMPARE(ed->Text(), inserted);
 }
 
 QTEST_MAIN(tst_InsertDialogs)
