@@ -261,7 +261,8 @@ void TFindReplDialog::addHistory(QComboBox *combo)
 bool TFindReplDialog::Execute(bool replace)
 {
     m_replace = replace;
-    setWindowTitle(replace ? _("Replace text") : _("Search for text"));
+    setWindowTitle(replace ? GnuGetText::dgettext(QStringLiteral("dialogs"), "Replace text")
+                           : GnuGetText::dgettext(QStringLiteral("dialogs"), "Search for text"));
     pnlReplace->setVisible(replace);
     btnReplAll->setVisible(replace);
     btnRepeat->setVisible(replace);

@@ -258,6 +258,19 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
             edit->addAction(a);
     }
 
+    auto *bracket = new QAction(QStringLiteral("&Search bracket"), f);
+    bracket->setObjectName(QStringLiteral("actSearchBracket"));
+    QueltoAction::Setup(bracket, 0, quint16(scCtrl | 'M'), QStringLiteral("Edit"),
+                        QStringLiteral("Jump to the matching bracket"));
+    QObject::connect(bracket, &QAction::triggered, f, [f] {
+        TBufferCoord pos;
+        if (InsertUtils::MatchingBracket(*f->TextBuffer(), pos))
+            f->TextBuffer()->SetCaretXY(pos);
+    });
+    actions.append(bracket);
+    if (edit)
+        edit->addAction(bracket);
+
     // Bookmarks: a free number, else the next one in turn.
     QMenu *bookmarks = nullptr;
     for (const auto &m : form.Menus())
@@ -338,6 +351,17 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
     actions.append(editTag);
     subMenus.value(QStringLiteral("&Global"))->addAction(editTag);
     popup->insertAction(popupCodes->menuAction(), editTag);
+
+    auto *decode = new QAction(QStringLiteral("&Decode text"), f);
+    decode->setObjectName(QStringLiteral("actDecodeText"));
+    QueltoAction::Setup(decode, 0, 0, QStringLiteral("Other"), QStringLiteral("Decode an encoded mail address"));
+    QObject::connect(decode, &QAction::triggered, f, [f] {
+        const QString text = InsertUtils::DecodeText(InsertUtils::DecodeSource(*f->TextBuffer(), f->FileType()));
+        if (!text.isEmpty())
+            InfoDialog(_("Decoded text:") + QLatin1String("\r\n") + text);
+    });
+    actions.append(decode);
+    popup->insertAction(popupCodes->menuAction(), decode);
 
     // A right click moves the caret to the click and keeps the selection; every click marks the
     // tag it hits.
