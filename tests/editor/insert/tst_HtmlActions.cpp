@@ -62,6 +62,7 @@ private slots:
     void bookmarks();
     void ctrlMJumpsToTheMatchingBracket();
     void decodeTextFromThePopup();
+    void ctrlWSelectsTheWord();
 
 private:
     FakeMain m_main;
@@ -231,6 +232,14 @@ void tst_HtmlActions::decodeTextFromThePopup()
     });
     decode->trigger();
     QCOMPARE(shown, QStringLiteral("Decoded text:\r\nha"));
+}
+
+void tst_HtmlActions::ctrlWSelectsTheWord()
+{
+    TSynEdit *ed = m_form->TextBuffer();
+    InsertMarks::Load(*ed, QStringLiteral("one tw|o three"));
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(InsertMarks::Show(*ed), QStringLiteral("one [two] three"));
 }
 
 QTEST_MAIN(tst_HtmlActions)
