@@ -163,18 +163,23 @@ TFindReplDialog::~TFindReplDialog()
     if (m_iniFileName.isEmpty())
         return;
     const auto ini = TUnicodeIniFile::CreateForWrite(m_iniFileName);
+    SaveToIni(*ini);
+    ini->Save();
+}
+
+void TFindReplDialog::SaveToIni(TUnicodeIniFile &ini) const
+{
     const struct { const QString &section; const QComboBox *combo; } lists[] = {
         {kFind, cbxSearch}, {kReplace, cbxReplace}};
     for (const auto &l : lists) {
-        ini->EraseSection(l.section);
+        ini.EraseSection(l.section);
         const QStringList entries = items(l.combo);
         for (int i = 0; i < entries.size(); ++i)
-            ini->WriteString(l.section, QStringLiteral("Text%1").arg(i), FindReplHistory::StoredEntry(entries[i]));
+            ini.WriteString(l.section, QStringLiteral("Text%1").arg(i), FindReplHistory::StoredEntry(entries[i]));
     }
-    ini->WriteInteger(kPos, QStringLiteral("Left"), x());
-    ini->WriteInteger(kPos, QStringLiteral("Top"), y());
-    ini->WriteBool(kPos, QStringLiteral("AutoClose"), cbAutoclose->isChecked());
-    ini->Save();
+    ini.WriteInteger(kPos, QStringLiteral("Left"), x());
+    ini.WriteInteger(kPos, QStringLiteral("Top"), y());
+    ini.WriteBool(kPos, QStringLiteral("AutoClose"), cbAutoclose->isChecked());
 }
 
 void TFindReplDialog::LoadFromIni(const QString &iniName)

@@ -10,6 +10,7 @@ class QComboBox;
 class QPushButton;
 class QRadioButton;
 class QWidget;
+class TUnicodeIniFile;
 
 namespace FindReplHistory {
 inline constexpr int MaxEntries = 20;
@@ -28,6 +29,8 @@ public:
     ~TFindReplDialog() override; // writes histories and position when loaded from a file
 
     void LoadFromIni(const QString &iniName);
+    // Histories, position and the keep-open flag into an open settings file.
+    void SaveToIni(TUnicodeIniFile &ini) const;
     bool Execute(bool replace);
 
     QString FindText() const;

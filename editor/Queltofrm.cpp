@@ -944,6 +944,7 @@ bool THauptForm::SaveSettings()
     WritePrinterSection(*ini, Settings.Printer);
     WriteListSections(*ini, Settings);
     InsertDialogs::SaveToIni(*ini);
+    FindReplDialog()->SaveToIni(*ini);
     if (m_recentFiles)
         m_recentFiles->SaveToIni(*ini, QStringLiteral("RecentFiles"), true);
     QString error;

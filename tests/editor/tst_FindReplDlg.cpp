@@ -36,6 +36,7 @@ private slots:
     void stepsFollowTheSearchText();
     void activatedDocumentIsSearched_data();
     void activatedDocumentIsSearched();
+    void historiesComeBackThroughTheProgram();
 
 private:
     void press(QKeySequence key);
@@ -307,6 +308,33 @@ void tst_FindReplDlg::activatedDocumentIsSearched()
     QVERIFY(!docA->TextBuffer()->SelAvail());
     d->cbAutoclose->setChecked(false);
     d->close();
+}
+
+void tst_FindReplDlg::historiesComeBackThroughTheProgram()
+{
+    QTemporaryDir dir;
+    TInsertProgram program(dir);
+    THauptForm *form = program.Start({program.WebFile(QStringLiteral("a.html"), "a needle\r\n")});
+    QVERIFY(form);
+    form->ActiveDocument()->findChild<QAction *>(QStringLiteral("actReplace"))->trigger();
+    TFindReplDialog *d = FindReplDialog();
+    d->cbxSearch->lineEdit()->selectAll();
+    QTest::keyClicks(d->cbxSearch->lineEdit(), QStringLiteral("needle"));
+    QTest::keyClicks(d->cbxReplace->lineEdit(), QStringLiteral("pin"));
+    d->cbConfirm->setChecked(false);
+    QTest::mouseClick(d->btnReplAll, Qt::LeftButton);
+    QCOMPARE(form->ActiveDocument()->TextBuffer()->Text(), QStringLiteral("a pin\r\n"));
+    program.Stop();
+    {
+        const auto ini = TUnicodeIniFile::CreateForRead(program.IniFile());
+        QCOMPARE(ini->ReadString(QStringLiteral("Find"), QStringLiteral("Text0"), QString()), QStringLiteral("needle"));
+        QCOMPARE(ini->ReadString(QStringLiteral("Replace"), QStringLiteral("Text0"), QString()), QStringLiteral("pin"));
+    }
+    d->cbxSearch->clear();
+    d->cbxReplace->clear();
+    QVERIFY(program.Start());
+    QCOMPARE(d->cbxSearch->itemText(0), QStringLiteral("needle"));
+    QCOMPARE(d->cbxReplace->itemText(0), QStringLiteral("pin"));
 }
 
 QTEST_MAIN(tst_FindReplDlg)
