@@ -158,9 +158,14 @@ TFindReplDialog::TFindReplDialog(QWidget *parent) : QDialog(parent, Qt::Dialog |
     updateButtons();
 }
 
+bool TFindReplDialog::worthStoring() const
+{
+    return m_keep || cbxSearch->count() > 0 || cbxReplace->count() > 0;
+}
+
 TFindReplDialog::~TFindReplDialog()
 {
-    if (m_iniFileName.isEmpty())
+    if (m_iniFileName.isEmpty() || !worthStoring())
         return;
     const auto ini = TUnicodeIniFile::CreateForWrite(m_iniFileName);
     SaveToIni(*ini);
@@ -169,6 +174,8 @@ TFindReplDialog::~TFindReplDialog()
 
 void TFindReplDialog::SaveToIni(TUnicodeIniFile &ini) const
 {
+    if (!worthStoring())
+        return;
     const struct { const QString &section; const QComboBox *combo; } lists[] = {
         {kFind, cbxSearch}, {kReplace, cbxReplace}};
     for (const auto &l : lists) {
@@ -186,6 +193,7 @@ void TFindReplDialog::LoadFromIni(const QString &iniName)
 {
     m_iniFileName = iniName;
     const auto ini = TUnicodeIniFile::CreateForRead(iniName);
+    m_keep = m_keep || ini->SectionExists(kFind) || ini->SectionExists(kReplace) || ini->SectionExists(kPos);
     const struct { const QString &section; QComboBox *combo; } lists[] = {{kFind, cbxSearch}, {kReplace, cbxReplace}};
     for (const auto &l : lists) {
         if (!ini->SectionExists(l.section))
@@ -266,6 +274,7 @@ void TFindReplDialog::addHistory(QComboBox *combo)
 bool TFindReplDialog::Execute(bool replace)
 {
     m_replace = replace;
+    m_keep = true;
     setWindowTitle(replace ? GnuGetText::dgettext(QStringLiteral("dialogs"), "Replace text")
                            : GnuGetText::dgettext(QStringLiteral("dialogs"), "Search for text"));
     pnlReplace->setVisible(replace);

@@ -29,7 +29,8 @@ public:
     ~TFindReplDialog() override; // writes histories and position when loaded from a file
 
     void LoadFromIni(const QString &iniName);
-    // Histories, position and the keep-open flag into an open settings file.
+    // Histories, position and the keep-open flag into an open settings file; nothing while the
+    // dialog was never used nor loaded from a file that had them.
     void SaveToIni(TUnicodeIniFile &ini) const;
     bool Execute(bool replace);
 
@@ -68,11 +69,13 @@ private:
     void repeatClicked();
     void replaceAllClicked();
     void closeUnlessKept();
+    bool worthStoring() const;
 
     int m_options = 0;
     QString m_iniFileName;
     bool m_replace = false;
     bool m_repeat = false;
+    bool m_keep = false; // there is something to store
 };
 
 // The question before each single replacement.

@@ -932,7 +932,11 @@ void THauptForm::FormClose()
 
 bool THauptForm::SaveSettings()
 {
-    Settings.Config.CustomColors = GetCustomColors();
+    // The colour pickers edit the shared list; an unchanged list keeps its stored text.
+    TColorList stored{};
+    SetCustomColors(stored, Settings.Config.CustomColors);
+    if (stored != CustomColorList())
+        Settings.Config.CustomColors = GetCustomColors();
     const auto ini = TUnicodeIniFile::CreateForWrite(IniName, false);
     WriteConfigSection(*ini, Settings.Config);
     m_projects->WriteProjectsSection(*ini);

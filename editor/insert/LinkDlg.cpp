@@ -69,12 +69,16 @@ void TLinkDialog::LoadFromIni(const QString &iniName, const QString &section)
 
 void TLinkDialog::LoadFromIni(const TUnicodeIniFile &ini, const QString &section)
 {
-    if (!section.isEmpty() && ini.SectionExists(section))
-        cbLink->LoadFromIni(ini, section);
+    if (section.isEmpty() || !ini.SectionExists(section))
+        return;
+    m_stored = true;
+    cbLink->LoadFromIni(ini, section);
 }
 
 void TLinkDialog::SaveToIni(TUnicodeIniFile &ini, const QString &section) const
 {
+    if (!m_stored && cbLink->HistoryList().Count() == 0)
+        return;
     cbLink->SaveToIni(ini, section, true);
 }
 

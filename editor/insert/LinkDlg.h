@@ -20,6 +20,7 @@ public:
     // The address history of the section; a missing file or section keeps what the box has.
     void LoadFromIni(const QString &iniName, const QString &section);
     void LoadFromIni(const TUnicodeIniFile &ini, const QString &section);
+    // Nothing is written while there is neither a history nor a stored section.
     void SaveToIni(TUnicodeIniFile &ini, const QString &section) const;
     // With an empty hint only the file question runs. A link without "://" comes back relative
     // to path.
@@ -38,4 +39,5 @@ private:
     QString m_title;
     QString m_path;
     QString m_filter;
+    bool m_stored = false; // the section was in the settings file
 };

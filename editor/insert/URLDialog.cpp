@@ -269,6 +269,7 @@ TURLEingabeDialog::TURLEingabeDialog(QWidget *parent) : QDialog(parent)
 
     m_filter = _("HTML document") + QLatin1String("|*.htm;*.html|") + _("PDF document") + QLatin1String("|*.pdf|")
         + _("all") + QLatin1String("|*.*");
+    m_defFilter = m_filter;
 
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -308,12 +309,15 @@ void TURLEingabeDialog::LoadFromIni(const TUnicodeIniFile &ini, const QString &s
 {
     if (section.isEmpty() || !ini.SectionExists(section))
         return;
+    m_stored = true;
     m_filter = ini.ReadString(section, QStringLiteral("FileFilter"), m_filter);
     URLCombo->LoadFromIni(ini, section);
 }
 
 void TURLEingabeDialog::SaveToIni(TUnicodeIniFile &ini, const QString &section) const
 {
+    if (!m_stored && URLCombo->HistoryList().Count() == 0 && m_filter == m_defFilter)
+        return;
     URLCombo->SaveToIni(ini, section, true);
     ini.WriteString(section, QStringLiteral("FileFilter"), m_filter);
 }

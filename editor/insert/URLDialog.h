@@ -66,6 +66,7 @@ public:
     // section keeps what the dialog has.
     void LoadFromIni(const QString &iniName, const QString &section);
     void LoadFromIni(const TUnicodeIniFile &ini, const QString &section);
+    // Nothing is written while there is neither a history nor an own filter nor a stored section.
     void SaveToIni(TUnicodeIniFile &ini, const QString &section) const;
     QString FileFilter() const { return m_filter; }
     // attr is the attribute text of the tag apart from href; attributes not shown are kept.
@@ -108,5 +109,7 @@ private:
     QString m_path;
     QString m_url;
     QString m_filter;
+    QString m_defFilter;
+    bool m_stored = false; // the section was in the settings file
     QStringList m_anchors;
 };
