@@ -23,6 +23,7 @@
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/SelectColorDlg.h"
 #include "foundation/dialogs/SelectListItems.h"
+#include "foundation/dialogs/ShellDirDlg.h"
 #include "platform/LanguageIds.h"
 #include "platform/SynEditKeyCmds.h"
 
@@ -844,6 +845,7 @@ bool THauptForm::Init()
     m_startScreen->ShowStatus(_("Loading project ..."));
     m_startScreen->ShowProject(QString());
     QApplication::processEvents();
+    SetShellDirDialogIni(IniName, QStringLiteral("RecentFolders"));
 
     // The key-stroke table: a temporary document gives the document's actions.
     {
