@@ -14,6 +14,7 @@ namespace {
 constexpr const char *kTag = "queltoTag";
 constexpr const char *kShortCut = "queltoShortCut";
 constexpr const char *kCategory = "queltoCategory";
+constexpr const char *kSecondShortCut = "queltoSecondShortCut";
 } // namespace
 
 int Tag(const QAction *action) { return action->property(kTag).toInt(); }
@@ -31,6 +32,9 @@ void SetShortCut(QAction *action, quint16 shortCut)
         plain.truncate(tab);
     action->setText(text.isEmpty() ? plain : plain + u'\t' + text);
 }
+
+quint16 SecondShortCut(const QAction *action) { return quint16(action->property(kSecondShortCut).toUInt()); }
+void SetSecondShortCut(QAction *action, quint16 shortCut) { action->setProperty(kSecondShortCut, uint(shortCut)); }
 
 QString Category(const QAction *action) { return action->property(kCategory).toString(); }
 void SetCategory(QAction *action, const QString &category) { action->setProperty(kCategory, category); }
@@ -285,6 +289,9 @@ QAction *FindActionForShortCut(const TActionList &actions, quint16 shortCut)
         return nullptr;
     for (QAction *a : actions)
         if (a && QueltoAction::ShortCut(a) == shortCut)
+            return a;
+    for (QAction *a : actions)
+        if (a && QueltoAction::SecondShortCut(a) == shortCut)
             return a;
     return nullptr;
 }

@@ -21,6 +21,10 @@ void SetTag(QAction *action, int tag);
 quint16 ShortCut(const QAction *action);
 // Also shows the key's text in the action's text after a tab.
 void SetShortCut(QAction *action, quint16 shortCut);
+// A fixed second key of the action; the key file does not change it, and any action whose
+// own key it is comes first.
+quint16 SecondShortCut(const QAction *action);
+void SetSecondShortCut(QAction *action, quint16 shortCut);
 QString Category(const QAction *action);
 void SetCategory(QAction *action, const QString &category);
 // The name the keyboard layout shows: the status tip, else the text without "&".

@@ -348,8 +348,10 @@ void TMDIForm::createActions()
         ->setObjectName(QStringLiteral("actCopy"));
     add("&Insert", 0, 0, "Edit", "Paste from the clipboard", [ed] { ed->PasteFromClipboard(); })
         ->setObjectName(QStringLiteral("actPaste"));
-    add("Colu&mn mode", 0, VK::F1 + 3, "Edit", "Column selection", [ed] { ed->SetSelectionMode(smColumn); })
-        ->setObjectName(QStringLiteral("actColumnMode"));
+    QAction *columnMode = add("Colu&mn mode", 0, VK::F1 + 3, "Edit", "Column selection",
+                              [ed] { ed->SetSelectionMode(smColumn); });
+    columnMode->setObjectName(QStringLiteral("actColumnMode"));
+    QueltoAction::SetSecondShortCut(columnMode, quint16(scShift | scCtrl | 'C'));
     add("&Select word", 0, quint16(scCtrl | 'W'), "Edit", "Select the word at the cursor", [ed] { ed->ExecuteCommand(ecSelWord); })
         ->setObjectName(QStringLiteral("actSelectWord"));
     auto caseCmd = [ed](bool upper) {

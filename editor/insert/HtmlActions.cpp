@@ -30,6 +30,9 @@
 namespace HtmlActions {
 namespace {
 
+constexpr int kSoftHyphenTag = 4953;
+constexpr quint16 kVkMinus = 0xBD;
+
 // The program's own dialogs: the shared insertion forms and the input dialogs.
 class TWindowDialogs : public QObject, public THtmlCommandDialogs
 {
@@ -224,6 +227,8 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
         a->setObjectName(QStringLiteral("actHtml%1").arg(cmd.Tag));
         QueltoAction::Setup(a, cmd.Tag, cmd.ShortCut, QString::fromUtf8(cmd.Category),
                             QString::fromUtf8(*cmd.Hint ? cmd.Hint : cmd.Caption).remove(QLatin1Char('&')));
+        if (cmd.Tag == kSoftHyphenTag)
+            QueltoAction::SetSecondShortCut(a, quint16(scCtrl | kVkMinus));
         const THtmlCommand *c = &cmd;
         QObject::connect(a, &QAction::triggered, f, [f, c] {
             ExecuteHtmlCommand(*c, *f->TextBuffer(), f->FileType(), f->TextPath(), Dialogs(*f), f->GetTextName());

@@ -56,6 +56,7 @@ private slots:
     void sharedKeyGoesToTheLaterCommand();
     void keysTypeTheCommands_data();
     void keysTypeTheCommands();
+    void secondKeyOfColumnMode();
     void menusHoldTheCommands();
     void editTagRewritesTheLink();
     void editTagDisabledWithoutALink();
@@ -111,6 +112,8 @@ void tst_HtmlActions::keysTypeTheCommands_data()
     QTest::newRow("F8 is the next-document action") << int(Qt::Key_F8) << 0 << "" << "next 7";
     // F6 is named by the spelling action, which wins over the editor's own previous-document key.
     QTest::newRow("F6 goes to the action that names it") << int(Qt::Key_F6) << 0 << "" << "";
+    QTest::newRow("Ctrl+- is the soft hyphen's second key") << int(Qt::Key_Minus) << int(Qt::ControlModifier)
+                                                          << "&shy;" << "";
 }
 
 void tst_HtmlActions::keysTypeTheCommands()
@@ -124,6 +127,16 @@ void tst_HtmlActions::keysTypeTheCommands()
     QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(m_form->TextBuffer()->Text(), text);
     QCOMPARE(m_main.calls, call.isEmpty() ? QStringList() : QStringList{call});
+}
+
+void tst_HtmlActions::secondKeyOfColumnMode()
+{
+    TSynEdit *ed = m_form->TextBuffer();
+    QCOMPARE(ed->SelectionMode(), smNormal);
+    ed->EditorWidget()->setFocus();
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(ed->SelectionMode(), smColumn);
+    QCOMPARE(ed->Text(), QString());
 }
 
 void tst_HtmlActions::menusHoldTheCommands()
