@@ -10,6 +10,7 @@
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
 #include "foundation/dialogs/InputString.h"
+#include "foundation/dialogs/ShellDirDlg.h"
 #include "platform/LanguageIds.h"
 
 #include <QAction>
@@ -19,7 +20,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
@@ -164,11 +164,9 @@ bool ProjectRootHolds(const QString &root, const QString &fileName)
 TProjectCommands::TProjectCommands(THauptForm &form) : QObject(&form), m_form(form)
 {
     setObjectName(QStringLiteral("ProjectCommands"));
-    ChooseFolder = [this](const QString &title, const QString &start) {
-        QFileDialog dlg(&m_form, title, start);
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        dlg.setFileMode(QFileDialog::Directory);
-        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+    ChooseFolder = [](const QString &title, const QString &start) {
+        QString dir = start;
+        return ExecuteShellDirDialog(title, false, true, QString(), dir) ? dir : QString();
     };
     InputText = [this](const QString &title, const QString &label) {
         QString text;

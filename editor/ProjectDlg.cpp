@@ -9,13 +9,13 @@
 #include "foundation/dialogs/DlgPlacement.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/NumberEd.h"
+#include "foundation/dialogs/ShellDirDlg.h"
 #include "publishing/FtpProxyDlg.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -472,11 +472,9 @@ TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
     connect(m_btnPath, &QToolButton::clicked, this, &TProjectDialog::PathClicked);
     connect(m_btnShare, &QToolButton::clicked, this, &TProjectDialog::ShareClicked);
 
-    ChooseFolder = [this](const QString &title, const QString &start, const QString &) {
-        QFileDialog dlg(this, title, start);
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        dlg.setFileMode(QFileDialog::Directory);
-        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+    ChooseFolder = [](const QString &title, const QString &start, const QString &home) {
+        QString dir = start;
+        return ExecuteShellDirDialog(title, false, true, home, dir) ? dir : QString();
     };
 
     GnuGetText::TranslateComponent(this);

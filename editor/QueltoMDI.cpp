@@ -7,6 +7,7 @@
 #include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
+#include "foundation/dialogs/ShellDirDlg.h"
 #include "platform/LanguageIds.h"
 #include "platform/SaveFile.h"
 
@@ -18,7 +19,6 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -287,9 +287,12 @@ TMDIForm::TMDIForm(TMainWindowLink *mainWindow, TFileTypes fileType, QWidget *ex
     m_textLangId = 0;
     m_formSet = QLocale::system();
 
-    SelectTemplateFolder = [this](const QString &startDir, const QString &) {
-        return QFileDialog::getExistingDirectory(this, _("Select subdirectory of template for new document"),
-                                                 startDir, QFileDialog::DontUseNativeDialog);
+    SelectTemplateFolder = [](const QString &startDir, const QString &homeDir) {
+        QString dir = startDir;
+        return ExecuteShellDirDialog(_("Select subdirectory of template for new document"), false, true,
+                                     homeDir, dir)
+                   ? dir
+                   : QString();
     };
 
     connect(m_textBuffer, &TSynEdit::StatusChanged, this, &TMDIForm::statusChanged);

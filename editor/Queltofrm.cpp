@@ -19,6 +19,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/SelectListItems.h"
+#include "foundation/dialogs/ShellDirDlg.h"
 #include "platform/LanguageIds.h"
 #include "platform/SynEditKeyCmds.h"
 
@@ -288,6 +289,9 @@ THauptForm::THauptForm(const QStringList &args, QWidget *parent) : QMainWindow(p
 THauptForm::~THauptForm()
 {
     qApp->removeEventFilter(this);
+    // The document area outlives this part of the form: no activation may reach it any more.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
+    disconnect(m_tabs, nullptr, this, nullptr);
 }
 
 QAction *THauptForm::Action(const QString &objectName) const
@@ -828,6 +832,7 @@ bool THauptForm::Init()
     m_startScreen->ShowStatus(_("Loading project ..."));
     m_startScreen->ShowProject(QString());
     QApplication::processEvents();
+    SetShellDirDialogIni(IniName, QStringLiteral("RecentFolders"));
 
     // The key-stroke table: a temporary document gives the document's actions.
     {

@@ -7,23 +7,16 @@
 #include "editor/TransferLog.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
+#include "foundation/dialogs/ShowMemo.h"
 #include "platform/SynEdit.h"
 #include "publishing/FtpUtils.h"
 #include "publishing/TransferStat.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
-
-#include "platform/Win1252.h"
 
 namespace {
 
@@ -44,6 +37,8 @@ void THauptForm::CreateTransferCommands()
     m_transferLog->UseLog = Settings.Config.UseLogFile;
     m_transferLog->ProgName = QStringLiteral("Lindaro");
     m_transferLog->ProgVersion = ProgVersText.trimmed().remove(QStringLiteral("- Vers. "));
+    // The log viewer lives as long as the main window.
+    CreateShowTextDialog(this);
 
     TTransferEnv env;
     env.Status = m_transferStatus;
@@ -132,33 +127,14 @@ void THauptForm::ActionShowLogExecute()
         ErrorDialogAt(MainFormCenterPos, QString(), _("Log file not found!"));
         return;
     }
-    QFile file(LogName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ErrorDialogAt(MainFormCenterPos, QString(), _("Log file not found!"));
-        return;
-    }
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("TransferLogViewer"));
-    dialog.setWindowTitle(_("Quelto") + ProgVersText);
-    dialog.move(frameGeometry().topLeft() + QPoint(20, 20));
-    dialog.resize(720, 480);
-    auto *text = new QPlainTextEdit(&dialog);
-    text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text->setPlainText(Win1252::decode(file.readAll()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-    file.close();
-    text->moveCursor(QTextCursor::End);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    QPushButton *del = buttons->addButton(_("&Delete"), QDialogButtonBox::DestructiveRole);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    connect(del, &QPushButton::clicked, &dialog, [&] {
-        if (QFile::remove(LogName))
-            dialog.reject();
-    });
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(text);
-    layout->addWidget(buttons);
-    dialog.exec();
+    TShowTextDialog *viewer = ShowTextDialog();
+    if (!viewer)
+        viewer = CreateShowTextDialog(this);
+    // Sections are the runs (each header begins with the program's name), errors the "*** " lines.
+    viewer->Execute(_("Quelto") + ProgVersText, LogName, _("Previous section"), _("Next section"),
+                    m_transferLog->ProgName, _("Previous error"), _("Next error"), QStringLiteral("*** "),
+                    QStringLiteral("*.log"), pos() + QPoint(20, 20), 0, stModal,
+                    {sbErase, sbPrint, sbSearch, sbSection, sbError}, 0);
 }
 
 bool THauptForm::event(QEvent *e)

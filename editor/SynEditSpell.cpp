@@ -19,7 +19,6 @@
 #include <QHash>
 #include <QSaveFile>
 
-#include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
 
@@ -511,107 +510,58 @@ bool FindNextMisspelling(const TSynEdit &editor, const TSynEditSpellCheck &check
 
 // ---- underline painter -----------------------------------------------------
 
-using SB = QsciScintillaBase;
-
 TDrawAutoSpellCheckPlugin::TDrawAutoSpellCheckPlugin(TSynEdit *editor, TSynEditSpellCheck *checker)
     : QObject(editor)
     , m_editor(editor)
     , m_checker(checker)
 {
-    QsciScintilla *s = sci();
-    Q_ASSERT(s);
     applyStyle();
-    connect(s, &QsciScintillaBase::SCN_PAINTED, this, &TDrawAutoSpellCheckPlugin::UpdateUnderlines);
-    connect(s, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int, int type, const char *, int, int, int, int, int, int, int) {
-                if (type & (SB::SC_MOD_INSERTTEXT | SB::SC_MOD_DELETETEXT | SB::SC_MOD_CHANGESTYLE))
-                    m_textChanged = true;
-            });
-}
-
-QsciScintilla *TDrawAutoSpellCheckPlugin::sci() const
-{
-    return qobject_cast<QsciScintilla *>(m_editor->EditorWidget());
+    connect(editor, &TSynEdit::Painted, this, &TDrawAutoSpellCheckPlugin::UpdateUnderlines);
+    connect(editor, &TSynEdit::ContentChanged, this, [this] { m_textChanged = true; });
 }
 
 void TDrawAutoSpellCheckPlugin::applyStyle()
 {
-    QsciScintilla *s = sci();
     const bool word = !m_checker || m_checker->UnderlineStyle() == usMicrosoftWord;
-    s->SendScintilla(SB::SCI_INDICSETSTYLE, Indicator, word ? SB::INDIC_SQUIGGLEPIXMAP : SB::INDIC_SQUIGGLELOW);
-    const QColor c = m_checker ? m_checker->UnderlineColor() : QColor(Qt::red);
-    s->SendScintilla(SB::SCI_INDICSETFORE, Indicator, long(c.red() | (c.green() << 8) | (c.blue() << 16)));
+    m_editor->SetUnderlineLook(Layer, word ? ukSquiggle : ukSquiggleLow,
+                               m_checker ? m_checker->UnderlineColor() : QColor(Qt::red));
 }
 
 void TDrawAutoSpellCheckPlugin::UpdateUnderlines()
 {
-    QsciScintilla *s = sci();
-    if (!s)
-        return;
     const TSynEditSpellCheck *checker = m_checker.data();
     const bool active = checker && checker->Enabled() && checker->HasDictionary()
                         && checker->Options().testFlag(sscoAutoSpellCheck);
-    const long lineCount = s->SendScintilla(SB::SCI_GETLINECOUNT);
-    const long firstDisplay = s->SendScintilla(SB::SCI_GETFIRSTVISIBLELINE);
-    const long onScreen = s->SendScintilla(SB::SCI_LINESONSCREEN);
-    const long firstLine = s->SendScintilla(SB::SCI_DOCLINEFROMVISIBLE, firstDisplay);
-    const long lastLine = qMin(lineCount - 1, long(s->SendScintilla(SB::SCI_DOCLINEFROMVISIBLE, firstDisplay + onScreen)));
-    const bool wrap = s->SendScintilla(SB::SCI_GETWRAPMODE) != SB::SC_WRAP_NONE;
-    const int width = s->viewport()->width();
-    const QList<qint64> view{active, firstLine, lastLine, s->SendScintilla(SB::SCI_GETXOFFSET), width, wrap,
-                             checker ? qint64(checker->Revision()) : -1};
-    if (!m_textChanged && view == m_lastView)
+    const TSynViewState view = m_editor->ViewState();
+    const qint64 revision = checker ? qint64(checker->Revision()) : -1;
+    if (!m_textChanged && m_updated && view == m_lastView && active == m_lastActive && revision == m_lastRevision)
         return;
     m_textChanged = false;
-    if (view.last() != (m_lastView.isEmpty() ? -2 : m_lastView.last()))
+    if (!m_updated || revision != m_lastRevision)
         applyStyle();
+    m_updated = true;
     m_lastView = view;
+    m_lastActive = active;
+    m_lastRevision = revision;
 
-    s->SendScintilla(SB::SCI_SETINDICATORCURRENT, Indicator);
     if (!active) {
-        s->SendScintilla(SB::SCI_INDICATORCLEARRANGE, 0, s->SendScintilla(SB::SCI_GETLENGTH));
+        m_editor->ClearUnderlines(Layer);
         return;
     }
     const TSynCustomHighlighter *hl = m_editor->Highlighter();
-    const bool byAttribute = hl != nullptr;
-    const bool styled = hl && m_editor->HighlighterEnabled();
     QHash<int, bool> checkedStyle;
-    for (long line = firstLine; line <= lastLine; ++line) {
-        const long lineStart = s->SendScintilla(SB::SCI_POSITIONFROMLINE, line);
-        const long lineEnd = s->SendScintilla(SB::SCI_GETLINEENDPOSITION, line);
-        s->SendScintilla(SB::SCI_INDICATORCLEARRANGE, lineStart, lineEnd - lineStart);
-        if (lineEnd <= lineStart)
-            continue;
-        // Without wrapping, nothing right of the window is looked at.
-        long limit = lineEnd;
-        if (!wrap) {
-            const long y = s->SendScintilla(SB::SCI_POINTYFROMPOSITION, 0, lineStart);
-            limit = qMin(lineEnd, long(s->SendScintilla(SB::SCI_CHARPOSITIONFROMPOINT, width, y)) + 1);
-        }
-        if (styled && s->SendScintilla(SB::SCI_GETENDSTYLED) < lineEnd)
-            s->SendScintilla(SB::SCI_COLOURISE, s->SendScintilla(SB::SCI_GETENDSTYLED), lineEnd);
-        QByteArray bytes(lineEnd - lineStart + 1, '\0');
-        s->SendScintilla(SB::SCI_GETTEXTRANGE, lineStart, lineEnd, bytes.data());
-        bytes.truncate(lineEnd - lineStart);
-        const QString text = QString::fromUtf8(bytes);
-        // Byte offset of every UTF-16 index of the line.
-        std::vector<int> byteOf(size_t(text.size()) + 1, 0);
-        int b = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            byteOf[size_t(i)] = b;
-            const char16_t u = text.at(i).unicode();
-            b += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isHighSurrogate(u) ? 4 : QChar::isLowSurrogate(u) ? 0 : 3;
-        }
-        byteOf[size_t(text.size())] = b;
+    for (int line = view.FirstLine; line <= view.LastLine; ++line) {
+        const QString text = m_editor->LineText(line);
+        const int limit = m_editor->VisibleLineChars(line);
+        const QList<int> styles = hl ? m_editor->LineStyles(line) : QList<int>();
+        QList<QPair<int, int>> wrong;
         for (TSpellWord w = NextSpellWord(text, 0); w.Start >= 0; w = NextSpellWord(text, w.Start + w.Length)) {
-            const long start = lineStart + byteOf[size_t(w.Start)];
-            if (start >= limit)
+            // Nothing right of the window is looked at (without wrapping), nor a word that
+            // starts at the last character of a line.
+            if (w.Start >= limit || w.Start + 1 >= text.size())
                 break;
-            // A word that starts at the last character of a line is not looked at.
-            if (w.Start + 1 >= text.size())
-                break;
-            if (byAttribute) {
-                const int style = styled ? int(s->SendScintilla(SB::SCI_GETSTYLEAT, start)) : -1;
+            if (hl) {
+                const int style = styles.value(w.Start, -1);
                 auto it = checkedStyle.find(style);
                 if (it == checkedStyle.end())
                     it = checkedStyle.insert(style, style >= 0 && checker->CheckHighlighterAttribute(
@@ -619,32 +569,16 @@ void TDrawAutoSpellCheckPlugin::UpdateUnderlines()
                 if (!it.value())
                     continue;
             }
-            if (!checker->CheckWord(text.mid(w.Start, w.Length))) {
-                const long end = lineStart + byteOf[size_t(w.Start + w.Length)];
-                s->SendScintilla(SB::SCI_INDICATORFILLRANGE, start, end - start);
-            }
+            if (!checker->CheckWord(text.mid(w.Start, w.Length)))
+                wrong.append({w.Start, w.Length});
         }
+        m_editor->SetLineUnderlines(Layer, line, wrong);
     }
 }
 
 QList<QPair<int, int>> TDrawAutoSpellCheckPlugin::UnderlinedRanges() const
 {
-    QList<QPair<int, int>> ranges;
-    QsciScintilla *s = sci();
-    const long length = s->SendScintilla(SB::SCI_GETLENGTH);
-    long pos = 0;
-    while (pos < length) {
-        const long end = s->SendScintilla(SB::SCI_INDICATOREND, Indicator, pos);
-        if (s->SendScintilla(SB::SCI_INDICATORVALUEAT, Indicator, pos) != 0) {
-            const int a = int(s->SendScintilla(SB::SCI_COUNTCODEUNITS, 0, pos));
-            const int len = int(s->SendScintilla(SB::SCI_COUNTCODEUNITS, pos, end));
-            ranges.append({a, len});
-        }
-        if (end <= pos)
-            break;
-        pos = end;
-    }
-    return ranges;
+    return m_editor->Underlines(Layer);
 }
 
 // ---- whole-text check ------------------------------------------------------

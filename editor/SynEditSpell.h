@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SynEdit.h"
+
 #include <QColor>
 #include <QFlags>
 #include <QObject>
@@ -14,7 +16,6 @@ class THunspellLib;
 class THunspellDict;
 class TSynEdit;
 class QMenu;
-class QsciScintilla;
 struct TBufferCoord;
 
 // Highlighter attributes whose words are checked: "Text", "Comment", "String", "Documentation".
@@ -179,8 +180,7 @@ private:
     quint64 m_revision = 0;
 };
 
-// Underlines the misspelled words of an editor's visible lines with a wavy
-// Scintilla indicator: only words in checked highlighter attributes (in HTML the
+// Underlines the misspelled words of an editor's visible lines with a wavy line: only words in checked highlighter attributes (in HTML the
 // text, not tags, attribute values, comments or scripts); every word without a
 // highlighter. Looks again after each paint when the text, the view or the
 // checker changed. A child of the editor.
@@ -189,7 +189,7 @@ class TDrawAutoSpellCheckPlugin : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int Indicator = 20; // one of Scintilla's container indicators
+    static constexpr int Layer = 0; // the editor's underline layer
 
     TDrawAutoSpellCheckPlugin(TSynEdit *editor, TSynEditSpellCheck *checker);
 
@@ -199,13 +199,16 @@ public:
     QList<QPair<int, int>> UnderlinedRanges() const;
 
 private:
-    QsciScintilla *sci() const;
     void applyStyle();
 
     TSynEdit *m_editor;
     QPointer<TSynEditSpellCheck> m_checker;
     bool m_textChanged = true;
-    QList<qint64> m_lastView; // what the last update saw: view, checker state
+    // What the last update saw.
+    bool m_updated = false;
+    TSynViewState m_lastView;
+    bool m_lastActive = false;
+    qint64 m_lastRevision = -1;
 };
 
 // A word in a line of text for the spell checker: letters, digits and marks, with

@@ -86,6 +86,12 @@ TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(th
 
     connect(m_sci, &QsciScintilla::marginClicked, this,
             [this](int, int line, Qt::KeyboardModifiers) { emit GutterClicked(line + 1); });
+    connect(m_sci, &QsciScintillaBase::SCN_PAINTED, this, &TSynEdit::Painted);
+    connect(m_sci, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int type, const char *, int, int, int, int, int, int, int) {
+                if (type & (SB::SC_MOD_INSERTTEXT | SB::SC_MOD_DELETETEXT | SB::SC_MOD_CHANGESTYLE))
+                    emit ContentChanged();
+            });
     connect(m_sci, &QsciScintilla::modificationChanged, this, [this](bool m) {
         if (!m)
             m_forcedModified = false;
@@ -1061,4 +1067,122 @@ QString TSynEdit::AttributeNameAt(const TBufferCoord &pos) const
     QString token, name;
     GetHighlighterAttriAtRowCol(pos, token, name);
     return name;
+}
+
+// ---- underlines and view -----------------------------------------------------
+
+namespace {
+// Scintilla's indicators from 8 on belong to the container.
+constexpr int kUnderlineBase = 20;
+
+// Byte offset of every UTF-16 index of a line (and of its end).
+std::vector<int> utf8Offsets(const QString &text)
+{
+    std::vector<int> byteOf(size_t(text.size()) + 1, 0);
+    int b = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        byteOf[size_t(i)] = b;
+        const char16_t u = text.at(i).unicode();
+        b += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isHighSurrogate(u) ? 4 : QChar::isLowSurrogate(u) ? 0 : 3;
+    }
+    byteOf[size_t(text.size())] = b;
+    return byteOf;
+}
+} // namespace
+
+void TSynEdit::SetUnderlineLook(int layer, TSynUnderlineKind kind, const QColor &color)
+{
+    const int ind = kUnderlineBase + layer;
+    send(SB::SCI_INDICSETSTYLE, ind, kind == ukSquiggle ? SB::INDIC_SQUIGGLEPIXMAP : SB::INDIC_SQUIGGLELOW);
+    send(SB::SCI_INDICSETFORE, ind, long(color.red() | (color.green() << 8) | (color.blue() << 16)));
+}
+
+void TSynEdit::ClearUnderlines(int layer)
+{
+    send(SB::SCI_SETINDICATORCURRENT, kUnderlineBase + layer);
+    send(SB::SCI_INDICATORCLEARRANGE, 0, send(SB::SCI_GETLENGTH));
+}
+
+void TSynEdit::SetLineUnderlines(int layer, int line, const QList<QPair<int, int>> &ranges)
+{
+    if (line < 1 || line > LineCount())
+        return;
+    send(SB::SCI_SETINDICATORCURRENT, kUnderlineBase + layer);
+    const long lineStart = send(SB::SCI_POSITIONFROMLINE, line - 1);
+    const long lineEnd = send(SB::SCI_GETLINEENDPOSITION, line - 1);
+    send(SB::SCI_INDICATORCLEARRANGE, lineStart, lineEnd - lineStart);
+    if (ranges.isEmpty())
+        return;
+    const QString text = LineText(line);
+    const std::vector<int> byteOf = utf8Offsets(text);
+    for (const auto &[start, length] : ranges) {
+        const int a = qBound(0, start, int(text.size()));
+        const int e = qBound(a, start + length, int(text.size()));
+        if (e > a)
+            send(SB::SCI_INDICATORFILLRANGE, lineStart + byteOf[size_t(a)], byteOf[size_t(e)] - byteOf[size_t(a)]);
+    }
+}
+
+QList<QPair<int, int>> TSynEdit::Underlines(int layer) const
+{
+    const int ind = kUnderlineBase + layer;
+    QList<QPair<int, int>> ranges;
+    const long length = send(SB::SCI_GETLENGTH);
+    long pos = 0;
+    while (pos < length) {
+        const long end = send(SB::SCI_INDICATOREND, ind, pos);
+        if (send(SB::SCI_INDICATORVALUEAT, ind, pos) != 0)
+            ranges.append({offsetOfBytePos(pos), int(send(SB::SCI_COUNTCODEUNITS, pos, end))});
+        if (end <= pos)
+            break;
+        pos = end;
+    }
+    return ranges;
+}
+
+TSynViewState TSynEdit::ViewState() const
+{
+    TSynViewState v;
+    const long lineCount = send(SB::SCI_GETLINECOUNT);
+    const long firstDisplay = send(SB::SCI_GETFIRSTVISIBLELINE);
+    const long onScreen = send(SB::SCI_LINESONSCREEN);
+    v.FirstLine = int(send(SB::SCI_DOCLINEFROMVISIBLE, firstDisplay)) + 1;
+    v.LastLine = int(qMin(lineCount - 1, send(SB::SCI_DOCLINEFROMVISIBLE, firstDisplay + onScreen))) + 1;
+    v.XOffset = int(send(SB::SCI_GETXOFFSET));
+    v.Width = m_sci->viewport()->width();
+    v.Wrap = send(SB::SCI_GETWRAPMODE) != SB::SC_WRAP_NONE;
+    return v;
+}
+
+int TSynEdit::VisibleLineChars(int line) const
+{
+    if (line < 1 || line > LineCount())
+        return 0;
+    const long lineStart = send(SB::SCI_POSITIONFROMLINE, line - 1);
+    const long lineEnd = send(SB::SCI_GETLINEENDPOSITION, line - 1);
+    long limit = lineEnd;
+    if (send(SB::SCI_GETWRAPMODE) == SB::SC_WRAP_NONE) {
+        const long y = send(SB::SCI_POINTYFROMPOSITION, 0, lineStart);
+        limit = qMin(lineEnd, send(SB::SCI_CHARPOSITIONFROMPOINT, m_sci->viewport()->width(), y) + 1);
+    }
+    return int(send(SB::SCI_COUNTCODEUNITS, lineStart, limit));
+}
+
+QList<int> TSynEdit::LineStyles(int line) const
+{
+    QList<int> styles;
+    if (line < 1 || line > LineCount())
+        return styles;
+    const QString text = LineText(line);
+    styles.fill(-1, text.size());
+    if (!m_lexer || !m_highlighter || !m_hlEnabled)
+        return styles;
+    const long lineStart = send(SB::SCI_POSITIONFROMLINE, line - 1);
+    const long lineEnd = send(SB::SCI_GETLINEENDPOSITION, line - 1);
+    if (send(SB::SCI_GETENDSTYLED) < lineEnd)
+        send(SB::SCI_COLOURISE, send(SB::SCI_GETENDSTYLED), lineEnd);
+    const std::vector<int> byteOf = utf8Offsets(text);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        styles[i] = int(send(SB::SCI_GETSTYLEAT, lineStart + byteOf[size_t(i)]));
+    return styles;
 }

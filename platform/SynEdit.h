@@ -46,6 +46,18 @@ enum TSynReplaceAction : int { raCancel, raSkip, raReplace, raReplaceAll };
 
 enum TSynEolStyle : int { eolCrLf, eolLf, eolCr };
 
+enum TSynUnderlineKind : int { ukSquiggle, ukSquiggleLow };
+
+// What decides which text the window shows: lines (1-based), horizontal scroll, width, wrapping.
+struct TSynViewState {
+    int FirstLine = 0;
+    int LastLine = 0;
+    int XOffset = 0;
+    int Width = 0;
+    bool Wrap = false;
+    bool operator==(const TSynViewState &) const = default;
+};
+
 // The editor control: QScintilla behind the editor model of the document code.
 // Positions are 1-based (char, line) pairs or 0-based character offsets, both in UTF-16 units.
 class TSynEdit : public QWidget
@@ -181,9 +193,28 @@ public:
     bool GetHighlighterAttriAtRowCol(const TBufferCoord &pos, QString &token, QString &attrName) const;
     QString AttributeNameAt(const TBufferCoord &pos) const;
 
+    // Underlines over the text, in layers 0..7 of their own (apart from the selection).
+    void SetUnderlineLook(int layer, TSynUnderlineKind kind, const QColor &color);
+    void ClearUnderlines(int layer);
+    // Replaces the underlines of one line: (0-based index in the line, length) in UTF-16 units.
+    void SetLineUnderlines(int layer, int line, const QList<QPair<int, int>> &ranges);
+    // 0-based offsets and lengths in UTF-16 units, in text order.
+    QList<QPair<int, int>> Underlines(int layer) const;
+
+    TSynViewState ViewState() const;
+    // Characters of the line left of the window's right edge; the whole line with wrapping.
+    int VisibleLineChars(int line) const;
+    // The highlighter's style number of every UTF-16 unit of the line (-1 without highlighting);
+    // the line is highlighted first when it has not been yet.
+    QList<int> LineStyles(int line) const;
+
     QWidget *EditorWidget() const; // the widget that takes the keyboard focus
 
 signals:
+    // After the control has painted itself.
+    void Painted();
+    // Text inserted or deleted, or highlighting changed.
+    void ContentChanged();
     void StatusChanged(int changes);
     void GutterClicked(int line);
     void MouseDown(Qt::MouseButton button, const TBufferCoord &pos);

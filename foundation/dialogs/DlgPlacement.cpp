@@ -2,7 +2,10 @@
 
 #include "foundation/WinUtils.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLayout>
+#include <QPushButton>
 #include <QWidget>
 
 void DlgSetPosition(QWidget *form, QPoint pos, bool above)
@@ -21,4 +24,17 @@ void DlgSetPosition(QWidget *form, QPoint pos, bool above)
 QPoint DlgBottomLeft(const QWidget *control, QPoint offset)
 {
     return BottomLeftPos(control, offset);
+}
+
+QDialogButtonBox *OkCancelButtons(QDialog *dialog)
+{
+    auto *buttons = new QDialogButtonBox(dialog);
+    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("OKBtn"));
+    ok->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("CancelBtn"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
 }

@@ -2,6 +2,8 @@
 
 #include <QPoint>
 
+class QDialog;
+class QDialogButtonBox;
 class QWidget;
 
 // Places a dialog that has not been shown yet by SetFormPosition (WinUtils), after its layout
@@ -10,3 +12,7 @@ void DlgSetPosition(QWidget *form, QPoint pos, bool above = false);
 
 // Kept for callers written against the first version of this header: WinUtils' BottomLeftPos.
 QPoint DlgBottomLeft(const QWidget *control, QPoint offset = {});
+
+// The OK ("OKBtn", default button) and Cancel ("CancelBtn") row of a dialog, bound to
+// accept and reject.
+QDialogButtonBox *OkCancelButtons(QDialog *dialog);

@@ -7,6 +7,7 @@
 #include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/dialogs/HListBox.h"
+#include "foundation/dialogs/ShellDirDlg.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
@@ -107,6 +108,10 @@ private:
 
 void acceptFile(QWidget *modal, const QString &path)
 {
+    if (qobject_cast<TShellDirDialog *>(modal)) {
+        TransferDialogDriver::ChooseFolder(modal, path);
+        return;
+    }
     auto *fd = qobject_cast<QFileDialog *>(modal);
     QVERIFY2(fd, modal->metaObject()->className());
     if (fd->fileMode() == QFileDialog::Directory) {
@@ -333,7 +338,7 @@ void tst_ProjectCommands::firstStartAsksRootAndOpensDefault()
 {
     THauptForm *form = start({}, {chooseFile(path("root"))});
     QVERIFY(form);
-    QCOMPARE(m_script->Seen, QStringList{"QFileDialog"});
+    QCOMPARE(m_script->Seen, QStringList{"TShellDirDialog"});
     QCOMPARE(form->Settings.Config.StdPath, path("root/"));
     TProjectCommands *pc = form->Projects();
     QCOMPARE(pc->Count(), 1);
@@ -357,7 +362,13 @@ void tst_ProjectCommands::firstStartCancelEnds()
 {
     QVERIFY(!start({}, {reject()}));
     QVERIFY(m_script->Done());
-    QVERIFY(!QFileInfo::exists(path("config/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini")));
+    // Nothing of the main window is written; the folder picker keeps only its own section.
+    const QString iniName = path("config/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini");
+    if (QFileInfo::exists(iniName)) {
+        QStringList sections = TUnicodeIniFile::CreateForRead(iniName)->ReadSections();
+        sections.removeAll("Unicode");
+        QCOMPARE(sections, QStringList{"RecentFolders"});
+    }
 }
 
 void tst_ProjectCommands::startUpChoice_data()

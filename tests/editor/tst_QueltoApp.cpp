@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,12 +66,8 @@ QString firstStartSettings(const QString &root)
 void answerRootQuestion(const QString &root)
 {
     QDir().mkpath(root);
-    TransferDialogDriver::OnNextModal([root](QWidget *modal) {
-        auto *fd = qobject_cast<QFileDialog *>(modal);
-        QVERIFY2(fd, modal->metaObject()->className());
-        fd->setDirectory(root);
-        QMetaObject::invokeMethod(fd, "accept");
-    });
+    TransferDialogDriver::OnNextModal(
+        [root](QWidget *modal) { TransferDialogDriver::ChooseFolder(modal, root); });
 }
 
 } // namespace
@@ -116,7 +112,16 @@ void TestQueltoApp::firstStartWritesSettingsAtClose()
     QVERIFY(!form->StartScreen() || !form->StartScreen()->isVisible());
 
     QVERIFY(form->close());
-    QCOMPARE(TestSupport::readAll(form->IniName), utf16le(firstStartSettings(m_dir->filePath("root"))));
+    // The folder picker keeps its own section (recent folders, geometry) in the same file.
+    const QByteArray bytes = TestSupport::readAll(form->IniName);
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                                      (bytes.size() - 2) / 2);
+    const QRegularExpression picker(QStringLiteral("\\[RecentFolders\\]\r\n(?:[^\\[][^\r]*\r\n)*"));
+    const QRegularExpressionMatch m = picker.match(text);
+    QVERIFY2(m.hasMatch(), qPrintable(text));
+    QVERIFY(m.captured().contains("\r\nHistory0=" + m_dir->filePath("root") + "\r\n"));
+    text.remove(m.capturedStart(), m.capturedLength());
+    QCOMPARE(utf16le(text), utf16le(firstStartSettings(m_dir->filePath("root"))));
 }
 
 void TestQueltoApp::iniOption_data()

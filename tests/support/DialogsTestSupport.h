@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TransferDialogDriver.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
@@ -12,31 +14,10 @@
 namespace DialogsTestSupport {
 
 // Calls action with the next modal widget that becomes active (other than the one active now),
-// from the event loop of its exec(). Gives up after about five seconds.
+// from the event loop of its exec().
 inline void whenModal(std::function<void(QWidget *)> action)
 {
-    QPointer<QWidget> before = QApplication::activeModalWidget();
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(10);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, before, action, tries]() {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal != before && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            QPointer<QWidget> guard = modal;
-            action(modal);
-            // A failed check inside the action must not leave the dialog's exec() running.
-            if (QTest::currentTestFailed() && guard && guard->isVisible())
-                guard->close();
-            return;
-        }
-        if (++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
+    TransferDialogDriver::OnNextModal(action, QApplication::activeModalWidget());
 }
 
 // Types any text, also characters that have no key of their own on a US keyboard.

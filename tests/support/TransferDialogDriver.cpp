@@ -1,12 +1,16 @@
 #include "support/TransferDialogDriver.h"
 
+#include "foundation/dialogs/ShellDirDlg.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
+#include <QtTest>
 #include <QWidget>
 
 #include <memory>
@@ -19,13 +23,21 @@ void OnNextModal(const std::function<void(QWidget *modal)> &action, QWidget *exc
     auto *timer = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
+    auto seen = std::make_shared<QElapsedTimer>();
     QPointer<QWidget> skip = except;
     QObject::connect(timer, &QTimer::timeout, timer, [=] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal != skip.data() && modal->isVisible()) {
+        if (modal && modal != skip.data() && modal->isVisible() && !seen->isValid())
+            seen->start();
+        // Keys go to the focus widget: wait for the window to become active (briefly).
+        if (modal && modal != skip.data() && modal->isVisible()
+            && (modal->isActiveWindow() || seen->elapsed() > 200)) {
             timer->stop();
             timer->deleteLater();
+            QPointer<QWidget> guard = modal;
             action(modal);
+            if (QTest::currentTestFailed() && guard && guard->isVisible())
+                guard->close();
             return;
         }
         if (clock->elapsed() > timeoutMs) {
@@ -43,6 +55,14 @@ void OnNextModal(const std::function<void(QWidget *modal)> &action, QWidget *exc
         }
     });
     timer->start(5);
+}
+
+void ChooseFolder(QWidget *modal, const QString &path)
+{
+    auto *picker = qobject_cast<TShellDirDialog *>(modal);
+    QVERIFY2(picker, modal ? modal->metaObject()->className() : "no modal widget");
+    picker->Navigate(path);
+    QTest::mouseClick(picker->btnOk, Qt::LeftButton);
 }
 
 QString MessageText(QWidget *modal)

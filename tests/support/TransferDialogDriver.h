@@ -10,10 +10,14 @@ class QWidget;
 // widget other than `except` is shown, while the test sits in that widget's exec().
 namespace TransferDialogDriver {
 
+// A failed check inside the action closes the widget, so its exec() does not keep running.
 // Gives up after timeoutMs and rejects every open modal widget, so a test fails instead
 // of hanging.
 void OnNextModal(const std::function<void(QWidget *modal)> &action, QWidget *except = nullptr,
                  int timeoutMs = 10000);
+
+// Answers the folder picker: goes to path and presses OK (fails the test for any other widget).
+void ChooseFolder(QWidget *modal, const QString &path);
 
 // The text of a message dialog (the program's message form or a QMessageBox), else empty.
 QString MessageText(QWidget *modal);
