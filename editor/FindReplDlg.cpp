@@ -158,29 +158,42 @@ TFindReplDialog::TFindReplDialog(QWidget *parent) : QDialog(parent, Qt::Dialog |
     updateButtons();
 }
 
+bool TFindReplDialog::worthStoring() const
+{
+    return m_keep || cbxSearch->count() > 0 || cbxReplace->count() > 0;
+}
+
 TFindReplDialog::~TFindReplDialog()
 {
-    if (m_iniFileName.isEmpty())
+    if (m_iniFileName.isEmpty() || !worthStoring())
         return;
     const auto ini = TUnicodeIniFile::CreateForWrite(m_iniFileName);
+    SaveToIni(*ini);
+    ini->Save();
+}
+
+void TFindReplDialog::SaveToIni(TUnicodeIniFile &ini) const
+{
+    if (!worthStoring())
+        return;
     const struct { const QString &section; const QComboBox *combo; } lists[] = {
         {kFind, cbxSearch}, {kReplace, cbxReplace}};
     for (const auto &l : lists) {
-        ini->EraseSection(l.section);
+        ini.EraseSection(l.section);
         const QStringList entries = items(l.combo);
         for (int i = 0; i < entries.size(); ++i)
-            ini->WriteString(l.section, QStringLiteral("Text%1").arg(i), FindReplHistory::StoredEntry(entries[i]));
+            ini.WriteString(l.section, QStringLiteral("Text%1").arg(i), FindReplHistory::StoredEntry(entries[i]));
     }
-    ini->WriteInteger(kPos, QStringLiteral("Left"), x());
-    ini->WriteInteger(kPos, QStringLiteral("Top"), y());
-    ini->WriteBool(kPos, QStringLiteral("AutoClose"), cbAutoclose->isChecked());
-    ini->Save();
+    ini.WriteInteger(kPos, QStringLiteral("Left"), x());
+    ini.WriteInteger(kPos, QStringLiteral("Top"), y());
+    ini.WriteBool(kPos, QStringLiteral("AutoClose"), cbAutoclose->isChecked());
 }
 
 void TFindReplDialog::LoadFromIni(const QString &iniName)
 {
     m_iniFileName = iniName;
     const auto ini = TUnicodeIniFile::CreateForRead(iniName);
+    m_keep = m_keep || ini->SectionExists(kFind) || ini->SectionExists(kReplace) || ini->SectionExists(kPos);
     const struct { const QString &section; QComboBox *combo; } lists[] = {{kFind, cbxSearch}, {kReplace, cbxReplace}};
     for (const auto &l : lists) {
         if (!ini->SectionExists(l.section))
@@ -261,7 +274,9 @@ void TFindReplDialog::addHistory(QComboBox *combo)
 bool TFindReplDialog::Execute(bool replace)
 {
     m_replace = replace;
-    setWindowTitle(replace ? _("Replace text") : _("Search for text"));
+    m_keep = true;
+    setWindowTitle(replace ? GnuGetText::dgettext(QStringLiteral("dialogs"), "Replace text")
+                           : GnuGetText::dgettext(QStringLiteral("dialogs"), "Search for text"));
     pnlReplace->setVisible(replace);
     btnReplAll->setVisible(replace);
     btnRepeat->setVisible(replace);

@@ -10,6 +10,7 @@ class QComboBox;
 class QPushButton;
 class QRadioButton;
 class QWidget;
+class TUnicodeIniFile;
 
 namespace FindReplHistory {
 inline constexpr int MaxEntries = 20;
@@ -28,6 +29,9 @@ public:
     ~TFindReplDialog() override; // writes histories and position when loaded from a file
 
     void LoadFromIni(const QString &iniName);
+    // Histories, position and the keep-open flag into an open settings file; nothing while the
+    // dialog was never used nor loaded from a file that had them.
+    void SaveToIni(TUnicodeIniFile &ini) const;
     bool Execute(bool replace);
 
     QString FindText() const;
@@ -65,11 +69,13 @@ private:
     void repeatClicked();
     void replaceAllClicked();
     void closeUnlessKept();
+    bool worthStoring() const;
 
     int m_options = 0;
     QString m_iniFileName;
     bool m_replace = false;
     bool m_repeat = false;
+    bool m_keep = false; // there is something to store
 };
 
 // The question before each single replacement.

@@ -214,6 +214,77 @@ QString SelectionOrWord(const TSynEdit &ed)
     return ed.SelAvail() ? ed.SelText() : ed.WordAtCursor();
 }
 
+bool MatchingBracket(const TSynEdit &ed, TBufferCoord &pos)
+{
+    static const QString open = QStringLiteral("([{<"), close = QStringLiteral(")]}>");
+    const QString text = ed.Text();
+    const int caret = ed.RowColToCharIndex(ed.CaretXY());
+    for (int at : {caret, caret - 1}) {
+        if (at < 0 || at >= text.size())
+            continue;
+        const QChar c = text[at];
+        int kind = int(open.indexOf(c));
+        const bool forward = kind >= 0;
+        if (!forward)
+            kind = int(close.indexOf(c));
+        if (kind < 0)
+            continue;
+        const QChar self = forward ? open[kind] : close[kind];
+        const QChar partner = forward ? close[kind] : open[kind];
+        int depth = 0;
+        for (int i = at; i >= 0 && i < text.size(); i += forward ? 1 : -1) {
+            if (text[i] == self)
+                ++depth;
+            else if (text[i] == partner && --depth == 0) {
+                pos = ed.CharIndexToRowCol(i);
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+QString DecodeSource(const TSynEdit &ed, TFileTypes fileType)
+{
+    if (ed.SelAvail())
+        return ed.SelText();
+    if (fileType != ftHtml)
+        return QString();
+    const QString text = ed.Text();
+    const int from = ed.RowColToCharIndex(ed.CaretXY()) - 1;
+    if (from < 0 || from >= text.size())
+        return QString();
+    const int openQuote = text.lastIndexOf(QLatin1Char('\''), from);
+    const int closeQuote = text.indexOf(QLatin1Char('\''), from);
+    if (openQuote < 0 || closeQuote < 0 || closeQuote <= openQuote)
+        return QString();
+    return text.mid(openQuote + 1, closeQuote - openQuote - 1);
+}
+
+QString DecodeText(const QString &text)
+{
+    if (!text.contains(QLatin1Char(':')))
+        return QString();
+    QString s = text;
+    if (s.startsWith(QLatin1Char('\'')))
+        s.remove(0, 1);
+    if (s.endsWith(QLatin1Char('\'')))
+        s.chop(1);
+    const QStringList parts = s.split(QLatin1Char(':'));
+    bool ok = false;
+    const int key = parts.first().trimmed().toInt(&ok);
+    if (!ok || key == 0)
+        return QString();
+    QString out;
+    for (int i = 1; i < parts.size(); ++i) {
+        const int n = parts[i].trimmed().toInt(&ok);
+        if (ok) // a part that is no number gives no character
+            out += QChar(char16_t((key & 255) ^ n));
+    }
+    return out;
+}
+
 int NextBookmark(const TSynEdit &ed, int &markCount)
 {
     for (int i = 0; i < 10; ++i)

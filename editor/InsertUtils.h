@@ -40,6 +40,17 @@ TTagMark FindTagAtCursor(const TSynEdit &ed, TFileTypes fileType);
 // The selected text, else the word at the caret.
 QString SelectionOrWord(const TSynEdit &ed);
 
+// The bracket matching the one at the caret (or just before it) of ()[]{}<>; false when there
+// is none or it has no partner. "a(b)c" with the caret before "(" -> the position of ")"
+bool MatchingBracket(const TSynEdit &ed, TBufferCoord &pos);
+
+// The text to decode: the selection, else in HTML documents the text between the single
+// quotes around the caret; empty when there is none.
+QString DecodeSource(const TSynEdit &ed, TFileTypes fileType);
+// "key:n1:n2..." -> the characters (key and 255) xor n; quotes at both ends are dropped.
+// "'3:107:98'" -> "ha"; empty without ":" or with a key of 0.
+QString DecodeText(const QString &text);
+
 // The lowest free bookmark 0..9; with all in use, markCount is reused and advanced.
 int NextBookmark(const TSynEdit &ed, int &markCount);
 

@@ -350,7 +350,7 @@ void TMDIForm::createActions()
         ->setObjectName(QStringLiteral("actPaste"));
     add("Colu&mn mode", 0, VK::F1 + 3, "Edit", "Column selection", [ed] { ed->SetSelectionMode(smColumn); })
         ->setObjectName(QStringLiteral("actColumnMode"));
-    add("&Select word", 0, 0, "Edit", "Select the word at the cursor", [ed] { ed->ExecuteCommand(ecSelWord); })
+    add("&Select word", 0, quint16(scCtrl | 'W'), "Edit", "Select the word at the cursor", [ed] { ed->ExecuteCommand(ecSelWord); })
         ->setObjectName(QStringLiteral("actSelectWord"));
     auto caseCmd = [ed](bool upper) {
         const int start = ed->SelStart();
@@ -867,6 +867,8 @@ void TMDIForm::Activate() { formActivate(); }
 
 void TMDIForm::SetActiveDocument(bool active)
 {
+    if (active)
+        HtmlActions::DocumentActivated(*this);
     if (!m_externalPanel)
         return;
     if (active) {

@@ -1,4 +1,7 @@
 #include "editor/Queltofrm.h"
+#include "editor/FindReplDlg.h"
+#include "editor/insert/InsertDialogs.h"
+#include "editor/insert/URLDialog.h"
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
 #include "publishing/FtpUtils.h"
@@ -18,6 +21,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/dialogs/HListBox.h"
+#include "foundation/dialogs/SelectColorDlg.h"
 #include "foundation/dialogs/SelectListItems.h"
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "platform/LanguageIds.h"
@@ -292,6 +296,8 @@ THauptForm::~THauptForm()
     // The document area outlives this part of the form: no activation may reach it any more.
     disconnect(m_mdiArea, nullptr, this, nullptr);
     disconnect(m_tabs, nullptr, this, nullptr);
+    InsertDialogs::SetHistories(nullptr, nullptr, nullptr);
+    InsertDialogs::SetUrlOptions(nullptr);
 }
 
 QAction *THauptForm::Action(const QString &objectName) const
@@ -675,6 +681,7 @@ void THauptForm::ReadSettings()
 {
     const auto ini = TUnicodeIniFile::CreateForRead(IniName);
     ReadConfigSection(*ini, Settings.Config, LanguageIds::SystemLangId(), LangCode());
+    SetCustomColors(Settings.Config.CustomColors);
     IdeDecComma = Settings.Config.DecimalComma;
     m_projects->ReadProjectsSection(*ini);
     ReadDictionariesSection(*ini, Settings);
@@ -829,6 +836,15 @@ bool THauptForm::Init()
     QApplication::processEvents();
     LoadDictionaries();
     Preview->Init(IniName);
+    FindReplDialog()->LoadFromIni(IniName);
+    InsertDialogs::SetHistories(&Settings.AnchorList, &Settings.MailNames, &Settings.MailAddresses);
+    InsertDialogs::LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
+    InsertDialogs::SetUrlOptions([this](TURLEingabeDialog &dlg) {
+        dlg.DecComma = IdeDecComma;
+        dlg.SizeDec1000 = Settings.Config.FileSizeFormat;
+        const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
+        dlg.LinkCase = project ? project->CaseMode : tcNone;
+    });
     m_startScreen->ShowStatus(_("Loading project ..."));
     m_startScreen->ShowProject(QString());
     QApplication::processEvents();
@@ -921,6 +937,11 @@ void THauptForm::FormClose()
 
 bool THauptForm::SaveSettings()
 {
+    // The colour pickers edit the shared list; an unchanged list keeps its stored text.
+    TColorList stored{};
+    SetCustomColors(stored, Settings.Config.CustomColors);
+    if (stored != CustomColorList())
+        Settings.Config.CustomColors = GetCustomColors();
     const auto ini = TUnicodeIniFile::CreateForWrite(IniName, false);
     WriteConfigSection(*ini, Settings.Config);
     m_projects->WriteProjectsSection(*ini);
@@ -931,6 +952,8 @@ bool THauptForm::SaveSettings()
         WriteFileTypeSection(*ini, FileTypeRow(TFileTypes(t)).Section, EditorProps[t], GutterProps[t]);
     WritePrinterSection(*ini, Settings.Printer);
     WriteListSections(*ini, Settings);
+    InsertDialogs::SaveToIni(*ini);
+    FindReplDialog()->SaveToIni(*ini);
     if (m_recentFiles)
         m_recentFiles->SaveToIni(*ini, QStringLiteral("RecentFiles"), true);
     QString error;

@@ -4,28 +4,33 @@
 #include "editor/InsertUtils.h"
 #include "editor/QueltoMDI.h"
 #include "editor/insert/HtmlNumDlg.h"
+#include "editor/insert/InsertDialogs.h"
 #include "editor/insert/LinkDlg.h"
 #include "editor/insert/MailDlg.h"
+#include "editor/insert/NumDlg.h"
 #include "editor/insert/URLDialog.h"
 #include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
+#include "foundation/WinUtils.h"
+#include "foundation/dialogs/InpText.h"
+#include "foundation/dialogs/InputString.h"
+#include "foundation/dialogs/SelectColorDlg.h"
+#include "foundation/dialogs/SelectFromListDlg.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QScreen>
 
 #include <QAction>
-#include <QColorDialog>
 #include <QCursor>
-#include <QInputDialog>
 #include <QMenu>
 #include <QPointer>
 
 namespace HtmlActions {
 namespace {
 
-// The program's own dialogs, made on first use with the window as parent.
+// The program's own dialogs: the shared insertion forms and the input dialogs.
 class TWindowDialogs : public QObject, public THtmlCommandDialogs
 {
 public:
@@ -38,81 +43,61 @@ public:
 
     bool AskValue(const QString &caption, const QString &def, TAttrType type, QString &value) override
     {
-        if (!m_num)
-            m_num = new THtmlNumDialog(m_parent);
+        THtmlNumDialog *num = InsertDialogs::HtmlNumDialog();
         value = def;
-        m_num->move(QCursor::pos() + QPoint(0, 20));
-        return m_num->Execute(caption, type, value);
+        num->move(MouseCursorPos(QPoint(0, 20)));
+        return num->Execute(caption, type, value);
     }
     bool PickColor(const QString &title, quint32 &color) override
     {
-        const QColor start(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
         QString t = title;
         t.remove(QLatin1Char('&'));
-        const QColor c = QColorDialog::getColor(start, m_parent, t, QColorDialog::DontUseNativeDialog);
-        if (!c.isValid())
+        TColor c = color;
+        // "no color" has no text form: it inserts nothing, like Cancel.
+        if (!ExecuteSelectColorDialog(MouseCursorPos(), t, CustomColorList(), c) || c == clNone)
             return false;
-        color = quint32(c.red()) | quint32(c.green()) << 8 | quint32(c.blue()) << 16;
+        color = c & 0xFFFFFF;
         return true;
     }
-    bool InputText(const QString &title, const QString &label, bool, QString &text) override
+    bool InputText(const QString &title, const QString &label, bool withHistory, QString &text) override
     {
-        bool ok = false;
-        text = QInputDialog::getText(m_parent, title, label, QLineEdit::Normal, text, &ok);
-        return ok;
+        const QPoint pos = MouseCursorPos(QPoint(0, 20));
+        if (withHistory)
+            return ExecuteInputTextDialog(pos, title, label, false, QString(), &InsertDialogs::AnchorNames(), false,
+                                          text);
+        return ExecuteInputStringDialog(pos, title, label, text);
     }
     bool TwoNumbers(const QString &title, const QString &label1, const QString &label2, int &v1, int &v2) override
     {
-        bool ok = false;
-        const int a = QInputDialog::getInt(m_parent, title, label1, v1, 1, 1000, 1, &ok);
-        if (!ok)
-            return false;
-        const int b = QInputDialog::getInt(m_parent, title, label2, v2, 1, 1000, 1, &ok);
-        if (!ok)
-            return false;
-        v1 = a;
-        v2 = b;
-        return true;
+        return ExecuteInputNumber(MouseCursorPos(QPoint(0, 20)), title, label1, label2, 1, 1000, 1, imDecAuto, 1,
+                                  1000, 1, imDecAuto, v1, v2);
     }
     bool HtmlRef(const QString &caption, const QString &path, QString &url, QString &text, QString &attr) override
     {
-        if (!m_url)
-            m_url = new TURLEingabeDialog(m_parent);
-        return m_url->HtmlRef(caption, path, url, text, attr);
+        InsertDialogs::PrepareUrlDialog();
+        return InsertDialogs::UrlDialog()->HtmlRef(caption, path, url, text, attr);
     }
     bool LinkDialog(const QString &title, const QString &hint, const QString &filter, const QString &path,
                     QString &link, QString &text) override
     {
-        if (!m_link)
-            m_link = new TLinkDialog(m_parent);
-        return m_link->Execute(title, hint, filter, path, link, text);
+        return InsertDialogs::LinkDialog()->Execute(title, hint, filter, path, link, text);
     }
     int SelectAnchor(const QStringList &entries, const QString &fileName, QString &entry) override
     {
-        QInputDialog dlg(m_parent);
-        dlg.setWindowTitle(_("Select local anchor"));
-        dlg.setLabelText(fileName);
-        dlg.setComboBoxItems(entries);
-        dlg.setComboBoxEditable(true);
-        if (dlg.exec() != QDialog::Accepted)
-            return 0;
-        entry = dlg.textValue();
-        return entries.contains(entry) ? 1 : 6;
+        TSelectFromListDialog dlg(m_parent);
+        QStringList list = entries;
+        const TModalResult r =
+            dlg.Select(MouseCursorPos(), _("Select local anchor"), fileName, QString(), true, list, entry);
+        return r == mrOk ? 1 : r == mrYes ? 6 : 0;
     }
     bool MailAddress(QString &address) override
     {
-        if (!m_mail)
-            m_mail = new TMailAdrDialog(m_parent);
-        return m_mail->Execute(QCursor::pos(), m_mailNames, m_mailAdrs, address);
+        return InsertDialogs::MailDialog()->Execute(MouseCursorPos(), InsertDialogs::MailNames(),
+                                                    InsertDialogs::MailAddresses(), address);
     }
 
 private:
     QWidget *m_parent;
-    QPointer<THtmlNumDialog> m_num;
-    QPointer<TURLEingabeDialog> m_url;
-    QPointer<TLinkDialog> m_link;
-    QPointer<TMailAdrDialog> m_mail;
-    QStringList m_mailNames, m_mailAdrs;
 };
 
 TWindowDialogs *windowDialogs(TMDIForm &form)
@@ -179,17 +164,39 @@ void searchStep(TMDIForm &form, TSearchKind kind)
     }
 }
 
+void bindFindDialog(TMDIForm &form, bool replace)
+{
+    TFindReplDialog *dlg = FindReplDialog();
+    QPointer<TMDIForm> f(&form);
+    dlg->OnFind = [f] { if (f) searchStep(*f, skDialog); };
+    dlg->OnReplace = replace ? std::function<void()>([f] { if (f) searchStep(*f, skDialog); }) : nullptr;
+}
+
+void enableFindSteps(TMDIForm &form, bool on)
+{
+    for (const char *name : {"actFindNext", "actFindPrevious"})
+        if (QAction *a = form.findChild<QAction *>(QLatin1String(name)))
+            a->setEnabled(on);
+}
+
 void openFindDialog(TMDIForm &form, bool replace)
 {
     TFindReplDialog *dlg = FindReplDialog();
     dlg->SetFindText(InsertUtils::SelectionOrWord(*form.TextBuffer()));
-    QPointer<TMDIForm> f(&form);
-    dlg->OnFind = [f] { if (f) searchStep(*f, skDialog); };
-    dlg->OnReplace = replace ? std::function<void()>([f] { if (f) searchStep(*f, skDialog); }) : nullptr;
+    bindFindDialog(form, replace);
+    enableFindSteps(form, true);
     dlg->Execute(replace);
 }
 
 } // namespace
+
+void DocumentActivated(TMDIForm &form)
+{
+    TFindReplDialog *dlg = FindReplDialog();
+    if (dlg->isVisible())
+        bindFindDialog(form, true);
+    enableFindSteps(form, !dlg->FindText().isEmpty());
+}
 
 void SetDialogs(TMDIForm &form, THtmlCommandDialogs *dialogs) { windowDialogs(form)->Override = dialogs; }
 
@@ -230,11 +237,12 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
     for (const auto &m : form.Menus())
         if (m.first == 3)
             edit = m.second;
-    const struct { const char *text; const char *name; quint16 key; std::function<void()> run; } finders[] = {
-        {"&Find ..", "actFind", quint16(scCtrl | 'F'), [f] { openFindDialog(*f, false); }},
-        {"Re&place ..", "actReplace", quint16(scCtrl | 'R'), [f] { openFindDialog(*f, true); }},
-        {"Find &next", "actFindNext", quint16(VK::F1 + 2), [f] { searchStep(*f, skNext); }},
-        {"Find &previous", "actFindPrevious", quint16(scShift | (VK::F1 + 2)), [f] { searchStep(*f, skPrevious); }},
+    const struct { const char *text; const char *name; quint16 key; bool step; std::function<void()> run; } finders[] = {
+        {"&Find ..", "actFind", quint16(scCtrl | 'F'), false, [f] { openFindDialog(*f, false); }},
+        {"Re&place ..", "actReplace", quint16(scCtrl | 'R'), false, [f] { openFindDialog(*f, true); }},
+        {"Find &next", "actFindNext", quint16(VK::F1 + 2), true, [f] { searchStep(*f, skNext); }},
+        {"Find &previous", "actFindPrevious", quint16(scShift | (VK::F1 + 2)), true,
+         [f] { searchStep(*f, skPrevious); }},
     };
     if (edit)
         edit->addSeparator();
@@ -244,9 +252,24 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
         QueltoAction::Setup(a, 0, fd.key, QStringLiteral("Edit"), QString::fromUtf8(fd.text).remove(QLatin1Char('&')));
         QObject::connect(a, &QAction::triggered, f, fd.run);
         actions.append(a);
+        if (fd.step)
+            a->setEnabled(false); // until a search text is known
         if (edit)
             edit->addAction(a);
     }
+
+    auto *bracket = new QAction(QStringLiteral("&Search bracket"), f);
+    bracket->setObjectName(QStringLiteral("actSearchBracket"));
+    QueltoAction::Setup(bracket, 0, quint16(scCtrl | 'M'), QStringLiteral("Edit"),
+                        QStringLiteral("Jump to the matching bracket"));
+    QObject::connect(bracket, &QAction::triggered, f, [f] {
+        TBufferCoord pos;
+        if (InsertUtils::MatchingBracket(*f->TextBuffer(), pos))
+            f->TextBuffer()->SetCaretXY(pos);
+    });
+    actions.append(bracket);
+    if (edit)
+        edit->addAction(bracket);
 
     // Bookmarks: a free number, else the next one in turn.
     QMenu *bookmarks = nullptr;
@@ -328,6 +351,17 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
     actions.append(editTag);
     subMenus.value(QStringLiteral("&Global"))->addAction(editTag);
     popup->insertAction(popupCodes->menuAction(), editTag);
+
+    auto *decode = new QAction(QStringLiteral("&Decode text"), f);
+    decode->setObjectName(QStringLiteral("actDecodeText"));
+    QueltoAction::Setup(decode, 0, 0, QStringLiteral("Other"), QStringLiteral("Decode an encoded mail address"));
+    QObject::connect(decode, &QAction::triggered, f, [f] {
+        const QString text = InsertUtils::DecodeText(InsertUtils::DecodeSource(*f->TextBuffer(), f->FileType()));
+        if (!text.isEmpty())
+            InfoDialog(_("Decoded text:") + QLatin1String("\r\n") + text);
+    });
+    actions.append(decode);
+    popup->insertAction(popupCodes->menuAction(), decode);
 
     // A right click moves the caret to the click and keeps the selection; every click marks the
     // tag it hits.

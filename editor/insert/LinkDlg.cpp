@@ -2,10 +2,12 @@
 
 #include "editor/insert/URLDialog.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/HListBox.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,8 +63,23 @@ TLinkDialog::TLinkDialog(QWidget *parent) : QDialog(parent)
 
 void TLinkDialog::LoadFromIni(const QString &iniName, const QString &section)
 {
-    if (!iniName.isEmpty() && !section.isEmpty())
-        cbLink->LoadFromIni(iniName, section);
+    if (!iniName.isEmpty() && QFileInfo::exists(iniName))
+        LoadFromIni(*TUnicodeIniFile::CreateForRead(iniName), section);
+}
+
+void TLinkDialog::LoadFromIni(const TUnicodeIniFile &ini, const QString &section)
+{
+    if (section.isEmpty() || !ini.SectionExists(section))
+        return;
+    m_stored = true;
+    cbLink->LoadFromIni(ini, section);
+}
+
+void TLinkDialog::SaveToIni(TUnicodeIniFile &ini, const QString &section) const
+{
+    if (!m_stored && cbLink->HistoryList().Count() == 0)
+        return;
+    cbLink->SaveToIni(ini, section, true);
 }
 
 bool TLinkDialog::Execute(const QString &title, const QString &hint, const QString &filter, const QString &path,

@@ -1,6 +1,7 @@
 #include "editor/insert/MailDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/ListUtils.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -18,12 +19,7 @@ QString Join(const QString &name, const QString &domain)
 
 void AddRecent(QStringList &list, const QString &text)
 {
-    if (text.isEmpty())
-        return;
-    list.removeAll(text);
-    list.prepend(text);
-    while (list.size() > 20)
-        list.removeLast();
+    AddToHistory(list, text, 20, Qt::CaseInsensitive);
 }
 } // namespace MailAddress
 

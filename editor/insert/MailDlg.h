@@ -22,6 +22,6 @@ public:
 namespace MailAddress {
 // ("info", "example.org") -> "info@example.org"; a domain already starting with "@" is kept.
 QString Join(const QString &name, const QString &domain);
-// Newest first without duplicates (exact), at most 20.
+// Newest first, at most 20; a text already there (any case) moves to the top in the new spelling.
 void AddRecent(QStringList &list, const QString &text);
 } // namespace MailAddress

@@ -1,8 +1,13 @@
 #include "editor/insert/URLDialog.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/IniFileUtils.h"
 #include "foundation/NumberUtils.h"
+#include "foundation/WinUtils.h"
+#include "foundation/dialogs/FileFilterDlg.h"
 #include "foundation/dialogs/HListBox.h"
+#include "foundation/dialogs/InpText.h"
+#include "foundation/dialogs/SelectFromListDlg.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,7 +18,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -234,6 +238,10 @@ TURLEingabeDialog::TURLEingabeDialog(QWidget *parent) : QDialog(parent)
     cbTarget->setObjectName(QStringLiteral("cbTarget"));
     cbTarget->addItems({QStringLiteral("<none>"), QStringLiteral("new window"), QStringLiteral("current window"),
                         QStringLiteral("parent window"), QStringLiteral("top window")});
+    btnFilter = new QToolButton(this);
+    btnFilter->setObjectName(QStringLiteral("btnFilter"));
+    btnFilter->setText(QStringLiteral("*.*"));
+    btnFilter->setToolTip(QStringLiteral("File filter for links"));
     auto *fileLabel = new QLabel(QStringLiteral("File:"), this);
     fileLabel->setBuddy(URLCombo);
     lblText->setBuddy(edText);
@@ -252,6 +260,7 @@ TURLEingabeDialog::TURLEingabeDialog(QWidget *parent) : QDialog(parent)
     grid->addWidget(btnCopy, 2, 2);
     grid->addWidget(targetLabel, 3, 0);
     grid->addWidget(cbTarget, 3, 1);
+    grid->addWidget(btnFilter, 3, 2);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
@@ -260,6 +269,7 @@ TURLEingabeDialog::TURLEingabeDialog(QWidget *parent) : QDialog(parent)
 
     m_filter = _("HTML document") + QLatin1String("|*.htm;*.html|") + _("PDF document") + QLatin1String("|*.pdf|")
         + _("all") + QLatin1String("|*.*");
+    m_defFilter = m_filter;
 
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -267,15 +277,23 @@ TURLEingabeDialog::TURLEingabeDialog(QWidget *parent) : QDialog(parent)
     connect(FileBtn, &QToolButton::clicked, this, [this] { fileClicked(); });
     connect(btnAnchor, &QToolButton::clicked, this, [this] { anchorClicked(); });
     connect(btnCopy, &QToolButton::clicked, this, [this] { edHinweis->setText(edText->text()); });
+    connect(btnFilter, &QToolButton::clicked, this, [this] { filterClicked(); });
 
-    SelectFile = [this](const QString &startDir, const QString &filter) {
-        return QFileDialog::getOpenFileName(this, _("Select local file"), startDir, LinkTargets::QtFilter(filter), nullptr,
+    SelectFile = [this](const QString &startDir, const QString &filter, int filterIndex) {
+        const QString qtFilter = LinkTargets::QtFilter(filter);
+        QString selected = qtFilter.split(QLatin1String(";;")).value(filterIndex - 1);
+        return QFileDialog::getOpenFileName(this, _("Select local file"), startDir, qtFilter, &selected,
                                             QFileDialog::DontUseNativeDialog);
     };
     SelectAnchor = [this](const QStringList &entries, const QString &fileName) {
-        bool ok = false;
-        const QString s = QInputDialog::getItem(this, _("Select local anchor"), fileName, entries, 0, true, &ok);
-        return ok ? s : QString();
+        TSelectFromListDialog dlg(this);
+        QStringList list = entries;
+        QString answer;
+        const TModalResult r = dlg.Select(BottomRightPos(btnAnchor), _("Select local anchor"), fileName, QString(),
+                                          true, list, answer);
+        if (r == mrYes)
+            return askAnchorName();
+        return r == mrOk ? answer : QString();
     };
     GnuGetText::TranslateComponent(this);
 }
@@ -284,7 +302,41 @@ void TURLEingabeDialog::LoadFromIni(const QString &iniName, const QString &secti
 {
     if (iniName.isEmpty() || section.isEmpty() || !QFileInfo::exists(iniName))
         return;
-    URLCombo->LoadFromIni(iniName, section);
+    LoadFromIni(*TUnicodeIniFile::CreateForRead(iniName), section);
+}
+
+void TURLEingabeDialog::LoadFromIni(const TUnicodeIniFile &ini, const QString &section)
+{
+    if (section.isEmpty() || !ini.SectionExists(section))
+        return;
+    m_stored = true;
+    m_filter = ini.ReadString(section, QStringLiteral("FileFilter"), m_filter);
+    URLCombo->LoadFromIni(ini, section);
+}
+
+void TURLEingabeDialog::SaveToIni(TUnicodeIniFile &ini, const QString &section) const
+{
+    if (!m_stored && URLCombo->HistoryList().Count() == 0 && m_filter == m_defFilter)
+        return;
+    URLCombo->SaveToIni(ini, section, true);
+    ini.WriteString(section, QStringLiteral("FileFilter"), m_filter);
+}
+
+void TURLEingabeDialog::filterClicked()
+{
+    TFileFilterDialog dlg(this);
+    QString filter = m_filter;
+    if (dlg.Execute(_("File filter for links"), filter))
+        m_filter = filter;
+}
+
+QString TURLEingabeDialog::askAnchorName()
+{
+    QString name;
+    if (!ExecuteInputTextDialog(MouseCursorPos(), _("Goto anchor"), _("Name:"), false, QString(), AnchorHistory, false,
+                                name))
+        return QString();
+    return name;
 }
 
 QString TURLEingabeDialog::absoluteFile(const QString &url) const
@@ -313,13 +365,14 @@ void TURLEingabeDialog::fileClicked()
         if (QFileInfo(dir).isDir())
             start = dir;
     }
-    const QString chosen = SelectFile ? SelectFile(start, m_filter) : QString();
+    const QString ext = QFileInfo(url.section(QLatin1Char('#'), 0, 0)).suffix();
+    const QString chosen = SelectFile ? SelectFile(start, m_filter, GetFilterIndex(m_filter, ext)) : QString();
     if (chosen.isEmpty())
         return;
-    URLCombo->setEditText(LinkTargets::RelativeLink(m_path, chosen));
+    URLCombo->setEditText(ChangeTextCase(LinkTargets::RelativeLink(m_path, chosen), LinkCase));
     const QFileInfo fi(chosen);
     const QChar sep = DecComma ? QLatin1Char(',') : QLatin1Char('.');
-    QApplication::clipboard()->setText(FileSizeToStr(fi.exists() ? fi.size() : 0, false, false, sep));
+    QApplication::clipboard()->setText(FileSizeToStr(fi.exists() ? fi.size() : 0, SizeDec1000, false, sep));
     updateAnchorButton();
     edText->setFocus();
 }
@@ -337,10 +390,7 @@ void TURLEingabeDialog::anchorClicked()
         entries = m_anchors;
     QString answer;
     if (entries.isEmpty()) {
-        bool ok = false;
-        answer = QInputDialog::getText(this, _("Goto anchor"), _("Name:"), QLineEdit::Normal, QString(), &ok);
-        if (!ok)
-            return;
+        answer = askAnchorName();
     } else {
         for (QString &e : entries)
             e.remove(QLatin1Char('|'));

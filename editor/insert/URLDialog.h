@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/AnchorReader.h"
+#include "foundation/StringUtils.h"
 
 #include <QDialog>
 #include <QList>
@@ -14,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 class THistoryCombo;
+class TUnicodeIniFile;
 
 // One attribute of a tag as written: name, value (entities &quot; decoded) and its original text.
 struct THtmlAttribute {
@@ -60,18 +62,30 @@ class TURLEingabeDialog : public QDialog
 public:
     explicit TURLEingabeDialog(QWidget *parent = nullptr);
 
+    // The address history and the file filter (key FileFilter) of the section; a missing file or
+    // section keeps what the dialog has.
     void LoadFromIni(const QString &iniName, const QString &section);
+    void LoadFromIni(const TUnicodeIniFile &ini, const QString &section);
+    // Nothing is written while there is neither a history nor an own filter nor a stored section.
+    void SaveToIni(TUnicodeIniFile &ini, const QString &section) const;
+    QString FileFilter() const { return m_filter; }
     // attr is the attribute text of the tag apart from href; attributes not shown are kept.
     bool HtmlRef(const QString &caption, const QString &path, QString &url, QString &text, QString &attr);
     bool AreaRef(const QString &caption, const QString &path, const QStringList &anchors, QString &url,
                  QString &text, QString &title);
 
     QString LastLocalFile;
-    bool DecComma = false; // decimal separator of the file size put on the clipboard
-    // The open-file question; replaceable for tests. Empty = cancelled.
-    std::function<QString(const QString &startDir, const QString &filter)> SelectFile;
+    // The file size put on the clipboard: decimal separator "," and units of 1000 (else 1024).
+    bool DecComma = false;
+    bool SizeDec1000 = true;
+    // Letter case of chosen local files (the active project's rule).
+    TTextChange LinkCase = tcNone;
+    // The open-file question; replaceable for tests. filterIndex is 1-based. Empty = cancelled.
+    std::function<QString(const QString &startDir, const QString &filter, int filterIndex)> SelectFile;
     // The anchor question: the entries (without "|"); returns the chosen or typed entry, empty = cancel.
     std::function<QString(const QStringList &entries, const QString &fileName)> SelectAnchor;
+    // The names typed for anchors, newest first (the main window's list); nullptr: none kept.
+    QStringList *AnchorHistory = nullptr;
 
     THistoryCombo *URLCombo = nullptr;
     QLineEdit *edText = nullptr;
@@ -80,17 +94,22 @@ public:
     QToolButton *FileBtn = nullptr;
     QToolButton *btnAnchor = nullptr;
     QToolButton *btnCopy = nullptr;
+    QToolButton *btnFilter = nullptr;
     QLabel *lblText = nullptr;
 
 private:
     bool run(const QString &caption, const QString &path);
     void fileClicked();
     void anchorClicked();
+    void filterClicked();
+    QString askAnchorName();
     void updateAnchorButton();
     QString absoluteFile(const QString &url) const;
 
     QString m_path;
     QString m_url;
     QString m_filter;
+    QString m_defFilter;
+    bool m_stored = false; // the section was in the settings file
     QStringList m_anchors;
 };

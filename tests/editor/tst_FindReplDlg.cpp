@@ -1,7 +1,10 @@
 #include "support/EditorDialogAnswer.h"
+#include "support/InsertProgram.h"
 
 #include "editor/FindReplDlg.h"
 #include "editor/QueltoMDI.h"
+#include "editor/Queltofrm.h"
+#include "editor/StartScreen.h"
 #include "foundation/IniFileUtils.h"
 #include "platform/DialogTypes.h"
 
@@ -12,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -29,6 +33,10 @@ private slots:
     void continueThenReplaceReplacesTheFoundMatch();
     void confirmationAnswersAll();
     void historiesStoredAsFirstLines();
+    void stepsFollowTheSearchText();
+    void activatedDocumentIsSearched_data();
+    void activatedDocumentIsSearched();
+    void historiesComeBackThroughTheProgram();
 
 private:
     void press(QKeySequence key);
@@ -131,6 +139,7 @@ void tst_FindReplDlg::notFoundIsReported()
     answer.Queue(mrOk);
     m_form->TextBuffer()->SetText(QStringLiteral("abc"));
     FindReplDialog()->SetFindText(QStringLiteral("zz"));
+    m_form->SetActiveDocument(true);
     press(Qt::Key_F3);
     QTRY_COMPARE(answer.Pending(), 0);
     QCOMPARE(answer.Texts(), QStringList{QStringLiteral("\"zz\" not found!")});
@@ -226,6 +235,106 @@ void tst_FindReplDlg::historiesStoredAsFirstLines()
     const auto f = TUnicodeIniFile::CreateForRead(ini);
     QCOMPARE(f->ReadString(QStringLiteral("Find"), QStringLiteral("Text0"), QString()), QStringLiteral("first"));
     QCOMPARE(f->ReadString(QStringLiteral("Find"), QStringLiteral("Text1"), QString()), QStringLiteral("old"));
+}
+
+void tst_FindReplDlg::stepsFollowTheSearchText()
+{
+    QAction *next = m_form->findChild<QAction *>(QStringLiteral("actFindNext"));
+    QAction *previous = m_form->findChild<QAction *>(QStringLiteral("actFindPrevious"));
+    QVERIFY(!next->isEnabled());
+    QVERIFY(!previous->isEnabled());
+    m_form->TextBuffer()->SetText(QStringLiteral("a b a"));
+    press(Qt::Key_F3); // disabled: nothing happens, no message
+    QCOMPARE(selected(), QStringLiteral("0+0"));
+    FindReplDialog()->SetFindText(QStringLiteral("a"));
+    m_form->SetActiveDocument(true);
+    QVERIFY(next->isEnabled());
+    QVERIFY(previous->isEnabled());
+    FindReplDialog()->SetFindText(QString());
+    m_form->SetActiveDocument(true);
+    QVERIFY(!next->isEnabled());
+}
+
+void tst_FindReplDlg::activatedDocumentIsSearched_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("find dialog") << false;
+    QTest::newRow("replace dialog") << true;
+}
+
+// Two documents in the real main window: the open dialog works on whichever one is active.
+void tst_FindReplDlg::activatedDocumentIsSearched()
+{
+    QFETCH(bool, replace);
+    QTemporaryDir dir;
+    TInsertProgram program(dir);
+    const QString a = program.WebFile(QStringLiteral("a.html"), "alpha beta\r\n");
+    const QString b = program.WebFile(QStringLiteral("b.html"), "gamma beta beta\r\n");
+    THauptForm *form = program.Start({a, b});
+    QVERIFY(form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    TFileTabBar *tabs = form->FileTabs();
+    QCOMPARE(form->ActiveDocument()->TextName(), b);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    TMDIForm *docA = form->ActiveDocument();
+    QCOMPARE(docA->TextName(), a);
+
+    docA->findChild<QAction *>(replace ? QStringLiteral("actReplace") : QStringLiteral("actFind"))->trigger();
+    TFindReplDialog *d = FindReplDialog();
+    QVERIFY(d->isVisible());
+    d->cbConfirm->setChecked(false);
+    d->cbAutoclose->setChecked(true);
+    d->rbFromBeginning->click();
+    d->cbxSearch->lineEdit()->selectAll();
+    QTest::keyClicks(d->cbxSearch->lineEdit(), QStringLiteral("beta"));
+    if (replace) {
+        d->cbxReplace->lineEdit()->selectAll();
+        QTest::keyClicks(d->cbxReplace->lineEdit(), QStringLiteral("B"));
+    }
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    TMDIForm *docB = form->ActiveDocument();
+    QCOMPARE(docB->TextName(), b);
+    QVERIFY(docB->findChild<QAction *>(QStringLiteral("actFindNext"))->isEnabled());
+    QTest::mouseClick(d->btnSearch, Qt::LeftButton);
+    if (replace) {
+        QCOMPARE(docB->TextBuffer()->Text(), QStringLiteral("gamma B beta\r\n"));
+    } else {
+        QCOMPARE(docB->TextBuffer()->SelText(), QStringLiteral("beta"));
+        QCOMPARE(docB->TextBuffer()->SelStart(), 6);
+    }
+    QCOMPARE(docA->TextBuffer()->Text(), QStringLiteral("alpha beta\r\n"));
+    QVERIFY(!docA->TextBuffer()->SelAvail());
+    d->cbAutoclose->setChecked(false);
+    d->close();
+}
+
+void tst_FindReplDlg::historiesComeBackThroughTheProgram()
+{
+    QTemporaryDir dir;
+    TInsertProgram program(dir);
+    THauptForm *form = program.Start({program.WebFile(QStringLiteral("a.html"), "a needle\r\n")});
+    QVERIFY(form);
+    form->ActiveDocument()->findChild<QAction *>(QStringLiteral("actReplace"))->trigger();
+    TFindReplDialog *d = FindReplDialog();
+    d->cbxSearch->lineEdit()->selectAll();
+    QTest::keyClicks(d->cbxSearch->lineEdit(), QStringLiteral("needle"));
+    QTest::keyClicks(d->cbxReplace->lineEdit(), QStringLiteral("pin"));
+    d->cbConfirm->setChecked(false);
+    QTest::mouseClick(d->btnReplAll, Qt::LeftButton);
+    QCOMPARE(form->ActiveDocument()->TextBuffer()->Text(), QStringLiteral("a pin\r\n"));
+    program.Stop();
+    {
+        const auto ini = TUnicodeIniFile::CreateForRead(program.IniFile());
+        QCOMPARE(ini->ReadString(QStringLiteral("Find"), QStringLiteral("Text0"), QString()), QStringLiteral("needle"));
+        QCOMPARE(ini->ReadString(QStringLiteral("Replace"), QStringLiteral("Text0"), QString()), QStringLiteral("pin"));
+    }
+    d->cbxSearch->clear();
+    d->cbxReplace->clear();
+    QVERIFY(program.Start());
+    QCOMPARE(d->cbxSearch->itemText(0), QStringLiteral("needle"));
+    QCOMPARE(d->cbxReplace->itemText(0), QStringLiteral("pin"));
 }
 
 QTEST_MAIN(tst_FindReplDlg)

@@ -16,6 +16,12 @@ private slots:
     void findTagAtCursor();
     void bookmarksReuseInTurn();
     void selectionOrWord();
+    void matchingBracket_data();
+    void matchingBracket();
+    void decodeText_data();
+    void decodeText();
+    void decodeSource_data();
+    void decodeSource();
 };
 
 void tst_InsertUtils::expandPlaceholders_data()
@@ -101,6 +107,79 @@ void tst_InsertUtils::selectionOrWord()
     QCOMPARE(InsertUtils::SelectionOrWord(ed), QStringLiteral("two"));
     InsertMarks::Load(ed, QStringLiteral("[one t]wo"));
     QCOMPARE(InsertUtils::SelectionOrWord(ed), QStringLiteral("one t"));
+}
+
+void tst_InsertUtils::matchingBracket_data()
+{
+    QTest::addColumn<QString>("text"); // | is the caret
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::newRow("caret before an opening bracket") << "a|(b(c))d" << true << 1 << 7;
+    QTest::newRow("caret after a closing bracket") << "a(b(c))|d" << true << 1 << 2;
+    QTest::newRow("inner pair") << "a(b|(c))d" << true << 1 << 6;
+    QTest::newRow("tag brackets over lines") << "|<p\nclass=x>" << true << 2 << 8;
+    QTest::newRow("no partner") << "|(abc" << false << 0 << 0;
+    QTest::newRow("no bracket at the caret") << "a|bc()" << false << 0 << 0;
+}
+
+void tst_InsertUtils::matchingBracket()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    TSynEdit ed;
+    InsertMarks::Load(ed, text);
+    TBufferCoord pos;
+    QCOMPARE(InsertUtils::MatchingBracket(ed, pos), found);
+    if (found) {
+        QCOMPARE(pos.Line, line);
+        QCOMPARE(pos.Char, column);
+    }
+}
+
+void tst_InsertUtils::decodeText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("decoded");
+    // Key 3: 'h' (104) xor 3 = 107, 'a' (97) xor 3 = 98.
+    QTest::newRow("key and two characters") << "3:107:98" << "ha";
+    QTest::newRow("quotes at both ends dropped") << "'3:107:98'" << "ha";
+    QTest::newRow("a quote inside stays") << "3:107:36:98" << "h'a";
+    QTest::newRow("only the low byte of the key counts") << "259:107:98" << "ha";
+    QTest::newRow("key 0 gives nothing") << "0:107" << "";
+    QTest::newRow("key that is no number gives nothing") << "x:107" << "";
+    QTest::newRow("no colon gives nothing") << "107" << "";
+}
+
+void tst_InsertUtils::decodeText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, decoded);
+    QCOMPARE(InsertUtils::DecodeText(text), decoded);
+}
+
+void tst_InsertUtils::decodeSource_data()
+{
+    QTest::addColumn<QString>("text"); // | caret, [ ] selection
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("selection in any document") << "x [3:1] y" << int(ftCss) << "3:1";
+    QTest::newRow("between the quotes around the caret")
+        << "m('3:10|7:98', 'z')" << int(ftHtml) << "3:107:98";
+    QTest::newRow("no quotes in an HTML document") << "3:1|07" << int(ftHtml) << "";
+    QTest::newRow("quotes count only in HTML documents") << "m('3:1|07')" << int(ftJs) << "";
+}
+
+void tst_InsertUtils::decodeSource()
+{
+    QFETCH(QString, text);
+    QFETCH(int, fileType);
+    QFETCH(QString, source);
+    TSynEdit ed;
+    InsertMarks::Load(ed, text);
+    QCOMPARE(InsertUtils::DecodeSource(ed, TFileTypes(fileType)), source);
 }
 
 QTEST_MAIN(tst_InsertUtils)

@@ -1,4 +1,5 @@
 #include "support/InsertTestSupport.h"
+#include "support/TransferDialogDriver.h"
 
 #include "editor/QueltoMDI.h"
 #include "editor/insert/HtmlActions.h"
@@ -59,6 +60,9 @@ private slots:
     void editTagRewritesTheLink();
     void editTagDisabledWithoutALink();
     void bookmarks();
+    void ctrlMJumpsToTheMatchingBracket();
+    void decodeTextFromThePopup();
+    void ctrlWSelectsTheWord();
 
 private:
     FakeMain m_main;
@@ -201,6 +205,41 @@ void tst_HtmlActions::bookmarks()
     QTest::keyClick(ed->EditorWidget(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     for (int i = 0; i < 10; ++i)
         QVERIFY(!ed->IsBookmark(i));
+}
+
+void tst_HtmlActions::ctrlMJumpsToTheMatchingBracket()
+{
+    TSynEdit *ed = m_form->TextBuffer();
+    InsertMarks::Load(*ed, QStringLiteral("<p |class=\"x(1)\">"));
+    ed->SetCaretXY({12, 1}); // before "("
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_M, Qt::ControlModifier);
+    QCOMPARE(ed->CaretXY().Char, 14);
+    ed->SetCaretXY({1, 1});
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_M, Qt::ControlModifier);
+    QCOMPARE(ed->CaretXY().Char, 16);
+}
+
+void tst_HtmlActions::decodeTextFromThePopup()
+{
+    TSynEdit *ed = m_form->TextBuffer();
+    InsertMarks::Load(*ed, QStringLiteral("<a href=\"javascript:m('3:10|7:98')\">"));
+    QAction *decode = m_form->findChild<QAction *>(QStringLiteral("actDecodeText"));
+    QVERIFY(decode);
+    QString shown;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        shown = TransferDialogDriver::MessageText(modal);
+        modal->close();
+    });
+    decode->trigger();
+    QCOMPARE(shown, QStringLiteral("Decoded text:\r\nha"));
+}
+
+void tst_HtmlActions::ctrlWSelectsTheWord()
+{
+    TSynEdit *ed = m_form->TextBuffer();
+    InsertMarks::Load(*ed, QStringLiteral("one tw|o three"));
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(InsertMarks::Show(*ed), QStringLiteral("one [two] three"));
 }
 
 QTEST_MAIN(tst_HtmlActions)

@@ -80,6 +80,11 @@ void tst_MailDlg::recentLists()
     MailAddress::AddRecent(l, QStringLiteral("10"));
     QCOMPARE(l.first(), QStringLiteral("10"));
     QCOMPARE(l.size(), 20);
+    MailAddress::AddRecent(l, QStringLiteral("Info"));
+    MailAddress::AddRecent(l, QStringLiteral("info"));
+    QCOMPARE(l.first(), QStringLiteral("info"));
+    QVERIFY(!l.contains(QStringLiteral("Info")));
+    QCOMPARE(l.size(), 20);
     QCOMPARE(MailAddress::Join(QStringLiteral("a"), QStringLiteral("b.de")), QStringLiteral("a@b.de"));
 }
 

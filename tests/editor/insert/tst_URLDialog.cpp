@@ -1,8 +1,13 @@
 #include "editor/insert/URLDialog.h"
 
+#include "foundation/IniFileUtils.h"
+#include "foundation/dialogs/FileFilterDlg.h"
 #include "foundation/dialogs/HListBox.h"
+#include "support/TransferDialogDriver.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -27,6 +32,9 @@ private slots:
     void htmlRefKeepsOtherAttributes();
     void htmlRefCancelChangesNothing();
     void anchorFromFile();
+    void fileButton_data();
+    void fileButton();
+    void filterButtonAndSettings();
 };
 
 void tst_URLDialog::rebuild_data()
@@ -206,6 +214,103 @@ void tst_URLDialog::anchorFromFile()
     QVERIFY(dlg.HtmlRef(QStringLiteral("Insert reference"), dir.path(), url, text, attr));
     QCOMPARE(offered, QStringList({QStringLiteral("top (3): Start"), QStringLiteral("end (4): Part one")}));
     QCOMPARE(url, QStringLiteral("page.html#end"));
+}
+
+void tst_URLDialog::fileButton_data()
+{
+    QTest::addColumn<QString>("address"); // in the dialog before the button
+    QTest::addColumn<int>("linkCase");
+    QTest::addColumn<bool>("dec1000");
+    QTest::addColumn<bool>("decComma");
+    QTest::addColumn<int>("filterIndex");
+    QTest::addColumn<QString>("startDir"); // below the document folder
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("empty address, names kept")
+        << "" << int(tcNone) << false << true << 1 << "" << "Sub/Page.HTML" << "1,50 KiB";
+    QTest::newRow("lower-case rule, pdf address picks the pdf filter")
+        << "Sub/old.pdf#p2" << int(tcLower) << false << false << 2 << "Sub" << "sub/page.html" << "1.50 KiB";
+    QTest::newRow("folder that does not exist starts in the document folder, decimal units")
+        << "gone/x.txt" << int(tcUpper) << true << false << 3 << "" << "SUB/PAGE.HTML" << "1.54 kB";
+}
+
+void tst_URLDialog::fileButton()
+{
+    QFETCH(QString, address);
+    QFETCH(int, linkCase);
+    QFETCH(bool, dec1000);
+    QFETCH(bool, decComma);
+    QFETCH(int, filterIndex);
+    QFETCH(QString, startDir);
+    QFETCH(QString, link);
+    QFETCH(QString, size);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Sub")));
+    QFile f(dir.filePath(QStringLiteral("Sub/Page.HTML")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1536, 'x'));
+    f.close();
+    TURLEingabeDialog dlg;
+    dlg.LinkCase = TTextChange(linkCase);
+    dlg.SizeDec1000 = dec1000;
+    dlg.DecComma = decComma;
+    QString askedDir;
+    int askedIndex = 0;
+    dlg.SelectFile = [&](const QString &start, const QString &, int index) {
+        askedDir = start;
+        askedIndex = index;
+        return f.fileName();
+    };
+    QString url = address, text, attr;
+    QWidget *focused = nullptr;
+    QTimer::singleShot(0, &dlg, [&] {
+        QTest::mouseClick(dlg.FileBtn, Qt::LeftButton);
+        focused = dlg.focusWidget();
+        dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QVERIFY(dlg.HtmlRef(QStringLiteral("Insert reference"), dir.path(), url, text, attr));
+    QCOMPARE(focused, dlg.edText);
+    QCOMPARE(askedIndex, filterIndex);
+    QCOMPARE(QDir::cleanPath(askedDir), QDir::cleanPath(dir.filePath(startDir)));
+    QCOMPARE(url, link);
+    QCOMPARE(QGuiApplication::clipboard()->text(), size);
+}
+
+void tst_URLDialog::filterButtonAndSettings()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("q.ini"));
+    {
+        TURLEingabeDialog dlg;
+        dlg.LoadFromIni(ini, QStringLiteral("UrlList")); // no file yet: the defaults stay
+        QCOMPARE(dlg.FileFilter(), QStringLiteral("HTML document|*.htm;*.html|PDF document|*.pdf|all|*.*"));
+        QString title;
+        QString url, text, attr;
+        QTimer::singleShot(0, &dlg, [&] {
+            TransferDialogDriver::OnNextModal(
+                [&](QWidget *modal) {
+                    auto *filter = qobject_cast<TFileFilterDialog *>(modal);
+                    QVERIFY(filter);
+                    title = filter->windowTitle();
+                    filter->findChild<QToolButton *>(QStringLiteral("RemoveBtn"))->click();
+                    filter->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+                },
+                &dlg);
+            QTest::mouseClick(dlg.btnFilter, Qt::LeftButton);
+            dlg.URLCombo->setEditText(QStringLiteral("a.html"));
+            dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        QVERIFY(dlg.HtmlRef(QStringLiteral("Insert reference"), dir.path(), url, text, attr));
+        QCOMPARE(title, QStringLiteral("File filter for links"));
+        QCOMPARE(dlg.FileFilter(), QStringLiteral("PDF document (*.pdf)|*.pdf|all (*.*)|*.*"));
+        const auto file = TUnicodeIniFile::CreateForWrite(ini);
+        dlg.SaveToIni(*file, QStringLiteral("UrlList"));
+        QVERIFY(file->Save());
+    }
+    TURLEingabeDialog again;
+    again.LoadFromIni(ini, QStringLiteral("UrlList"));
+    QCOMPARE(again.FileFilter(), QStringLiteral("PDF document (*.pdf)|*.pdf|all (*.*)|*.*"));
+    QCOMPARE(again.URLCombo->HistoryList().Strings(0), QStringLiteral("a.html"));
 }
 
 QTEST_MAIN(tst_URLDialog)

@@ -1,0 +1,333 @@
+#include "support/InsertProgram.h"
+#include "support/TransferDialogDriver.h"
+
+#include "editor/QueltoMDI.h"
+#include "editor/Queltofrm.h"
+#include "editor/StartScreen.h"
+#include "editor/insert/InsertDialogs.h"
+#include "editor/insert/LinkDlg.h"
+#include "editor/insert/MailDlg.h"
+#include "editor/insert/NumDlg.h"
+#include "editor/insert/URLDialog.h"
+#include "foundation/IniFileUtils.h"
+#include "foundation/dialogs/FileFilterDlg.h"
+#include "foundation/dialogs/HListBox.h"
+#include "foundation/dialogs/InpText.h"
+#include "foundation/dialogs/InputString.h"
+#include "foundation/dialogs/NumberEd.h"
+#include "foundation/dialogs/SelectColorDlg.h"
+#include "foundation/dialogs/SelectFromListDlg.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using TransferDialogDriver::OnNextModal;
+
+namespace {
+
+QStringList comboItems(const QComboBox *c)
+{
+    QStringList l;
+    for (int i = 0; i < c->count(); ++i)
+        l << c->itemText(i);
+    return l;
+}
+
+void typeInto(QWidget *w, const QString &text)
+{
+    QTRY_VERIFY(w->isVisible());
+    w->setFocus();
+    QTest::keyClicks(w, text);
+}
+
+} // namespace
+
+class tst_InsertDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void historiesComeBackFromTheSettingsFile();
+    void tableTemplateAsksTwoNumbers();
+    void gotoOffersTheAnchors_data();
+    void gotoOffersTheAnchors();
+    void commentAsksOneLine();
+    void colourCommandsUseThePicker_data();
+    void colourCommandsUseThePicker();
+};
+
+void tst_InsertDialogs::cleanup()
+{
+    InsertDialogs::SetHistories(nullptr, nullptr, nullptr);
+    InsertDialogs::AnchorNames().clear();
+    InsertDialogs::MailNames().clear();
+    InsertDialogs::MailAddresses().clear();
+}
+
+// Link, background image, mail and anchor questions in the real program; their lists are in
+// the UTF-16 settings file after the end and back in the dialogs at the next start.
+void tst_InsertDialogs::historiesComeBackFromTheSettingsFile()
+{
+    QTemporaryDir dir;
+    TInsertProgram program(dir);
+    const QString page = program.WebFile(QStringLiteral("page.html"), "");
+    const QString image = program.WebFile(QStringLiteral("img/bg.png"), "png");
+    {
+        const auto ini = TUnicodeIniFile::CreateForWrite(program.IniFile());
+        ini->WriteString("Config", "CustomColors", QStringLiteral("$123456"));
+        QVERIFY(ini->Save());
+    }
+    THauptForm *form = program.Start({page});
+    QVERIFY(form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    TMDIForm *doc = form->ActiveDocument();
+    TSynEdit *ed = doc->TextBuffer();
+    QCOMPARE(CustomColorList()[0], TColor(0x123456));
+    CustomColorList()[1] = 0xABCDEF; // as a picker would leave it
+
+    ed->SetText(QString());
+    OnNextModal([&](QWidget *modal) {
+        auto *url = qobject_cast<TURLEingabeDialog *>(modal);
+        QVERIFY(url);
+        typeInto(url->URLCombo->lineEdit(), QStringLiteral("sub/page.html"));
+        OnNextModal(
+            [](QWidget *filterModal) {
+                auto *filter = qobject_cast<TFileFilterDialog *>(filterModal);
+                QVERIFY(filter);
+                filter->findChild<QToolButton *>(QStringLiteral("RemoveBtn"))->click();
+                filter->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+            },
+            url);
+        QTest::mouseClick(url->btnFilter, Qt::LeftButton);
+        typeInto(url->edText, QStringLiteral("Page"));
+        QTest::keyClick(url->edText, Qt::Key_Return);
+    });
+    doc->ActionByTag(4403)->trigger();
+    QCOMPARE(ed->Text(), QStringLiteral("<a href=\"sub/page.html\">Page</a>"));
+    QCOMPARE(InsertDialogs::UrlDialog()->FileFilter(), QStringLiteral("PDF document (*.pdf)|*.pdf|all (*.*)|*.*"));
+
+    ed->SetText(QString());
+    InsertDialogs::LinkDialog()->SelectFile = [&](const QString &, const QString &, const QString &) { return image; };
+    doc->ActionByTag(4207)->trigger();
+    QCOMPARE(ed->Text(), QStringLiteral(" background=\"img/bg.png\""));
+
+    ed->SetText(QString());
+    OnNextModal([&](QWidget *modal) {
+        auto *mail = qobject_cast<TMailAdrDialog *>(modal);
+        QVERIFY(mail);
+        QTRY_VERIFY(mail->cbName->hasFocus());
+        QTest::keyClicks(mail->cbName, QStringLiteral("info"));
+        QTest::keyClick(mail->cbName, Qt::Key_Tab);
+        QTest::keyClicks(mail->cbAddress, QStringLiteral("example.org"));
+        QTest::keyClick(mail->cbAddress, Qt::Key_Return);
+    });
+    doc->ActionByTag(4405)->trigger();
+    QCOMPARE(ed->Text(), QStringLiteral("<a href=\"mailto:info@example.org\"></a>"));
+
+    ed->SetText(QString());
+    OnNextModal([&](QWidget *modal) {
+        auto *input = qobject_cast<TInputTextDialog *>(modal);
+        QVERIFY(input);
+        typeInto(input->TextFeld, QStringLiteral("top"));
+        QTest::keyClick(input->TextFeld, Qt::Key_Return);
+    });
+    QWidget *editor = ed->EditorWidget();
+    editor->activateWindow();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(ed->Text(), QStringLiteral("<a name=\"top\"></a>"));
+    program.Stop();
+
+    QVERIFY(TestSupport::readAll(program.IniFile()).startsWith("\xFF\xFE"));
+    {
+        const auto ini = TUnicodeIniFile::CreateForRead(program.IniFile());
+        QCOMPARE(ini->ReadString("UrlList", "History0", QString()), QStringLiteral("sub/page.html"));
+        QCOMPARE(ini->ReadString("UrlList", "FileFilter", QString()),
+                 QStringLiteral("PDF document (*.pdf)|*.pdf|all (*.*)|*.*"));
+        QCOMPARE(ini->ReadString("LinkList", "History0", QString()), image);
+        QCOMPARE(ini->ReadString("MailtoList", "Name0", QString()), QStringLiteral("info"));
+        QCOMPARE(ini->ReadString("MailtoList", "Address0", QString()), QStringLiteral("example.org"));
+        QCOMPARE(ini->ReadString("AnchorList", "History0", QString()), QStringLiteral("top"));
+        QVERIFY2(ini->ReadString("Config", "CustomColors", QString()).startsWith("$123456,$ABCDEF,$000,"),
+                 qPrintable(ini->ReadString("Config", "CustomColors", QString())));
+    }
+    // What the next start shows comes from the file, not from this run's memory.
+    InsertDialogs::UrlDialog()->URLCombo->AssignList({});
+    InsertDialogs::LinkDialog()->cbLink->AssignList({});
+    {
+        const auto ini = TUnicodeIniFile::CreateForWrite(program.IniFile());
+        ini->WriteString("UrlList", "FileFilter", QStringLiteral("Images|*.png"));
+        QVERIFY(ini->Save());
+    }
+
+    form = program.Start();
+    QVERIFY(form);
+    QCOMPARE(InsertDialogs::UrlDialog()->URLCombo->HistoryList().Strings(0), QStringLiteral("sub/page.html"));
+    QCOMPARE(InsertDialogs::UrlDialog()->FileFilter(), QStringLiteral("Images|*.png"));
+    QCOMPARE(InsertDialogs::LinkDialog()->cbLink->HistoryList().Strings(0), image);
+    doc = form->ActiveDocument();
+    QStringList names, domains, anchors;
+    OnNextModal([&](QWidget *modal) {
+        auto *mail = qobject_cast<TMailAdrDialog *>(modal);
+        QVERIFY(mail);
+        names = comboItems(mail->cbName);
+        domains = comboItems(mail->cbAddress);
+        QTest::keyClick(mail->cbName, Qt::Key_Escape);
+    });
+    doc->ActionByTag(4405)->trigger();
+    QCOMPARE(names, QStringList{QStringLiteral("info")});
+    QCOMPARE(domains, QStringList{QStringLiteral("example.org")});
+    OnNextModal([&](QWidget *modal) {
+        auto *input = qobject_cast<TInputTextDialog *>(modal);
+        QVERIFY(input);
+        anchors = comboItems(input->TextFeld);
+        QTest::keyClick(input->TextFeld, Qt::Key_Escape);
+    });
+    doc->ActionByTag(4407)->trigger();
+    QCOMPARE(anchors, QStringList{QStringLiteral("top")});
+}
+
+void tst_InsertDialogs::tableTemplateAsksTwoNumbers()
+{
+    TMDIForm form(nullptr, ftHtml, nullptr);
+    form.show();
+    TSynEdit *ed = form.TextBuffer();
+    ed->SetTabWidth(2);
+    ed->SetText(QString());
+    QStringList labels;
+    OnNextModal([&](QWidget *modal) {
+        auto *num = qobject_cast<TInputNumber *>(modal);
+        QVERIFY(num);
+        labels << num->windowTitle() << num->Descriptor1->text() << num->Descriptor2->text()
+               << num->reNum1->text() << num->reNum2->text();
+        QTRY_VERIFY(num->reNum1->hasFocus());
+        QTest::keyClick(num->reNum1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(num->reNum1, QStringLiteral("1"));
+        QTest::keyClick(num->reNum1, Qt::Key_Tab);
+        QTest::keyClick(num->reNum2, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(num->reNum2, QStringLiteral("1"));
+        QTest::keyClick(num->reNum2, Qt::Key_Return);
+    });
+    form.ActionByTag(4901)->trigger();
+    QCOMPARE(labels, QStringList({"Table", "Number of rows:", "Number of columns:", "2", "2"}));
+    QCOMPARE(ed->Text(), QStringLiteral("<table>\r\n  <tr>\r\n    <td></td>\r\n  </tr>\r\n</table>\r\n"));
+    QCOMPARE(ed->CaretXY().Line, 3);
+    QCOMPARE(ed->CaretXY().Char, 9);
+}
+
+void tst_InsertDialogs::gotoOffersTheAnchors_data()
+{
+    QTest::addColumn<bool>("typeName");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("an anchor of the list") << false << "<a href=\"#top\"></a>";
+    QTest::newRow("another name typed") << true << "<a href=\"#other\"></a>";
+}
+
+void tst_InsertDialogs::gotoOffersTheAnchors()
+{
+    QFETCH(bool, typeName);
+    QFETCH(QString, link);
+    TMDIForm form(nullptr, ftHtml, nullptr);
+    form.show();
+    TSynEdit *ed = form.TextBuffer();
+    ed->SetEolStyle(eolLf);
+    ed->SetText(QStringLiteral("<a name=\"top\">T</a>\n"));
+    ed->SetCaretXY({1, 2});
+    QStringList offered;
+    OnNextModal([&](QWidget *modal) {
+        auto *list = qobject_cast<TSelectFromListDialog *>(modal);
+        QVERIFY(list);
+        offered = list->Entries();
+        if (typeName) {
+            OnNextModal(
+                [](QWidget *inner) {
+                    auto *input = qobject_cast<TInputTextDialog *>(inner);
+                    QVERIFY(input);
+                    typeInto(input->TextFeld, QStringLiteral("other"));
+                    QTest::keyClick(input->TextFeld, Qt::Key_Return);
+                },
+                list);
+            QTest::mouseClick(list->btnPrompt, Qt::LeftButton);
+            return;
+        }
+        QListWidget *box = list->lbxStringList;
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(0)).center());
+        QTest::mouseClick(list->btnOk, Qt::LeftButton);
+    });
+    form.ActionByTag(4408)->trigger();
+    QCOMPARE(offered, QStringList{QStringLiteral("top (1): T")});
+    QCOMPARE(ed->LineText(2), link);
+}
+
+void tst_InsertDialogs::commentAsksOneLine()
+{
+    TMDIForm form(nullptr, ftHtml, nullptr);
+    form.show();
+    TSynEdit *ed = form.TextBuffer();
+    ed->SetText(QString());
+    QString caption;
+    OnNextModal([&](QWidget *modal) {
+        auto *input = qobject_cast<TInputStringDialog *>(modal);
+        QVERIFY(input);
+        caption = input->windowTitle();
+        typeInto(input->TextFeld, QStringLiteral("note"));
+        QTest::keyClick(input->TextFeld, Qt::Key_Return);
+    });
+    form.ActionByTag(4411)->trigger();
+    QCOMPARE(caption, QStringLiteral("Insert comment"));
+    QCOMPARE(ed->Text(), QStringLiteral("<!-- note -->"));
+    QCOMPARE(ed->CaretXY().Char, 10);
+}
+
+void tst_InsertDialogs::colourCommandsUseThePicker_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("answer"); // ok, panel N (basic colours), none, cancel
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("start colour of links accepted") << 4203 << "ok" << " link=\"#0000FF\"";
+    QTest::newRow("red panel for the text colour") << 4201 << "panel 8" << " text=\"#FF0000\"";
+    QTest::newRow("no color inserts nothing") << 4202 << "none" << "";
+    QTest::newRow("cancel inserts nothing") << 4205 << "cancel" << "";
+}
+
+void tst_InsertDialogs::colourCommandsUseThePicker()
+{
+    QFETCH(int, tag);
+    QFETCH(QString, answer);
+    QFETCH(QString, inserted);
+    TMDIForm form(nullptr, ftHtml, nullptr);
+    form.show();
+    TSynEdit *ed = form.TextBuffer();
+    ed->SetText(QString());
+    QString title;
+    OnNextModal([&](QWidget *modal) {
+        auto *picker = qobject_cast<TSelectColorDialog *>(modal);
+        QVERIFY(picker);
+        title = picker->windowTitle();
+        if (answer == "cancel") {
+            QTest::keyClick(picker, Qt::Key_Escape);
+            return;
+        }
+        if (answer.startsWith("panel"))
+            QTest::mouseClick(picker->StdColPanels.at(answer.mid(6).toInt()), Qt::LeftButton);
+        if (answer == "none")
+            picker->cbNoColor->click();
+        QTest::mouseClick(picker->btnOk, Qt::LeftButton);
+    });
+    form.ActionByTag(tag)->trigger();
+    QVERIFY2(!title.contains('&'), qPrintable(title));
+    QCOMPARE(ed->Text(), inserted);
+}
+
+QTEST_MAIN(tst_InsertDialogs)
+#include "tst_InsertDialogs.moc"

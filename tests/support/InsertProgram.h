@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QTemporaryDir;
+class THauptForm;
+class TQueltoProgram;
+
+// The whole program for the insertion tests: its settings live in a temporary folder that
+// names a projects root, so the start asks nothing.
+class TInsertProgram
+{
+public:
+    explicit TInsertProgram(const QTemporaryDir &dir);
+    ~TInsertProgram();
+
+    // Starts the program on the files; nullptr when it did not start.
+    THauptForm *Start(const QStringList &files = {});
+    // Closes the main window without questions (documents count as saved) and ends the program.
+    void Stop();
+    QString IniFile() const;
+    // A file below the folder "web" with the content.
+    QString WebFile(const QString &name, const QByteArray &content) const;
+
+private:
+    const QTemporaryDir &m_dir;
+    std::unique_ptr<TQueltoProgram> m_program;
+};
