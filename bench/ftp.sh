@@ -6,18 +6,8 @@ set -euo pipefail
 build=${1:-build}
 bench="$build/bin/bench_ftp"
 [ -x "$bench" ] || { echo "missing $bench (make bench builds it)"; exit 1; }
-for t in vsftpd lftp curl openssl; do
-  command -v "$t" >/dev/null || [ -x "/usr/sbin/$t" ] || { echo "missing $t"; exit 1; }
-done
-id ftp >/dev/null 2>&1 || { echo "the user ftp is missing (reinstall vsftpd)"; exit 1; }
-[ "$(id -u)" = 0 ] || { echo "vsftpd needs root here"; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/ftp-bench.XXXXXX")
-pids=()
-cleanup() { for p in "${pids[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-
-free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+. "$(dirname "$0")/lib/ftp-server.sh"
+ftp_bench_init ftp lftp curl openssl
 
 # data: 10 folders of 100 files of 1-4 KiB, and one 200 MB file
 mkdir -p "$work/tree"
@@ -28,49 +18,10 @@ for d in $(seq -w 0 9); do
   done
 done
 head -c 200000000 /dev/urandom > "$work/big.bin"
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$work/key.pem" \
-  -out "$work/cert.pem" -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 2>/dev/null
 
-start_vsftpd() { # $1 = tls yes/no; sets port
-  local name=$1 root="$work/root-$1"
-  rm -rf "$root" && mkdir -p "$root/pub" "$work/empty" && chmod 555 "$root" && chown ftp "$root/pub"
-  port=$(free_port); local pasv; pasv=$(free_port)
-  cat > "$work/vsftpd-$name.conf" <<CONF
-listen=YES
-listen_address=127.0.0.1
-listen_port=$port
-background=NO
-anonymous_enable=YES
-no_anon_password=YES
-anon_root=$root
-write_enable=YES
-anon_upload_enable=YES
-anon_mkdir_write_enable=YES
-anon_other_write_enable=YES
-anon_umask=022
-local_enable=NO
-secure_chroot_dir=$work/empty
-pasv_min_port=$pasv
-pasv_max_port=$((pasv + 200))
-seccomp_sandbox=NO
-max_per_ip=0
-max_clients=0
-CONF
-  if [ "$name" = tls ]; then
-    printf 'ssl_enable=YES\nallow_anon_ssl=YES\nrsa_cert_file=%s\nrsa_private_key_file=%s\n' \
-      "$work/cert.pem" "$work/key.pem" >> "$work/vsftpd-$name.conf"
-  fi
-  /usr/sbin/vsftpd "$work/vsftpd-$name.conf" & pids+=($!)
-  for _ in $(seq 100); do (echo > /dev/tcp/127.0.0.1/$port) 2>/dev/null && return 0; sleep 0.05; done
-  echo "vsftpd did not start"; exit 1
-}
-
-# seconds of one command; "nan" (and the reason on stderr) when it fails or takes over 10 minutes
-secs() { local s e; s=$(date +%s.%N); if ! timeout 600 "$@" >/dev/null 2>"$work/err"; then cat "$work/err" >&2; echo "FAILED: $*" >&2; echo nan; return; fi; e=$(date +%s.%N); echo "$e - $s" | bc; }
 # our client's own time from connect to disconnect (its process start, 0.4 s of loading the
 # Qt libraries the editor links, is paid once when the editor starts, not per transfer)
 ours() { local out; if ! out=$(timeout 600 "$bench" "$@" 2>"$work/err"); then cat "$work/err" >&2; echo "FAILED: bench_ftp $*" >&2; echo nan; return; fi; echo "${out%% *}"; }
-ratio() { case "$1$2" in *nan*) echo nan;; *) echo "$1 / $2" | bc -l;; esac; }
 
 curl_tree_config() { # $1 base url
   : > "$work/curl.cfg"
@@ -82,7 +33,7 @@ curl_tree_config() { # $1 base url
 status=0
 printf '%-6s %-5s %10s %10s %10s %10s %10s\n' mode data ours lftp curl ours/lftp ours/curl
 for mode in ${BENCH_MODES:-plain tls}; do
-  start_vsftpd $mode
+  if [ $mode = tls ]; then start_vsftpd $mode tls; else start_vsftpd $mode; fi
   url="ftp://127.0.0.1:$port/pub"
   if [ $mode = tls ]; then tls=2; lset='set ftp:ssl-force true; set ftp:ssl-protect-data true; set ssl:verify-certificate no;'; copt=(--ssl-reqd -k); else tls=0; lset='set ftp:ssl-allow false;'; copt=(); fi
   ours_t=$(ours 127.0.0.1 "$port" anonymous $tls /pub/ours "$work/tree")
@@ -97,7 +48,6 @@ for mode in ${BENCH_MODES:-plain tls}; do
   printf '%-6s %-5s %10s %10s %10s %10.5s %10.5s\n' $mode 200MB "$ours_b" "$lftp_b" "$curl_b" \
     "$(ratio "$ours_b" "$lftp_b")" "$(ratio "$ours_b" "$curl_b")"
   # every upload arrived whole
-  root="$work/root-$mode/pub"
   for who in ours lftp curl; do
     n=$(find "$root/$who" -type f 2>/dev/null | wc -l)
     if [ "$n" != 1000 ]; then
@@ -108,7 +58,7 @@ for mode in ${BENCH_MODES:-plain tls}; do
   for f in "$root/ours-big/big.bin" "$root/lftp-big.bin" "$root/curl-big.bin"; do
     cmp -s "$f" "$work/big.bin" || { echo "$f differs"; [ "$f" = "$root/ours-big/big.bin" ] && status=1; }
   done
-  kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true
+  stop_last_vsftpd
 done
 echo "goal: ours/lftp <= 1.2 for the tree, ours/curl <= 1.1 for the 200 MB file"
 exit $status

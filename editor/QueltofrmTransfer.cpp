@@ -1,6 +1,7 @@
 // The main window's publishing commands: transfer, server folder deletion, the transfer log.
 #include "editor/Queltofrm.h"
 
+#include "editor/HtmlEdKeyDlg.h"
 #include "editor/StartScreen.h"
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
@@ -16,6 +17,15 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+
+namespace {
+
+// Key-table commands of the publishing actions (see the keyboard layout); numbers no other
+// action of the main window or of the document window uses.
+enum : int { cmTransfer = 3008, cmClearServer = 3009, cmShowLog = 3018 };
+constexpr quint16 kF9 = 0x78;
+
+} // namespace
 
 void THauptForm::CreateTransferCommands()
 {
@@ -55,8 +65,8 @@ void THauptForm::CreateTransferCommands()
 
     auto *transfer = new QAction(_("Transfer &files"), this);
     transfer->setObjectName(QStringLiteral("ActionTransfer"));
-    transfer->setStatusTip(_("Transfer files to server"));
-    transfer->setShortcut(QKeySequence(Qt::Key_F9));
+    // F9 comes from the key table like every command key, so the user can move it
+    QueltoAction::Setup(transfer, cmTransfer, kF9, QStringLiteral("Project"), _("Transfer files to server"));
     connect(transfer, &QAction::triggered, this, [this] {
         m_transfer->Env().Project = TransferProject ? TransferProject() : nullptr;
         m_transfer->Env().Caption = windowTitle();
@@ -64,6 +74,7 @@ void THauptForm::CreateTransferCommands()
     });
     auto *clear = new QAction(_("Delete server directory"), this);
     clear->setObjectName(QStringLiteral("ActionClearServer"));
+    QueltoAction::Setup(clear, cmClearServer, 0, QStringLiteral("Project"), QString());
     connect(clear, &QAction::triggered, this, [this] {
         m_transfer->Env().Project = TransferProject ? TransferProject() : nullptr;
         m_transfer->Env().Caption = windowTitle();
@@ -71,7 +82,7 @@ void THauptForm::CreateTransferCommands()
     });
     auto *showLog = new QAction(_("&Show log file"), this);
     showLog->setObjectName(QStringLiteral("ActionShowLog"));
-    showLog->setStatusTip(_("View transfer log file"));
+    QueltoAction::Setup(showLog, cmShowLog, 0, QStringLiteral("Project"), _("View transfer log file"));
     connect(showLog, &QAction::triggered, this, &THauptForm::ActionShowLogExecute);
     m_actions << transfer << clear << showLog;
 

@@ -151,8 +151,11 @@ void TTransferDriver::WMCancelTransfer()
 {
     // The worker's CancelThread waits for its end; run inside the delivery of a posted
     // event it would block the worker's pending progress call, so the wait loop runs it.
-    if (m_copyThread && !m_copyThread->Done())
+    // The request itself takes effect at once; the worker's next check stops it.
+    if (m_copyThread && !m_copyThread->Done()) {
+        m_copyThread->RequestCancel();
         m_cancelPending = true;
+    }
 }
 
 QObject *TTransferDriver::cancelHandle()
@@ -855,6 +858,14 @@ bool TTransferDriver::configureFtp(bool withProxy)
     return true;
 }
 
+void TTransferDriver::passwordRefused()
+{
+    // The prompt was cancelled: no connection, nothing sent; the log says why.
+    const TProjectInfo *project = m_env.Project;
+    m_env.Log->WriteLog(2, _("FTP: ") + project->Host + QStringLiteral(" ==> ") + project->RemotePath);
+    m_env.Log->WriteLogError(4, _("No password entered: the connection was not made"));
+}
+
 bool TTransferDriver::connectFtp()
 {
     TProjectInfo *project = m_env.Project;
@@ -879,8 +890,10 @@ void TTransferDriver::transferFtp(int scope, bool sync, bool overwrite, bool rec
     TProjectInfo *project = m_env.Project;
     TExtFtp *ftp = m_env.Ftp;
     TTransferStatus *status = m_env.Status;
-    if (!configureFtp(true))
+    if (!configureFtp(true)) {
+        passwordRefused();
         return;
+    }
     const auto failWith = [&](const QString &message) {
         status->hide();
         m_env.Log->WriteLogError(4, QString(message).replace(QLatin1String("\r\n"), QLatin1String(" ")));
@@ -1008,7 +1021,9 @@ void TTransferDriver::ActionClearServerExecute()
         status->StartDelete();
         ClearLocalDir(project->RemotePath, QString(), nDel, true);
         summary(nDel, 0);
-    } else if (configureFtp(true)) {
+    } else if (!configureFtp(true)) {
+        passwordRefused();
+    } else {
         TExtFtp *ftp = m_env.Ftp;
         bool ok = connectFtp();
         if (ok) {

@@ -103,6 +103,7 @@ private:
                      const QString &mask, const std::vector<TTransferDoc> &docs);
     bool configureFtp(bool withProxy);
     bool connectFtp();
+    void passwordRefused();
     int runWorker(std::unique_ptr<TCopyThread> worker);
     bool prepareFile(const QString &folder, QString &name, const QString &subDir, bool useFilter, QString &display);
     bool acceptedByFilter(const QString &name, bool useFilter) const;

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -17,8 +19,27 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
+
+namespace {
+
+// Threads of the workers, kept a while after a worker ended for the next one.
+QThreadPool *workerPool()
+{
+    // owned by the application, which waits for its threads when it ends
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setObjectName(QStringLiteral("TransferWorkers"));
+        pool->setMaxThreadCount(8);
+        pool->setExpiryTimeout(60000);
+    }
+    return pool;
+}
+
+} // namespace
 
 TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, bool ASuspend, quint32 ABufSize,
                          QThread::Priority APriority)
@@ -28,7 +49,7 @@ TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, b
     FBuffer.resize(FBufSize);
     m_tmpDir = AddPathDelimiter(GetTempDir());
     if (!ASuspend)
-        start(APriority);
+        Resume();
 }
 
 TCopyThread::~TCopyThread()
@@ -36,7 +57,39 @@ TCopyThread::~TCopyThread()
     m_userBreak.store(true);
     if (isRunning())
         WaitDone();
-    wait(); // the body has ended; only the thread's own exit is left
+    waitEnded(); // the body has ended; only the job's last steps are left
+}
+
+void TCopyThread::Resume()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (m_state->started)
+            return;
+        m_state->started = true;
+    }
+    const std::shared_ptr<TRunState> state = m_state;
+    workerPool()->start([this, state] {
+        QThread::currentThread()->setPriority(m_priority);
+        run();
+        Q_EMIT finished();
+        // from here on the object may be gone
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->ended = true;
+        state->cv.notify_all();
+    });
+}
+
+bool TCopyThread::isRunning() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->started && !m_state->ended;
+}
+
+void TCopyThread::waitEnded()
+{
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    m_state->cv.wait(lock, [this] { return !m_state->started || m_state->ended; });
 }
 
 void TCopyThread::SetTempDir(const QString &dir)
@@ -51,23 +104,30 @@ void TCopyThread::WaitDone(const std::function<void()> &tick)
 {
     const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     if (!gui) {
-        while (!Done() && !wait(10))
-            if (tick)
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        while (m_state->started && !Done()) {
+            m_state->cv.wait_for(lock, std::chrono::milliseconds(10));
+            if (tick && !Done()) {
+                lock.unlock();
                 tick();
+                lock.lock();
+            }
+        }
         return;
     }
-    // An event loop, not a plain wait: the worker may sit in a blocking progress call.
+    // An event loop, not a plain wait: the worker may wait for a progress call. It ends
+    // with the worker's end; the timer only runs the caller's tick.
     QEventLoop loop;
     QTimer timer;
-    const auto check = [&] {
-        if (tick)
+    connect(this, &TCopyThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    if (tick) {
+        connect(&timer, &QTimer::timeout, &loop, [&] {
             tick();
-        if (Done() || isFinished())
-            loop.quit();
-    };
-    connect(this, &QThread::finished, &loop, &QEventLoop::quit);
-    connect(&timer, &QTimer::timeout, &loop, check);
-    timer.start(10);
+            if (Done())
+                loop.quit();
+        });
+        timer.start(10);
+    }
     if (!Done() && isRunning())
         loop.exec();
 }
@@ -90,6 +150,11 @@ void TCopyThread::run()
 
 void TCopyThread::FinishThread(int code)
 {
+    {
+        // the last count reaches the GUI thread before Done
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        waitReport(lock);
+    }
     if (m_sysError != 0)
         m_sysErrMsg = TryFormat(_("System error: %s"), QString::fromLocal8Bit(strerror(m_sysError)));
     if (code != 0)
@@ -97,7 +162,12 @@ void TCopyThread::FinishThread(int code)
     m_done.store(true);
 }
 
-void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 count)
+void TCopyThread::waitReport(std::unique_lock<std::mutex> &lock)
+{
+    m_state->cv.wait(lock, [this] { return !m_state->reportPending; });
+}
+
+void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 count, bool queued)
 {
     if (!m_onProgress)
         return;
@@ -106,10 +176,29 @@ void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 cou
         m_onProgress(action, count, speedLimit);
         return;
     }
-    // The worker waits until the GUI thread has run the event.
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    waitReport(lock);
+    if (count < 0 && !queued) {
+        // The start of a step: the worker waits until the GUI thread has run the event.
+        lock.unlock();
+        QMetaObject::invokeMethod(
+            app, [this, action, count, speedLimit] { m_onProgress(action, count, speedLimit); },
+            Qt::BlockingQueuedConnection);
+        return;
+    }
+    // A count: the work goes on while the GUI thread shows it; the next report waits for it.
+    m_state->reportPending = true;
+    lock.unlock();
+    const std::shared_ptr<TRunState> state = m_state;
     QMetaObject::invokeMethod(
-        app, [this, action, count, speedLimit] { m_onProgress(action, count, speedLimit); },
-        Qt::BlockingQueuedConnection);
+        app,
+        [this, state, action, count, speedLimit] {
+            m_onProgress(action, count, speedLimit);
+            std::lock_guard<std::mutex> l(state->mutex);
+            state->reportPending = false;
+            state->cv.notify_all();
+        },
+        Qt::QueuedConnection);
 }
 
 int TCopyThread::Execute()
@@ -129,7 +218,7 @@ int TCopyThread::Execute()
         return ftpDestWriteError;
     }
     const qint64 size = source.size();
-    ReportProgress(acCopy, false, -size);
+    ReportProgress(acCopy, false, -size, true);
     qint64 done = 0;
     int code = 0;
     while (done < size) {
@@ -224,7 +313,7 @@ TWriteFtpThread::~TWriteFtpThread()
     FFtp->AbortTransfer();
     if (isRunning())
         WaitDone();
-    wait();
+    waitEnded();
     FFtp->OnWork = {};
 }
 
@@ -234,6 +323,12 @@ void TWriteFtpThread::CancelThread()
     FFtp->AbortTransfer();
     // again and again: an upload that starts meanwhile clears the flag once
     WaitDone([this] { FFtp->AbortTransfer(); });
+}
+
+void TWriteFtpThread::RequestCancel()
+{
+    m_userBreak.store(true);
+    FFtp->AbortTransfer();
 }
 
 int TWriteFtpThread::Execute() { return UploadFile(); }
@@ -247,7 +342,7 @@ int TWriteFtpThread::UploadFile()
     QFile source(SourceNameXL);
     if (!source.open(QIODevice::ReadOnly))
         return ftpSourceMissing;
-    ReportProgress(acFtpWrite, false, -source.size());
+    ReportProgress(acFtpWrite, false, -source.size(), true);
     int code = m_userBreak.load() ? ftpUserBreak : FFtp->Flush(source, DestName, false);
     m_fileSize = source.size();
     if (m_userBreak.load()) {

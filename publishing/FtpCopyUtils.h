@@ -3,17 +3,23 @@
 #include "foundation/CBFunctions.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 class QIODevice;
 class TExtFtp;
 
 // The worker threads of the publishing engine: copy one local file, or upload one file.
 // Results are the transfer codes of FtpUtils.h with ErrorType (4096) or-ed in.
-class TCopyThread : public QThread {
+// Each worker runs its body once on a thread of a small pool that is kept between
+// workers: a run of many small files does not start and end a thread per file.
+class TCopyThread : public QObject {
     Q_OBJECT
 public:
     TCopyThread(const QString &ASourceName, const QString &ADestName, bool ASuspend, quint32 ABufSize,
@@ -33,19 +39,32 @@ public:
     bool CheckTime = true;
 
     virtual void CancelThread();
+    // The cancel request alone, without waiting: the body stops at its next check.
+    virtual void RequestCancel() { m_userBreak.store(true); }
     // Starts the body when the thread was made suspended.
-    void Resume() { start(m_priority); }
-    // Loop of short waits that keeps the GUI thread's events going, until Done.
+    void Resume();
+    // Keeps the GUI thread's events going until Done; tick runs every 10 ms meanwhile.
     void WaitDone(const std::function<void()> &tick = {});
+    // The body has been started and has not returned yet.
+    bool isRunning() const;
+
+Q_SIGNALS:
+    // Sent from the worker's thread once Done is set.
+    void finished();
 
 protected:
-    void run() final;
+    void run();
     virtual int Execute();
     void FinishThread(int code);
-    void ReportProgress(TFileAction action, bool speedLimit, qint64 count);
+    // On the GUI thread, in order, all before Done. A count (count >= 0) lets the work go on
+    // while the GUI thread shows it; the start of a step (-size) waits until the GUI thread
+    // has run it, unless `queued` (the first step of a worker, which nobody prepares for).
+    void ReportProgress(TFileAction action, bool speedLimit, qint64 count, bool queued = false);
     int CompareStreams(QIODevice &source, QIODevice &copy, bool speedLimit);
     void RecordSysError(int err) { m_sysError = err; }
     bool UserBreak() const { return m_userBreak.load(); }
+    // Returns once the body has returned (at once when it never started).
+    void waitEnded();
 
     QString SourceName, DestName, SourceNameXL;
     QByteArray FBuffer;
@@ -54,6 +73,17 @@ protected:
     std::atomic<bool> m_userBreak{false};
 
 private:
+    // The body's end, shared with the pool job so that neither outlives the other's use.
+    struct TRunState {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool started = false;
+        bool ended = false;
+        bool reportPending = false; // a count is queued for the GUI thread
+    };
+    void waitReport(std::unique_lock<std::mutex> &lock);
+
+    std::shared_ptr<TRunState> m_state = std::make_shared<TRunState>();
     TFileProgressEvent m_onProgress;
     QString m_tmpDir;
     QThread::Priority m_priority;
@@ -72,6 +102,7 @@ public:
                     QThread::Priority APriority = QThread::NormalPriority);
     ~TWriteFtpThread() override;
     void CancelThread() override;
+    void RequestCancel() override;
     qint64 FileSize() const { return m_fileSize; }
     // Copies above this size are compared through a temporary file.
     static constexpr qint64 MemoryCompareLimit = 52428800;

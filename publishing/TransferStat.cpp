@@ -36,6 +36,21 @@ void setColor(QLabel *label, Qt::GlobalColor color)
     label->setPalette(p);
 }
 
+// A label of one line whose size does not depend on its text: a new text does not make the
+// window measure it again. Word-wrapped (the summary) it sizes to its text.
+class TLineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        if (wordWrap())
+            return QLabel::sizeHint();
+        const QMargins m = contentsMargins();
+        return {40, fontMetrics().height() + m.top() + m.bottom() + 2 * margin()};
+    }
+    QSize minimumSizeHint() const override { return wordWrap() ? QLabel::minimumSizeHint() : sizeHint(); }
+};
+
 } // namespace
 
 QString ShortenPathToWidth(const QString &path, const QFontMetrics &metrics, int width)
@@ -58,15 +73,15 @@ TTransferStatus::TTransferStatus(QWidget *parent)
     setModal(false);
 
     auto *top = new QVBoxLayout;
-    m_actionLabel = new QLabel(this);
+    m_actionLabel = new TLineLabel(this);
     m_actionLabel->setObjectName(QStringLiteral("ActionLabel"));
-    m_destLabel = new QLabel(this);
+    m_destLabel = new TLineLabel(this);
     m_destLabel->setObjectName(QStringLiteral("DestLabel"));
     QFont bold = font();
     bold.setBold(true);
     m_actionLabel->setFont(bold);
     m_destLabel->setFont(bold);
-    m_dirLabel = new QLabel(this);
+    m_dirLabel = new TLineLabel(this);
     m_dirLabel->setObjectName(QStringLiteral("DirLabel"));
     top->addWidget(m_actionLabel);
     top->addWidget(m_destLabel);
@@ -75,9 +90,11 @@ TTransferStatus::TTransferStatus(QWidget *parent)
     auto *protocolLabel = new QLabel(QStringLiteral("Protocol:"), this);
     m_lbxLog = new QListWidget(this);
     m_lbxLog->setObjectName(QStringLiteral("lbxLog"));
+    // one line of text per item: without this every new line lays out all lines again
+    m_lbxLog->setUniformItemSizes(true);
     protocolLabel->setBuddy(m_lbxLog);
 
-    m_statusLabel = new QLabel(this);
+    m_statusLabel = new TLineLabel(this);
     m_statusLabel->setObjectName(QStringLiteral("StatusLabel"));
     m_pbTransfer = new TNewProgressBar(this);
     m_pbTransfer->setObjectName(QStringLiteral("pbTransfer"));
@@ -90,7 +107,7 @@ TTransferStatus::TTransferStatus(QWidget *parent)
     m_pbTransfer->SetTransparent(false);
     m_pbTransfer->SetBackColor(clBtnHighlight);
     m_pbTransfer->setMinimumHeight(11);
-    m_progLabel = new QLabel(this);
+    m_progLabel = new TLineLabel(this);
     m_progLabel->setObjectName(QStringLiteral("ProgLabel"));
     m_button = new QPushButton(QStringLiteral("Cancel"), this);
     m_button->setObjectName(QStringLiteral("Button"));
@@ -113,6 +130,9 @@ TTransferStatus::TTransferStatus(QWidget *parent)
 
     resize(387, 336);
     m_cw = width();
+    installEventFilter(this);
+    m_paintTimer.setSingleShot(true);
+    connect(&m_paintTimer, &QTimer::timeout, this, &TTransferStatus::paintNow);
     GnuGetText::TranslateComponent(this, domain);
 }
 
@@ -279,6 +299,7 @@ void TTransferStatus::CloseWindow(int nDel, int nCop)
         m_statusLabel->setText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
     }
     m_wStatus = true;
+    paintNow();
     m_button->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     m_button->setText(dlg("OK"));
     QApplication::beep();
@@ -286,6 +307,34 @@ void TTransferStatus::CloseWindow(int nDel, int nCop)
     raise();
     activateWindow();
     exec();
+}
+
+bool TTransferStatus::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched != this)
+        return QDialog::eventFilter(watched, e);
+    // The window's paint request waits when the last paint is recent; the timer sends it
+    // later. The summary is painted at once.
+    if (e->type() == QEvent::UpdateRequest && !m_wStatus && isVisible()) {
+        if (m_lastPaint.isValid() && m_lastPaint.elapsed() < PaintIntervalMs) {
+            m_paintHeld = true;
+            if (!m_paintTimer.isActive())
+                m_paintTimer.start(int(PaintIntervalMs - m_lastPaint.elapsed()));
+            return true;
+        }
+        m_lastPaint.start();
+    }
+    return false;
+}
+
+void TTransferStatus::paintNow()
+{
+    if (!m_paintHeld)
+        return;
+    m_paintHeld = false;
+    m_lastPaint.start();
+    QEvent request(QEvent::UpdateRequest);
+    QDialog::event(&request);
 }
 
 void TTransferStatus::buttonClick()

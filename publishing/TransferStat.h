@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include <atomic>
 
@@ -58,8 +60,15 @@ public:
     bool SummaryShown() const { return m_wStatus; }
 
     void reject() override;
+    // Shortest time between two paints of the window while it runs: a run of many small
+    // files changes the texts far more often than anybody can read them.
+    static constexpr int PaintIntervalMs = 40;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    void paintNow();
     void buttonClick();
     void addLogLine(const QString &line, bool select);
     int pathWidth() const;
@@ -79,4 +88,7 @@ private:
     std::atomic<bool> m_stopped {false};
     QString m_iniName;
     QString m_iniSection;
+    QElapsedTimer m_lastPaint;
+    QTimer m_paintTimer;
+    bool m_paintHeld = false;
 };

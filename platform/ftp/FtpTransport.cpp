@@ -211,8 +211,12 @@ TransportStatus Socket::connectTo(const QString &host, quint16 port, int timeout
         setNonBlocking(fd);
         m_fd = fd;
         m_ipv6 = ai->ai_family == AF_INET6;
-        if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0)
+        const int one = 1;
+        if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) {
+            // commands and replies are short: no waiting for a full segment
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             return {};
+        }
         if (errno == EINPROGRESS) {
             TransportStatus w = waitFor(true, timeoutMs);
             if (w.ok()) {
@@ -220,7 +224,6 @@ TransportStatus Socket::connectTo(const QString &host, quint16 port, int timeout
                 socklen_t len = sizeof err;
                 getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
                 if (err == 0) {
-                    const int one = 1;
                     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     return {};
                 }

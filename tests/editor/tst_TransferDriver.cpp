@@ -1,16 +1,20 @@
 #include "editor/ProjectDlg.h"
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
+#include "foundation/dialogs/PwdDlg.h"
 #include "platform/Win1252.h"
 #include "publishing/FtpUtils.h"
 #include "publishing/TransferDlg.h"
 #include "publishing/TransferStat.h"
 #include "support/FtpTestServers.h"
 #include "support/TestSupport.h"
+#include "support/TransferDialogDriver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -78,6 +82,10 @@ private slots:
     void ftpCancelDuringUpload();
     void ftpClearServer();
     void ftpConnectionFailure();
+    void ftpPasswordPrompt_data();
+    void ftpPasswordPrompt();
+    void ftpCertificatePrompt_data();
+    void ftpCertificatePrompt();
 
 private:
     QString proj(const QString &rel = QString()) const { return m_dir->filePath("proj/" + rel); }
@@ -665,6 +673,102 @@ void tst_TransferDriver::ftpConnectionFailure()
     QVERIFY(m_summaries.isEmpty());
     QCOMPARE(m_driver->NDel(), -1);
     QVERIFY(!m_status->isVisible());
+}
+
+void tst_TransferDriver::ftpPasswordPrompt_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("typed password is used for the upload") << true;
+    QTest::newRow("cancelled prompt sends nothing") << false;
+}
+
+void tst_TransferDriver::ftpPasswordPrompt()
+{
+    QFETCH(bool, typed);
+    startFtp(1, false);
+    m_project->Password.clear();
+    m_driver->Env().AskPassword = nullptr; // the real dialog
+    write(proj("index.html"), "<p>hi</p>");
+    QString title;
+    QString prompt;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TPasswordDialog *>(modal);
+        if (!dialog) {
+            qWarning("the modal window is not the password dialog");
+            modal->close();
+            return;
+        }
+        title = dialog->windowTitle();
+        prompt = dialog->lblPrompt->text();
+        if (typed) {
+            QTest::keyClicks(dialog->edtPwd, PyFtpd::password());
+            QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(dialog->findChild<QPushButton *>("btnCancel"), Qt::LeftButton);
+        }
+    });
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(title, QString("FTP connection"));
+    QVERIFY2(prompt.contains(QString("127.0.0.1:%1").arg(m_project->Port)) && prompt.contains("\"tester\""),
+             qPrintable(prompt));
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    if (typed) {
+        QCOMPARE(m_summaries, (QList<QPair<int, int>>{{0, 1}}));
+        QCOMPARE(TestSupport::readAll(m_remoteRoot + "/index.html"), QByteArray("<p>hi</p>"));
+        QCOMPARE(m_project->Password, PyFtpd::password());
+    } else {
+        QVERIFY(m_summaries.isEmpty());
+        QVERIFY(!QFileInfo::exists(m_remoteRoot));
+        QVERIFY(m_project->Password.isEmpty());
+        QVERIFY(!m_status->isVisible());
+        const QStringList lines = logLines();
+        QVERIFY2(lines.contains("    *** No password entered: the connection was not made"), qPrintable(lines.join('\n')));
+    }
+}
+
+void tst_TransferDriver::ftpCertificatePrompt_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("vsftpd, certificate accepted") << 0 << true;
+    QTest::newRow("vsftpd, certificate refused") << 0 << false;
+    QTest::newRow("pyftpdlib, certificate accepted") << 1 << true;
+    QTest::newRow("pyftpdlib, certificate refused") << 1 << false;
+}
+
+void tst_TransferDriver::ftpCertificatePrompt()
+{
+    QFETCH(int, server);
+    QFETCH(bool, accept);
+    startFtp(server, true); // a self-signed certificate: nothing vouches for it
+    m_driver->Env().ConfirmCert = nullptr; // the real question
+    write(proj("index.html"), "<p>tls</p>");
+    QString text;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        text = TransferDialogDriver::MessageText(modal);
+        auto *button = modal->findChild<QPushButton *>(accept ? "Yes" : "No");
+        if (!button) {
+            qWarning("the modal window has no Yes and No buttons");
+            modal->close();
+            return;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    run(tmAllFiles | tmSubDirs);
+    QVERIFY2(text.contains("Accept the certificate of this server?"), qPrintable(text));
+    QVERIFY2(text.contains(QString("127.0.0.1:%1").arg(m_project->Port)), qPrintable(text));
+    QVERIFY2(text.contains(m_ftp->Fingerprint()) && !m_ftp->Fingerprint().isEmpty(), qPrintable(text));
+    if (accept) {
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+        QCOMPARE(m_summaries, (QList<QPair<int, int>>{{0, 1}}));
+        QCOMPARE(TestSupport::readAll(m_remoteRoot + "/index.html"), QByteArray("<p>tls</p>"));
+    } else {
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors.first().contains("Connection to FTP server:"), qPrintable(m_errors.first()));
+        QVERIFY(m_summaries.isEmpty());
+        QVERIFY(!QFileInfo::exists(m_remoteRoot + "/index.html"));
+        QCOMPARE(m_driver->NDel(), -1);
+    }
 }
 
 QTEST_MAIN(tst_TransferDriver)

@@ -1,0 +1,144 @@
+#include "editor/HtmlEdKeyDlg.h"
+#include "editor/QueltoApp.h"
+#include "editor/StartScreen.h"
+#include "editor/Queltofrm.h"
+#include "platform/SynEdit.h"
+#include "support/TestSupport.h"
+#include "support/TransferDialogDriver.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The main window's publishing commands as commands of the key table.
+class TestQueltofrmTransfer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void commandsInCatalogue_data();
+    void commandsInCatalogue();
+    void f9FromKeyTableStartsTransfer();
+    void movedKeyFollowsTheTable();
+
+private:
+    THauptForm *start();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TQueltoProgram> m_program;
+};
+
+void TestQueltofrmTransfer::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", m_dir->filePath("config").toUtf8());
+    // A projects root is known, so the start asks nothing.
+    const QString prgName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    QVERIFY(TestSupport::writeAll(m_dir->filePath("config/Koltrane/" + prgName + ".ini"),
+                                  "[Config]\r\nStdPath=" + m_dir->filePath("projects/").toUtf8() + "\r\n"));
+}
+
+void TestQueltofrmTransfer::cleanup()
+{
+    if (m_program && m_program->MainForm()) {
+        THauptForm *form = m_program->MainForm();
+        for (TMDIForm *doc : form->Documents())
+            doc->TextBuffer()->SetModified(false);
+        form->close();
+    }
+    m_program.reset();
+}
+
+THauptForm *TestQueltofrmTransfer::start()
+{
+    m_program = std::make_unique<TQueltoProgram>();
+    if (!m_program->Start({}))
+        return nullptr;
+    return m_program->MainForm();
+}
+
+void TestQueltofrmTransfer::commandsInCatalogue_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("transfer files") << "ActionTransfer" << "Transfer files to server";
+    QTest::newRow("delete server directory") << "ActionClearServer" << "Delete server directory";
+    QTest::newRow("show log file") << "ActionShowLog" << "View transfer log file";
+}
+
+void TestQueltofrmTransfer::commandsInCatalogue()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, name);
+    THauptForm *form = start();
+    QVERIFY(form);
+    QAction *a = form->Action(action);
+    QVERIFY2(a, qPrintable(action));
+    const int tag = QueltoAction::Tag(a);
+    QVERIFY2(tag >= QueltoAction::FirstCommandTag, qPrintable(QString::number(tag)));
+    int category = -1;
+    QString shown;
+    QVERIFY(QueltoCommands().FindCommandCategory(tag, category, shown));
+    QCOMPARE(QueltoCommands().CategoryName(category), QString("Project"));
+    QCOMPARE(shown, name);
+    QVERIFY(form->ActKeyStrokes.FindCommand(quint16(tag)) >= 0);
+    // no other action of the main window carries the number
+    int holders = 0;
+    for (const QString &other : {"ActionTransfer", "ActionClearServer", "ActionShowLog", "ActionNewCss",
+                                 "ActionPreview", "ActionHelp"})
+        if (QAction *o = form->Action(other); o && QueltoAction::Tag(o) == tag)
+            ++holders;
+    QCOMPARE(holders, 1);
+}
+
+void TestQueltofrmTransfer::f9FromKeyTableStartsTransfer()
+{
+    THauptForm *form = start();
+    QVERIFY(form);
+    QAction *transfer = form->Action("ActionTransfer");
+    QVERIFY(transfer);
+    const quint16 f9 = 0x78;
+    QCOMPARE(form->ActKeyStrokes.CommandOf(f9), quint16(QueltoAction::Tag(transfer)));
+    QVERIFY2(transfer->text().endsWith("\tF9"), qPrintable(transfer->text()));
+    QSignalSpy triggered(transfer, &QAction::triggered);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QTest::keyClick(form, Qt::Key_F9);
+    QCOMPARE(triggered.count(), 1);
+}
+
+void TestQueltofrmTransfer::movedKeyFollowsTheTable()
+{
+    THauptForm *form = start();
+    QVERIFY(form);
+    QAction *transfer = form->Action("ActionTransfer");
+    QAction *log = form->Action("ActionShowLog");
+    // the user gives F9 to "Show log file"
+    const quint16 f9 = 0x78;
+    const int i = form->ActKeyStrokes.FindShortCut(f9);
+    QVERIFY(i >= 0);
+    form->ActKeyStrokes[i].SetShortCut(0);
+    const int j = form->ActKeyStrokes.FindCommand(quint16(QueltoAction::Tag(log)));
+    QVERIFY(j >= 0);
+    form->ActKeyStrokes[j].SetShortCut(f9);
+    KeyLayout::UpdateKeyStrokes(form->ActKeyStrokes, {transfer, log});
+    QSignalSpy sent(transfer, &QAction::triggered);
+    QSignalSpy shown(log, &QAction::triggered);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    // the log command answers with a modal window (the viewer, or that there is no log yet)
+    TransferDialogDriver::OnNextModal([](QWidget *modal) { modal->close(); });
+    QTest::keyClick(form, Qt::Key_F9);
+    QCOMPARE(sent.count(), 0);
+    QCOMPARE(shown.count(), 1);
+    QVERIFY(!transfer->text().contains("F9"));
+}
+
+QTEST_MAIN(TestQueltofrmTransfer)
+#include "tst_QueltofrmTransfer.moc"
