@@ -7,12 +7,12 @@
 #include "foundation/StringUtils.h"
 #include "foundation/dialogs/DlgPlacement.h"
 #include "foundation/dialogs/HListBox.h"
+#include "foundation/dialogs/ShellDirDlg.h"
 #include "publishing/TransferStat.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,15 +30,9 @@ const QString allFiles = QStringLiteral("*.*");
 // Width the destination and folder labels shorten their paths to.
 constexpr int pathLabelWidth = 300;
 
-bool defaultPicker(QWidget *parent, const QString &title, const QString &home, QString &folder)
+bool defaultPicker(QWidget *, const QString &title, const QString &home, QString &folder)
 {
-    const QString start = QFileInfo::exists(folder) ? folder : home;
-    const QString chosen = QFileDialog::getExistingDirectory(
-        parent, title, start, QFileDialog::DontUseNativeDialog);
-    if (chosen.isEmpty())
-        return false;
-    folder = chosen;
-    return true;
+    return ExecuteShellDirDialog(title, false, true, home, folder);
 }
 
 // The platform's comma text: items split at commas and at blanks outside double quotes;

@@ -97,6 +97,7 @@ private slots:
     void choice();
     void folderWithAllFilesKeepsTheHistory();
     void folderButtonOutsideTheProject();
+    void folderButtonOpensTheFolderPicker();
     void folderHistoryAsCommaText();
     void missingFolderKeepsTheDialogOpen();
     void staleFolderDoesNotBlockOtherScopes();
@@ -290,6 +291,26 @@ void tst_TransferDlg::folderButtonOutsideTheProject()
     QCOMPARE(mode, int(tmFolder));
     QCOMPARE(directory, m_dir->filePath("other") + "/");
     QCOMPARE(subDirs, QString("../other,img"));
+}
+
+void tst_TransferDlg::folderButtonOpensTheFolderPicker()
+{
+    QVERIFY(QDir().mkpath(m_prj + "/css/print"));
+    TTransferDialog dlg;
+    QString shownPath;
+    OnNextModal([&](QWidget *d) {
+        // The picker comes up inside the transfer dialog's exec().
+        OnNextModal([this](QWidget *picker) { TransferDialogDriver::ChooseFolder(picker, m_prj + "/css/print"); }, d);
+        click(d, "btnPath");
+        shownPath = child<THistoryCombo>(d, "edPath")->currentText();
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    int mode = 0;
+    QString directory = m_prj + "/index.html", subDirs, filter;
+    QVERIFY(dlg.Execute("/srv", m_prj, QPoint(100, 100), mode, directory, subDirs, filter));
+    QCOMPARE(shownPath, QString("css/print"));
+    QCOMPARE(mode, int(tmFolder));
+    QCOMPARE(directory, m_prj + "/css/print/");
 }
 
 void tst_TransferDlg::folderHistoryAsCommaText()
