@@ -4,6 +4,7 @@
 #include "foundation/GnuGetText.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
+#include "platform/ftp/FtpTransport.h"
 #include "publishing/FtpUtils.h"
 
 #include <QBuffer>
@@ -72,6 +73,7 @@ void TCopyThread::Resume()
     workerPool()->start([this, state] {
         QThread::currentThread()->setPriority(m_priority);
         run();
+        Ftp::ReleaseThreadTlsState();
         Q_EMIT finished();
         // from here on the object may be gone
         std::lock_guard<std::mutex> lock(state->mutex);

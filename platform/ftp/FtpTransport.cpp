@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -25,6 +26,8 @@ namespace Ftp {
 
 void SslCtxDeleter::operator()(SSL_CTX *p) const { SSL_CTX_free(p); }
 void SslDeleter::operator()(SSL *p) const { SSL_free(p); }
+void ReleaseThreadTlsState() { OPENSSL_thread_stop(); }
+
 void SslSessionDeleter::operator()(SSL_SESSION *p) const { SSL_SESSION_free(p); }
 
 namespace {

@@ -44,6 +44,10 @@ struct CertFacts {
     QString verifyError;        // OpenSSL's text when the chain does not verify
 };
 
+// Frees what the TLS library keeps for the calling thread; for threads that are kept
+// after their work (it is set up again when the thread uses TLS later).
+void ReleaseThreadTlsState();
+
 struct SslCtxDeleter { void operator()(SSL_CTX *p) const; };
 struct SslDeleter { void operator()(SSL *p) const; };
 struct SslSessionDeleter { void operator()(SSL_SESSION *p) const; };
