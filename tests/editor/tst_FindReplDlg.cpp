@@ -1,5 +1,5 @@
 #include "support/EditorDialogAnswer.h"
-#include "support/InsertProgram.h"
+#include "support/TestProgram.h"
 
 #include "editor/FindReplDlg.h"
 #include "editor/QueltoMDI.h"
@@ -267,7 +267,7 @@ void tst_FindReplDlg::activatedDocumentIsSearched()
 {
     QFETCH(bool, replace);
     QTemporaryDir dir;
-    TInsertProgram program(dir);
+    TTestProgram program(dir);
     const QString a = program.WebFile(QStringLiteral("a.html"), "alpha beta\r\n");
     const QString b = program.WebFile(QStringLiteral("b.html"), "gamma beta beta\r\n");
     THauptForm *form = program.Start({a, b});
@@ -313,7 +313,7 @@ void tst_FindReplDlg::activatedDocumentIsSearched()
 void tst_FindReplDlg::historiesComeBackThroughTheProgram()
 {
     QTemporaryDir dir;
-    TInsertProgram program(dir);
+    TTestProgram program(dir);
     THauptForm *form = program.Start({program.WebFile(QStringLiteral("a.html"), "a needle\r\n")});
     QVERIFY(form);
     form->ActiveDocument()->findChild<QAction *>(QStringLiteral("actReplace"))->trigger();

@@ -3,6 +3,7 @@
 #include "editor/StartScreen.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
+#include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
@@ -56,7 +57,7 @@ private:
     QStringList tabNames() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TQueltoProgram> m_program;
+    std::unique_ptr<TTestProgram> m_program;
 };
 
 void TestQueltofrm::idList_data()
@@ -117,34 +118,18 @@ void TestQueltofrm::fileTypeOfExt()
 void TestQueltofrm::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", m_dir->filePath("config").toUtf8());
-    // A projects root is known, so the start asks nothing.
-    const QString prgName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    QVERIFY(TestSupport::writeAll(m_dir->filePath("config/Koltrane/" + prgName + ".ini"),
-                                  "[Config]\r\nStdPath=" + m_dir->filePath("projects/").toUtf8() + "\r\n"));
+    m_program = std::make_unique<TTestProgram>(*m_dir);
 }
 
 void TestQueltofrm::cleanup()
 {
-    if (m_program && m_program->MainForm()) {
-        THauptForm *form = m_program->MainForm();
-        for (TMDIForm *doc : form->Documents())
-            doc->TextBuffer()->SetModified(false);
-        form->close();
-    }
     m_program.reset();
+    m_dir.reset();
 }
 
 THauptForm *TestQueltofrm::start(const QStringList &args)
 {
-    m_program = std::make_unique<TQueltoProgram>();
-    if (!m_program->Start(args))
-        return nullptr;
-    THauptForm *form = m_program->MainForm();
-    form->OpenFileName = [](const QString &, const QString &, const QString &) { return QString(); };
-    form->SaveFileName = [](const QString &, const QString &, const QString &, const QString &,
-                            const QString &) { return QString(); };
-    return form;
+    return m_program->Start(args);
 }
 
 QString TestQueltofrm::file(const QString &name, const QByteArray &content)
@@ -371,8 +356,7 @@ void TestQueltofrm::windowAndSplittersComeBack()
         form->resize(1000, 700);
         form->LeftSplitter()->setSizes({300, 700});
         emit form->LeftSplitter()->splitterMoved(300, 1);
-        form->close();
-        m_program.reset();
+        m_program->Stop();
     }
     const auto ini = TUnicodeIniFile::CreateForRead(m_dir->filePath("config/Koltrane/" + PrgName + ".ini"));
     QCOMPARE(ini->ReadInteger("Form", "Left", 0), 120);

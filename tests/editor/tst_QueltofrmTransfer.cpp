@@ -3,6 +3,7 @@
 #include "editor/StartScreen.h"
 #include "editor/Queltofrm.h"
 #include "platform/SynEdit.h"
+#include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
@@ -31,36 +32,24 @@ private:
     THauptForm *start();
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TQueltoProgram> m_program;
+    std::unique_ptr<TTestProgram> m_program;
 };
 
 void TestQueltofrmTransfer::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", m_dir->filePath("config").toUtf8());
-    // A projects root is known, so the start asks nothing.
-    const QString prgName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    QVERIFY(TestSupport::writeAll(m_dir->filePath("config/Koltrane/" + prgName + ".ini"),
-                                  "[Config]\r\nStdPath=" + m_dir->filePath("projects/").toUtf8() + "\r\n"));
+    m_program = std::make_unique<TTestProgram>(*m_dir);
 }
 
 void TestQueltofrmTransfer::cleanup()
 {
-    if (m_program && m_program->MainForm()) {
-        THauptForm *form = m_program->MainForm();
-        for (TMDIForm *doc : form->Documents())
-            doc->TextBuffer()->SetModified(false);
-        form->close();
-    }
     m_program.reset();
+    m_dir.reset();
 }
 
 THauptForm *TestQueltofrmTransfer::start()
 {
-    m_program = std::make_unique<TQueltoProgram>();
-    if (!m_program->Start({}))
-        return nullptr;
-    return m_program->MainForm();
+    return m_program->Start();
 }
 
 void TestQueltofrmTransfer::commandsInCatalogue_data()

@@ -1,4 +1,4 @@
-#include "support/InsertProgram.h"
+#include "support/TestProgram.h"
 #include "support/TransferDialogDriver.h"
 
 #include "editor/QueltoMDI.h"
@@ -78,7 +78,7 @@ void tst_InsertDialogs::cleanup()
 void tst_InsertDialogs::historiesComeBackFromTheSettingsFile()
 {
     QTemporaryDir dir;
-    TInsertProgram program(dir);
+    TTestProgram program(dir);
     const QString page = program.WebFile(QStringLiteral("page.html"), "");
     const QString image = program.WebFile(QStringLiteral("img/bg.png"), "png");
     {

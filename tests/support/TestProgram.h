@@ -9,18 +9,19 @@ class QTemporaryDir;
 class THauptForm;
 class TQueltoProgram;
 
-// The whole program for the insertion tests: its settings live in a temporary folder that
+// The whole program for a test: its settings live in a temporary folder that
 // names a projects root, so the start asks nothing.
-class TInsertProgram
+class TTestProgram
 {
 public:
-    explicit TInsertProgram(const QTemporaryDir &dir);
-    ~TInsertProgram();
+    explicit TTestProgram(const QTemporaryDir &dir);
+    ~TTestProgram();
 
     // Starts the program on the files; nullptr when it did not start.
     THauptForm *Start(const QStringList &files = {});
     // Closes the main window without questions (documents count as saved) and ends the program.
     void Stop();
+    THauptForm *MainForm() const;
     QString IniFile() const;
     // A file below the folder "web" with the content.
     QString WebFile(const QString &name, const QByteArray &content) const;

@@ -1,4 +1,4 @@
-#include "InsertProgram.h"
+#include "TestProgram.h"
 
 #include "TestSupport.h"
 
@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-TInsertProgram::TInsertProgram(const QTemporaryDir &dir) : m_dir(dir)
+TTestProgram::TTestProgram(const QTemporaryDir &dir) : m_dir(dir)
 {
     qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
     if (!QFileInfo::exists(IniFile()))
@@ -19,22 +19,22 @@ TInsertProgram::TInsertProgram(const QTemporaryDir &dir) : m_dir(dir)
                                              + "\r\n");
 }
 
-TInsertProgram::~TInsertProgram() { Stop(); }
+TTestProgram::~TTestProgram() { Stop(); }
 
-QString TInsertProgram::IniFile() const
+QString TTestProgram::IniFile() const
 {
     const QString prgName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     return m_dir.filePath(QStringLiteral("config/Koltrane/") + prgName + QStringLiteral(".ini"));
 }
 
-QString TInsertProgram::WebFile(const QString &name, const QByteArray &content) const
+QString TTestProgram::WebFile(const QString &name, const QByteArray &content) const
 {
     const QString path = m_dir.filePath(QStringLiteral("web/") + name);
     TestSupport::writeAll(path, content);
     return path;
 }
 
-THauptForm *TInsertProgram::Start(const QStringList &files)
+THauptForm *TTestProgram::Start(const QStringList &files)
 {
     Stop();
     m_program = std::make_unique<TQueltoProgram>();
@@ -47,7 +47,9 @@ THauptForm *TInsertProgram::Start(const QStringList &files)
     return form;
 }
 
-void TInsertProgram::Stop()
+THauptForm *TTestProgram::MainForm() const { return m_program ? m_program->MainForm() : nullptr; }
+
+void TTestProgram::Stop()
 {
     if (m_program && m_program->MainForm()) {
         THauptForm *form = m_program->MainForm();
