@@ -235,10 +235,10 @@ bool TTransferDriver::acceptedByFilter(const QString &name, bool useFilter) cons
 }
 
 // Skips "~" names and filtered files; turns a template into its HTML file. False: skip.
-bool TTransferDriver::prepareFile(const QString &folder, QString &name, const QString &subDir, bool useFilter,
-                                  QString &display)
+bool TTransferDriver::prepareFile(const QString &folder, const QString &mask, QString &name, const QString &subDir,
+                                  bool useFilter, QString &display)
 {
-    if (name.startsWith(QLatin1Char('~')) || !acceptedByFilter(name, useFilter))
+    if (!TransferMaskMatches(mask, name) || name.startsWith(QLatin1Char('~')) || !acceptedByFilter(name, useFilter))
         return false;
     if (ExtractExtNoDot(name).compare(QLatin1String("htt"), Qt::CaseInsensitive) == 0) {
         const QString html = ProcessTemplate(joinPath(folder, name), [this](const QString &text, bool error) {
@@ -286,11 +286,9 @@ bool TTransferDriver::CopyLocalDir(const QString &srcRoot, const QString &destRo
     for (const QFileInfo &fi : localFiles(srcDir, true)) {
         if (!ok || stopped())
             break;
-        if (!TransferMaskMatches(mask, fi.fileName()))
-            continue;
         QString name = fi.fileName();
         QString display;
-        if (!prepareFile(srcDir, name, subDir, useFilter, display))
+        if (!prepareFile(srcDir, mask, name, subDir, useFilter, display))
             continue;
         const QString srcFile = joinPath(srcDir, name);
         const QString destFile = joinPath(destDir, ChangeTextCase(name, caseMode));
@@ -455,11 +453,9 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
         for (const QFileInfo &fi : localFiles(srcDir, true)) {
             if (!ok || stopped())
                 break;
-            if (!TransferMaskMatches(mask, fi.fileName()))
-                continue;
             QString name = fi.fileName();
             QString display;
-            if (!prepareFile(srcDir, name, subDir, useFilter, display))
+            if (!prepareFile(srcDir, mask, name, subDir, useFilter, display))
                 continue;
             const QString localFile = joinPath(srcDir, name);
             if (!overwrite && ftp->CheckTimeStamp(name, LongFileAge(localFile, 0), 5, false) >= 2)

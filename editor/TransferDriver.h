@@ -105,7 +105,10 @@ private:
     bool connectFtp();
     void passwordRefused();
     int runWorker(std::unique_ptr<TCopyThread> worker);
-    bool prepareFile(const QString &folder, QString &name, const QString &subDir, bool useFilter, QString &display);
+    // False for a file the run skips (mask, "~" names, type filter, a template without page);
+    // else the name to send (a template's page) and its display text.
+    bool prepareFile(const QString &folder, const QString &mask, QString &name, const QString &subDir, bool useFilter,
+                     QString &display);
     bool acceptedByFilter(const QString &name, bool useFilter) const;
     bool stopped() const;
     void showStatus(const QString &display);
