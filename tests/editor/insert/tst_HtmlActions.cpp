@@ -4,6 +4,8 @@
 #include "editor/QueltoMDI.h"
 #include "editor/insert/HtmlActions.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QAction>
 #include <QMenu>
 #include <QtTest>
@@ -61,6 +63,7 @@ private slots:
     void editTagRewritesTheLink();
     void editTagDisabledWithoutALink();
     void bookmarks();
+    void clickOnLineNumberTogglesBookmark();
     void ctrlMJumpsToTheMatchingBracket();
     void decodeTextFromThePopup();
     void ctrlWSelectsTheWord();
@@ -218,6 +221,29 @@ void tst_HtmlActions::bookmarks()
     QTest::keyClick(ed->EditorWidget(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     for (int i = 0; i < 10; ++i)
         QVERIFY(!ed->IsBookmark(i));
+}
+
+// A click on the number of line 12 sets a bookmark there; a second click clears it.
+void tst_HtmlActions::clickOnLineNumberTogglesBookmark()
+{
+    TSynEdit *ed = m_form->TextBuffer();
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    ed->SetText(lines.join(u'\n'));
+    m_form->resize(600, 600);
+    auto *sci = qobject_cast<QsciScintilla *>(ed->EditorWidget());
+    QVERIFY(sci);
+    const int lineHeight = int(sci->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0));
+    const QPoint onNumber(sci->marginWidth(0) / 2, 11 * lineHeight + lineHeight / 2);
+    QVERIFY(onNumber.x() > 0);
+    QTest::mouseClick(sci->viewport(), Qt::LeftButton, {}, onNumber);
+    int x = 0, y = 0;
+    QVERIFY(ed->GetBookMark(0, x, y));
+    QCOMPARE(QPoint(x, y), QPoint(1, 12));
+    QCOMPARE(ed->SelText(), QString());
+    QTest::mouseClick(sci->viewport(), Qt::LeftButton, {}, onNumber);
+    QVERIFY(!ed->IsBookmark(0));
 }
 
 void tst_HtmlActions::ctrlMJumpsToTheMatchingBracket()
