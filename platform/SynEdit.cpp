@@ -190,6 +190,16 @@ int TSynEdit::offsetOfBytePos(long bytePos) const
     return int(lineIndex + send(SB::SCI_COUNTCODEUNITS, start, bytePos));
 }
 
+QPoint TSynEdit::RowColumnToPixels(const TBufferCoord &pos) const
+{
+    const long bytePos = posOf(pos);
+    const QPoint inView(int(send(SB::SCI_POINTXFROMPOSITION, 0, bytePos)),
+                        int(send(SB::SCI_POINTYFROMPOSITION, 0, bytePos)));
+    return m_sci->viewport()->mapTo(m_sci, inView);
+}
+
+int TSynEdit::LineHeight() const { return int(send(SB::SCI_TEXTHEIGHT, 0)); }
+
 TBufferCoord TSynEdit::CharIndexToRowCol(int offset) const { return coordOf(bytePosOfOffset(offset)); }
 
 int TSynEdit::RowColToCharIndex(const TBufferCoord &pos) const { return offsetOfBytePos(posOf(pos)); }

@@ -86,6 +86,10 @@ public:
 
     // Caret and selection
     TBufferCoord CaretXY() const;
+    // Top-left corner of the character at pos in EditorWidget() coordinates: gutter, horizontal
+    // scroll and tabs counted.
+    QPoint RowColumnToPixels(const TBufferCoord &pos) const;
+    int LineHeight() const;
     void SetCaretXY(const TBufferCoord &pos); // clears the selection; past the line end = virtual space
     int CaretX() const { return CaretXY().Char; }
     int CaretY() const { return CaretXY().Line; }

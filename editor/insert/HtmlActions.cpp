@@ -116,16 +116,15 @@ enum TSearchKind : int { skDialog, skNext, skPrevious };
 // Below the match, kept 20 pixels inside the screen's right and bottom edges.
 QPoint confirmPos(TSynEdit *ed, int line, int column, QSize dlgSize)
 {
-    const QFontMetrics fm(ed->EditorFont());
     QWidget *w = ed->EditorWidget();
-    QPoint p = w->mapToGlobal(QPoint((column - 1) * fm.averageCharWidth(),
-                                     (line - ed->TopLine() + 1) * fm.lineSpacing()));
+    const int lineHeight = ed->LineHeight();
+    QPoint p = w->mapToGlobal(ed->RowColumnToPixels({column, line}) + QPoint(0, lineHeight));
     const QScreen *screen = w->screen();
     const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     if (p.x() + dlgSize.width() > avail.right() - 20)
-        p.setX(w->window()->geometry().right() - dlgSize.width() - 20);
+        p.setX(avail.right() - 20 - dlgSize.width());
     if (p.y() + dlgSize.height() > avail.bottom() - 20)
-        p.setY(p.y() - dlgSize.height() - 20 - fm.lineSpacing());
+        p.setY(p.y() - dlgSize.height() - 20 - lineHeight);
     return p;
 }
 
