@@ -3,9 +3,15 @@
 
 #include "editor/QueltoMDI.h"
 #include "editor/insert/HtmlActions.h"
+#include "editor/insert/StyleDlg.h"
+#include "foundation/GnuGetText.h"
+#include "foundation/dialogs/TextDlg.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
@@ -73,6 +79,9 @@ private slots:
     void buttonsShowCaptionAndKey();
     void framesDateAndPopupMenus();
     void dateFormatPerDocument();
+    void theProgramsKeywordAndTextDialogsAnswer();
+    void pagesSpeakTheInterfaceLanguage_data();
+    void pagesSpeakTheInterfaceLanguage();
 
 private:
     FakeMain m_main;
@@ -402,6 +411,74 @@ void tst_HtmlActions::dateFormatPerDocument()
     m_dialogs.Answers = {QStringLiteral("cancel")};
     m_form->ActionByTag(4802)->trigger();
     QCOMPARE(m_dialogs.Asked.last(), QStringLiteral("date|3"));
+}
+
+void tst_HtmlActions::theProgramsKeywordAndTextDialogsAnswer()
+{
+    HtmlActions::SetDialogs(*m_form, nullptr);
+    TSynEdit *ed = m_form->TextBuffer();
+    QString prompt;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        auto *dlg = qobject_cast<TStyleDialog *>(modal);
+        QVERIFY(dlg);
+        prompt = dlg->lblPrompt->text();
+        dlg->lbStyles->setCurrentRow(1);
+        dlg->accept();
+    });
+    m_form->ActionByTag(5006)->trigger();
+    QCOMPARE(prompt, QStringLiteral("Font style"));
+    QCOMPARE(ed->Text(), QStringLiteral("font-style:oblique;"));
+
+    ed->SetText(QString());
+    QString title;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        auto *dlg = qobject_cast<TTextEingabe *>(modal);
+        QVERIFY(dlg);
+        title = dlg->windowTitle();
+        dlg->TextFeld1->setText(QStringLiteral("r"));
+        dlg->Textfeld2->setText(QStringLiteral("1"));
+        dlg->accept();
+    });
+    m_form->ActionByTag(4304)->trigger();
+    QCOMPARE(title, QStringLiteral("Radio button"));
+    QCOMPARE(ed->Text(), QStringLiteral("<input type=\"radio\" name=\"r\" value=\"1\">"));
+}
+
+void tst_HtmlActions::pagesSpeakTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("dropDown");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QString>("userDefined");
+    QTest::newRow("German") << "de" << QString::fromUtf8("Schriftformatierung")
+                            << QString::fromUtf8("Rand (außen):oben:") << "<benutzerdefiniert>";
+    QTest::newRow("Hungarian") << "hu" << QString::fromUtf8("Betűformázás") << QString::fromUtf8("Margó (kívül):fent:")
+                               << QString::fromUtf8("<felhasználói>");
+}
+
+// Prompts of two texts are translated part by part; the "user defined" item of the background
+// position is recognised in the interface language.
+void tst_HtmlActions::pagesSpeakTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, dropDown);
+    QFETCH(QString, prompt);
+    QFETCH(QString, userDefined);
+    GnuGetText::UseLanguage(language);
+    FakeMain main;
+    auto form = std::make_unique<TMDIForm>(&main, ftCss, nullptr);
+    TScriptedInsertDialogs dialogs;
+    HtmlActions::SetDialogs(*form, &dialogs);
+    dialogs.Answers = {QStringLiteral("1px"), userDefined, QStringLiteral("5,0")};
+    form->ActionByTag(5023)->trigger();
+    form->ActionByTag(5060)->trigger();
+    const QString fonts = form->findChild<QToolButton *>(QStringLiteral("ddFontformatting"))->text();
+    const QString text = form->TextBuffer()->Text();
+    const QString asked = dialogs.Asked.value(0);
+    GnuGetText::UseLanguage(QStringLiteral("C"));
+    QCOMPARE(fonts, dropDown);
+    QCOMPARE(asked, prompt + QStringLiteral("|10px|size"));
+    QVERIFY2(text.contains(QLatin1String("background-position:5px 0px;")), qPrintable(text));
 }
 
 QTEST_MAIN(tst_HtmlActions)
