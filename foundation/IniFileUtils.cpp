@@ -108,6 +108,18 @@ bool TUnicodeIniFile::Section::remove(const QString &ident)
     return true;
 }
 
+void TUnicodeIniFile::Section::set(const QString &ident, const QString &value)
+{
+    QString folded = nameKey(ident);
+    const auto it = index.constFind(folded);
+    if (it != index.constEnd()) {
+        (*it)->value = value;
+        return;
+    }
+    entries.push_back({ident, value});
+    index.insert(std::move(folded), std::prev(entries.end()));
+}
+
 void TUnicodeIniFile::Section::clear()
 {
     entries.clear();
@@ -130,23 +142,25 @@ void TUnicodeIniFile::clearSections()
 void TUnicodeIniFile::LoadFromBytes(const QByteArray &bytes)
 {
     clearSections();
-    const QString text = DecodeTextWithBom(bytes);
+    const QString decoded = DecodeTextWithBom(bytes);
+    const QStringView text(decoded);
+    const QChar *const data = text.data();
+    const qsizetype size = text.size();
     Section *current = nullptr;
     qsizetype pos = 0;
-    while (pos <= text.size()) {
+    while (pos <= size) {
         qsizetype end = pos;
-        while (end < text.size() && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
+        while (end < size && data[end] != u'\r' && data[end] != u'\n')
             ++end;
-        const QString line = text.mid(pos, end - pos).trimmed();
-        if (end < text.size() && text.at(end) == QLatin1Char('\r') && end + 1 < text.size()
-            && text.at(end + 1) == QLatin1Char('\n'))
+        const QStringView line = text.mid(pos, end - pos).trimmed();
+        if (end < size && data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
             ++end;
         pos = end + 1;
 
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+        if (line.isEmpty() || line.startsWith(u';'))
             continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            const QString name = line.mid(1, line.size() - 2).trimmed().toString();
             current = findSection(name);
             if (!current)
                 current = &addSection(name);
@@ -154,15 +168,11 @@ void TUnicodeIniFile::LoadFromBytes(const QByteArray &bytes)
         }
         if (!current)
             continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
-        const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+        const qsizetype eq = line.indexOf(u'=');
+        const QStringView key = (eq < 0 ? line : line.left(eq)).trimmed();
         if (key.isEmpty())
             continue;
-        if (Entry *e = current->find(key))
-            e->value = value;
-        else
-            current->add(key, value);
+        current->set(key.toString(), eq < 0 ? QString() : line.mid(eq + 1).trimmed().toString());
     }
     m_modified = true;
 }
@@ -280,12 +290,8 @@ double TUnicodeIniFile::ReadFloat(const QString &section, const QString &ident, 
 
 void TUnicodeIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
 {
-    Section &s = sectionForWrite(section);
+    sectionForWrite(section).set(ident, value);
     m_modified = true;
-    if (Entry *e = s.find(ident))
-        e->value = value;
-    else
-        s.add(ident, value);
 }
 
 void TUnicodeIniFile::WriteInteger(const QString &section, const QString &ident, int value)

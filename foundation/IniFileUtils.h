@@ -77,6 +77,8 @@ private:
         Entry *find(const QString &ident);
         const Entry *find(const QString &ident) const;
         Entry &add(const QString &ident, const QString &value);
+        // Replaces the value of the key of that name, else appends the key.
+        void set(const QString &ident, const QString &value);
         bool remove(const QString &ident);
         void clear();
     };
