@@ -132,7 +132,8 @@ bool TSaveFile::Open(qint64 size)
     if (m_fd < 0) {
         createError = errno;
         m_temp.clear();
-        if (exists && S_ISREG(old.st_mode) && folderRefuses(createError))
+        // In place only with the final size known, so that it can be reserved first.
+        if (exists && S_ISREG(old.st_mode) && folderRefuses(createError) && size >= 0)
             return openInPlace(size);
         return fail(createError);
     }
