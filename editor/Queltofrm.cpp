@@ -959,11 +959,11 @@ bool THauptForm::SaveSettings()
         m_recentFiles->SaveToIni(*ini, QStringLiteral("RecentFiles"), true);
     QString error;
     if (!ini->Save(&error)) {
-        ErrorDialog(error);
+        ErrorDialog(TMsgText::Plain(error));
         return false;
     }
     if (!KeyLayout::SaveToFile(ChangeExt(IniName, QStringLiteral("key")), ActKeyStrokes, &error)) {
-        ErrorDialog(error);
+        ErrorDialog(TMsgText::Plain(error));
         return false;
     }
     return true;
@@ -1056,7 +1056,7 @@ bool THauptForm::OpenFile(const QString &fileName)
 {
     const QString name = fileName.isEmpty() ? fileName : QFileInfo(fileName).absoluteFilePath();
     if (!QFileInfo(name).isFile()) {
-        ErrorDialog(_("File: \"%s\"\r\nnot found").replace(QLatin1String("%s"), fileName));
+        ErrorDialog(MsgFormat(_("File: \"%s\"\r\nnot found"), fileName));
         m_recentFiles->RemString(fileName);
         return false;
     }
@@ -1069,8 +1069,8 @@ bool THauptForm::OpenFile(const QString &fileName)
             bool reload = true;
             if (doc->TextBuffer()->Modified())
                 reload = ConfirmDialog(_("Quelto") + ProgVersText,
-                                       _("File \"%s\" was changed on disk.\r\nReload it and discard your changes?")
-                                           .replace(QLatin1String("%s"), name));
+                                       MsgFormat(_("File \"%s\" was changed on disk.\r\nReload it and discard your changes?"),
+                                                 name));
             if (reload)
                 doc->ReLoadText();
         }
@@ -1218,6 +1218,9 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
         return false;
     if (!unchangedText && !child->TextBuffer()->Modified())
         return true;
+    // Never a "?" in place of a character: UTF-8 or nothing written.
+    if (!child->AskStorableEncoding())
+        return false;
     if (child->Status() != tsOld) {
         const TFileTypes type = child->FileType();
         const QString filter = FileTypeFilter(type);
@@ -1236,7 +1239,7 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
             if (!QFileInfo::exists(name))
                 break;
             if (MessageDialog(_("Quelto") + ProgVersText,
-                              _("File: \"%s\" already exists!\r\nOverwrite file?").replace(QLatin1String("%s"), name),
+                              MsgFormat(_("File: \"%s\" already exists!\r\nOverwrite file?"), name),
                               mtConfirmation, mbYes | mbNo)
                 == mrYes)
                 break;
@@ -1254,7 +1257,7 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
     }
     QString error;
     if (!child->SaveText(&error)) {
-        ErrorDialog(error);
+        ErrorDialog(TMsgText::Plain(error));
         return false;
     }
     child->setWindowTitle(child->TextName());
@@ -1394,11 +1397,24 @@ void THauptForm::SaveAsHtml()
 
 void THauptForm::AutoSaveAll()
 {
+    QList<int> skipped;
+    QStringList messages;
     for (TMDIForm *f : Documents()) {
+        if (!f->TextBuffer()->Modified())
+            continue;
+        // The copy of a text its encoding cannot store is skipped; said once, not at every run.
+        if (!f->UnstorableChars(1).isEmpty()) {
+            skipped << f->DocId();
+            if (m_autosaveSkipped.contains(f->DocId()))
+                continue;
+        }
         QString error;
-        if (f->TextBuffer()->Modified() && !f->SaveTextToTemp(&error))
-            statusBar()->showMessage(error, 10000);
+        if (!f->SaveTextToTemp(&error))
+            messages << error;
     }
+    m_autosaveSkipped = skipped;
+    if (!messages.isEmpty())
+        statusBar()->showMessage(messages.join(QLatin1Char(' ')), 10000);
 }
 
 int THauptForm::GetClientLeft()

@@ -277,6 +277,7 @@ private:
     bool m_shownOnce = false;
     bool m_closed = false;
     bool m_closingAll = false;
+    QList<int> m_autosaveSkipped; // documents whose autosave copy was skipped at the last run
     std::unique_ptr<TExtFtp> m_ftp;
     std::unique_ptr<TTransferLog> m_transferLog;
     TTransferStatus *m_transferStatus = nullptr;

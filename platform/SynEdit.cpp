@@ -1,6 +1,7 @@
 #include "platform/SynEdit.h"
 
 #include "platform/SaveFile.h"
+#include "platform/Win1252.h"
 
 #include "platform/SynLexers.h"
 
@@ -341,6 +342,15 @@ QByteArray TSynEdit::ToBytes(TSynEncoding encoding, bool withBom) const
 bool TSynEdit::CanEncodeText(TSynEncoding encoding) const
 {
     return SynUnicode::CanEncode(Text(), encoding);
+}
+
+QList<char32_t> TSynEdit::UnstorableChars(TSynEncoding encoding, int max) const
+{
+    if (encoding != seAnsi)
+        return {};
+    const long len = send(SB::SCI_GETLENGTH);
+    const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
+    return Win1252::unstorableCharsUtf8(QByteArrayView(p, len), max);
 }
 
 bool TSynEdit::SaveToFile(const QString &fileName, TSynEncoding encoding, bool withBom,
