@@ -1,4 +1,5 @@
 #include "editor/Queltofrm.h"
+#include "editor/insert/HtmlCharDlg.h"
 #include "editor/FindReplDlg.h"
 #include "editor/insert/InsertDialogs.h"
 #include "editor/insert/URLDialog.h"
@@ -849,6 +850,9 @@ bool THauptForm::Init()
     m_startScreen->ShowProject(QString());
     QApplication::processEvents();
     SetShellDirDialogIni(IniName, QStringLiteral("RecentFolders"));
+
+    // The HTML character list in the interface language.
+    HtmlCharDialog()->LoadCharList(PrgPath, QStringLiteral("html-codes.txt"), HtmlCharListFileName(LangCode()));
 
     // The key-stroke table: a temporary document gives the document's actions.
     {

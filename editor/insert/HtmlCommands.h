@@ -19,6 +19,7 @@ enum THtmlCmdKind : int {
     hkAskSize,      // AskValue(Arg2, Arg1, Arg3, atSize)
     hkColorAttr,    // colour picker from colour Num; InsertText of Arg1 with the colour
     hkLink, hkMail, hkAnchor, hkGoto, hkComment, hkColorValue, hkBackgroundImage, hkTableTemplate,
+    hkEncodedMail,  // the mail address as a script call that only a browser decodes
 };
 
 struct THtmlCommand {
