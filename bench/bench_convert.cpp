@@ -146,6 +146,15 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
+        // First the entities to characters, so that the other way has work to do.
+        ConvertActions::EntitiesToChars(*ed, list);
+        QApplication::processEvents();
+        report("entities to chars", t.nsecsElapsed() / 1e9);
+        int latin = 0;
+        for (const QChar c : ed->Text())
+            latin += c.unicode() >= 160 && c.unicode() <= 255;
+        std::printf("%-22s %8d\n", "characters 160..255", latin);
+        t.restart();
         ConvertActions::CharsToEntities(*ed, list);
         QApplication::processEvents();
         report("chars to entities", t.nsecsElapsed() / 1e9);

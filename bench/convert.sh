@@ -23,7 +23,7 @@ for page in /usr/share/doc/geany/html/index.html "$ref/Scintilla/index.html" \
   "$bin" text "$page" "$work/ours.txt" quiet
   lynx -dump -nolist -display_charset=utf-8 "$page" > "$work/lynx.txt"
   read -r ab ba na nb < <("$bin" overlap "$work/ours.txt" "$work/lynx.txt")
-  echo "  $(basename "$(dirname "$page")")/$(basename "$page"): $ab $ba ($na $nb)"
+  echo "  ${page#/usr/share/doc/}: $ab $ba ($na $nb words)"
   awk -v a="$ab" -v b="$ba" 'BEGIN { exit !(a >= 0.98 && b >= 0.98) }' || status=1
 done
 
