@@ -1,6 +1,6 @@
 #include "editor/Queltofrm.h"
-#include "editor/insert/HtmlCharDlg.h"
 #include "editor/FindReplDlg.h"
+#include "editor/insert/HtmlCharDlg.h"
 #include "editor/insert/InsertDialogs.h"
 #include "editor/insert/URLDialog.h"
 #include "editor/TransferDriver.h"

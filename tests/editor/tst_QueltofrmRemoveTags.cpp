@@ -5,6 +5,7 @@
 
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
+#include "editor/insert/HtmlCharDlg.h"
 #include "editor/insert/RemoveTagsDlg.h"
 #include "foundation/MsgDialogs.h"
 
@@ -48,6 +49,7 @@ private slots:
     void existingTextFileIsNotOverwritten();
     void charactersAnsiCannotHoldMakeItUtf8();
     void cancelOpensNothing();
+    void germanInterfaceReadsTheGermanList(); // last: the language stays for the process
 
 private:
     THauptForm *startWith(const QByteArray &html, QString *page = nullptr);
@@ -175,6 +177,20 @@ void tst_QueltofrmRemoveTags::cancelOpensNothing()
     QCOMPARE(int(form->Documents().size()), before);
     QCOMPARE(form->RtOptions.LineLength, 80);
     QVERIFY(form->RtOptions.Wrap && form->RtOptions.ExtraLine);
+}
+
+void tst_QueltofrmRemoveTags::germanInterfaceReadsTheGermanList()
+{
+    const QString page = m_program->WebFile(QStringLiteral("p.html"), "<p>x</p>");
+    THauptForm *form = m_program->Start({QStringLiteral("-lang:de"), page});
+    QVERIFY(form);
+    const THtmlCharList &list = HtmlCharDialog()->CharList();
+    const int g = list.GroupIndex(QStringLiteral("HTML-Auszeichnung"));
+    QVERIFY(g >= 0);
+    QCOMPARE(list.Group(g).Chars().at(1).Desc, QString::fromUtf8("Et-Zeichen"));
+    QCOMPARE(form->ActiveDocument()->ActionByTag(2027)->text(), QStringLiteral("Text &umbrechen"));
+    const THtmlCharDialog fresh; // the shared one was made under an earlier test's language
+    QCOMPARE(fresh.windowTitle(), QStringLiteral("HTML-Sonderzeichen"));
 }
 
 QTEST_MAIN(tst_QueltofrmRemoveTags)
