@@ -16,8 +16,9 @@
 
 namespace {
 
-// "a/page.html" -> "a/page.txt"; a new document "*New1" -> "New1.txt" in its folder.
-QString textFileName(const TMDIForm &doc)
+// "a/page.html" -> "a/page.txt"; a new document "*New1" -> "New1.txt" in its folder, else in
+// fallbackFolder.
+QString textFileName(const TMDIForm &doc, const QString &fallbackFolder)
 {
     QString base = QFileInfo(doc.TextName()).completeBaseName();
     if (doc.Status() == tsNew && base.startsWith(u'*'))
@@ -25,6 +26,8 @@ QString textFileName(const TMDIForm &doc)
     QString folder = doc.TextPath();
     if (folder.isEmpty() && doc.Status() != tsNew)
         folder = QFileInfo(doc.TextName()).absolutePath();
+    if (folder.isEmpty())
+        folder = fallbackFolder;
     return AddPathDelimiter(folder) + base + QStringLiteral(".txt");
 }
 
@@ -58,7 +61,7 @@ void THauptForm::RemoveTags()
         ErrorDialog(_("No untagged text found!"));
         return;
     }
-    const QString name = textFileName(*doc);
+    const QString name = textFileName(*doc, m_htmPath);
     const QFileInfo target(name);
 
     m_mdiArea->setUpdatesEnabled(false);
@@ -73,10 +76,11 @@ void THauptForm::RemoveTags()
     form->SetTextName(name);
     form->SetTextPath(AddPathDelimiter(target.absolutePath()));
     form->setWindowTitle(name);
-    if (target.exists()) {
-        // Saving must ask before it replaces the file that is there.
+    if (target.exists() || target.isRelative()) {
+        // Saving must ask before it replaces the file that is there (or picks a folder).
         form->SetStatus(tsChange);
-        form->SetTimeStamp(target.lastModified().toSecsSinceEpoch());
+        if (target.exists())
+            form->SetTimeStamp(target.lastModified().toSecsSinceEpoch());
     } else {
         form->SetStatus(tsOld);
     }

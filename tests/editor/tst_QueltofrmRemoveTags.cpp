@@ -8,6 +8,7 @@
 #include "editor/insert/HtmlCharDlg.h"
 #include "editor/insert/RemoveTagsDlg.h"
 #include "foundation/MsgDialogs.h"
+#include "foundation/PathUtils.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -49,6 +50,7 @@ private slots:
     void existingTextFileIsNotOverwritten();
     void charactersAnsiCannotHoldMakeItUtf8();
     void cancelOpensNothing();
+    void newDocumentGivesATextBesideIt();
     void germanInterfaceReadsTheGermanList(); // last: the language stays for the process
 
 private:
@@ -177,6 +179,24 @@ void tst_QueltofrmRemoveTags::cancelOpensNothing()
     QCOMPARE(int(form->Documents().size()), before);
     QCOMPARE(form->RtOptions.LineLength, 80);
     QVERIFY(form->RtOptions.Wrap && form->RtOptions.ExtraLine);
+}
+
+void tst_QueltofrmRemoveTags::newDocumentGivesATextBesideIt()
+{
+    THauptForm *form = m_program->Start();
+    QVERIFY(form);
+    TMDIForm *doc = form->ActiveDocument();
+    QVERIFY(doc);
+    QCOMPARE(doc->Status(), tsNew);
+    doc->TextBuffer()->SetText(QStringLiteral("<p>typed</p>"));
+    answerOptions();
+    doc->ActionByTag(2028)->trigger();
+    TMDIForm *txt = form->ActiveDocument();
+    QVERIFY(txt != doc);
+    QCOMPARE(QFileInfo(txt->TextName()).fileName(), QStringLiteral("New1.txt"));
+    QVERIFY(QFileInfo(txt->TextName()).isAbsolute());
+    QCOMPARE(AddPathDelimiter(QFileInfo(txt->TextName()).absolutePath()), AddPathDelimiter(doc->TextPath()));
+    QCOMPARE(txt->TextBuffer()->Text(), QStringLiteral("typed\r\n"));
 }
 
 void tst_QueltofrmRemoveTags::germanInterfaceReadsTheGermanList()
