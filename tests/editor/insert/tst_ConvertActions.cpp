@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTreeWidget>
+#include <QWebEnginePage>
 #include <QtTest>
 
 namespace {
@@ -72,6 +73,7 @@ private slots:
     void encodedMail_data();
     void encodedMail();
     void decodingFunction();
+    void encodedMailDecodesInTheBrowser();
     void jsArgumentFollowsTheClipboard();
     void menusHoldTheCommands();
     void characterEntityFromThePopup();
@@ -241,6 +243,37 @@ void tst_ConvertActions::decodingFunction()
     QVERIFY(lines[5].contains(QLatin1String("document.write('<a href=\"mailto:'+s+'\">'+Name+'</a>');}")));
     QCOMPARE(ed->CaretXY().Line, 7);
     QCOMPARE(ed->CaretXY().Char, 1);
+}
+
+void tst_ConvertActions::encodedMailDecodesInTheBrowser()
+{
+    TSynEdit *ed = m_form->TextBuffer();
+    InsertMarks::Load(*ed, u8("<html><body>\n<script type=\"text/javascript\">\n|\n</script>\n<p>Tom's page</p>\n</body></html>"));
+    // The function first, then the call around the selected link text.
+    ed->SetCaretXY({1, 3});
+    run(4807);
+    ed->Select(int(ed->Text().indexOf(u8("Tom's page"))), 10);
+    QCOMPARE(ed->SelText(), u8("Tom's page"));
+    m_dialogs.Answers << u8("tom.o'neil+web@example.org");
+    run(4416);
+    const QString page = ed->Text();
+    QVERIFY(!page.contains(QLatin1String("example.org")));
+
+    QWebEnginePage web;
+    QSignalSpy loaded(&web, &QWebEnginePage::loadFinished);
+    web.setHtml(page, QUrl(QStringLiteral("file:///page.html")));
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.first().first().toBool());
+    QString link;
+    bool done = false;
+    web.runJavaScript(QStringLiteral("(function(){var a=document.querySelector('a');"
+                                     "return a ? a.getAttribute('href') + '|' + a.textContent : 'none';})()"),
+                      [&](const QVariant &v) {
+                          link = v.toString();
+                          done = true;
+                      });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    QCOMPARE(link, u8("mailto:tom.o'neil+web@example.org|Tom's page"));
 }
 
 void tst_ConvertActions::jsArgumentFollowsTheClipboard()
