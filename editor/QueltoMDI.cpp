@@ -1,6 +1,7 @@
 #include "editor/QueltoMDI.h"
 
 #include "editor/SynEditSpell.h"
+#include "editor/insert/ConvertActions.h"
 #include "editor/insert/HtmlActions.h"
 
 #include "foundation/GnuGetText.h"
@@ -514,6 +515,7 @@ void TMDIForm::createMenus()
     m_pmEditor->addSeparator();
     m_pmEditor->addAction(findChild<QAction *>(QStringLiteral("actSelectPath")));
     HtmlActions::Install(*this, m_actions, m_insertMenu, m_pmEditor);
+    ConvertActions::Install(*this, m_actions, m_editMenu, m_insertMenu, m_pmEditor);
 }
 
 void TMDIForm::prepareSpelling()
@@ -962,6 +964,8 @@ void TMDIForm::UpdateControls()
     const QMimeData *md = QApplication::clipboard()->mimeData();
     if (QAction *paste = findChild<QAction *>(QStringLiteral("actPaste")))
         paste->setEnabled(md && md->hasText());
+    if (QAction *jsArgument = ActionByTag(4806))
+        jsArgument->setEnabled(md && md->hasText());
     if (m_main)
         m_cbDynTB->setChecked(m_main->DynTB());
     for (QAction *a : m_encodingGroup->actions())

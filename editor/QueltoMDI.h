@@ -57,6 +57,8 @@ public:
     virtual TSynEditSpellCheck *SpellChecker() const { return nullptr; }
     // Display names and language ids of the loaded dictionaries.
     virtual QList<QPair<QString, quint16>> DictLanguages() const { return {}; }
+    // The active document as plain text in a new text window.
+    virtual void RemoveTags() {}
 };
 
 // Charset names of the encodings and the HTML meta charset.
@@ -97,6 +99,7 @@ public:
     ~TMDIForm() override;
 
     TSynEdit *TextBuffer() const { return m_textBuffer; }
+    TMainWindowLink *MainWindow() const { return m_main; }
 
     void SetProperties(const TSynCustomHighlighter *highlighter, const TSynEditProperties &props,
                        const TSynGutterProperties &gutter);
@@ -156,6 +159,7 @@ public:
     void SetWinIndex(int index) { m_winIndex = index; }
     TFileTypes FileType() const { return m_fileType; }
     qint64 TimeStamp() const { return m_timeStamp; }
+    void SetTimeStamp(qint64 secs) { m_timeStamp = secs; }
     bool WasChanged() const { return m_wasChanged; }
     void SetWasChanged(bool changed) { m_wasChanged = changed; }
     bool HlEnabled() const { return m_hlEnabled; }

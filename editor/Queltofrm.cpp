@@ -1,5 +1,6 @@
 #include "editor/Queltofrm.h"
 #include "editor/FindReplDlg.h"
+#include "editor/insert/HtmlCharDlg.h"
 #include "editor/insert/InsertDialogs.h"
 #include "editor/insert/URLDialog.h"
 #include "editor/TransferDriver.h"
@@ -850,6 +851,9 @@ bool THauptForm::Init()
     m_startScreen->ShowProject(QString());
     QApplication::processEvents();
     SetShellDirDialogIni(IniName, QStringLiteral("RecentFolders"));
+
+    // The HTML character list in the interface language.
+    HtmlCharDialog()->LoadCharList(PrgPath, QStringLiteral("html-codes.txt"), HtmlCharListFileName(LangCode()));
 
     // The key-stroke table: a temporary document gives the document's actions.
     {

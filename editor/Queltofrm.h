@@ -5,6 +5,7 @@
 #include "editor/QueltoMDI.h"
 #include "editor/QueltofrmSettings.h"
 #include "editor/QueltofrmTypes.h"
+#include "editor/insert/HtmlConvert.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -29,6 +30,7 @@ class QTimer;
 class QTreeView;
 class QToolButton;
 class TProjectCommands;
+class TRemoveTagsDialog;
 class TStartScreen;
 class TSynEditSpellCheck;
 class TLanguageList;
@@ -139,6 +141,7 @@ public:
     void ShowFolderInTree(const QString &folder) override;
     TSynEditSpellCheck *SpellChecker() const override { return SynEditSpellCheck; }
     QList<QPair<QString, quint16>> DictLanguages() const override;
+    void RemoveTags() override;
 
     // Replaceable choosers (tests drive them without modal file dialogs).
     std::function<QString(const QString &title, const QString &dir, const QString &filter)> OpenFileName;
@@ -170,6 +173,8 @@ public:
     QList<quint16> DictLangIds;        // their language ids
     TSynEditKeyStrokes ActKeyStrokes;
     int NewNr = 0;
+    // The HTML-to-text options of this run (not stored).
+    TRemoveTagsOptions RtOptions{true, true, true, true, true, true, true, 80};
 
     TStartScreen *StartScreen() const { return m_startScreen; }
     TProjectCommands *Projects() const { return m_projects; }
@@ -282,4 +287,5 @@ private:
     std::unique_ptr<TTransferLog> m_transferLog;
     TTransferStatus *m_transferStatus = nullptr;
     TTransferDriver *m_transfer = nullptr;
+    TRemoveTagsDialog *m_removeTagsDialog = nullptr;
 };
