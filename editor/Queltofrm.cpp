@@ -8,6 +8,7 @@
 
 #include "editor/PreviewControl.h"
 #include "editor/QueltofrmTemplates.h"
+#include "editor/QueltofrmSearch.h"
 #include "editor/ProjectCommands.h"
 #include "editor/SynEditSpell.h"
 #include "editor/StartScreen.h"
@@ -612,6 +613,9 @@ void THauptForm::FormCreate(const QStringList &args)
     LogName = ChangeExt(IniName, QStringLiteral("log"));
     ReadSettings();
     CreateTransferCommands();
+    // search in files and anchor list: pages, filter and the four search histories
+    m_search = new TSearchPages(*this);
+    m_search->LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
 
     SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
@@ -913,6 +917,12 @@ void THauptForm::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    if (m_search && m_search->Searching()) {
+        // the running search stops after its file, then the window closes
+        m_search->RequestCancel(true);
+        event->ignore();
+        return;
+    }
     StoreWindowRect();
     if (!CloseAllDocuments(false)) {
         event->ignore();
@@ -954,6 +964,8 @@ bool THauptForm::SaveSettings()
     WriteListSections(*ini, Settings);
     InsertDialogs::SaveToIni(*ini);
     FindReplDialog()->SaveToIni(*ini);
+    if (m_search)
+        m_search->SaveToIni(*ini);
     if (m_recentFiles)
         m_recentFiles->SaveToIni(*ini, QStringLiteral("RecentFiles"), true);
     QString error;
@@ -1108,6 +1120,7 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
     m_closingAll = false;
     RenumberWindows();
     BringToFront(form);
+    UpdateSearchScope();
     return true;
 }
 
@@ -1130,6 +1143,7 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
     m_closingAll = false;
     RenumberWindows();
     BringToFront(form);
+    UpdateSearchScope();
     ShowStatus(true);
     return form;
 }
@@ -1192,6 +1206,7 @@ void THauptForm::ActivateWindow(int index)
         return;
     TMDIForm *form = docs.at(index);
     BringToFront(form);
+    UpdateSearchScope();
     ShowFileInExplorer(form->TextName());
     ShowStatus(true);
 }
@@ -1204,6 +1219,8 @@ void THauptForm::SelectTabWindow(int tabIndex)
     for (TMDIForm *f : Documents()) {
         if (f->TextName() == name || f->Caption() == name) {
             BringToFront(f);
+            if (m_projects && m_projects->ActProject())
+                UpdateSearchScope();
             ShowFileInExplorer(f->TextName());
             ShowStatus(false);
             return;
@@ -1305,6 +1322,7 @@ void THauptForm::CloseActive()
         sub->close();
     if (tab >= 0 && tab < m_tabs->count())
         m_tabs->setCurrentIndex(tab);
+    UpdateSearchScope();
     ShowStatus(true);
 }
 
@@ -1420,6 +1438,12 @@ bool THauptForm::GetCurrentDecMode()
 void THauptForm::UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions)
 {
     KeyLayout::UpdateKeyStrokes(keyStrokes, actions);
+}
+
+void THauptForm::UpdateSearchScope()
+{
+    if (m_search)
+        m_search->UpdateScope();
 }
 
 // ---- explorer ----------------------------------------------------------------------

@@ -41,6 +41,7 @@ class TProjectInfo;
 class TTransferDriver;
 class TTransferLog;
 class TTransferStatus;
+class TSearchPages;
 
 // The row of file tabs below the documents: painted by us, reordered by dragging,
 // Ctrl+click closes the active document.
@@ -185,6 +186,10 @@ public:
     QSplitter *NavSplitter() const { return m_navSplitter; }
     QString ActHint() const { return m_actHint; }
     QString ExplorerFolder() const;
+    // Search in files and the anchor list.
+    TSearchPages *SearchPages() const { return m_search; }
+    QTabWidget *LeftPages() const { return m_pcLeft; }
+    void UpdateSearchScope();
 
     // Publishing: the project the transfer commands work on (none: they do nothing).
     std::function<TProjectInfo *()> TransferProject;
@@ -277,4 +282,5 @@ private:
     std::unique_ptr<TTransferLog> m_transferLog;
     TTransferStatus *m_transferStatus = nullptr;
     TTransferDriver *m_transfer = nullptr;
+    TSearchPages *m_search = nullptr;
 };

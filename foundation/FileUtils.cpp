@@ -427,3 +427,23 @@ TDateTime LongFileAge(const QString &fileName, TDateTime def)
     TDateTime dt = 0;
     return FileTimeToLocalDateTime(timespecToFileTime(st.st_mtim), dt) ? dt : def;
 }
+
+QFileInfoList ListLocalFolders(const QString &dir)
+{
+    QFileInfoList result;
+    for (const QFileInfo &fi :
+         QDir(dir).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        if (!fi.isSymLink())
+            result << fi;
+    return result;
+}
+
+QFileInfoList ListLocalFiles(const QString &dir, bool withLinks)
+{
+    QFileInfoList result;
+    for (const QFileInfo &fi : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (fi.isSymLink() ? withLinks : fi.isFile())
+            result << fi;
+    }
+    return result;
+}

@@ -2,11 +2,10 @@
 
 #include "foundation/CBFunctions.h"
 
+#include <QFileInfo>
 #include <QString>
 
 #include <optional>
-
-class QFileInfo;
 
 // Calendar date-time as a count of days since 1899-12-30 (fraction = time of day).
 using TDateTime = double;
@@ -109,3 +108,11 @@ QString MakeLongPath(const QString &path);
 bool LongFileExists(const QString &fileName, bool followLink);
 // Last-write time as local TDateTime, links not followed; def when unreadable.
 TDateTime LongFileAge(const QString &fileName, TDateTime def);
+
+// Folder walks. The subfolders of dir by name ("." and ".." left out); links to folders
+// are never listed, so a walk never enters them.
+QFileInfoList ListLocalFolders(const QString &dir);
+// The files of dir by name, hidden ones included: regular files, and with withLinks the
+// links that do not point to a folder. FIFOs, sockets and devices are never listed (a
+// reader would block on them).
+QFileInfoList ListLocalFiles(const QString &dir, bool withLinks);
