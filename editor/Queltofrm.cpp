@@ -4,6 +4,8 @@
 #include "editor/insert/URLDialog.h"
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
+#include "editor/MacroPage.h"
+#include "editor/UpperPanel.h"
 #include "publishing/FtpUtils.h"
 
 #include "editor/PreviewControl.h"
@@ -423,6 +425,10 @@ void THauptForm::CreateMenus()
     m_prefMenu->addSeparator();
     m_langMenu = m_prefMenu->addMenu(QStringLiteral("Desktop &language"));
     m_langMenu->setObjectName(QStringLiteral("mnDesktopLanguage"));
+    // Preferences > "&Editor" comes first.
+    m_editorPrefMenu = new QMenu(QStringLiteral("&Editor"), m_prefMenu);
+    m_editorPrefMenu->setObjectName(QStringLiteral("mnEditorPrefs"));
+    m_prefMenu->insertMenu(m_prefMenu->actions().value(0), m_editorPrefMenu);
     m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     m_helpMenu->addAction(Action("ActionAbout"));
 }
@@ -522,6 +528,10 @@ void THauptForm::CreateLayout()
     auto *selectDoc = new QToolButton(m_viewPanel);
     selectDoc->setDefaultAction(Action("ActionSelectDoc"));
     view->addWidget(selectDoc);
+    // The macro page's button ("&Text macros").
+    m_macroButton = new QToolButton(m_viewPanel);
+    m_macroButton->setObjectName(QStringLiteral("btnMacros"));
+    view->addWidget(m_macroButton);
     top->addWidget(m_pnlButtons, 1);
     top->addWidget(m_viewPanel);
 
@@ -545,6 +555,7 @@ void THauptForm::CreateLayout()
         const int w = WindowIndexOf(name);
         return w >= 0 && Documents().at(w)->TextBuffer()->Modified();
     };
+    CreateUpperPanel(docArea, docLayout);
     docLayout->addWidget(m_mdiArea, 1);
     docLayout->addWidget(m_tabs);
     m_splitter2->addWidget(m_pcLeft);
@@ -619,6 +630,8 @@ void THauptForm::FormCreate(const QStringList &args)
 
     SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
+    m_viewMenu->addSeparator();
+    m_viewMenu->addAction(m_showMacros);
 
     m_recentFiles = std::make_unique<THistoryList>();
     m_recentFiles->SetMaxLen(10);
@@ -678,7 +691,10 @@ void THauptForm::ReadCommandLine(const QStringList &args)
 
 TFormDefaults THauptForm::FormDefaults() const
 {
-    return TFormDefaults();
+    TFormDefaults d;
+    if (m_macroPage)
+        d.MinMacroSplit = m_macroPage->MinListWidth();
+    return d;
 }
 
 void THauptForm::ReadSettings()
@@ -897,6 +913,7 @@ void THauptForm::FormShow()
     else if (Settings.Form.State == 1)
         setWindowState(windowState() | Qt::WindowMinimized);
     m_pcLeft->setCurrentIndex(0);
+    ShowMacroPanel(false);
     m_splitter2->setSizes({Settings.Form.FormSplit, qMax(100, width() - Settings.Form.FormSplit)});
     m_navSplitter->setSizes({Settings.Form.NavSplit, qMax(50, height() - Settings.Form.NavSplit)});
     m_pnlButtons->setMinimumWidth(qMax(210, Settings.Form.FormSplit));

@@ -161,17 +161,16 @@ TSearchPages::TSearchPages(THauptForm &form)
         left->addTab(m_searchPage, _("Search in files"));
         left->addTab(m_anchorPage, _("Local anchors"));
         connect(left, &QTabWidget::currentChanged, this, &TSearchPages::LeftPageChanged);
+        // the results take the upper panel while the search page is shown
+        m_form.LinkUpperPage(m_searchPage, m_resultsPage);
     }
     qApp->installEventFilter(this);
 }
 
 void TSearchPages::LeftPageChanged()
 {
-    const bool search = m_form.LeftPages()->currentWidget() == m_searchPage;
-    if (search)
+    if (m_form.LeftPages()->currentWidget() == m_searchPage)
         EnterSearchPage();
-    if (ShowResults)
-        ShowResults(search);
 }
 
 TSearchPages::~TSearchPages()
@@ -341,9 +340,7 @@ void TSearchPages::CreateAnchorPage()
 
 void TSearchPages::CreateResultsPage()
 {
-    // kept hidden by the main window until the upper panel shows it
-    auto *page = new QWidget(&m_form);
-    page->hide();
+    auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsResults"));
     m_resultsPage = page;
     auto *h = new QHBoxLayout(page);

@@ -80,8 +80,6 @@ public:
     // Stops a running search after its current file; with close, the main window closes then.
     void RequestCancel(bool thenClose);
 
-    // Shows the results page in the upper panel (true) or gives the panel back.
-    std::function<void(bool show)> ShowResults;
     // Replaceable for tests: where the confirmation dialog appears.
     std::function<QPoint()> DialogPos;
 
