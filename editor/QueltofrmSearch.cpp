@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -154,6 +155,7 @@ TSearchPages::TSearchPages(THauptForm &form)
         }
         return p;
     };
+    FileReplaceDialog(); // made at start, like the program's other dialogs
     CreateSearchPage();
     CreateAnchorPage();
     CreateResultsPage();
@@ -641,6 +643,9 @@ void TSearchPages::StartSearch()
     };
 
     SetRunning(true);
+    QElapsedTimer treeShown;
+    treeShown.start();
+    m_tvSearchresults->setUpdatesEnabled(false);
     int totalHits = 0;
     int filesWithHits = 0;
     int skipped = 0;
@@ -650,8 +655,10 @@ void TSearchPages::StartSearch()
     for (int i = 0; i < files.size() && !cancelled; ++i) {
         current = files.at(i);
         TSearchFile file;
-        const TSearchLoad load = LoadSearchFile(current, file);
-        if (load == slOk) {
+        const TSearchLoad load = ReadSearchFile(current, file);
+        // most files hold no match: their bytes tell so without decoding them
+        if (load == slOk && finder.MayMatchBytes(file.Bytes)) {
+            DecodeSearchFile(file);
             const TFileSearchResult r = SearchFile(file, request);
             cancelled = r.Cancelled;
             if (!stopError.isEmpty()) {
@@ -680,14 +687,23 @@ void TSearchPages::StartSearch()
                 ++filesWithHits;
                 totalHits += int(r.Hits.size());
             }
-        } else if (load != slMissing) {
+        } else if (load != slMissing && load != slOk) {
             ++skipped;
         }
         m_pbSearch->setValue(i);
+        // the tree shows its new nodes a few times a second, not after every file
+        const bool showTree = treeShown.hasExpired(250);
+        if (showTree) {
+            m_tvSearchresults->setUpdatesEnabled(true);
+            treeShown.start();
+        }
         QCoreApplication::processEvents();
+        if (showTree)
+            m_tvSearchresults->setUpdatesEnabled(false);
         if (m_cancel)
             cancelled = true;
     }
+    m_tvSearchresults->setUpdatesEnabled(true);
     SetRunning(false);
 
     QString status;

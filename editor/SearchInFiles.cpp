@@ -7,6 +7,12 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -125,6 +131,33 @@ QString decodeUtf16(const QByteArray &bytes, bool bigEndian)
     return text;
 }
 
+bool hasUtf16Bom(const QByteArray &bytes)
+{
+    return bytes.size() >= 2
+        && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) || (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF));
+}
+
+bool isAsciiBytes(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    quint64 any = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i)
+        any |= p[i];
+    return !(any & 0x8080808080808080ULL);
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+
 QByteArray encodeReplacement(const QString &text, TSynEncoding encoding)
 {
     return SynUnicode::Encode(text, encoding, false);
@@ -169,45 +202,80 @@ void CollectFiles(const QString &base, const QString &subDir, QStringList &list,
                   const TTextFilter &filter)
 {
     const QString dir = joinDir(base, subDir);
+    QStringList folders;
+    QStringList files;
+    ListLocalNames(dir, folders, files);
     if (recursive) {
-        for (const QFileInfo &fi : ListLocalFolders(dir))
-            CollectFiles(base, subDir.isEmpty() ? fi.fileName() : subDir + QLatin1Char('/') + fi.fileName(), list,
-                         true, filter);
+        for (const QString &name : std::as_const(folders))
+            CollectFiles(base, subDir.isEmpty() ? name : subDir + QLatin1Char('/') + name, list, true, filter);
     }
-    for (const QFileInfo &fi : ListLocalFiles(dir, true)) {
-        const QString name = fi.fileName();
-        // a link counts when it leads to a regular file
-        if (name.startsWith(QLatin1Char('~')) || (fi.isSymLink() && !fi.isFile()))
-            continue;
-        if (filter.MatchesFilter(ExtractExtNoDot(name)))
+    for (const QString &name : std::as_const(files)) {
+        if (!name.startsWith(QLatin1Char('~')) && filter.MatchesFilter(ExtractExtNoDot(name)))
             list << joinDir(dir, name);
     }
 }
 
 TSearchLoad LoadSearchFile(const QString &fileName, TSearchFile &file, QString *error)
 {
+    const TSearchLoad load = ReadSearchFile(fileName, file, error);
+    if (load == slOk)
+        DecodeSearchFile(file);
+    return load;
+}
+
+TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *error)
+{
     file = TSearchFile();
-    QFile f(fileName);
-    if (!f.exists())
-        return slMissing;
-    if (!f.open(QIODevice::ReadOnly)) {
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return slMissing;
         if (error)
-            *error = f.errorString();
+            *error = QString::fromLocal8Bit(std::strerror(err));
         return slUnreadable;
     }
-    file.Bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        // read to the end: the size may change while we read
+        file.Bytes.resize(qsizetype(st.st_size) + 1);
+        qsizetype got = 0;
+        for (;;) {
+            if (got == file.Bytes.size())
+                file.Bytes.resize(got * 2 + 4096);
+            const ssize_t n = ::read(fd, file.Bytes.data() + got, size_t(file.Bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        file.Bytes.resize(got);
+    }
+    const int err = errno;
+    ::close(fd);
+    if (!ok) {
         if (error)
-            *error = f.errorString();
+            *error = QString::fromLocal8Bit(std::strerror(err));
         file.Bytes.clear();
         return slUnreadable;
     }
-    file.Detected = SynUnicode::DetectEncoding(file.Bytes);
-    const bool utf16 = file.Detected.encoding == seUTF16LE || file.Detected.encoding == seUTF16BE;
-    if (!utf16 && std::memchr(file.Bytes.constData(), 0, size_t(file.Bytes.size())) != nullptr) {
+    // A UTF-16 byte-order mark never begins valid UTF-8, so the detection takes it.
+    if (!hasUtf16Bom(file.Bytes) && std::memchr(file.Bytes.constData(), 0, size_t(file.Bytes.size())) != nullptr) {
         file.Bytes.clear();
         return slNotText;
     }
+    return slOk;
+}
+
+void DecodeSearchFile(TSearchFile &file)
+{
+    file.Detected = SynUnicode::DetectEncoding(file.Bytes);
     switch (file.Detected.encoding) {
     case seUTF8: {
         const qsizetype skip = file.Detected.hasBom ? 3 : 0;
@@ -225,7 +293,6 @@ TSearchLoad LoadSearchFile(const QString &fileName, TSearchFile &file, QString *
         file.Text = Win1252::decode(file.Bytes);
         break;
     }
-    return slOk;
 }
 
 TCharClass CharClassOf(QChar c)
@@ -241,8 +308,50 @@ bool IsWordAt(const QString &text, qsizetype start, qsizetype end)
 TTextFinder::TTextFinder(const QString &what, const TSearchOptions &options)
     : m_matcher(what, options.MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive),
       m_length(what.size()),
-      m_wholeWord(options.WholeWord)
+      m_wholeWord(options.WholeWord),
+      m_matchCase(options.MatchCase)
 {
+    bool ascii = !what.isEmpty();
+    for (const QChar c : what)
+        ascii = ascii && c.unicode() < 0x80;
+    if (!ascii)
+        return;
+    m_byteCheck = true;
+    m_bytes = what.toLatin1();
+    if (!m_matchCase) {
+        for (char &c : m_bytes)
+            c = asciiLower(c);
+        // U+017F and U+212A fold to "s" and "k": outside ASCII they could still match
+        m_asciiOnly = m_bytes.contains('s') || m_bytes.contains('k');
+        m_skip.fill(m_bytes.size());
+        for (qsizetype i = 0; i + 1 < m_bytes.size(); ++i)
+            m_skip[uchar(m_bytes[i])] = m_bytes.size() - 1 - i;
+    }
+}
+
+bool TTextFinder::MayMatchBytes(const QByteArray &bytes) const
+{
+    if (!m_byteCheck || hasUtf16Bom(bytes))
+        return true;
+    if (m_asciiOnly && !isAsciiBytes(bytes))
+        return true;
+    // ASCII characters are single bytes in UTF-8 and in Windows-1252
+    if (m_matchCase)
+        return memmem(bytes.constData(), size_t(bytes.size()), m_bytes.constData(), size_t(m_bytes.size())) != nullptr;
+    // Horspool over bytes, letters compared in lower case
+    const auto *hay = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *needle = reinterpret_cast<const unsigned char *>(m_bytes.constData());
+    const qsizetype n = bytes.size();
+    const qsizetype m = m_bytes.size();
+    for (qsizetype i = 0; i + m <= n;) {
+        qsizetype j = m - 1;
+        while (j >= 0 && uchar(asciiLower(char(hay[i + j]))) == needle[j])
+            --j;
+        if (j < 0)
+            return true;
+        i += m_skip[uchar(asciiLower(char(hay[i + m - 1])))];
+    }
+    return false;
 }
 
 qsizetype TTextFinder::FindNext(const QString &text, qsizetype from) const

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStringMatcher>
 
+#include <array>
 #include <functional>
 
 class TTextFilter;
@@ -41,6 +42,9 @@ struct TSearchFile {
     bool Lossy = false;
 };
 TSearchLoad LoadSearchFile(const QString &fileName, TSearchFile &file, QString *error = nullptr);
+// The two halves of LoadSearchFile: the bytes (and whether they are text), then the text.
+TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *error = nullptr);
+void DecodeSearchFile(TSearchFile &file);
 
 // The editor's word classes (whole-word matching): a match must begin and end at a
 // change of class, and its first and last characters must be word or punctuation
@@ -62,9 +66,17 @@ public:
     // Position of the next match at or after from; -1 when none.
     qsizetype FindNext(const QString &text, qsizetype from) const;
     qsizetype Length() const { return m_length; }
+    // A look at the raw bytes of a file: false only when its text cannot hold a match
+    // (most files of a search), so that it need not be decoded.
+    bool MayMatchBytes(const QByteArray &bytes) const;
 
 private:
     QStringMatcher m_matcher;
+    QByteArray m_bytes;       // the ASCII search text (lower case when case is ignored)
+    bool m_byteCheck = false; // the look at the bytes can rule out a match
+    bool m_asciiOnly = false; // ... only in files without bytes >= 0x80
+    bool m_matchCase = false;
+    std::array<qsizetype, 256> m_skip{}; // Horspool shifts of the lower-case bytes
     qsizetype m_length = 0;
     bool m_wholeWord = false;
 };

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -446,4 +447,42 @@ QFileInfoList ListLocalFiles(const QString &dir, bool withLinks)
             result << fi;
     }
     return result;
+}
+
+void ListLocalNames(const QString &dir, QStringList &folders, QStringList &files)
+{
+    folders.clear();
+    files.clear();
+    const QByteArray native = QFile::encodeName(dir);
+    DIR *d = opendir(native.constData());
+    if (!d)
+        return;
+    const int dfd = dirfd(d);
+    while (const dirent *e = readdir(d)) {
+        const char *name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        unsigned char type = e->d_type;
+        bool link = type == DT_LNK;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            link = S_ISLNK(st.st_mode);
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (link) {
+            // a link counts when it leads to a regular file; links to folders are never entered
+            struct stat st {};
+            if (fstatat(dfd, name, &st, 0) == 0 && S_ISREG(st.st_mode))
+                files << QFile::decodeName(name);
+        } else if (type == DT_DIR) {
+            folders << QFile::decodeName(name);
+        } else if (type == DT_REG) {
+            files << QFile::decodeName(name);
+        }
+    }
+    closedir(d);
+    std::sort(folders.begin(), folders.end());
+    std::sort(files.begin(), files.end());
 }

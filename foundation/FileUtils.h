@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -116,3 +117,7 @@ QFileInfoList ListLocalFolders(const QString &dir);
 // links that do not point to a folder. FIFOs, sockets and devices are never listed (a
 // reader would block on them).
 QFileInfoList ListLocalFiles(const QString &dir, bool withLinks);
+// The same walk in one pass over the folder, as names sorted like the lists above:
+// subfolders (links to folders left out) and the regular files with the links that
+// lead to regular files.
+void ListLocalNames(const QString &dir, QStringList &folders, QStringList &files);

@@ -256,6 +256,9 @@ void tst_QueltofrmSearch::replaceChangesOnlyTheMatches()
     const QString target = file("outside/target.html", "a Haus b\n");
     QVERIFY(QFile::link(target, m_dir->filePath("r/link.html")));
     QVERIFY(start());
+    // an open document of a changed file reads it again
+    QVERIFY(m_form->OpenFile(m_dir->filePath("r/utf8.html")));
+    m_form->LeftPages()->setCurrentWidget(page());
     searchIn(m_dir->filePath("r"), "Haus", "html", false);
     child<QCheckBox>("cbWord")->setChecked(true);
     setReplace(true, "H\u00fctte", false);
@@ -274,6 +277,7 @@ void tst_QueltofrmSearch::replaceChangesOnlyTheMatches()
     QCOMPARE(readAll(target), QByteArray("a H\xfctte b\n"));
     QCOMPARE(status(), QString("9 matches found in\n6 file(s)!\n1 file(s) skipped: not text or not readable"));
     QVERIFY(tree("tvSearchresults").contains("  1: caf\u00e9 |H\u00fctte|"));
+    QCOMPARE(m_form->ActiveDocument()->TextBuffer()->Text(), QString("<b>H\u00fctte</b>\nH\u00e4user"));
 }
 
 void tst_QueltofrmSearch::readOnlyFileEndsTheReplace()

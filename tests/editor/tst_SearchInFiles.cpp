@@ -67,6 +67,8 @@ private slots:
     void loadKinds();
     void matchesAsTheEditorFinds_data();
     void matchesAsTheEditorFinds();
+    void byteLookNeverMissesAMatch_data();
+    void byteLookNeverMissesAMatch();
     void hitLines_data();
     void hitLines();
     void replaceChangesOnlyMatchedBytes_data();
@@ -184,6 +186,38 @@ void tst_SearchInFiles::matchesAsTheEditorFinds()
     const QString engine = engineMatches(text, what, matchCase, word);
     QCOMPARE(engine, editorMatches(text, what, matchCase, word));
     QCOMPARE(engine.isEmpty() ? 0 : int(engine.count(QLatin1Char(' '))) + 1, count);
+}
+
+void tst_SearchInFiles::byteLookNeverMissesAMatch_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("mayMatch");
+    QTest::newRow("ignoring case") << QByteArray("<P>ZEPHYR</P>") << "zephyr" << false << true;
+    QTest::newRow("matching case rules out") << QByteArray("<P>ZEPHYR</P>") << "zephyr" << true << false;
+    QTest::newRow("absent") << QByteArray("<p>lorem ipsum</p>") << "zephyr" << false << false;
+    QTest::newRow("long s folds to s") << QByteArray("Hau\xc5\xbf") << "haus" << false << true;
+    QTest::newRow("Kelvin sign folds to k") << QByteArray("\xe2\x84\xaaorb") << "korb" << false << true;
+    QTest::newRow("UTF-16 is always decoded") << SynUnicode::Encode("zephyr", seUTF16LE, true) << "zephyr" << false
+                                              << true;
+    QTest::newRow("Windows-1252 letters") << QByteArray("caf\xe9 zephyr") << "ZEPHYR" << false << true;
+}
+
+void tst_SearchInFiles::byteLookNeverMissesAMatch()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, what);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, mayMatch);
+    const TTextFinder finder(what, TSearchOptions{matchCase, false});
+    QCOMPARE(finder.MayMatchBytes(bytes), mayMatch);
+    TSearchFile file;
+    file.Bytes = bytes;
+    DecodeSearchFile(file);
+    // whatever the decoded text holds, the look at the bytes saw it
+    if (finder.FindNext(file.Text, 0) >= 0)
+        QVERIFY(finder.MayMatchBytes(bytes));
 }
 
 void tst_SearchInFiles::hitLines_data()
