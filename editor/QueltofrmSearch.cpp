@@ -265,10 +265,9 @@ void TSearchPages::CreateSearchPage()
     for (QRadioButton *rb : {m_rbSearchOpen, m_rbSearchProject, m_rbSearchFolder})
         connect(rb, &QRadioButton::clicked, this, &TSearchPages::ScopeClicked);
     connect(m_btnDir, &QToolButton::clicked, this, &TSearchPages::ChooseFolder);
-    connect(m_hcSearchDir, QOverload<int>::of(&QComboBox::activated), this, [this] {
-        m_rbSearchFolder->setChecked(true);
-        ScopeClicked();
-    });
+    // closing the folder list chooses "This directory"
+    if (QWidget *popup = m_hcSearchDir->view()->parentWidget())
+        popup->installEventFilter(this);
     connect(m_btnStart, &QPushButton::clicked, this, &TSearchPages::StartSearch);
     m_cbReplace->setChecked(m_form.Settings.FileReplace);
     ReplaceToggled(m_cbReplace->isChecked());
@@ -417,9 +416,9 @@ void TSearchPages::EnterSearchPage()
 {
     m_hcSearchDir->SetText(m_form.HtmPath());
     UpdateScope();
-    if (m_hcSearch->count() > 0 && m_hcSearch->Text().isEmpty())
+    if (m_hcSearch->count() > 0)
         m_hcSearch->setCurrentIndex(0);
-    if (m_hcReplace->count() > 0 && m_hcReplace->Text().isEmpty())
+    if (m_hcReplace->count() > 0)
         m_hcReplace->setCurrentIndex(0);
 }
 
@@ -544,6 +543,11 @@ void TSearchPages::RequestCancel(bool thenClose)
 
 bool TSearchPages::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Hide && m_hcSearchDir && watched == m_hcSearchDir->view()->parentWidget()) {
+        m_rbSearchFolder->setChecked(true);
+        ScopeClicked();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *w = qobject_cast<QWidget *>(watched);

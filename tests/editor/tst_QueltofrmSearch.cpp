@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -109,6 +110,10 @@ private slots:
     void confirmationInTheDialog();
     void cancelKeepsTheFile();
     void missingFolderAndIllegalMask();
+    void unwritableReplacementIsNamed();
+    void escapeAndClosingStopTheSearch();
+    void folderListChoosesThisDirectory();
+    void historiesComeBackAfterRestart();
     void enterStartsOnlyOnThePage();
     void openHitAtItsPlace();
     void anchorsOfTheProjectAndExport();
@@ -357,6 +362,73 @@ void tst_QueltofrmSearch::missingFolderAndIllegalMask()
     clickStart();
     QCOMPARE(error, QString("Illegal mask!"));
     QCOMPARE(tree("tvSearchresults"), QStringList());
+}
+
+void tst_QueltofrmSearch::unwritableReplacementIsNamed()
+{
+    const QString ansi = file("u/ansi.html", "caf\xe9 Haus\r\n");
+    const QString utf8 = file("u/utf8.html", "caf\xc3\xa9 Haus\r\n");
+    QVERIFY(start());
+    searchIn(m_dir->filePath("u"), "Haus", "html", false);
+    setReplace(true, "\u03a9", false);
+    answerModals({pressButton("Yes")});
+    clickStart();
+    QCOMPARE(readAll(ansi), QByteArray("caf\xe9 Haus\r\n"));
+    QCOMPARE(readAll(utf8), QByteArray("caf\xc3\xa9 \xce\xa9\r\n"));
+    QVERIFY2(status().endsWith("Not changed (the replacement cannot be written in the file's encoding): " + ansi),
+             qPrintable(status()));
+}
+
+void tst_QueltofrmSearch::escapeAndClosingStopTheSearch()
+{
+    for (int i = 0; i < 5; ++i)
+        file(QString("s/f%1.html").arg(i), "Haus\n");
+    QVERIFY(start());
+    searchIn(m_dir->filePath("s"), "Haus", "html", false);
+    // Escape arrives while the first file is done
+    QCoreApplication::postEvent(child<QTreeWidget>("tvSearchresults"),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    clickStart();
+    QCOMPARE(status(), QString("Searching was cancelled!"));
+    QCOMPARE(tree("tvSearchresults").size(), 2);
+    // closing the window stops the search, then the window closes
+    QMetaObject::invokeMethod(m_form, &QWidget::close, Qt::QueuedConnection);
+    clickStart();
+    QCOMPARE(status(), QString("Searching was cancelled!"));
+    QTRY_VERIFY(!m_form->isVisible());
+}
+
+void tst_QueltofrmSearch::folderListChoosesThisDirectory()
+{
+    QVERIFY(start());
+    auto *dirs = child<THistoryCombo>("hcSearchDir");
+    dirs->AddItem(m_dir->path());
+    clickBox(child<QRadioButton>("rbSearchProject"));
+    QVERIFY(!child<QRadioButton>("rbSearchFolder")->isChecked());
+    dirs->showPopup();
+    dirs->hidePopup();
+    QTRY_VERIFY(child<QRadioButton>("rbSearchFolder")->isChecked());
+    QVERIFY(child<QCheckBox>("cbSearchSubDir")->isEnabled());
+}
+
+void tst_QueltofrmSearch::historiesComeBackAfterRestart()
+{
+    file("h/a.html", "Haus\n");
+    QVERIFY(start());
+    for (int i = 0; i < 17; ++i) {
+        searchIn(m_dir->filePath("h"), QString("Haus%1").arg(i), "htm*,css", false);
+        clickStart();
+    }
+    setReplace(true, "Hof");
+    m_program->Stop();
+    QVERIFY(start());
+    auto *search = child<THistoryCombo>("hcSearch");
+    QCOMPARE(search->count(), 15);
+    QCOMPARE(search->itemText(0), QString("Haus16"));
+    QCOMPARE(search->Text(), QString("Haus16"));
+    QCOMPARE(child<THistoryCombo>("hcSearchTypes")->itemText(0), QString("htm*,css"));
+    QCOMPARE(child<THistoryCombo>("hcSearchDir")->itemText(0), m_dir->filePath("h"));
+    QVERIFY(child<QCheckBox>("cbReplace")->isChecked());
 }
 
 void tst_QueltofrmSearch::enterStartsOnlyOnThePage()
