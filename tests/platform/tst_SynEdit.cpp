@@ -2,6 +2,8 @@
 
 #include "support/TestSupport.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QTemporaryDir>
@@ -32,6 +34,7 @@ private slots:
     void modifiedFlag();
     void upperCaseWordAtCaret();
     void blockIndent();
+    void gutterNumbers();
 };
 
 void tst_SynEdit::positionsCountUtf16Units_data()
@@ -379,6 +382,36 @@ void tst_SynEdit::blockIndent()
     QCOMPARE(ed.Text(), QStringLiteral("  a\n  b\nc"));
     ed.ExecuteCommand(ecBlockUnindent);
     QCOMPARE(ed.Text(), QStringLiteral("a\nb\nc"));
+}
+
+// Line numbers with leading zeros, and a gutter that grows with the line count.
+void tst_SynEdit::gutterNumbers()
+{
+    TSynEdit ed;
+    ed.resize(500, 300);
+    ed.show();
+    auto *sci = qobject_cast<QsciScintilla *>(ed.EditorWidget());
+    QVERIFY(sci);
+    ed.SetText(QStringLiteral("a\nb\nc"));
+    ed.SetGutter(true, true, false, 4);
+    const int narrow = sci->marginWidth(0);
+    QCOMPARE(ed.GutterText(2), QStringLiteral("2"));
+    QStringList many(20000, QStringLiteral("x"));
+    ed.SetText(many.join(u'\n'));
+    QTRY_VERIFY(sci->marginWidth(0) > narrow);
+    QVERIFY(sci->marginWidth(0) >= sci->fontMetrics().horizontalAdvance(QStringLiteral("19641")));
+
+    ed.SetText(QStringLiteral("a\nb\nc"));
+    ed.SetGutter(true, true, true, 4);
+    QTRY_COMPARE(ed.GutterText(3), QStringLiteral("0003"));
+    ed.SetText(many.join(u'\n'));
+    ed.SetCaretXY({1, 19641});
+    QTRY_COMPARE(ed.GutterText(19641), QStringLiteral("19641"));
+    ed.SetCaretXY({1, 1});
+    QTRY_COMPARE(ed.GutterText(1), QStringLiteral("00001"));
+    ed.SetGutter(true, false, true, 4);
+    QCOMPARE(sci->marginWidth(0), 0);
+    QCOMPARE(ed.GutterText(1), QString());
 }
 
 QTEST_MAIN(tst_SynEdit)
