@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -114,6 +115,7 @@ private slots:
     void escapeAndClosingStopTheSearch();
     void folderListChoosesThisDirectory();
     void historiesComeBackAfterRestart();
+    void folderButtonChoosesInThePicker();
     void enterStartsOnlyOnThePage();
     void openHitAtItsPlace();
     void anchorsOfTheProjectAndExport();
@@ -429,6 +431,24 @@ void tst_QueltofrmSearch::historiesComeBackAfterRestart()
     QCOMPARE(child<THistoryCombo>("hcSearchTypes")->itemText(0), QString("htm*,css"));
     QCOMPARE(child<THistoryCombo>("hcSearchDir")->itemText(0), m_dir->filePath("h"));
     QVERIFY(child<QCheckBox>("cbReplace")->isChecked());
+}
+
+void tst_QueltofrmSearch::folderButtonChoosesInThePicker()
+{
+    const QString folder = m_dir->filePath("picked");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(start());
+    clickBox(child<QRadioButton>("rbSearchProject"));
+    QString title;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        title = modal->windowTitle();
+        TransferDialogDriver::ChooseFolder(modal, folder);
+    });
+    QTest::mouseClick(child<QToolButton>("btnSearchDir"), Qt::LeftButton);
+    QCOMPARE(title, QString("Directory for search and replace"));
+    QCOMPARE(QDir::cleanPath(child<THistoryCombo>("hcSearchDir")->Text()), folder);
+    QVERIFY(child<QRadioButton>("rbSearchFolder")->isChecked());
+    QCOMPARE(child<THistoryCombo>("hcSearchTypes")->Text(), QString("htm*"));
 }
 
 void tst_QueltofrmSearch::enterStartsOnlyOnThePage()
