@@ -116,6 +116,8 @@ private slots:
     void folderListChoosesThisDirectory();
     void historiesComeBackAfterRestart();
     void folderButtonChoosesInThePicker();
+    void openFilesAndProjectScopes();
+    void exportRunsTheSearchFirstAndAsksBeforeOverwriting();
     void enterStartsOnlyOnThePage();
     void openHitAtItsPlace();
     void anchorsOfTheProjectAndExport();
@@ -311,15 +313,19 @@ void tst_QueltofrmSearch::confirmationInTheDialog()
 {
     const QString p1 = file("c/p1.html", "x Haus y\nHaus, Haus\n");
     const QString p2 = file("c/p2.html", "Haus Haus\n");
+    const QString p3 = file("c/p3.html", "Haus Haus\n");
     QVERIFY(start());
     searchIn(m_dir->filePath("c"), "Haus", "html", false);
     setReplace(true, "Hof", true);
     QStringList shown;
+    // "All in this file" holds for p2 only: p3 asks again from its first match
     answerModals({pressButton("Yes"), replaceAnswer(6, &shown), replaceAnswer(7, &shown), replaceAnswer(6, &shown),
-                  replaceAnswer(12, &shown)});
+                  replaceAnswer(12, &shown), replaceAnswer(7, &shown), replaceAnswer(7, &shown)});
     clickStart();
     QCOMPARE(shown, (QStringList{"p1.html: x Haus y [Haus>Hof]", "p1.html: Haus, Haus [Haus>Hof]",
-                                 "p1.html: Haus, Haus [Haus>Hof]", "p2.html: Haus Haus [Haus>Hof]"}));
+                                 "p1.html: Haus, Haus [Haus>Hof]", "p2.html: Haus Haus [Haus>Hof]",
+                                 "p3.html: Haus Haus [Haus>Hof]", "p3.html: Haus Haus [Haus>Hof]"}));
+    QCOMPARE(readAll(p3), QByteArray("Haus Haus\n"));
     QCOMPARE(readAll(p1), QByteArray("x Hof y\nHaus, Hof\n"));
     QCOMPARE(readAll(p2), QByteArray("Hof Hof\n"));
     QCOMPARE(status(), QString("4 matches found in\n2 file(s)!"));
@@ -451,6 +457,62 @@ void tst_QueltofrmSearch::folderButtonChoosesInThePicker()
     QCOMPARE(child<THistoryCombo>("hcSearchTypes")->Text(), QString("htm*"));
 }
 
+void tst_QueltofrmSearch::openFilesAndProjectScopes()
+{
+    const QString a = file("open/a.html", "Haus\n");
+    const QString tilde = file("open/~b.html", "Haus\n");
+    const QString css = file("open/s.css", "Haus\n");
+    QVERIFY(start());
+    for (const QString &f : {a, tilde, css})
+        QVERIFY(m_form->OpenFile(f));
+    m_form->NewDocument(ftHtml, false); // unsaved: nothing on disk to search
+    QVERIFY(m_form->OpenFile(a));
+    m_form->LeftPages()->setCurrentIndex(0);
+    m_form->LeftPages()->setCurrentWidget(page());
+    clickBox(child<QRadioButton>("rbSearchOpen"));
+    QCOMPARE(child<THistoryCombo>("hcSearchTypes")->Text(), QString("html"));
+    child<THistoryCombo>("hcSearch")->SetText("Haus");
+    clickStart();
+    // "~" files count in this scope; the style sheet does not pass "html"
+    QCOMPARE(tree("tvSearchresults"), (QStringList{"open/a.html", "  1: |Haus|", "open/~b.html", "  1: |Haus|"}));
+
+    writeAll(m_form->HtmPath() + "p/in.htm", "Haus\n");
+    writeAll(m_form->HtmPath() + "p/~no.htm", "Haus\n");
+    clickBox(child<QRadioButton>("rbSearchProject"));
+    QVERIFY(!child<QCheckBox>("cbSearchSubDir")->isEnabled());
+    child<THistoryCombo>("hcSearchTypes")->SetText("htm*");
+    clickStart();
+    QCOMPARE(tree("tvSearchresults"), (QStringList{m_form->HtmPath().mid(m_dir->path().size() + 1) + "p/in.htm",
+                                                   "  1: |Haus|"}));
+}
+
+void tst_QueltofrmSearch::exportRunsTheSearchFirstAndAsksBeforeOverwriting()
+{
+    const QString a = file("x/page.html", "<a name=\"n\">N</a>\n");
+    const QString out = m_dir->filePath("x/page.txt");
+    writeAll(out, "old");
+    QVERIFY(start());
+    QVERIFY(m_form->OpenFile(a));
+    m_form->LeftPages()->setCurrentWidget(m_form->SearchPages()->AnchorPage());
+    QString proposed;
+    m_form->SaveFileName = [&](const QString &, const QString &, const QString &name, const QString &,
+                               const QString &) {
+        proposed = name;
+        return out;
+    };
+    QString question;
+    answerModals({pressButton("No", &question)});
+    QTest::mouseClick(child<QToolButton>("btnExportAnchors"), Qt::LeftButton);
+    QCOMPARE(proposed, QString("page.txt"));
+    QVERIFY2(question.contains("already exists"), qPrintable(question));
+    QCOMPARE(readAll(out), QByteArray("old"));
+    QCOMPARE(tree("tvAnchors"), (QStringList{"x/page.html", "  |n| (1): N"}));
+    QVERIFY(child<QTreeWidget>("tvAnchors")->topLevelItem(0)->isExpanded());
+    answerModals({pressButton("Yes")});
+    QTest::mouseClick(child<QToolButton>("btnExportAnchors"), Qt::LeftButton);
+    QVERIFY(readAll(out).contains("  File: " + QFile::encodeName(a) + "\r\n    -> n (1): N\r\n"));
+}
+
 void tst_QueltofrmSearch::enterStartsOnlyOnThePage()
 {
     const QString doc = file("e/doc.html", "Haus\r\n");
@@ -487,6 +549,14 @@ void tst_QueltofrmSearch::openHitAtItsPlace()
     QCOMPARE(doc->TextBuffer()->BlockBegin(), (TBufferCoord{8, 2}));
     QCOMPARE(doc->TextBuffer()->BlockEnd(), (TBufferCoord{12, 2}));
     QCOMPARE(doc->TextBuffer()->SelText(), QString("Haus"));
+
+    // a double-click on the file node opens it at its start
+    doc->TextBuffer()->SetCaretXY({3, 3});
+    QTreeWidgetItem *node = t->topLevelItem(0);
+    const QRect r = t->visualItemRect(node);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, r.center());
+    QCOMPARE(m_form->ActiveDocument()->TextBuffer()->CaretXY(), (TBufferCoord{1, 1}));
 }
 
 void tst_QueltofrmSearch::anchorsOfTheProjectAndExport()
