@@ -90,6 +90,16 @@ THistoryCombo *historyCombo(QWidget *parent, const char *name, const char *acces
     return c;
 }
 
+// The normal cursor while a question or an error interrupts a running search.
+class TCursorPause
+{
+public:
+    TCursorPause() { QApplication::restoreOverrideCursor(); }
+    ~TCursorPause() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    TCursorPause(const TCursorPause &) = delete;
+    TCursorPause &operator=(const TCursorPause &) = delete;
+};
+
 } // namespace
 
 // ---- tree drawing -----------------------------------------------------------------
@@ -182,7 +192,7 @@ TSearchPages::~TSearchPages()
 
 void TSearchPages::CreateSearchPage()
 {
-    auto *page = new QWidget;
+    auto *page = new QWidget(&m_form); // the left page control takes it
     page->setObjectName(QStringLiteral("tsSearch"));
     m_searchPage = page;
     auto *v = new QVBoxLayout(page);
@@ -277,7 +287,7 @@ void TSearchPages::CreateSearchPage()
 
 void TSearchPages::CreateAnchorPage()
 {
-    auto *page = new QWidget;
+    auto *page = new QWidget(&m_form);
     page->setObjectName(QStringLiteral("tsAnchor"));
     m_anchorPage = page;
     auto *v = new QVBoxLayout(page);
@@ -341,7 +351,8 @@ void TSearchPages::CreateAnchorPage()
 
 void TSearchPages::CreateResultsPage()
 {
-    auto *page = new QWidget;
+    auto *page = new QWidget(&m_form); // the upper panel takes it
+    page->hide();
     page->setObjectName(QStringLiteral("tsResults"));
     m_resultsPage = page;
     auto *h = new QHBoxLayout(page);
@@ -633,6 +644,7 @@ void TSearchPages::StartSearch()
     bool confirmEach = replacing && m_cbConfirm->isChecked();
     if (confirmEach) {
         request.Confirm = [&](const QString &line) {
+            const TCursorPause normal;
             return TMatchAnswer(FileReplaceDialog()->Execute(pos, current, line, what, replacement));
         };
     }
@@ -666,12 +678,14 @@ void TSearchPages::StartSearch()
             const TFileSearchResult r = SearchFile(file, request);
             cancelled = r.Cancelled;
             if (!stopError.isEmpty()) {
+                const TCursorPause normal;
                 ErrorDialog(stopError);
             } else if (!cancelled && r.Replaced > 0) {
                 QString reason;
                 if (WriteFileAtomic(writeTarget(current), r.NewBytes, &reason)) {
                     written << current;
                 } else {
+                    const TCursorPause normal;
                     ErrorDialog(writeError(current, reason));
                     stopError = reason;
                     cancelled = true;
