@@ -1,6 +1,8 @@
 #include "editor/AnchorReader.h"
 
+#include "editor/SearchInFiles.h"
 #include "platform/SynEdit.h"
+#include "platform/Win1252.h"
 
 #include <algorithm>
 
@@ -65,7 +67,9 @@ bool ReadAnchorsInText(const QString &text, TAnchorList &anchors)
             break;
         p = a + 2;
         int n = p;
-        while (n < text.size() && (text[n] == QLatin1Char(' ') || text[n] == QLatin1Char('\t')))
+        // a line break between "<a" and the name counts as a blank
+        while (n < text.size() && (text[n] == QLatin1Char(' ') || text[n] == QLatin1Char('\t')
+                                   || text[n] == QLatin1Char('\r') || text[n] == QLatin1Char('\n')))
             ++n;
         if (text.mid(n, 6).compare(QLatin1String("name=\""), Qt::CaseInsensitive) != 0)
             continue;
@@ -80,7 +84,7 @@ bool ReadAnchorsInText(const QString &text, TAnchorList &anchors)
         QString linkText;
         if (g >= 0) {
             e.Pos.BEnd = index.coord(g - 1);
-            const int close = text.indexOf(QLatin1String("</a>"), g);
+            const int close = text.indexOf(QLatin1String("</a>"), g, Qt::CaseInsensitive);
             if (close > g)
                 linkText = plainLinkText(text.mid(g + 1, close - g - 1));
         } else {
@@ -98,12 +102,10 @@ bool ReadAnchors(const TSynEdit &ed, TAnchorList &anchors) { return ReadAnchorsI
 
 bool ReadAnchorsFromFile(const QString &fileName, TAnchorList &anchors)
 {
-    TSynEdit hidden;
-    SynUnicode::TDetected detected;
-    QString error;
-    if (!hidden.LoadFromFile(fileName, detected, error))
+    TSearchFile file;
+    if (LoadSearchFile(fileName, file) != slOk)
         return false;
-    return ReadAnchors(hidden, anchors);
+    return ReadAnchorsInText(file.Text, anchors);
 }
 
 QString AnchorNameOfEntry(const QString &entry)
@@ -112,4 +114,38 @@ QString AnchorNameOfEntry(const QString &entry)
     s.remove(QLatin1Char('|'));
     const int paren = s.indexOf(QLatin1Char('('));
     return (paren >= 0 ? s.left(paren) : s).trimmed();
+}
+
+QStringList AnchorExportLines(const QString &projectName, const QString &projectDir,
+                              const QList<TAnchorExportNode> &nodes, const QString &projectLabel,
+                              const QString &directoryLabel, const QString &fileLabel, const QString &anchorsTitle)
+{
+    QStringList lines;
+    lines << projectLabel + projectName;
+    lines << QString(lines.first().size(), QLatin1Char('='));
+    lines << directoryLabel + projectDir;
+    lines << QString();
+    lines << anchorsTitle;
+    lines << QString(anchorsTitle.size(), QLatin1Char('-'));
+    bool firstFile = true;
+    for (const TAnchorExportNode &node : nodes) {
+        if (node.IsFile) {
+            if (!firstFile)
+                lines << QString();
+            firstFile = false;
+            lines << QStringLiteral("  ") + fileLabel + node.Text;
+        } else {
+            lines << QStringLiteral("    -> ") + QString(node.Text).remove(QLatin1Char('|'));
+        }
+    }
+    return lines;
+}
+
+QByteArray AnchorExportBytes(const QStringList &lines)
+{
+    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    // Names outside Windows-1252 would turn into "?": such a list is written as UTF-8.
+    if (Win1252::canEncode(text))
+        return Win1252::encode(text);
+    return SynUnicode::Encode(text, seUTF8, true);
 }

@@ -2,8 +2,10 @@
 
 #include "editor/QueltofrmTypes.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TSynEdit;
 
@@ -19,7 +21,19 @@ using TAnchorList = QList<TAnchorEntry>;
 // "<a name=\"top\">Start</a>" on line 3 -> "|top| (3): Start"
 bool ReadAnchorsInText(const QString &text, TAnchorList &anchors);
 bool ReadAnchors(const TSynEdit &ed, TAnchorList &anchors);
-// Loads the file (with encoding detection) into an editor of its own; false when unreadable.
+// Reads the file with encoding detection; false when it is missing, unreadable or not text.
 bool ReadAnchorsFromFile(const QString &fileName, TAnchorList &anchors);
 // The anchor name of an entry as a list shows it: "top (12): Start" -> "top"; "|" marks dropped.
 QString AnchorNameOfEntry(const QString &entry);
+
+// One node of the anchor tree as the export writes it: a file node's text or an anchor entry.
+struct TAnchorExportNode {
+    bool IsFile = false;
+    QString Text;
+};
+// The lines of the exported anchor list; underlines as long as their titles.
+QStringList AnchorExportLines(const QString &projectName, const QString &projectDir,
+                              const QList<TAnchorExportNode> &nodes, const QString &projectLabel,
+                              const QString &directoryLabel, const QString &fileLabel, const QString &anchorsTitle);
+// Windows-1252 with CR LF; UTF-8 with byte-order mark when a character has no Windows-1252 byte.
+QByteArray AnchorExportBytes(const QStringList &lines);

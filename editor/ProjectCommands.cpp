@@ -543,6 +543,7 @@ void TProjectCommands::OpenProject(int index, bool newDocument)
     m_form.m_projectCombo->setToolTip(p->ProjFileName);
     if (TMDIForm *doc = m_form.ActiveDocument())
         m_form.ShowFileInExplorer(doc->TextName());
+    m_form.UpdateSearchScope();
     m_form.ShowStatus(true);
 }
 

@@ -5,11 +5,14 @@
 #include "editor/insert/URLDialog.h"
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
+#include "editor/MacroPage.h"
+#include "editor/UpperPanel.h"
 #include "publishing/FtpUtils.h"
 #include "publishing/TransferStat.h"
 
 #include "editor/PreviewControl.h"
 #include "editor/QueltofrmTemplates.h"
+#include "editor/QueltofrmSearch.h"
 #include "editor/ProjectCommands.h"
 #include "editor/SynEditSpell.h"
 #include "editor/StartScreen.h"
@@ -424,6 +427,10 @@ void THauptForm::CreateMenus()
     m_prefMenu->addSeparator();
     m_langMenu = m_prefMenu->addMenu(QStringLiteral("Desktop &language"));
     m_langMenu->setObjectName(QStringLiteral("mnDesktopLanguage"));
+    // Preferences > "&Editor" comes first.
+    m_editorPrefMenu = new QMenu(QStringLiteral("&Editor"), m_prefMenu);
+    m_editorPrefMenu->setObjectName(QStringLiteral("mnEditorPrefs"));
+    m_prefMenu->insertMenu(m_prefMenu->actions().value(0), m_editorPrefMenu);
     m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     m_helpMenu->addAction(Action("ActionAbout"));
 }
@@ -523,6 +530,10 @@ void THauptForm::CreateLayout()
     auto *selectDoc = new QToolButton(m_viewPanel);
     selectDoc->setDefaultAction(Action("ActionSelectDoc"));
     view->addWidget(selectDoc);
+    // The macro page's button ("&Text macros").
+    m_macroButton = new QToolButton(m_viewPanel);
+    m_macroButton->setObjectName(QStringLiteral("btnMacros"));
+    view->addWidget(m_macroButton);
     top->addWidget(m_pnlButtons, 1);
     top->addWidget(m_viewPanel);
 
@@ -546,6 +557,7 @@ void THauptForm::CreateLayout()
         const int w = WindowIndexOf(name);
         return w >= 0 && Documents().at(w)->TextBuffer()->Modified();
     };
+    CreateUpperPanel(docArea, docLayout);
     docLayout->addWidget(m_mdiArea, 1);
     docLayout->addWidget(m_tabs);
     m_splitter2->addWidget(m_pcLeft);
@@ -614,9 +626,14 @@ void THauptForm::FormCreate(const QStringList &args)
     LogName = ChangeExt(IniName, QStringLiteral("log"));
     ReadSettings();
     CreateTransferCommands();
+    // search in files and anchor list: pages, filter and the four search histories
+    m_search = new TSearchPages(*this);
+    m_search->LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
 
     SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
+    m_viewMenu->addSeparator();
+    m_viewMenu->addAction(m_showMacros);
 
     m_recentFiles = std::make_unique<THistoryList>();
     m_recentFiles->SetMaxLen(10);
@@ -676,7 +693,10 @@ void THauptForm::ReadCommandLine(const QStringList &args)
 
 TFormDefaults THauptForm::FormDefaults() const
 {
-    return TFormDefaults();
+    TFormDefaults d;
+    if (m_macroPage)
+        d.MinMacroSplit = m_macroPage->MinListWidth();
+    return d;
 }
 
 void THauptForm::ReadSettings()
@@ -898,6 +918,7 @@ void THauptForm::FormShow()
     else if (Settings.Form.State == 1)
         setWindowState(windowState() | Qt::WindowMinimized);
     m_pcLeft->setCurrentIndex(0);
+    ShowMacroPanel(false);
     m_splitter2->setSizes({Settings.Form.FormSplit, qMax(100, width() - Settings.Form.FormSplit)});
     m_navSplitter->setSizes({Settings.Form.NavSplit, qMax(50, height() - Settings.Form.NavSplit)});
     m_pnlButtons->setMinimumWidth(qMax(210, Settings.Form.FormSplit));
@@ -916,6 +937,12 @@ void THauptForm::closeEvent(QCloseEvent *event)
 {
     if (m_closed) {
         event->accept();
+        return;
+    }
+    if (m_search && m_search->Searching()) {
+        // the running search stops after its file, then the window closes
+        m_search->RequestCancel(true);
+        event->ignore();
         return;
     }
     StoreWindowRect();
@@ -959,6 +986,8 @@ bool THauptForm::SaveSettings()
     WriteListSections(*ini, Settings);
     InsertDialogs::SaveToIni(*ini);
     FindReplDialog()->SaveToIni(*ini);
+    if (m_search)
+        m_search->SaveToIni(*ini);
     if (m_recentFiles)
         m_recentFiles->SaveToIni(*ini, QStringLiteral("RecentFiles"), true);
     QString error;
@@ -1113,6 +1142,7 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
     m_closingAll = false;
     RenumberWindows();
     BringToFront(form);
+    UpdateSearchScope();
     return true;
 }
 
@@ -1135,6 +1165,7 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
     m_closingAll = false;
     RenumberWindows();
     BringToFront(form);
+    UpdateSearchScope();
     ShowStatus(true);
     return form;
 }
@@ -1197,6 +1228,7 @@ void THauptForm::ActivateWindow(int index)
         return;
     TMDIForm *form = docs.at(index);
     BringToFront(form);
+    UpdateSearchScope();
     ShowFileInExplorer(form->TextName());
     ShowStatus(true);
 }
@@ -1209,6 +1241,8 @@ void THauptForm::SelectTabWindow(int tabIndex)
     for (TMDIForm *f : Documents()) {
         if (f->TextName() == name || f->Caption() == name) {
             BringToFront(f);
+            if (m_projects && m_projects->ActProject())
+                UpdateSearchScope();
             ShowFileInExplorer(f->TextName());
             ShowStatus(false);
             return;
@@ -1313,6 +1347,7 @@ void THauptForm::CloseActive()
         sub->close();
     if (tab >= 0 && tab < m_tabs->count())
         m_tabs->setCurrentIndex(tab);
+    UpdateSearchScope();
     ShowStatus(true);
 }
 
@@ -1441,6 +1476,12 @@ bool THauptForm::GetCurrentDecMode()
 void THauptForm::UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions)
 {
     KeyLayout::UpdateKeyStrokes(keyStrokes, actions);
+}
+
+void THauptForm::UpdateSearchScope()
+{
+    if (m_search)
+        m_search->UpdateScope();
 }
 
 // ---- explorer ----------------------------------------------------------------------

@@ -28,6 +28,7 @@ class QSplitter;
 class QTabWidget;
 class QTimer;
 class QTreeView;
+class QVBoxLayout;
 class QToolButton;
 class TProjectCommands;
 class TRemoveTagsDialog;
@@ -43,6 +44,9 @@ class TProjectInfo;
 class TTransferDriver;
 class TTransferLog;
 class TTransferStatus;
+class TSearchPages;
+class TUpperPanel;
+class TMacroPage;
 
 // The row of file tabs below the documents: painted by us, reordered by dragging,
 // Ctrl+click closes the active document.
@@ -190,6 +194,9 @@ public:
     QSplitter *NavSplitter() const { return m_navSplitter; }
     QString ActHint() const { return m_actHint; }
     QString ExplorerFolder() const;
+    // Search in files and the anchor list.
+    TSearchPages *SearchPages() const { return m_search; }
+    void UpdateSearchScope();
 
     // Publishing: the project the transfer commands work on (none: they do nothing).
     std::function<TProjectInfo *()> TransferProject;
@@ -199,6 +206,26 @@ public:
     // The program became active: the document takes the focus; a shown transfer status window,
     // else an open modal dialog, comes to the front.
     void ApplicationActivated();
+
+    // ---- upper panel (text macros, search results) ----
+    // The panel above the documents; its page stack is `pcTop`.
+    TUpperPanel *UpperPanel() const { return m_upperPanel; }
+    TMacroPage *MacroPage() const { return m_macroPage; }
+    // Shows `page` (added to the panel when new) at the remembered height; meanwhile the
+    // macro button and "&Text macros" are disabled and a macro edit ends.
+    void ShowUpperPage(QWidget *page);
+    // Back to the macro page, open or closed as the macro toggle says; button and command enabled.
+    void ShowMacroPage();
+    // While `leftPage` is the current page of the left page control the panel shows `upperPage`.
+    void LinkUpperPage(QWidget *leftPage, QWidget *upperPage);
+    // "&Text macros": opens or closes the macro page.
+    void ShowMacroPanel(bool show);
+    bool MacroPanelShown() const { return m_macrosShown; }
+    QToolButton *MacroButton() const { return m_macroButton; }
+    QTabWidget *LeftPages() const { return m_pcLeft; }
+    // Preferences > "&Editor", for the editor's preference items.
+    QMenu *EditorPrefMenu() const { return m_editorPrefMenu; }
+    // ---- end upper panel ----
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -240,6 +267,11 @@ private:
     void SelectDictionaries();
     void SetAutoSave();
     void CreatePreview();
+    // ---- upper panel and text macros (QueltofrmMacros.cpp) ----
+    void CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout);
+    void UpdateMacroButton();
+    void EndMacroEdit();
+    // ---- end upper panel ----
 
     QMdiArea *m_mdiArea = nullptr;
     TFileTabBar *m_tabs = nullptr;
@@ -288,4 +320,14 @@ private:
     TTransferStatus *m_transferStatus = nullptr;
     TTransferDriver *m_transfer = nullptr;
     TRemoveTagsDialog *m_removeTagsDialog = nullptr;
+    TSearchPages *m_search = nullptr;
+    // ---- upper panel and text macros ----
+    TUpperPanel *m_upperPanel = nullptr;
+    TMacroPage *m_macroPage = nullptr;
+    QToolButton *m_macroButton = nullptr;
+    QAction *m_showMacros = nullptr;
+    QMenu *m_editorPrefMenu = nullptr;
+    QList<QPair<QWidget *, QWidget *>> m_upperLinks; // left page, upper page
+    bool m_macrosShown = false;
+    // ---- end upper panel ----
 };

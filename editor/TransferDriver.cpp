@@ -51,26 +51,6 @@ QString displayName(const QString &subDir, const QString &name)
     return subDir.isEmpty() ? name : subDir + PathDelim + name;
 }
 
-// Folders and files of one local folder; links to folders are never entered.
-QFileInfoList localFolders(const QString &dir)
-{
-    QFileInfoList result;
-    for (const QFileInfo &fi :
-         QDir(dir).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
-        if (!fi.isSymLink())
-            result << fi;
-    return result;
-}
-
-QFileInfoList localFiles(const QString &dir, bool withLinks)
-{
-    QFileInfoList result;
-    for (const QFileInfo &fi : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        if (withLinks || !fi.isSymLink())
-            result << fi;
-    return result;
-}
-
 // A file of that name in dir, as it is or as the case rule turns local names.
 bool hasLocalCounterpart(const QString &dir, const QString &name, TTextChange caseMode, bool folder)
 {
@@ -79,7 +59,7 @@ bool hasLocalCounterpart(const QString &dir, const QString &name, TTextChange ca
         return true;
     if (caseMode == tcNone)
         return false;
-    const QFileInfoList entries = folder ? localFolders(dir) : localFiles(dir, true);
+    const QFileInfoList entries = folder ? ListLocalFolders(dir) : ListLocalFiles(dir, true);
     for (const QFileInfo &fi : entries)
         if (ChangeTextCase(fi.fileName(), caseMode) == name)
             return true;
@@ -271,7 +251,7 @@ bool TTransferDriver::CopyLocalDir(const QString &srcRoot, const QString &destRo
     const QString srcDir = joinPath(srcRoot, subDir);
     bool ok = true;
     if (recurse) {
-        for (const QFileInfo &fi : localFolders(srcDir)) {
+        for (const QFileInfo &fi : ListLocalFolders(srcDir)) {
             if (!ok || stopped())
                 break;
             ok = CopyLocalDir(srcRoot, destRoot, count, caseMode, overwrite, useFilter, true, mask,
@@ -283,7 +263,7 @@ bool TTransferDriver::CopyLocalDir(const QString &srcRoot, const QString &destRo
         m_env.Log->WriteLogDir(6, true, subDir);
         processEvents();
     }
-    for (const QFileInfo &fi : localFiles(srcDir, true)) {
+    for (const QFileInfo &fi : ListLocalFiles(srcDir, true)) {
         if (!ok || stopped())
             break;
         QString name = fi.fileName();
@@ -326,13 +306,13 @@ bool TTransferDriver::SyncLocalDir(const QString &srcRoot, const QString &destRo
     }
     const QString srcDir = joinPath(srcRoot, subDir);
     if (recurse) {
-        for (const QFileInfo &fi : localFolders(destDir)) {
+        for (const QFileInfo &fi : ListLocalFolders(destDir)) {
             if (stopped())
                 break;
             // the source name of a destination folder (the case rule may have turned it)
             QString srcName = fi.fileName();
             if (caseMode != tcNone && !QFileInfo(joinPath(srcDir, srcName)).isDir())
-                for (const QFileInfo &s : localFolders(srcDir))
+                for (const QFileInfo &s : ListLocalFolders(srcDir))
                     if (ChangeTextCase(s.fileName(), caseMode) == fi.fileName())
                         srcName = s.fileName();
             SyncLocalDir(srcRoot, destRoot, count, caseMode, useFilter, true, mask, joinPath(subDir, srcName));
@@ -344,7 +324,7 @@ bool TTransferDriver::SyncLocalDir(const QString &srcRoot, const QString &destRo
     // An empty type list names no file that could be deleted.
     if (useFilter && m_filterEmpty)
         return !stopped();
-    for (const QFileInfo &fi : localFiles(destDir, true)) {
+    for (const QFileInfo &fi : ListLocalFiles(destDir, true)) {
         if (stopped())
             break;
         const QString name = fi.fileName();
@@ -377,7 +357,7 @@ void TTransferDriver::ClearLocalDir(const QString &root, const QString &subDir, 
         m_env.Log->WriteLogError(6, _("Directory not found: ") + subDir);
         return;
     }
-    for (const QFileInfo &fi : localFolders(folder)) {
+    for (const QFileInfo &fi : ListLocalFolders(folder)) {
         if (stopped())
             break;
         ClearLocalDir(root, joinPath(subDir, fi.fileName()), count, delFiles);
@@ -387,7 +367,7 @@ void TTransferDriver::ClearLocalDir(const QString &root, const QString &subDir, 
     }
     if (delFiles && !stopped()) {
         // links to files and to folders alike are removed themselves, never followed
-        QFileInfoList entries = localFiles(folder, true);
+        QFileInfoList entries = ListLocalFiles(folder, true);
         for (const QFileInfo &fi :
              QDir(folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             if (fi.isSymLink())
@@ -430,7 +410,7 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
     }
     bool ok = true;
     if (recurse) {
-        for (const QFileInfo &fi : localFolders(srcDir)) {
+        for (const QFileInfo &fi : ListLocalFolders(srcDir)) {
             if (!ok || stopped())
                 break;
             ok = CopyFtpDir(srcRoot, joinPath(subDir, fi.fileName()), count, overwrite, useFilter, true, mask);
@@ -450,7 +430,7 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
         } catch (const std::exception &) {
             remoteDir.clear();
         }
-        for (const QFileInfo &fi : localFiles(srcDir, true)) {
+        for (const QFileInfo &fi : ListLocalFiles(srcDir, true)) {
             if (!ok || stopped())
                 break;
             QString name = fi.fileName();
@@ -515,7 +495,7 @@ bool TTransferDriver::SyncFtpDir(const QString &srcRoot, const QString &subDir, 
                 // the local folder of a remote one (the case rule may have turned its name)
                 QString local = name;
                 if (ftp->CaseMode != tcNone && !QFileInfo(joinPath(srcDir, name)).isDir())
-                    for (const QFileInfo &fi : localFolders(srcDir))
+                    for (const QFileInfo &fi : ListLocalFolders(srcDir))
                         if (ChangeTextCase(fi.fileName(), ftp->CaseMode) == name)
                             local = fi.fileName();
                 ok = SyncFtpDir(srcRoot, joinPath(subDir, local), count, useFilter, true, mask);

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -426,4 +427,62 @@ TDateTime LongFileAge(const QString &fileName, TDateTime def)
         return def;
     TDateTime dt = 0;
     return FileTimeToLocalDateTime(timespecToFileTime(st.st_mtim), dt) ? dt : def;
+}
+
+QFileInfoList ListLocalFolders(const QString &dir)
+{
+    QFileInfoList result;
+    for (const QFileInfo &fi :
+         QDir(dir).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        if (!fi.isSymLink())
+            result << fi;
+    return result;
+}
+
+QFileInfoList ListLocalFiles(const QString &dir, bool withLinks)
+{
+    QFileInfoList result;
+    for (const QFileInfo &fi : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (fi.isSymLink() ? withLinks : fi.isFile())
+            result << fi;
+    }
+    return result;
+}
+
+void ListLocalNames(const QString &dir, QStringList &folders, QStringList &files)
+{
+    folders.clear();
+    files.clear();
+    const QByteArray native = QFile::encodeName(dir);
+    DIR *d = opendir(native.constData());
+    if (!d)
+        return;
+    const int dfd = dirfd(d);
+    while (const dirent *e = readdir(d)) {
+        const char *name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        unsigned char type = e->d_type;
+        bool link = type == DT_LNK;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            link = S_ISLNK(st.st_mode);
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (link) {
+            // a link counts when it leads to a regular file; links to folders are never entered
+            struct stat st {};
+            if (fstatat(dfd, name, &st, 0) == 0 && S_ISREG(st.st_mode))
+                files << QFile::decodeName(name);
+        } else if (type == DT_DIR) {
+            folders << QFile::decodeName(name);
+        } else if (type == DT_REG) {
+            files << QFile::decodeName(name);
+        }
+    }
+    closedir(d);
+    std::sort(folders.begin(), folders.end());
+    std::sort(files.begin(), files.end());
 }

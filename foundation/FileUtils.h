@@ -2,11 +2,11 @@
 
 #include "foundation/CBFunctions.h"
 
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
-
-class QFileInfo;
 
 // Calendar date-time as a count of days since 1899-12-30 (fraction = time of day).
 using TDateTime = double;
@@ -109,3 +109,15 @@ QString MakeLongPath(const QString &path);
 bool LongFileExists(const QString &fileName, bool followLink);
 // Last-write time as local TDateTime, links not followed; def when unreadable.
 TDateTime LongFileAge(const QString &fileName, TDateTime def);
+
+// Folder walks. The subfolders of dir by name ("." and ".." left out); links to folders
+// are never listed, so a walk never enters them.
+QFileInfoList ListLocalFolders(const QString &dir);
+// The files of dir by name, hidden ones included: regular files, and with withLinks the
+// links that do not point to a folder. FIFOs, sockets and devices are never listed (a
+// reader would block on them).
+QFileInfoList ListLocalFiles(const QString &dir, bool withLinks);
+// The same walk in one pass over the folder, as names sorted like the lists above:
+// subfolders (links to folders left out) and the regular files with the links that
+// lead to regular files.
+void ListLocalNames(const QString &dir, QStringList &folders, QStringList &files);

@@ -1,0 +1,905 @@
+#include "editor/QueltofrmSearch.h"
+
+#include "editor/AnchorReader.h"
+#include "editor/FileReplDlg.h"
+#include "editor/ProjectCommands.h"
+#include "editor/Queltofrm.h"
+#include "editor/StartScreen.h"
+#include "editor/SearchInFiles.h"
+#include "foundation/GnuGetText.h"
+#include "foundation/IniFileUtils.h"
+#include "foundation/MsgDialogs.h"
+#include "foundation/PathUtils.h"
+#include "foundation/TextFilter.h"
+#include "foundation/dialogs/HListBox.h"
+#include "foundation/dialogs/ShellDirDlg.h"
+#include "platform/Format.h"
+#include "platform/SaveFile.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int HistoryLength = 15;
+
+QString format(const QString &fmt, const Format::TFormatArgs &args)
+{
+    return Format::SafeFormat(fmt, args).value_or(fmt);
+}
+
+QString writeError(const QString &fileName, const QString &reason)
+{
+    QString msg = format(GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\""), {fileName});
+    if (!reason.isEmpty())
+        msg += QStringLiteral("\r\n") + reason;
+    return msg;
+}
+
+// The file a name leads to: links are written through to their target.
+QString writeTarget(const QString &fileName)
+{
+    const QFileInfo fi(fileName);
+    if (!fi.isSymLink())
+        return fileName;
+    const QString target = fi.canonicalFilePath();
+    return target.isEmpty() ? fileName : target;
+}
+
+bool ownerMayWrite(const QString &fileName)
+{
+    return QFileInfo(fileName).permissions() & QFileDevice::WriteOwner;
+}
+
+int compareNodeText(const QString &a, const QString &b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c : a.compare(b);
+}
+
+THistoryCombo *historyCombo(QWidget *parent, const char *name, const char *accessible)
+{
+    auto *c = new THistoryCombo(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setAccessibleName(QString::fromLatin1(accessible));
+    c->SetMaxItems(HistoryLength);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(8);
+    return c;
+}
+
+// The normal cursor while a question or an error interrupts a running search.
+class TCursorPause
+{
+public:
+    TCursorPause() { QApplication::restoreOverrideCursor(); }
+    ~TCursorPause() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    TCursorPause(const TCursorPause &) = delete;
+    TCursorPause &operator=(const TCursorPause &) = delete;
+};
+
+} // namespace
+
+// ---- tree drawing -----------------------------------------------------------------
+
+void TSearchTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const bool selected = opt.state & QStyle::State_Selected;
+    if (!index.parent().isValid()) {
+        QStyleOptionViewItem file = option;
+        file.font.setBold(true);
+        file.palette.setColor(QPalette::HighlightedText, Qt::white);
+        QStyledItemDelegate::paint(painter, file, index);
+        return;
+    }
+    const QString text = opt.text;
+    const int markStart = index.data(srMarkStartRole).toInt();
+    const int markLength = index.data(srMarkLengthRole).toInt();
+    opt.text.clear();
+    const QWidget *w = opt.widget;
+    QStyle *style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+    painter->save();
+    painter->fillRect(r, selected ? opt.palette.color(QPalette::Highlight) : opt.palette.color(QPalette::Base));
+    painter->setFont(opt.font);
+    const QColor normal = selected ? QColor(Qt::yellow) : QColor(Qt::blue);
+    const QFontMetrics fm(opt.font);
+    int x = r.left() + 2;
+    auto draw = [&](const QString &part, const QColor &color) {
+        if (part.isEmpty())
+            return;
+        painter->setPen(color);
+        painter->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft, part);
+        x += fm.horizontalAdvance(part);
+    };
+    if (markStart > 0 && markStart + markLength <= text.size()) {
+        // the bars frame the match; bars inside the line's own text stay plain text
+        draw(text.left(markStart), normal);
+        draw(text.mid(markStart, markLength), Qt::red);
+        draw(text.mid(markStart + markLength), normal);
+    } else {
+        draw(text, normal);
+    }
+    painter->restore();
+}
+
+// ---- creation -----------------------------------------------------------------------
+
+TSearchPages::TSearchPages(THauptForm &form)
+    : QObject(&form), m_form(form), m_filter(std::make_unique<TTextFilter>(false, true)),
+      m_delegate(new TSearchTreeDelegate(&form))
+{
+    m_filter->SetMode(fmInclude);
+    DialogPos = [] {
+        const int h = FileReplaceDialog()->sizeHint().height();
+        QPoint p = QCursor::pos() + QPoint(50, -(h + 20));
+        if (const QScreen *s = QGuiApplication::screenAt(QCursor::pos())) {
+            const QRect a = s->availableGeometry();
+            p.setX(qBound(a.left(), p.x(), qMax(a.left(), a.right() - FileReplaceDialog()->sizeHint().width())));
+            p.setY(qBound(a.top(), p.y(), qMax(a.top(), a.bottom() - h)));
+        }
+        return p;
+    };
+    FileReplaceDialog(); // made at start, like the program's other dialogs
+    CreateSearchPage();
+    CreateAnchorPage();
+    CreateResultsPage();
+    if (QTabWidget *left = m_form.LeftPages()) {
+        left->addTab(m_searchPage, _("Search in files"));
+        left->addTab(m_anchorPage, _("Local anchors"));
+        connect(left, &QTabWidget::currentChanged, this, &TSearchPages::LeftPageChanged);
+        // the results take the upper panel while the search page is shown
+        m_form.LinkUpperPage(m_searchPage, m_resultsPage);
+    }
+    qApp->installEventFilter(this);
+}
+
+void TSearchPages::LeftPageChanged()
+{
+    if (m_form.LeftPages()->currentWidget() == m_searchPage)
+        EnterSearchPage();
+}
+
+TSearchPages::~TSearchPages()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TSearchPages::CreateSearchPage()
+{
+    auto *page = new QWidget(&m_form); // the left page control takes it
+    page->setObjectName(QStringLiteral("tsSearch"));
+    m_searchPage = page;
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(4, 4, 4, 4);
+    auto *laSearch = new QLabel(QStringLiteral("Search for:"), page);
+    m_hcSearch = historyCombo(page, "hcSearch", "Search for");
+    laSearch->setBuddy(m_hcSearch);
+    v->addWidget(laSearch);
+    v->addWidget(m_hcSearch);
+    m_cbReplace = new QCheckBox(QStringLiteral("Replace by:"), page);
+    m_cbReplace->setObjectName(QStringLiteral("cbReplace"));
+    m_hcReplace = historyCombo(page, "hcReplace", "Replace by");
+    v->addWidget(m_cbReplace);
+    v->addWidget(m_hcReplace);
+    m_cbConfirm = new QCheckBox(QStringLiteral("Confirm replacement"), page);
+    m_cbConfirm->setObjectName(QStringLiteral("cbConfirm"));
+    m_cbWord = new QCheckBox(QStringLiteral("Whole words"), page);
+    m_cbWord->setObjectName(QStringLiteral("cbWord"));
+    m_cbCase = new QCheckBox(QStringLiteral("Ignore case"), page);
+    m_cbCase->setObjectName(QStringLiteral("cbCase"));
+    m_cbCase->setChecked(true);
+    v->addWidget(m_cbConfirm);
+    v->addWidget(m_cbWord);
+    v->addWidget(m_cbCase);
+    auto *laTypes = new QLabel(QStringLiteral("File types:"), page);
+    m_hcSearchTypes = historyCombo(page, "hcSearchTypes", "File types");
+    laTypes->setBuddy(m_hcSearchTypes);
+    v->addWidget(laTypes);
+    v->addWidget(m_hcSearchTypes);
+
+    auto *group = new QGroupBox(QStringLiteral("Search in"), page);
+    group->setObjectName(QStringLiteral("gbSearchIn"));
+    auto *g = new QVBoxLayout(group);
+    m_rbSearchOpen = new QRadioButton(QStringLiteral("All opened files"), group);
+    m_rbSearchOpen->setObjectName(QStringLiteral("rbSearchOpen"));
+    m_rbSearchProject = new QRadioButton(QStringLiteral("All files of project"), group);
+    m_rbSearchProject->setObjectName(QStringLiteral("rbSearchProject"));
+    m_rbSearchFolder = new QRadioButton(QStringLiteral("This directory"), group);
+    m_rbSearchFolder->setObjectName(QStringLiteral("rbSearchFolder"));
+    m_rbSearchOpen->setChecked(true);
+    g->addWidget(m_rbSearchOpen);
+    g->addWidget(m_rbSearchProject);
+    g->addWidget(m_rbSearchFolder);
+    auto *dirRow = new QHBoxLayout;
+    m_hcSearchDir = historyCombo(group, "hcSearchDir", "Directory");
+    m_btnDir = new QToolButton(group);
+    m_btnDir->setObjectName(QStringLiteral("btnSearchDir"));
+    m_btnDir->setIcon(QIcon::fromTheme(QStringLiteral("folder-open")));
+    m_btnDir->setToolTip(QStringLiteral("Directory for search and replace"));
+    m_btnDir->setAccessibleName(QStringLiteral("Directory for search and replace"));
+    dirRow->addWidget(m_hcSearchDir, 1);
+    dirRow->addWidget(m_btnDir);
+    g->addLayout(dirRow);
+    m_cbSearchSubDir = new QCheckBox(QStringLiteral("Include subdirectories"), group);
+    m_cbSearchSubDir->setObjectName(QStringLiteral("cbSearchSubDir"));
+    g->addWidget(m_cbSearchSubDir);
+    v->addWidget(group);
+
+    m_btnStart = new QPushButton(QStringLiteral("Start search"), page);
+    m_btnStart->setObjectName(QStringLiteral("btnStartSearch"));
+    m_btnStart->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+    v->addWidget(m_btnStart);
+    m_laSearchStatus = new QLabel(page);
+    m_laSearchStatus->setObjectName(QStringLiteral("laSearchStatus"));
+    m_laSearchStatus->setWordWrap(true);
+    v->addWidget(m_laSearchStatus);
+    m_pbSearch = new QProgressBar(page);
+    m_pbSearch->setObjectName(QStringLiteral("pbSearch"));
+    m_pbSearch->setTextVisible(false);
+    m_pbSearch->setRange(0, 0);
+    m_pbSearch->setValue(0);
+    m_pbSearch->setMaximum(1);
+    v->addWidget(m_pbSearch);
+    v->addStretch(1);
+
+    m_hcReplace->setEnabled(false);
+    m_cbConfirm->setEnabled(false);
+    m_cbSearchSubDir->setEnabled(false);
+    connect(m_cbReplace, &QCheckBox::toggled, this, &TSearchPages::ReplaceToggled);
+    for (QRadioButton *rb : {m_rbSearchOpen, m_rbSearchProject, m_rbSearchFolder})
+        connect(rb, &QRadioButton::clicked, this, &TSearchPages::ScopeClicked);
+    connect(m_btnDir, &QToolButton::clicked, this, &TSearchPages::ChooseFolder);
+    // closing the folder list chooses "This directory"
+    if (QWidget *popup = m_hcSearchDir->view()->parentWidget())
+        popup->installEventFilter(this);
+    connect(m_btnStart, &QPushButton::clicked, this, &TSearchPages::StartSearch);
+    m_cbReplace->setChecked(m_form.Settings.FileReplace);
+    ReplaceToggled(m_cbReplace->isChecked());
+    connect(m_cbReplace, &QCheckBox::toggled, this, [this](bool on) { m_form.Settings.FileReplace = on; });
+    GnuGetText::TranslateComponent(page);
+}
+
+void TSearchPages::CreateAnchorPage()
+{
+    auto *page = new QWidget(&m_form);
+    page->setObjectName(QStringLiteral("tsAnchor"));
+    m_anchorPage = page;
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(4, 4, 4, 4);
+    v->addWidget(new QLabel(QStringLiteral("Local anchors in selected files:"), page));
+    auto *scope = new QGroupBox(QStringLiteral("Search local anchors in"), page);
+    auto *s = new QVBoxLayout(scope);
+    m_rbAnchorProject = new QRadioButton(QStringLiteral("All files of project"), scope);
+    m_rbAnchorProject->setObjectName(QStringLiteral("rbAnchorProject"));
+    m_rbAnchorOpen = new QRadioButton(QStringLiteral("All opened files"), scope);
+    m_rbAnchorOpen->setObjectName(QStringLiteral("rbAnchorOpen"));
+    m_rbAnchorCurrent = new QRadioButton(QStringLiteral("Active file"), scope);
+    m_rbAnchorCurrent->setObjectName(QStringLiteral("rbAnchorCurrent"));
+    m_rbAnchorCurrent->setChecked(true);
+    for (QRadioButton *rb : {m_rbAnchorProject, m_rbAnchorOpen, m_rbAnchorCurrent})
+        s->addWidget(rb);
+    v->addWidget(scope);
+    auto *sort = new QGroupBox(QStringLiteral("Sort anchors"), page);
+    sort->setObjectName(QStringLiteral("rbAnchorSort"));
+    auto *so = new QHBoxLayout(sort);
+    m_rbSortLines = new QRadioButton(QStringLiteral("by lines"), sort);
+    m_rbSortLines->setObjectName(QStringLiteral("rbSortLines"));
+    m_rbSortAlpha = new QRadioButton(QStringLiteral("alphabetical"), sort);
+    m_rbSortAlpha->setObjectName(QStringLiteral("rbSortAlpha"));
+    m_rbSortLines->setChecked(true);
+    so->addWidget(m_rbSortLines);
+    so->addWidget(m_rbSortAlpha);
+    v->addWidget(sort);
+    m_tvAnchors = new QTreeWidget(page);
+    m_tvAnchors->setObjectName(QStringLiteral("tvAnchors"));
+    m_tvAnchors->setAccessibleName(QStringLiteral("Local anchors"));
+    m_tvAnchors->setHeaderHidden(true);
+    m_tvAnchors->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tvAnchors->setItemDelegate(m_delegate);
+    v->addWidget(m_tvAnchors, 1);
+    m_laAnchorStatus = new QLabel(page);
+    m_laAnchorStatus->setObjectName(QStringLiteral("laAnchorStatus"));
+    m_laAnchorStatus->setWordWrap(true);
+    v->addWidget(m_laAnchorStatus);
+    m_pbAnchors = new QProgressBar(page);
+    m_pbAnchors->setObjectName(QStringLiteral("pbAnchors"));
+    m_pbAnchors->setTextVisible(false);
+    m_pbAnchors->setRange(0, 1);
+    v->addWidget(m_pbAnchors);
+    auto *buttons = new QHBoxLayout;
+    m_btnAnchors = new QPushButton(QStringLiteral("Search anchors"), page);
+    m_btnAnchors->setObjectName(QStringLiteral("btnSearchAnchors"));
+    m_btnExport = new QToolButton(page);
+    m_btnExport->setObjectName(QStringLiteral("btnExportAnchors"));
+    m_btnExport->setIcon(QIcon::fromTheme(QStringLiteral("document-save")));
+    m_btnExport->setToolTip(QStringLiteral("Save anchor list to file"));
+    m_btnExport->setAccessibleName(QStringLiteral("Save anchor list to file"));
+    buttons->addWidget(m_btnAnchors, 1);
+    buttons->addWidget(m_btnExport);
+    v->addLayout(buttons);
+    connect(m_btnAnchors, &QPushButton::clicked, this, &TSearchPages::SearchAnchors);
+    connect(m_btnExport, &QToolButton::clicked, this, &TSearchPages::ExportAnchors);
+    connect(m_tvAnchors, &QTreeWidget::itemDoubleClicked, this, &TSearchPages::OpenSelectedAnchor);
+    GnuGetText::TranslateComponent(page);
+}
+
+void TSearchPages::CreateResultsPage()
+{
+    auto *page = new QWidget(&m_form); // the upper panel takes it
+    page->hide();
+    page->setObjectName(QStringLiteral("tsResults"));
+    m_resultsPage = page;
+    auto *h = new QHBoxLayout(page);
+    h->setContentsMargins(2, 2, 2, 2);
+    auto *left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("Search results:"), page));
+    m_tvSearchresults = new QTreeWidget(page);
+    m_tvSearchresults->setObjectName(QStringLiteral("tvSearchresults"));
+    m_tvSearchresults->setAccessibleName(QStringLiteral("Search results"));
+    m_tvSearchresults->setHeaderHidden(true);
+    m_tvSearchresults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tvSearchresults->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tvSearchresults->setAllColumnsShowFocus(true);
+    m_tvSearchresults->setItemDelegate(m_delegate);
+    left->addWidget(m_tvSearchresults, 1);
+    h->addLayout(left, 1);
+    auto *buttons = new QVBoxLayout;
+    const struct { const char *text; const char *name; const char *icon; } defs[] = {
+        {"Expand all entries", "btnExpandAll", "expand-all"},
+        {"Collapse all entries", "btnCollapseAll", "collapse-all"},
+        {"Open selected file", "btnOpenHit", "document-open"}};
+    QList<QToolButton *> made;
+    for (const auto &d : defs) {
+        auto *b = new QToolButton(page);
+        b->setObjectName(QString::fromLatin1(d.name));
+        b->setIcon(QIcon::fromTheme(QString::fromLatin1(d.icon)));
+        b->setToolTip(QString::fromLatin1(d.text));
+        b->setAccessibleName(QString::fromLatin1(d.text));
+        buttons->addWidget(b);
+        made << b;
+    }
+    buttons->addStretch(1);
+    h->addLayout(buttons);
+    connect(made.at(0), &QToolButton::clicked, m_tvSearchresults, &QTreeWidget::expandAll);
+    connect(made.at(1), &QToolButton::clicked, m_tvSearchresults, &QTreeWidget::collapseAll);
+    connect(made.at(2), &QToolButton::clicked, this, &TSearchPages::OpenSelectedHit);
+    connect(m_tvSearchresults, &QTreeWidget::itemDoubleClicked, this, &TSearchPages::OpenSelectedHit);
+    GnuGetText::TranslateComponent(page);
+}
+
+void TSearchPages::LoadFromIni(const TUnicodeIniFile &ini)
+{
+    m_hcSearch->LoadFromIni(ini, QStringLiteral("FileFind"));
+    m_hcReplace->LoadFromIni(ini, QStringLiteral("FileReplace"));
+    m_hcSearchDir->LoadFromIni(ini, QStringLiteral("FindDirs"));
+    m_hcSearchTypes->LoadFromIni(ini, QStringLiteral("FindTypes"));
+}
+
+void TSearchPages::SaveToIni(TUnicodeIniFile &ini) const
+{
+    m_hcSearch->SaveToIni(ini, QStringLiteral("FileFind"), true);
+    m_hcReplace->SaveToIni(ini, QStringLiteral("FileReplace"), true);
+    m_hcSearchDir->SaveToIni(ini, QStringLiteral("FindDirs"), true);
+    m_hcSearchTypes->SaveToIni(ini, QStringLiteral("FindTypes"), true);
+}
+
+// ---- the page's controls ------------------------------------------------------------
+
+QString TSearchPages::ProjectFolder() const
+{
+    const TProjectInfo *p = m_form.Projects() ? m_form.Projects()->ActProject() : nullptr;
+    return p ? p->ProjPath : QString();
+}
+
+QString TSearchPages::ActiveFileName() const
+{
+    const TMDIForm *doc = m_form.ActiveDocument();
+    return doc && doc->Status() != tsNew ? doc->TextName() : QString();
+}
+
+void TSearchPages::EnterSearchPage()
+{
+    m_hcSearchDir->SetText(m_form.HtmPath());
+    UpdateScope();
+    if (m_hcSearch->count() > 0)
+        m_hcSearch->setCurrentIndex(0);
+    if (m_hcReplace->count() > 0)
+        m_hcReplace->setCurrentIndex(0);
+}
+
+void TSearchPages::UpdateScope()
+{
+    bool anyFile = false;
+    for (TMDIForm *doc : m_form.Documents())
+        anyFile = anyFile || doc->Status() != tsNew;
+    const bool projects = m_form.Projects() && m_form.Projects()->Count() > 0;
+    m_rbSearchOpen->setEnabled(anyFile);
+    m_rbSearchProject->setEnabled(projects);
+    if (projects && !anyFile && !m_rbSearchFolder->isChecked())
+        m_rbSearchProject->setChecked(true);
+    if (!anyFile && !projects)
+        m_rbSearchFolder->setChecked(true);
+    const TProjectInfo *project = m_form.Projects() ? m_form.Projects()->ActProject() : nullptr;
+    if (m_rbSearchOpen->isChecked() && m_form.ActiveDocument())
+        m_hcSearchTypes->SetText(ExtractExtNoDot(m_form.ActiveDocument()->TextName()));
+    else if (m_rbSearchProject->isChecked() && project)
+        m_hcSearchTypes->SetText(project->TextTypes);
+    else
+        m_hcSearchTypes->SetText(QStringLiteral("htm*"));
+    m_cbSearchSubDir->setEnabled(m_rbSearchFolder->isChecked());
+}
+
+void TSearchPages::ScopeClicked()
+{
+    const TProjectInfo *project = m_form.Projects() ? m_form.Projects()->ActProject() : nullptr;
+    if (m_rbSearchOpen->isChecked()) {
+        const TMDIForm *doc = m_form.ActiveDocument();
+        m_hcSearchTypes->SetText(doc ? ExtractExtNoDot(doc->TextName()) : QStringLiteral("htm*"));
+    } else if (m_rbSearchProject->isChecked()) {
+        if (project)
+            m_hcSearchTypes->SetText(project->TextTypes);
+    } else {
+        m_hcSearchTypes->SetText(QStringLiteral("htm*"));
+    }
+    m_cbSearchSubDir->setEnabled(m_rbSearchFolder->isChecked());
+}
+
+void TSearchPages::ReplaceToggled(bool on)
+{
+    m_hcReplace->setEnabled(on);
+    m_cbConfirm->setEnabled(on);
+    m_cbConfirm->setChecked(on);
+    if (on && m_form.isActiveWindow())
+        m_hcReplace->setFocus();
+}
+
+void TSearchPages::ChooseFolder()
+{
+    QString dir = m_hcSearchDir->Text();
+    if (ExecuteShellDirDialog(_("Directory for search and replace"), false, true, m_form.HtmPath(), dir)) {
+        m_hcSearchDir->SetText(dir);
+        m_rbSearchFolder->setChecked(true);
+        ScopeClicked();
+    }
+}
+
+void TSearchPages::SetStatus(QLabel *label, const QString &text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    label->setText(shown);
+}
+
+QStringList TSearchPages::OpenFileNames(bool activeOnly) const
+{
+    QStringList names;
+    if (activeOnly) {
+        const QString active = ActiveFileName();
+        if (!active.isEmpty() && m_filter->MatchesFilter(ExtractExtNoDot(active)))
+            names << active;
+        return names;
+    }
+    for (TMDIForm *doc : m_form.Documents()) {
+        if (doc->Status() != tsNew && m_filter->MatchesFilter(ExtractExtNoDot(doc->TextName())))
+            names << doc->TextName();
+    }
+    return names;
+}
+
+QTreeWidgetItem *TSearchPages::AddFileNode(QTreeWidget *tree, const QString &text, bool sorted)
+{
+    auto *item = new QTreeWidgetItem(QStringList{text});
+    item->setIcon(0, QIcon::fromTheme(QStringLiteral("text-html")));
+    int at = tree->topLevelItemCount();
+    if (sorted) {
+        at = 0;
+        while (at < tree->topLevelItemCount() && compareNodeText(tree->topLevelItem(at)->text(0), text) <= 0)
+            ++at;
+    }
+    tree->insertTopLevelItem(at, item);
+    return item;
+}
+
+void TSearchPages::SetRunning(bool on)
+{
+    m_running = on;
+    m_btnStart->setEnabled(!on);
+    m_btnAnchors->setEnabled(!on);
+    m_btnExport->setEnabled(!on);
+    if (on) {
+        m_cancel = false;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+        if (m_closeAfter) {
+            m_closeAfter = false;
+            QMetaObject::invokeMethod(&m_form, &QWidget::close, Qt::QueuedConnection);
+        }
+    }
+}
+
+void TSearchPages::RequestCancel(bool thenClose)
+{
+    if (!m_running)
+        return;
+    m_cancel = true;
+    m_closeAfter = m_closeAfter || thenClose;
+}
+
+bool TSearchPages::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide && m_hcSearchDir && watched == m_hcSearchDir->view()->parentWidget()) {
+        m_rbSearchFolder->setChecked(true);
+        ScopeClicked();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || !m_searchPage)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (m_running && key->key() == Qt::Key_Escape && w->window() == &m_form) {
+        m_cancel = true;
+        return true;
+    }
+    // Enter starts the search only while the focus is on the search page.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
+        && m_searchPage->isVisible() && m_searchPage->isAncestorOf(w) && !QApplication::activeModalWidget()) {
+        if (!m_running)
+            m_btnStart->click();
+        return true;
+    }
+    return false;
+}
+
+// ---- search and replace ---------------------------------------------------------------
+
+void TSearchPages::StartSearch()
+{
+    if (m_running)
+        return;
+    const QString what = m_hcSearch->Text();
+    if (what.isEmpty())
+        return;
+    const QPoint pos = DialogPos();
+    const bool replacing = m_cbReplace->isChecked();
+    const QString replacement = m_hcReplace->Text();
+    if (replacing) {
+        if (MessageDialogAt(m_form.ProgVersName, _("Are you sure to change the selected files?"), mtConfirmation,
+                            mbYes | mbNo, pos, 0)
+            != mrYes)
+            return;
+        for (TMDIForm *doc : m_form.Documents())
+            m_form.SaveTextFromMDI(doc, false, false, false);
+    }
+    SetStatus(m_laSearchStatus, _("Start searching"));
+    QString types = m_hcSearchTypes->Text();
+    types.replace(QLatin1Char(','), QLatin1Char('|'));
+    try {
+        m_filter->SetFilter(types);
+    } catch (const EFilterError &e) {
+        // the filter fell back to "everything": nothing may be searched with it
+        ErrorDialog(e.Message());
+        SetStatus(m_laSearchStatus, QString());
+        return;
+    }
+    m_hcSearchTypes->AddItem(m_hcSearchTypes->Text());
+    m_hcSearch->AddItem(what);
+    if (replacing)
+        m_hcReplace->AddItem(replacement);
+
+    QStringList files;
+    if (m_rbSearchOpen->isChecked()) {
+        files = OpenFileNames(false);
+    } else if (m_rbSearchProject->isChecked()) {
+        if (!m_form.HtmPath().isEmpty())
+            CollectFiles(m_form.HtmPath(), QString(), files, true, *m_filter);
+    } else {
+        QString dir = m_hcSearchDir->Text().trimmed();
+        if (!dir.isEmpty() && QFileInfo(dir).isDir()) {
+            CollectFiles(dir, QString(), files, m_cbSearchSubDir->isChecked(), *m_filter);
+            m_hcSearchDir->AddItem(m_hcSearchDir->Text());
+        } else {
+            ErrorDialog(m_form.ProgVersName, format(_("Directory:\r\n%s\r\nnot found!"), {dir}));
+        }
+    }
+
+    m_tvSearchresults->clear();
+    m_pbSearch->setRange(0, qMax(0, int(files.size()) - 1));
+    m_pbSearch->setValue(0);
+
+    const TTextFinder finder(what, TSearchOptions{!m_cbCase->isChecked(), m_cbWord->isChecked()});
+    TFileSearchRequest request;
+    request.Finder = &finder;
+    request.Replacement = replacing ? &replacement : nullptr;
+    QString current;
+    bool confirmEach = replacing && m_cbConfirm->isChecked();
+    if (confirmEach) {
+        request.Confirm = [&](const QString &line) {
+            const TCursorPause normal;
+            return TMatchAnswer(FileReplaceDialog()->Execute(pos, current, line, what, replacement));
+        };
+    }
+    QString stopError;
+    request.BeforeFirstReplace = [&] {
+        // the safe write renames over the file: a read-only file would lose its protection
+        const QString target = writeTarget(current);
+        if (ownerMayWrite(target))
+            return true;
+        stopError = writeError(current, QString::fromLocal8Bit(std::strerror(EACCES)));
+        return false;
+    };
+
+    SetRunning(true);
+    QElapsedTimer treeShown;
+    treeShown.start();
+    m_tvSearchresults->setUpdatesEnabled(false);
+    int totalHits = 0;
+    int filesWithHits = 0;
+    int skipped = 0;
+    bool cancelled = false;
+    QStringList unchanged;
+    QStringList written;
+    for (int i = 0; i < files.size() && !cancelled; ++i) {
+        current = files.at(i);
+        TSearchFile file;
+        const TSearchLoad load = ReadSearchFile(current, file);
+        // most files hold no match: their bytes tell so without decoding them
+        if (load == slOk && finder.MayMatchBytes(file.Bytes)) {
+            DecodeSearchFile(file);
+            const TFileSearchResult r = SearchFile(file, request);
+            cancelled = r.Cancelled;
+            if (!stopError.isEmpty()) {
+                const TCursorPause normal;
+                ErrorDialog(stopError);
+            } else if (!cancelled && r.Replaced > 0) {
+                QString reason;
+                if (WriteFileAtomic(writeTarget(current), r.NewBytes, &reason)) {
+                    written << current;
+                } else {
+                    const TCursorPause normal;
+                    ErrorDialog(writeError(current, reason));
+                    stopError = reason;
+                    cancelled = true;
+                }
+            }
+            if (r.Refusal != rrNone)
+                unchanged << current;
+            if (!cancelled && !r.Hits.isEmpty()) {
+                QTreeWidgetItem *node = AddFileNode(m_tvSearchresults, current, true);
+                for (const TSearchHit &hit : r.Hits) {
+                    auto *child = new QTreeWidgetItem(node, QStringList{hit.Text});
+                    child->setIcon(0, QIcon::fromTheme(QStringLiteral("go-next")));
+                    child->setData(0, srBlockRole, QVariant::fromValue(hit.Pos));
+                    child->setData(0, srMarkStartRole, hit.MarkStart);
+                    child->setData(0, srMarkLengthRole, hit.MarkLength);
+                }
+                ++filesWithHits;
+                totalHits += int(r.Hits.size());
+            }
+        } else if (load != slMissing && load != slOk) {
+            ++skipped;
+        }
+        m_pbSearch->setValue(i);
+        // the tree shows its new nodes a few times a second, not after every file
+        const bool showTree = treeShown.hasExpired(250);
+        if (showTree) {
+            m_tvSearchresults->setUpdatesEnabled(true);
+            treeShown.start();
+        }
+        QCoreApplication::processEvents();
+        if (showTree)
+            m_tvSearchresults->setUpdatesEnabled(false);
+        if (m_cancel)
+            cancelled = true;
+    }
+    m_tvSearchresults->setUpdatesEnabled(true);
+    SetRunning(false);
+
+    QString status;
+    if (cancelled)
+        status = _("Searching was cancelled!");
+    else if (totalHits > 0)
+        status = format(_("%u matches found in\r\n%u file(s)!"), {totalHits, filesWithHits});
+    else
+        status = _("Found no matches");
+    if (skipped > 0)
+        status += QStringLiteral("\r\n") + format(_("%u file(s) skipped: not text or not readable"), {skipped});
+    if (!unchanged.isEmpty()) {
+        status += QStringLiteral("\r\n")
+            + format(_("Not changed (the replacement cannot be written in the file's encoding): %s"),
+                     {unchanged.join(QStringLiteral(", "))});
+    }
+    SetStatus(m_laSearchStatus, status);
+    m_laSearchStatus->setToolTip(m_laSearchStatus->text());
+    ReloadChanged(written);
+}
+
+void TSearchPages::ReloadChanged(const QStringList &files)
+{
+    // Times in seconds cannot tell a replacement from the save just before it: the
+    // windows of rewritten files read them again (asking only when they were edited since).
+    for (TMDIForm *doc : m_form.Documents()) {
+        if (doc->Status() == tsNew || !files.contains(doc->TextName()))
+            continue;
+        if (!doc->TextBuffer()->Modified()) {
+            doc->ReLoadText();
+        } else if (ConfirmDialog(format(_("The text file:\r\n%s\r\nwas changed by another application!\r\n"
+                                          "Reload this file?\r\nOwn changes not saved yet will be lossed!"),
+                                        {doc->TextName()}),
+                                 mbYes)) {
+            doc->ReLoadText();
+        }
+    }
+}
+
+void TSearchPages::OpenAt(const QString &fileName, const TTextBlockPos &pos)
+{
+    if (!m_form.OpenFile(fileName))
+        return;
+    TMDIForm *doc = m_form.ActiveDocument();
+    if (!doc)
+        return;
+    TSynEdit *ed = doc->TextBuffer();
+    ed->SetCaretAndSelection(pos.BBegin, pos.BBegin, pos.BEnd);
+    ed->EnsureCursorVisible();
+    ed->EditorWidget()->setFocus();
+    doc->raise();
+}
+
+void TSearchPages::OpenSelectedHit()
+{
+    QTreeWidgetItem *item = m_tvSearchresults->currentItem();
+    if (!item)
+        return;
+    if (item->parent())
+        OpenAt(item->parent()->text(0), item->data(0, srBlockRole).value<TTextBlockPos>());
+    else
+        OpenAt(item->text(0), TTextBlockPos{});
+}
+
+// ---- anchors ----------------------------------------------------------------------------
+
+void TSearchPages::SearchAnchors()
+{
+    if (m_running)
+        return;
+    for (TMDIForm *doc : m_form.Documents())
+        m_form.SaveTextFromMDI(doc, false, false, false);
+    try {
+        m_filter->SetFilter(QStringLiteral("htm*"));
+    } catch (const EFilterError &) {
+    }
+    QStringList files;
+    if (m_rbAnchorCurrent->isChecked())
+        files = OpenFileNames(true);
+    else if (m_rbAnchorOpen->isChecked())
+        files = OpenFileNames(false);
+    else if (!m_form.HtmPath().isEmpty())
+        CollectFiles(m_form.HtmPath(), QString(), files, true, *m_filter);
+    m_tvAnchors->clear();
+    m_pbAnchors->setRange(0, qMax(0, int(files.size()) - 1));
+    m_pbAnchors->setValue(0);
+    const QString root = ProjectFolder();
+    SetRunning(true);
+    int anchors = 0;
+    int found = 0;
+    for (int i = 0; i < files.size() && !m_cancel; ++i) {
+        const QString &name = files.at(i);
+        TAnchorList list;
+        if (QFileInfo::exists(name) && ReadAnchorsFromFile(name, list) && !list.isEmpty()) {
+            // the entries begin with "|" + name: sorting them sorts by name
+            if (m_rbSortAlpha->isChecked())
+                std::stable_sort(list.begin(), list.end(), [](const TAnchorEntry &a, const TAnchorEntry &b) {
+                    return compareNodeText(a.Text, b.Text) < 0;
+                });
+            const QString shown = ProjectRootHolds(root, name) ? RelativePath(root, name) : name;
+            QTreeWidgetItem *node = AddFileNode(m_tvAnchors, shown, false);
+            for (const TAnchorEntry &a : std::as_const(list)) {
+                auto *child = new QTreeWidgetItem(node, QStringList{a.Text});
+                child->setIcon(0, QIcon::fromTheme(QStringLiteral("bookmark-new")));
+                child->setData(0, srBlockRole, QVariant::fromValue(a.Pos));
+                const int bar = int(a.Text.indexOf(QStringLiteral("| (")));
+                child->setData(0, srMarkStartRole, 1);
+                child->setData(0, srMarkLengthRole, qMax(0, bar - 1));
+            }
+            ++found;
+            anchors += int(list.size());
+        }
+        m_pbAnchors->setValue(i);
+        QCoreApplication::processEvents();
+    }
+    SetRunning(false);
+    if (anchors > 0)
+        SetStatus(m_laAnchorStatus, format(_("%u anchor(s) found in %u file(s)!"), {anchors, found}));
+    else
+        SetStatus(m_laAnchorStatus, _("Found no anchors"));
+    if (m_rbAnchorCurrent->isChecked() && m_tvAnchors->topLevelItemCount() > 0)
+        m_tvAnchors->topLevelItem(0)->setExpanded(true);
+}
+
+void TSearchPages::OpenSelectedAnchor()
+{
+    QTreeWidgetItem *item = m_tvAnchors->currentItem();
+    if (!item)
+        return;
+    const QString shown = item->parent() ? item->parent()->text(0) : item->text(0);
+    const QString root = ProjectFolder();
+    const QString name = QFileInfo(shown).isAbsolute() || root.isEmpty() ? shown : QDir(root).filePath(shown);
+    OpenAt(name, item->parent() ? item->data(0, srBlockRole).value<TTextBlockPos>() : TTextBlockPos{});
+}
+
+void TSearchPages::ExportAnchors()
+{
+    if (m_running)
+        return;
+    if (m_tvAnchors->topLevelItemCount() == 0)
+        SearchAnchors();
+    if (m_tvAnchors->topLevelItemCount() == 0) {
+        ErrorDialog(_("Found no anchors"));
+        return;
+    }
+    const TProjectInfo *project = m_form.Projects() ? m_form.Projects()->ActProject() : nullptr;
+    const QString projectName = project ? project->ProjName : QString();
+    const QString projectDir = ProjectFolder();
+    QString proposed;
+    if (m_rbAnchorCurrent->isChecked() && !ActiveFileName().isEmpty())
+        proposed = QFileInfo(ChangeExt(ActiveFileName(), QStringLiteral("txt"))).fileName();
+    else if (!projectName.isEmpty())
+        proposed = projectName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? projectName
+                                                                                  : projectName + QStringLiteral(".txt");
+    const QString filter = _("Text document") + QStringLiteral(" (*.txt);;") + _("all") + QStringLiteral(" (*)");
+    const QString name = m_form.SaveFileName(_("Save anchor list to"), projectDir, proposed, filter, QStringLiteral("txt"));
+    if (name.isEmpty())
+        return;
+    if (QFileInfo::exists(name)
+        && MessageDialog(_("Quelto") + m_form.ProgVersText,
+                         format(_("File: \"%s\" already exists!\r\nOverwrite file?"), {name}), mtConfirmation,
+                         mbYes | mbNo)
+               != mrYes)
+        return;
+    QList<TAnchorExportNode> nodes;
+    for (int i = 0; i < m_tvAnchors->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *file = m_tvAnchors->topLevelItem(i);
+        nodes.append({true, file->text(0)});
+        for (int c = 0; c < file->childCount(); ++c)
+            nodes.append({false, file->child(c)->text(0)});
+    }
+    const QStringList lines = AnchorExportLines(projectName, projectDir, nodes, _("Project: "), _("Directory: "),
+                                                _("File: "), _("Local anchors:"));
+    QString reason;
+    if (!WriteFileAtomic(name, AnchorExportBytes(lines), &reason)) {
+        ErrorDialog(_("Error saving anchor list to file!") + QStringLiteral("\r\n") + reason);
+        return;
+    }
+    if (ActiveFileName() == name)
+        ReloadChanged({name});
+}

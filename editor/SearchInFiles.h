@@ -1,0 +1,147 @@
+#pragma once
+
+#include "editor/QueltofrmTypes.h"
+#include "platform/SynUnicode.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringMatcher>
+
+#include <array>
+#include <functional>
+
+class TTextFilter;
+
+// Search and replace in files on the decoded text of each file, with the editor's
+// positions ((char, line) from 1, in UTF-16 units; lines end at CR LF, LF or CR) and its
+// whole-word rule. Replacing splices only the matched bytes, so encoding, byte-order
+// mark, line ends and every other byte stay as they were.
+
+// The files of Base (and of SubDir below it) whose extension passes the filter, names
+// beginning with "~" left out; subfolders first, recursively when asked. Links to
+// folders are never entered; links to files are listed.
+void CollectFiles(const QString &base, const QString &subDir, QStringList &list, bool recursive,
+                  const TTextFilter &filter);
+
+enum TSearchLoad : int {
+    slOk = 0,
+    slMissing = 1,    // no such file
+    slNotText = 2,    // a NUL byte outside a UTF-16 file with byte-order mark
+    slUnreadable = 3, // exists but cannot be read
+};
+
+// A file as the search sees it.
+struct TSearchFile {
+    QByteArray Bytes;
+    SynUnicode::TDetected Detected;
+    QString Text;
+    // Some bytes did not decode (invalid UTF-8 after the detection's sample): the text
+    // holds U+FFFD for them and cannot be mapped back byte by byte.
+    bool Lossy = false;
+};
+TSearchLoad LoadSearchFile(const QString &fileName, TSearchFile &file, QString *error = nullptr);
+// The two halves of LoadSearchFile: the bytes (and whether they are text), then the text.
+TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *error = nullptr);
+void DecodeSearchFile(TSearchFile &file);
+
+// The editor's word classes (whole-word matching): a match must begin and end at a
+// change of class, and its first and last characters must be word or punctuation
+// characters.
+enum TCharClass : int { ccSpace, ccNewLine, ccWord, ccPunctuation };
+TCharClass CharClassOf(QChar c);
+bool IsWordAt(const QString &text, qsizetype start, qsizetype end);
+
+struct TSearchOptions {
+    bool MatchCase = false;
+    bool WholeWord = false;
+};
+
+// Finds a text again and again in many texts.
+class TTextFinder
+{
+public:
+    TTextFinder(const QString &what, const TSearchOptions &options);
+    // Position of the next match at or after from; -1 when none.
+    qsizetype FindNext(const QString &text, qsizetype from) const;
+    qsizetype Length() const { return m_length; }
+    // A look at the raw bytes of a file: false only when its text cannot hold a match
+    // (most files of a search), so that it need not be decoded.
+    bool MayMatchBytes(const QByteArray &bytes) const;
+
+private:
+    QStringMatcher m_matcher;
+    QByteArray m_bytes;       // the ASCII search text (lower case when case is ignored)
+    bool m_byteCheck = false; // the look at the bytes can rule out a match
+    bool m_asciiOnly = false; // ... only in files without bytes >= 0x80
+    bool m_matchCase = false;
+    std::array<qsizetype, 256> m_skip{}; // Horspool shifts of the lower-case bytes
+    qsizetype m_length = 0;
+    bool m_wholeWord = false;
+};
+
+// The 1-based (char, line) of 0-based offsets of one text, asked for in rising order.
+class TLineCursor
+{
+public:
+    explicit TLineCursor(const QString &text) : m_text(text) {}
+    TBufferCoord CoordOf(qsizetype offset);
+    // Offsets of the line that holds the offset: its start and the end before its line break.
+    qsizetype LineStart(qsizetype offset);
+    qsizetype LineEnd(qsizetype offset) const;
+    // After the text changed at or after `at` (everything before it is unchanged).
+    void TextChanged(qsizetype at);
+
+private:
+    const QString &m_text;
+    qsizetype m_pos = 0;       // offsets before m_pos are counted
+    qsizetype m_lineStart = 0; // start of the line that holds m_pos
+    int m_line = 1;
+};
+
+// One line of the result tree: "12: text |match| more" and where the match stands in it.
+struct TSearchHit {
+    QString Text;
+    TTextBlockPos Pos;
+    int MarkStart = 0;  // the match in Text, between its bars
+    int MarkLength = 0;
+};
+
+// The hit line for a match from start to end (0-based, end exclusive) of the text:
+// the line number, ": ", and the trimmed line with "|" before and after the match.
+TSearchHit MakeSearchHit(const QString &text, qsizetype start, qsizetype end, TLineCursor &lines);
+
+enum TMatchAnswer : int { maYes = 6, maNo = 7, maAllInFile = 12, maCancel = 2 };
+
+// Why a file that had to be changed is left as it is.
+enum TReplaceRefusal : int {
+    rrNone = 0,
+    rrLossy = 1,      // bytes that decoded to U+FFFD
+    rrEncoding = 2,   // the replacement holds characters its Windows-1252 cannot store
+};
+
+struct TFileSearchResult {
+    QList<TSearchHit> Hits;
+    bool Cancelled = false;
+    int Replaced = 0;
+    QByteArray NewBytes;      // the file's new bytes when something was replaced
+    TReplaceRefusal Refusal = rrNone;
+};
+
+// Whether the file is text the replacement can be written into byte-exactly.
+TReplaceRefusal CheckReplaceable(const TSearchFile &file, const QString &replacement);
+
+// Searches one file. Without `replace`, every match is a hit. With it, each match is
+// first offered to `confirm` (nullptr: replace all): Yes and "All in this file" replace
+// and record it, No passes over it, Cancel stops at once. `beforeFirstReplace` runs once
+// before the first replacement; false stops the search (the file is not written).
+// A file that cannot be written byte-exactly gets no replacements: its matches are hits
+// and Refusal says why.
+struct TFileSearchRequest {
+    const TTextFinder *Finder = nullptr;
+    const QString *Replacement = nullptr; // nullptr: search only
+    std::function<TMatchAnswer(const QString &line)> Confirm;
+    std::function<bool()> BeforeFirstReplace;
+};
+TFileSearchResult SearchFile(TSearchFile &file, const TFileSearchRequest &request);

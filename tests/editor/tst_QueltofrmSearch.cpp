@@ -1,0 +1,619 @@
+#include "editor/FileReplDlg.h"
+#include "editor/ProjectCommands.h"
+#include "editor/Queltofrm.h"
+#include "editor/QueltofrmSearch.h"
+#include "editor/StartScreen.h"
+#include "editor/UpperPanel.h"
+#include "foundation/dialogs/HListBox.h"
+#include "foundation/PathUtils.h"
+#include "platform/SynUnicode.h"
+#include "platform/Win1252.h"
+#include "support/TestProgram.h"
+#include "support/TestSupport.h"
+#include "support/TransferDialogDriver.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <functional>
+
+using TestSupport::readAll;
+using TestSupport::writeAll;
+
+namespace {
+
+using TStep = std::function<void(QWidget *modal)>;
+
+// Answers the next modal windows one after the other.
+void answerModals(QList<TStep> steps)
+{
+    if (steps.isEmpty())
+        return;
+    const TStep first = steps.takeFirst();
+    TransferDialogDriver::OnNextModal([first, steps](QWidget *modal) {
+        answerModals(steps);
+        first(modal);
+    });
+}
+
+void clickButton(QWidget *modal, const QString &caption)
+{
+    for (QAbstractButton *b : modal->findChildren<QAbstractButton *>()) {
+        if (b->text().remove(QLatin1Char('&')) == caption) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable("no button " + caption + " in " + modal->objectName()));
+}
+
+TStep pressButton(const QString &caption, QString *text = nullptr)
+{
+    return [caption, text](QWidget *modal) {
+        if (text)
+            *text = TransferDialogDriver::MessageText(modal);
+        clickButton(modal, caption);
+    };
+}
+
+// Answers the replace dialog with a modal result, recording what it showed.
+TStep replaceAnswer(int result, QStringList *shown)
+{
+    return [result, shown](QWidget *modal) {
+        auto *dlg = qobject_cast<TFileReplaceDialog *>(modal);
+        QVERIFY2(dlg, modal->metaObject()->className());
+        *shown << QFileInfo(dlg->findChild<QLabel *>("laFile")->toolTip()).fileName() + ": "
+                      + dlg->findChild<QPlainTextEdit *>("meLine")->toPlainText() + " ["
+                      + dlg->findChild<QLineEdit *>("edFrom")->text() + ">"
+                      + dlg->findChild<QLineEdit *>("edTo")->text() + "]";
+        QTest::mouseClick(dlg->Button(result), Qt::LeftButton);
+    };
+}
+
+// Check boxes and radio buttons react to clicks on their indicator and label only.
+void clickBox(QAbstractButton *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+QByteArray enc(const QString &text, TSynEncoding e, bool bom)
+{
+    return SynUnicode::Encode(text, e, bom);
+}
+
+} // namespace
+
+class tst_QueltofrmSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void pageTakesTheUpperPanel();
+    void searchFolderTreeWithMasks();
+    void replaceChangesOnlyTheMatches();
+    void readOnlyFileEndsTheReplace();
+    void confirmationInTheDialog();
+    void cancelKeepsTheFile();
+    void missingFolderAndIllegalMask();
+    void unwritableReplacementIsNamed();
+    void escapeAndClosingStopTheSearch();
+    void folderListChoosesThisDirectory();
+    void historiesComeBackAfterRestart();
+    void folderButtonChoosesInThePicker();
+    void openFilesAndProjectScopes();
+    void exportRunsTheSearchFirstAndAsksBeforeOverwriting();
+    void enterStartsOnlyOnThePage();
+    void openHitAtItsPlace();
+    void anchorsOfTheProjectAndExport();
+
+private:
+    THauptForm *start();
+    QWidget *page() const { return m_form->SearchPages()->SearchPage(); }
+    template <typename T> T *child(const char *name) const
+    {
+        for (QWidget *w : {m_form->SearchPages()->SearchPage(), m_form->SearchPages()->AnchorPage(),
+                           m_form->SearchPages()->ResultsPage()})
+            if (T *c = w->findChild<T *>(QString::fromLatin1(name)))
+                return c;
+        return nullptr;
+    }
+    QString file(const QString &name, const QByteArray &bytes) const
+    {
+        const QString path = m_dir->filePath(name);
+        writeAll(path, bytes);
+        return path;
+    }
+    // Search page set to "This directory".
+    void searchIn(const QString &folder, const QString &what, const QString &types, bool subDirs);
+    void setReplace(bool on, const QString &by = QString(), bool confirm = false);
+    void clickStart() { QTest::mouseClick(child<QPushButton>("btnStartSearch"), Qt::LeftButton); }
+    QStringList tree(const char *name) const;
+    QString status(const char *name = "laSearchStatus") const { return child<QLabel>(name)->text(); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TTestProgram> m_program;
+    THauptForm *m_form = nullptr;
+};
+
+void tst_QueltofrmSearch::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_program = std::make_unique<TTestProgram>(*m_dir);
+}
+
+void tst_QueltofrmSearch::cleanup()
+{
+    m_program.reset();
+    m_dir.reset();
+    m_form = nullptr;
+}
+
+THauptForm *tst_QueltofrmSearch::start()
+{
+    m_form = m_program->Start();
+    if (m_form) {
+        m_form->show();
+        m_form->SearchPages()->DialogPos = [] { return QPoint(100, 100); };
+        m_form->LeftPages()->setCurrentWidget(page());
+    }
+    return m_form;
+}
+
+void tst_QueltofrmSearch::searchIn(const QString &folder, const QString &what, const QString &types, bool subDirs)
+{
+    child<THistoryCombo>("hcSearch")->SetText(what);
+    clickBox(child<QRadioButton>("rbSearchFolder"));
+    child<THistoryCombo>("hcSearchDir")->SetText(folder);
+    child<THistoryCombo>("hcSearchTypes")->SetText(types);
+    child<QCheckBox>("cbSearchSubDir")->setChecked(subDirs);
+}
+
+void tst_QueltofrmSearch::setReplace(bool on, const QString &by, bool confirm)
+{
+    auto *box = child<QCheckBox>("cbReplace");
+    if (box->isChecked() != on)
+        clickBox(box);
+    child<THistoryCombo>("hcReplace")->SetText(by);
+    child<QCheckBox>("cbConfirm")->setChecked(confirm);
+}
+
+QStringList tst_QueltofrmSearch::tree(const char *name) const
+{
+    QStringList out;
+    auto *t = child<QTreeWidget>(name);
+    for (int i = 0; i < t->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *f = t->topLevelItem(i);
+        out << f->text(0).mid(f->text(0).startsWith(m_dir->path()) ? m_dir->path().size() + 1 : 0);
+        for (int c = 0; c < f->childCount(); ++c)
+            out << "  " + f->child(c)->text(0);
+    }
+    return out;
+}
+
+void tst_QueltofrmSearch::pageTakesTheUpperPanel()
+{
+    QVERIFY(start());
+    QCOMPARE(m_form->UpperPanel()->CurrentPage(), m_form->SearchPages()->ResultsPage());
+    QVERIFY(m_form->UpperPanel()->PagesHeight() > 0);
+    QVERIFY(!m_form->MacroButton()->isEnabled());
+    QCOMPARE(child<THistoryCombo>("hcSearchDir")->Text(), m_form->HtmPath());
+    m_form->LeftPages()->setCurrentIndex(0);
+    QVERIFY(m_form->UpperPanel()->CurrentPage() != m_form->SearchPages()->ResultsPage());
+    QVERIFY(m_form->MacroButton()->isEnabled());
+}
+
+void tst_QueltofrmSearch::searchFolderTreeWithMasks()
+{
+    file("t/a.htm", "<p>Haus und Haus</p>\r\n");
+    file("t/~a.htm", "Haus\r\n");
+    file("t/b.css", "/* Haus */\n");
+    file("t/c.txt", "Haus\n");
+    file("t/Z/deep.html", "x\n\n\n\n\n\n\n\n\nx\nHaus\n");
+    file("t/bin.html", QByteArray("Haus\0\1", 6));
+    QVERIFY(start());
+    searchIn(m_dir->filePath("t"), "haus", "htm*,css", true);
+    clickStart();
+    QCOMPARE(tree("tvSearchresults"), (QStringList{"t/a.htm", "  1: <p>|Haus| und Haus</p>",
+                                                   "  1: <p>Haus und |Haus|</p>", "t/b.css", "  1: /* |Haus| */",
+                                                   "t/Z/deep.html", "  11: |Haus|"}));
+    QCOMPARE(status(), QString("4 matches found in\n3 file(s)!\n1 file(s) skipped: not text or not readable"));
+    // without subfolders, case-sensitive
+    clickBox(child<QCheckBox>("cbCase"));
+    searchIn(m_dir->filePath("t"), "haus", "htm*,css", false);
+    clickStart();
+    QCOMPARE(status(), QString("Found no matches\n1 file(s) skipped: not text or not readable"));
+    QCOMPARE(tree("tvSearchresults"), QStringList());
+}
+
+void tst_QueltofrmSearch::replaceChangesOnlyTheMatches()
+{
+    struct TCase {
+        const char *name;
+        QString text;
+        TSynEncoding e;
+        bool bom;
+    };
+    const QList<TCase> cases = {
+        {"r/utf8bom.html", "Haus\r\nein Haus\n", seUTF8, true},
+        {"r/utf8.html", "<b>Haus</b>\nH\u00e4user", seUTF8, false},
+        {"r/le.html", "Haus\r\nHaus\r\n", seUTF16LE, true},
+        {"r/be.html", "\u00e9 Haus\rHaus\n", seUTF16BE, true},
+        {"r/ansi.html", "caf\u00e9 Haus\r\n\r\n", seAnsi, false},
+    };
+    for (const TCase &c : cases)
+        file(c.name, enc(c.text, c.e, c.bom));
+    const QByteArray tilde = enc("Haus\r\n", seUTF8, false);
+    file("r/~copy.html", tilde);
+    const QByteArray binary("Haus\0", 5);
+    file("r/bin.html", binary);
+    const QString target = file("outside/target.html", "a Haus b\n");
+    QVERIFY(QFile::link(target, m_dir->filePath("r/link.html")));
+    QVERIFY(start());
+    // an open document of a changed file reads it again
+    QVERIFY(m_form->OpenFile(m_dir->filePath("r/utf8.html")));
+    m_form->LeftPages()->setCurrentWidget(page());
+    searchIn(m_dir->filePath("r"), "Haus", "html", false);
+    child<QCheckBox>("cbWord")->setChecked(true);
+    setReplace(true, "H\u00fctte", false);
+    QString question;
+    answerModals({pressButton("Yes", &question)});
+    clickStart();
+    QCOMPARE(question, QString("Are you sure to change the selected files?"));
+    for (const TCase &c : cases) {
+        const QByteArray expected = enc(QString(c.text).replace("Haus", "H\u00fctte"), c.e, c.bom);
+        QCOMPARE(readAll(m_dir->filePath(c.name)), expected);
+    }
+    QCOMPARE(readAll(m_dir->filePath("r/~copy.html")), tilde);
+    QCOMPARE(readAll(m_dir->filePath("r/bin.html")), binary);
+    QVERIFY(QFileInfo(m_dir->filePath("r/link.html")).isSymLink());
+    // plain ASCII is detected as Windows-1252
+    QCOMPARE(readAll(target), QByteArray("a H\xfctte b\n"));
+    QCOMPARE(status(), QString("9 matches found in\n6 file(s)!\n1 file(s) skipped: not text or not readable"));
+    QVERIFY(tree("tvSearchresults").contains("  1: caf\u00e9 |H\u00fctte|"));
+    QCOMPARE(m_form->ActiveDocument()->TextBuffer()->Text(), QString("<b>H\u00fctte</b>\nH\u00e4user"));
+}
+
+void tst_QueltofrmSearch::readOnlyFileEndsTheReplace()
+{
+    const QString a = file("ro/a.html", "Haus\n");
+    const QString b = file("ro/b.html", "Haus\n");
+    const QString c = file("ro/c.html", "Haus\n");
+    QVERIFY(QFile::setPermissions(b, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    QVERIFY(start());
+    searchIn(m_dir->filePath("ro"), "Haus", "html", false);
+    setReplace(true, "Hof", false);
+    QString error;
+    answerModals({pressButton("Yes"), pressButton("OK", &error)});
+    clickStart();
+    QVERIFY2(error.contains(b) && error.contains("Permission denied"), qPrintable(error));
+    QCOMPARE(readAll(a), QByteArray("Hof\n"));
+    QCOMPARE(readAll(b), QByteArray("Haus\n"));
+    QCOMPARE(readAll(c), QByteArray("Haus\n"));
+    QVERIFY(!(QFileInfo(b).permissions() & QFileDevice::WriteOwner));
+    QCOMPARE(status(), QString("Searching was cancelled!"));
+}
+
+void tst_QueltofrmSearch::confirmationInTheDialog()
+{
+    const QString p1 = file("c/p1.html", "x Haus y\nHaus, Haus\n");
+    const QString p2 = file("c/p2.html", "Haus Haus\n");
+    const QString p3 = file("c/p3.html", "Haus Haus\n");
+    QVERIFY(start());
+    searchIn(m_dir->filePath("c"), "Haus", "html", false);
+    setReplace(true, "Hof", true);
+    QStringList shown;
+    // "All in this file" holds for p2 only: p3 asks again from its first match
+    answerModals({pressButton("Yes"), replaceAnswer(6, &shown), replaceAnswer(7, &shown), replaceAnswer(6, &shown),
+                  replaceAnswer(12, &shown), replaceAnswer(7, &shown), replaceAnswer(7, &shown)});
+    clickStart();
+    QCOMPARE(shown, (QStringList{"p1.html: x Haus y [Haus>Hof]", "p1.html: Haus, Haus [Haus>Hof]",
+                                 "p1.html: Haus, Haus [Haus>Hof]", "p2.html: Haus Haus [Haus>Hof]",
+                                 "p3.html: Haus Haus [Haus>Hof]", "p3.html: Haus Haus [Haus>Hof]"}));
+    QCOMPARE(readAll(p3), QByteArray("Haus Haus\n"));
+    QCOMPARE(readAll(p1), QByteArray("x Hof y\nHaus, Hof\n"));
+    QCOMPARE(readAll(p2), QByteArray("Hof Hof\n"));
+    QCOMPARE(status(), QString("4 matches found in\n2 file(s)!"));
+    QCOMPARE(tree("tvSearchresults"), (QStringList{"c/p1.html", "  1: x |Hof| y", "  2: Haus, |Hof|", "c/p2.html",
+                                                   "  1: |Hof| Haus", "  1: Hof |Hof|"}));
+}
+
+void tst_QueltofrmSearch::cancelKeepsTheFile()
+{
+    const QString p1 = file("c/p1.html", "Haus Haus\n");
+    const QString p2 = file("c/p2.html", "Haus\n");
+    QVERIFY(start());
+    searchIn(m_dir->filePath("c"), "Haus", "html", false);
+    setReplace(true, "Hof", true);
+    QStringList shown;
+    answerModals({pressButton("Yes"), replaceAnswer(6, &shown), replaceAnswer(2, &shown)});
+    clickStart();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(readAll(p1), QByteArray("Haus Haus\n"));
+    QCOMPARE(readAll(p2), QByteArray("Haus\n"));
+    QCOMPARE(status(), QString("Searching was cancelled!"));
+    QCOMPARE(tree("tvSearchresults"), QStringList());
+}
+
+void tst_QueltofrmSearch::missingFolderAndIllegalMask()
+{
+    file("m/a.html", "Haus\n");
+    QVERIFY(start());
+    searchIn(m_dir->filePath("gone"), "Haus", "html", false);
+    QString error;
+    answerModals({pressButton("OK", &error)});
+    clickStart();
+    QVERIFY2(error.contains("Directory:\n" + m_dir->filePath("gone") + "\nnot found!")
+                 || error.contains("Directory:\r\n" + m_dir->filePath("gone") + "\r\nnot found!"),
+             qPrintable(error));
+    QCOMPARE(tree("tvSearchresults"), QStringList());
+    QCOMPARE(status(), QString("Found no matches"));
+
+    // an illegal mask searches nothing (the filter would pass everything)
+    searchIn(m_dir->filePath("m"), "Haus", "[htm", false);
+    answerModals({pressButton("OK", &error)});
+    clickStart();
+    QCOMPARE(error, QString("Illegal mask!"));
+    QCOMPARE(tree("tvSearchresults"), QStringList());
+}
+
+void tst_QueltofrmSearch::unwritableReplacementIsNamed()
+{
+    const QString ansi = file("u/ansi.html", "caf\xe9 Haus\r\n");
+    const QString utf8 = file("u/utf8.html", "caf\xc3\xa9 Haus\r\n");
+    QVERIFY(start());
+    searchIn(m_dir->filePath("u"), "Haus", "html", false);
+    setReplace(true, "\u03a9", false);
+    answerModals({pressButton("Yes")});
+    clickStart();
+    QCOMPARE(readAll(ansi), QByteArray("caf\xe9 Haus\r\n"));
+    QCOMPARE(readAll(utf8), QByteArray("caf\xc3\xa9 \xce\xa9\r\n"));
+    QVERIFY2(status().endsWith("Not changed (the replacement cannot be written in the file's encoding): " + ansi),
+             qPrintable(status()));
+}
+
+void tst_QueltofrmSearch::escapeAndClosingStopTheSearch()
+{
+    for (int i = 0; i < 5; ++i)
+        file(QString("s/f%1.html").arg(i), "Haus\n");
+    QVERIFY(start());
+    searchIn(m_dir->filePath("s"), "Haus", "html", false);
+    // Escape arrives while the first file is done
+    QCoreApplication::postEvent(child<QTreeWidget>("tvSearchresults"),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    clickStart();
+    QCOMPARE(status(), QString("Searching was cancelled!"));
+    QCOMPARE(tree("tvSearchresults").size(), 2);
+    // closing the window stops the search, then the window closes
+    QMetaObject::invokeMethod(m_form, &QWidget::close, Qt::QueuedConnection);
+    clickStart();
+    QCOMPARE(status(), QString("Searching was cancelled!"));
+    QTRY_VERIFY(!m_form->isVisible());
+}
+
+void tst_QueltofrmSearch::folderListChoosesThisDirectory()
+{
+    QVERIFY(start());
+    auto *dirs = child<THistoryCombo>("hcSearchDir");
+    dirs->AddItem(m_dir->path());
+    clickBox(child<QRadioButton>("rbSearchProject"));
+    QVERIFY(!child<QRadioButton>("rbSearchFolder")->isChecked());
+    dirs->showPopup();
+    dirs->hidePopup();
+    QTRY_VERIFY(child<QRadioButton>("rbSearchFolder")->isChecked());
+    QVERIFY(child<QCheckBox>("cbSearchSubDir")->isEnabled());
+}
+
+void tst_QueltofrmSearch::historiesComeBackAfterRestart()
+{
+    file("h/a.html", "Haus\n");
+    QVERIFY(start());
+    for (int i = 0; i < 17; ++i) {
+        searchIn(m_dir->filePath("h"), QString("Haus%1").arg(i), "htm*,css", false);
+        clickStart();
+    }
+    setReplace(true, "Hof");
+    m_program->Stop();
+    QVERIFY(start());
+    auto *search = child<THistoryCombo>("hcSearch");
+    QCOMPARE(search->count(), 15);
+    QCOMPARE(search->itemText(0), QString("Haus16"));
+    QCOMPARE(search->Text(), QString("Haus16"));
+    QCOMPARE(child<THistoryCombo>("hcSearchTypes")->itemText(0), QString("htm*,css"));
+    QCOMPARE(child<THistoryCombo>("hcSearchDir")->itemText(0), m_dir->filePath("h"));
+    QVERIFY(child<QCheckBox>("cbReplace")->isChecked());
+}
+
+void tst_QueltofrmSearch::folderButtonChoosesInThePicker()
+{
+    const QString folder = m_dir->filePath("picked");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(start());
+    clickBox(child<QRadioButton>("rbSearchProject"));
+    QString title;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        title = modal->windowTitle();
+        TransferDialogDriver::ChooseFolder(modal, folder);
+    });
+    QTest::mouseClick(child<QToolButton>("btnSearchDir"), Qt::LeftButton);
+    QCOMPARE(title, QString("Directory for search and replace"));
+    QCOMPARE(QDir::cleanPath(child<THistoryCombo>("hcSearchDir")->Text()), folder);
+    QVERIFY(child<QRadioButton>("rbSearchFolder")->isChecked());
+    QCOMPARE(child<THistoryCombo>("hcSearchTypes")->Text(), QString("htm*"));
+}
+
+void tst_QueltofrmSearch::openFilesAndProjectScopes()
+{
+    const QString a = file("open/a.html", "Haus\n");
+    const QString tilde = file("open/~b.html", "Haus\n");
+    const QString css = file("open/s.css", "Haus\n");
+    QVERIFY(start());
+    for (const QString &f : {a, tilde, css})
+        QVERIFY(m_form->OpenFile(f));
+    m_form->NewDocument(ftHtml, false); // unsaved: nothing on disk to search
+    QVERIFY(m_form->OpenFile(a));
+    m_form->LeftPages()->setCurrentIndex(0);
+    m_form->LeftPages()->setCurrentWidget(page());
+    clickBox(child<QRadioButton>("rbSearchOpen"));
+    QCOMPARE(child<THistoryCombo>("hcSearchTypes")->Text(), QString("html"));
+    child<THistoryCombo>("hcSearch")->SetText("Haus");
+    clickStart();
+    // "~" files count in this scope; the style sheet does not pass "html"
+    QCOMPARE(tree("tvSearchresults"), (QStringList{"open/a.html", "  1: |Haus|", "open/~b.html", "  1: |Haus|"}));
+
+    writeAll(m_form->HtmPath() + "p/in.htm", "Haus\n");
+    writeAll(m_form->HtmPath() + "p/~no.htm", "Haus\n");
+    clickBox(child<QRadioButton>("rbSearchProject"));
+    QVERIFY(!child<QCheckBox>("cbSearchSubDir")->isEnabled());
+    child<THistoryCombo>("hcSearchTypes")->SetText("htm*");
+    clickStart();
+    QCOMPARE(tree("tvSearchresults"), (QStringList{m_form->HtmPath().mid(m_dir->path().size() + 1) + "p/in.htm",
+                                                   "  1: |Haus|"}));
+}
+
+void tst_QueltofrmSearch::exportRunsTheSearchFirstAndAsksBeforeOverwriting()
+{
+    const QString a = file("x/page.html", "<a name=\"n\">N</a>\n");
+    const QString out = m_dir->filePath("x/page.txt");
+    writeAll(out, "old");
+    QVERIFY(start());
+    QVERIFY(m_form->OpenFile(a));
+    m_form->LeftPages()->setCurrentWidget(m_form->SearchPages()->AnchorPage());
+    QString proposed;
+    m_form->SaveFileName = [&](const QString &, const QString &, const QString &name, const QString &,
+                               const QString &) {
+        proposed = name;
+        return out;
+    };
+    QString question;
+    answerModals({pressButton("No", &question)});
+    QTest::mouseClick(child<QToolButton>("btnExportAnchors"), Qt::LeftButton);
+    QCOMPARE(proposed, QString("page.txt"));
+    QVERIFY2(question.contains("already exists"), qPrintable(question));
+    QCOMPARE(readAll(out), QByteArray("old"));
+    QCOMPARE(tree("tvAnchors"), (QStringList{"x/page.html", "  |n| (1): N"}));
+    QVERIFY(child<QTreeWidget>("tvAnchors")->topLevelItem(0)->isExpanded());
+    answerModals({pressButton("Yes")});
+    QTest::mouseClick(child<QToolButton>("btnExportAnchors"), Qt::LeftButton);
+    QVERIFY(readAll(out).contains("  File: " + QFile::encodeName(a) + "\r\n    -> n (1): N\r\n"));
+}
+
+void tst_QueltofrmSearch::enterStartsOnlyOnThePage()
+{
+    const QString doc = file("e/doc.html", "Haus\r\n");
+    QVERIFY(start());
+    QVERIFY(m_form->OpenFile(doc));
+    m_form->LeftPages()->setCurrentWidget(page());
+    searchIn(m_dir->filePath("e"), "Haus", "html", false);
+    auto *edit = child<THistoryCombo>("hcSearch")->lineEdit();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(status(), QString("1 matches found in\n1 file(s)!"));
+    QCOMPARE(child<THistoryCombo>("hcSearch")->Text(), QString("Haus"));
+    child<QTreeWidget>("tvSearchresults")->clear();
+    TSynEdit *ed = m_form->ActiveDocument()->TextBuffer();
+    ed->SetCaretXY({5, 1});
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_Return);
+    QCOMPARE(ed->LineCount(), 3);
+    QCOMPARE(tree("tvSearchresults"), QStringList());
+}
+
+void tst_QueltofrmSearch::openHitAtItsPlace()
+{
+    const QString f = file("o/page.html", "<p>\r\n  zwei Haus\r\n</p>\r\n");
+    QVERIFY(start());
+    searchIn(m_dir->filePath("o"), "Haus", "html", false);
+    clickStart();
+    auto *t = child<QTreeWidget>("tvSearchresults");
+    QCOMPARE(t->topLevelItemCount(), 1);
+    t->setCurrentItem(t->topLevelItem(0)->child(0));
+    QTest::mouseClick(child<QToolButton>("btnOpenHit"), Qt::LeftButton);
+    TMDIForm *doc = m_form->ActiveDocument();
+    QVERIFY(doc);
+    QCOMPARE(doc->TextName(), f);
+    QCOMPARE(doc->TextBuffer()->BlockBegin(), (TBufferCoord{8, 2}));
+    QCOMPARE(doc->TextBuffer()->BlockEnd(), (TBufferCoord{12, 2}));
+    QCOMPARE(doc->TextBuffer()->SelText(), QString("Haus"));
+
+    // a double-click on the file node opens it at its start
+    doc->TextBuffer()->SetCaretXY({3, 3});
+    QTreeWidgetItem *node = t->topLevelItem(0);
+    const QRect r = t->visualItemRect(node);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, r.center());
+    QCOMPARE(m_form->ActiveDocument()->TextBuffer()->CaretXY(), (TBufferCoord{1, 1}));
+}
+
+void tst_QueltofrmSearch::anchorsOfTheProjectAndExport()
+{
+    QVERIFY(start());
+    const QString root = m_form->HtmPath();
+    QVERIFY(!root.isEmpty());
+    writeAll(root + "a.html", "<html>\r\n<body>\r\n<a name=\"zeta\">Zeta</a>\r\n<A\r\n NAME=\"top\"><b>Start</b> hier</A>\r\n");
+    writeAll(root + "sub/b.html", "<a name=\"\u00e4\">\u00c4rger</a>\n");
+    writeAll(root + "~c.html", "<a name=\"no\">x</a>\n");
+    m_form->LeftPages()->setCurrentWidget(m_form->SearchPages()->AnchorPage());
+    clickBox(child<QRadioButton>("rbAnchorProject"));
+    clickBox(child<QRadioButton>("rbSortAlpha"));
+    QTest::mouseClick(child<QPushButton>("btnSearchAnchors"), Qt::LeftButton);
+    const TProjectInfo *project = m_form->Projects()->ActProject();
+    const QString base = project ? project->ProjPath : QString();
+    auto shown = [&](const QString &name) { return ProjectRootHolds(base, root + name) ? RelativePath(base, root + name) : root + name; };
+    QCOMPARE(tree("tvAnchors"), (QStringList{shown("sub/b.html"), "  |\u00e4| (1): \u00c4rger", shown("a.html"),
+                                             "  |top| (5): Start hier", "  |zeta| (3): Zeta"}));
+    QCOMPARE(status("laAnchorStatus"), QString("3 anchor(s) found in 2 file(s)!"));
+
+    // double-click on an anchor opens its file with the name selected
+    auto *t = child<QTreeWidget>("tvAnchors");
+    t->expandAll();
+    QTreeWidgetItem *top = t->topLevelItem(1)->child(0);
+    t->scrollToItem(top);
+    t->setCurrentItem(top);
+    const QRect r = t->visualItemRect(top);
+    QVERIFY(t->viewport()->rect().contains(r.center()));
+    QSignalSpy dbl(t, &QTreeWidget::itemDoubleClicked);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, r.center());
+    QCOMPARE(dbl.count(), 1);
+    QVERIFY(m_form->ActiveDocument());
+    QCOMPARE(m_form->ActiveDocument()->TextName(), root + "a.html");
+    QCOMPARE(m_form->ActiveDocument()->TextBuffer()->SelText(), QString("top"));
+
+    const QString out = m_dir->filePath("anchors.txt");
+    m_form->SaveFileName = [&](const QString &title, const QString &, const QString &, const QString &,
+                               const QString &) { return title == "Save anchor list to" ? out : QString(); };
+    QTest::mouseClick(child<QToolButton>("btnExportAnchors"), Qt::LeftButton);
+    const QString projectName = project ? project->ProjName : QString();
+    const QStringList expected = {"Project: " + projectName,
+                                  QString(9 + projectName.size(), '='),
+                                  "Directory: " + base,
+                                  "",
+                                  "Local anchors:",
+                                  "--------------",
+                                  "  File: " + shown("sub/b.html"),
+                                  "    -> \u00e4 (1): \u00c4rger",
+                                  "",
+                                  "  File: " + shown("a.html"),
+                                  "    -> top (5): Start hier",
+                                  "    -> zeta (3): Zeta",
+                                  ""};
+    QCOMPARE(Win1252::decode(readAll(out)).split("\r\n"), expected);
+}
+
+QTEST_MAIN(tst_QueltofrmSearch)
+#include "tst_QueltofrmSearch.moc"

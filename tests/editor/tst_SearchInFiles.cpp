@@ -1,0 +1,393 @@
+#include "editor/SearchInFiles.h"
+#include "foundation/TextFilter.h"
+#include "platform/SynEdit.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using TestSupport::readAll;
+using TestSupport::writeAll;
+
+namespace {
+
+QByteArray encoded(const QString &text, TSynEncoding enc, bool bom)
+{
+    return SynUnicode::Encode(text, enc, bom);
+}
+
+// "12,3-12,7" for every match of the engine.
+QString engineMatches(const QString &text, const QString &what, bool matchCase, bool word)
+{
+    const TTextFinder finder(what, TSearchOptions{matchCase, word});
+    TLineCursor lines(text);
+    QStringList out;
+    qsizetype p = 0;
+    while ((p = finder.FindNext(text, p)) >= 0) {
+        const TBufferCoord a = lines.CoordOf(p);
+        const TBufferCoord b = lines.CoordOf(p + finder.Length());
+        out << QStringLiteral("%1,%2-%3,%4").arg(a.Line).arg(a.Char).arg(b.Line).arg(b.Char);
+        p += finder.Length();
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+// The same through the real editor control's search.
+QString editorMatches(const QString &text, const QString &what, bool matchCase, bool word)
+{
+    TSynEdit ed;
+    ed.SetText(text);
+    ed.SetCaretXY({1, 1});
+    QStringList out;
+    const int options = (matchCase ? ssoMatchCase : 0) | (word ? ssoWholeWord : 0);
+    while (ed.SearchReplace(what, QString(), options) > 0) {
+        const TBufferCoord a = ed.BlockBegin();
+        const TBufferCoord b = ed.BlockEnd();
+        out << QStringLiteral("%1,%2-%3,%4").arg(a.Line).arg(a.Char).arg(b.Line).arg(b.Char);
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class tst_SearchInFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void collectFiles_data();
+    void collectFiles();
+    void loadKinds_data();
+    void loadKinds();
+    void matchesAsTheEditorFinds_data();
+    void matchesAsTheEditorFinds();
+    void byteLookNeverMissesAMatch_data();
+    void byteLookNeverMissesAMatch();
+    void hitLines_data();
+    void hitLines();
+    void replaceChangesOnlyMatchedBytes_data();
+    void replaceChangesOnlyMatchedBytes();
+    void replaceRefusedFilesStayUnchanged_data();
+    void replaceRefusedFilesStayUnchanged();
+    void confirmationAnswers_data();
+    void confirmationAnswers();
+};
+
+void tst_SearchInFiles::collectFiles_data()
+{
+    QTest::addColumn<QString>("masks");
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("htm* recursive: subfolders first, no ~, link to file kept, linked folder not entered")
+        << "htm*" << true
+        << QStringList{"sub/deep/d.htm", "sub/b.html", "a.htm", "link.html", "x.HTML"};
+    QTest::newRow("two masks") << "htm*|css" << false
+                               << QStringList{"a.htm", "link.html", "s.css", "x.HTML"};
+    QTest::newRow("top folder only") << "html" << false << QStringList{"link.html", "x.HTML"};
+}
+
+void tst_SearchInFiles::collectFiles()
+{
+    QFETCH(QString, masks);
+    QFETCH(bool, recursive);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("root"));
+    for (const char *name : {"root/a.htm", "root/~a.htm", "root/x.HTML", "root/s.css", "root/n.txt",
+                             "root/sub/b.html", "root/sub/~c.html", "root/sub/deep/d.htm", "outside/o.html",
+                             "outside/folder/f.html"})
+        QVERIFY(writeAll(dir.filePath(QString::fromLatin1(name)), "x"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside/o.html")), root + QStringLiteral("/link.html")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside/folder")), root + QStringLiteral("/linkdir")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside/gone.html")), root + QStringLiteral("/dangling.html")));
+    QVERIFY(mkfifo(QFile::encodeName(root + QStringLiteral("/pipe.html")).constData(), 0600) == 0);
+
+    TTextFilter filter(false, true);
+    filter.SetMode(fmInclude);
+    filter.SetFilter(masks);
+    QStringList list;
+    CollectFiles(root, QString(), list, recursive, filter);
+    QStringList relative;
+    for (const QString &f : std::as_const(list))
+        relative << f.mid(root.size() + 1);
+    QCOMPARE(relative, expected);
+}
+
+void tst_SearchInFiles::loadKinds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("load");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("bom");
+    QTest::addColumn<QString>("text");
+    const QString t = QStringLiteral("K\u00e4se\r\n");
+    QTest::newRow("UTF-8 with BOM") << encoded(t, seUTF8, true) << int(slOk) << int(seUTF8) << true << t;
+    QTest::newRow("UTF-8 without BOM") << encoded(t, seUTF8, false) << int(slOk) << int(seUTF8) << false << t;
+    QTest::newRow("UTF-16 LE") << encoded(t, seUTF16LE, true) << int(slOk) << int(seUTF16LE) << true << t;
+    QTest::newRow("UTF-16 BE") << encoded(t, seUTF16BE, true) << int(slOk) << int(seUTF16BE) << true << t;
+    QTest::newRow("Windows-1252") << encoded(t, seAnsi, false) << int(slOk) << int(seAnsi) << false << t;
+    QTest::newRow("NUL byte: not text") << QByteArray("<p>\0x</p>", 9) << int(slNotText) << 0 << false << QString();
+    QTest::newRow("UTF-16 without BOM: not text")
+        << encoded(t, seUTF16LE, false) << int(slNotText) << 0 << false << QString();
+}
+
+void tst_SearchInFiles::loadKinds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, load);
+    QFETCH(int, encoding);
+    QFETCH(bool, bom);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("f.html"));
+    QVERIFY(writeAll(name, bytes));
+    TSearchFile file;
+    QCOMPARE(int(LoadSearchFile(name, file)), load);
+    if (load != slOk)
+        return;
+    QCOMPARE(int(file.Detected.encoding), encoding);
+    QCOMPARE(file.Detected.hasBom, bom);
+    QCOMPARE(file.Text, text);
+    QCOMPARE(int(LoadSearchFile(dir.filePath(QStringLiteral("none.html")), file)), int(slMissing));
+}
+
+void tst_SearchInFiles::matchesAsTheEditorFinds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("word");
+    QTest::addColumn<int>("count"); // matches both must find
+    QTest::newRow("ignoring case") << "Haus haus HAUS" << "haus" << false << false << 3;
+    QTest::newRow("matching case") << "Haus haus HAUS" << "haus" << true << false << 1;
+    QTest::newRow("whole words skip parts") << "Haus Hausboot Bootshaus Haus." << "Haus" << true << true << 2;
+    QTest::newRow("underscore and digits are word characters") << "a_b ab1 ab _ab ab" << "ab" << true << true << 2;
+    QTest::newRow("umlauts are word characters") << "\u00e4ab ab\u00e4 ab" << "ab" << true << true << 1;
+    QTest::newRow("punctuation word") << "a<<b < c <<" << "<" << true << true << 1;
+    QTest::newRow("CR LF, LF and CR lines") << "x\r\nab\nab\rab ab" << "ab" << true << true << 4;
+    QTest::newRow("surrogate pair counts two units") << "\U0001F600ab ab \U0001F600 ab" << "ab" << true << false << 3;
+    QTest::newRow("non-breaking space ends a word") << "ab\u00a0ab" << "ab" << true << true << 2;
+    QTest::newRow("blank at the start of the search text") << "a b  b" << " b" << true << true << 0;
+}
+
+void tst_SearchInFiles::matchesAsTheEditorFinds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, what);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, word);
+    QFETCH(int, count);
+    const QString engine = engineMatches(text, what, matchCase, word);
+    QCOMPARE(engine, editorMatches(text, what, matchCase, word));
+    QCOMPARE(engine.isEmpty() ? 0 : int(engine.count(QLatin1Char(' '))) + 1, count);
+}
+
+void tst_SearchInFiles::byteLookNeverMissesAMatch_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("mayMatch");
+    QTest::newRow("ignoring case") << QByteArray("<P>ZEPHYR</P>") << "zephyr" << false << true;
+    QTest::newRow("matching case rules out") << QByteArray("<P>ZEPHYR</P>") << "zephyr" << true << false;
+    QTest::newRow("absent") << QByteArray("<p>lorem ipsum</p>") << "zephyr" << false << false;
+    QTest::newRow("long s folds to s") << QByteArray("Hau\xc5\xbf") << "haus" << false << true;
+    QTest::newRow("Kelvin sign folds to k") << QByteArray("\xe2\x84\xaaorb") << "korb" << false << true;
+    QTest::newRow("UTF-16 is always decoded") << SynUnicode::Encode("zephyr", seUTF16LE, true) << "zephyr" << false
+                                              << true;
+    QTest::newRow("Windows-1252 letters") << QByteArray("caf\xe9 zephyr") << "ZEPHYR" << false << true;
+}
+
+void tst_SearchInFiles::byteLookNeverMissesAMatch()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, what);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, mayMatch);
+    const TTextFinder finder(what, TSearchOptions{matchCase, false});
+    QCOMPARE(finder.MayMatchBytes(bytes), mayMatch);
+    TSearchFile file;
+    file.Bytes = bytes;
+    DecodeSearchFile(file);
+    // whatever the decoded text holds, the look at the bytes saw it
+    if (finder.FindNext(file.Text, 0) >= 0)
+        QVERIFY(finder.MayMatchBytes(bytes));
+}
+
+void tst_SearchInFiles::hitLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("hits");  // text of each hit, then "mark" = the framed part
+    QTest::newRow("two matches on one line give two framed hits")
+        << "\t  one Haus, two Haus  \n" << "Haus" << QStringList{"1: one |Haus|, two Haus", "1: one Haus, two |Haus|"};
+    QTest::newRow("bars of the line itself")
+        << "x\r\nif (a || b) c || d\r\n" << "c" << QStringList{"2: if (a || b) |c| || d"};
+    QTest::newRow("line numbers past nine") << QString("x\n").repeated(9) + "a\na\n" << "a"
+                                            << QStringList{"10: |a|", "11: |a|"};
+    QTest::newRow("match at the line's first character keeps its bar")
+        << "  a b" << "a" << QStringList{"1: |a| b"};
+}
+
+void tst_SearchInFiles::hitLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, what);
+    QFETCH(QStringList, hits);
+    TSearchFile file;
+    file.Text = text;
+    const TTextFinder finder(what, TSearchOptions{true, false});
+    TFileSearchRequest request;
+    request.Finder = &finder;
+    const TFileSearchResult r = SearchFile(file, request);
+    QStringList got;
+    for (const TSearchHit &h : r.Hits) {
+        got << h.Text;
+        QCOMPARE(h.Text.mid(h.MarkStart - 1, 1), QStringLiteral("|"));
+        QCOMPARE(h.Text.mid(h.MarkStart, h.MarkLength), what);
+        QCOMPARE(h.Text.mid(h.MarkStart + h.MarkLength, 1), QStringLiteral("|"));
+    }
+    QCOMPARE(got, hits);
+}
+
+void tst_SearchInFiles::replaceChangesOnlyMatchedBytes_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("bom");
+    QTest::addColumn<QString>("lineEnds"); // the line end after each of the three lines
+    const QList<QPair<const char *, QPair<int, bool>>> encodings = {
+        {"UTF-8 BOM", {seUTF8, true}},      {"UTF-8", {seUTF8, false}}, {"UTF-16 LE", {seUTF16LE, true}},
+        {"UTF-16 BE", {seUTF16BE, true}}, {"Windows-1252", {seAnsi, false}}};
+    const QList<QPair<const char *, const char *>> ends = {
+        {"LF", "\n\n\n"}, {"CR LF", "\r\n\r\n\r\n"}, {"mixed", "\r\n\n\r"}, {"no final break", "\r\n\n"}};
+    for (const auto &e : encodings)
+        for (const auto &l : ends)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(e.first), QLatin1String(l.first))))
+                << e.second.first << e.second.second << QString::fromLatin1(l.second);
+}
+
+void tst_SearchInFiles::replaceChangesOnlyMatchedBytes()
+{
+    QFETCH(int, encoding);
+    QFETCH(bool, bom);
+    QFETCH(QString, lineEnds);
+    const QStringList lines = {QStringLiteral("<p>Stra\u00dfe am Haus</p>"), QStringLiteral("Haus, Haush\u00e4lter, \u00e9 Haus"),
+                               QStringLiteral("Ende")};
+    auto build = [&](const QString &word) {
+        QString s;
+        for (int i = 0; i < lines.size(); ++i)
+            s += QString(lines.at(i)).replace(QRegularExpression(QStringLiteral("\\bHaus\\b")), word)
+                + (i < lineEnds.size() ? QString(lineEnds.at(i)) : QString());
+        return s;
+    };
+    const auto enc = TSynEncoding(encoding);
+    const QByteArray before = encoded(build(QStringLiteral("Haus")), enc, bom);
+    const QByteArray after = encoded(build(QStringLiteral("H\u00fctte")), enc, bom);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("f.html"));
+    QVERIFY(writeAll(name, before));
+    TSearchFile file;
+    QCOMPARE(int(LoadSearchFile(name, file)), int(slOk));
+    const TTextFinder finder(QStringLiteral("haus"), TSearchOptions{false, true});
+    const QString repl = QStringLiteral("H\u00fctte");
+    TFileSearchRequest request;
+    request.Finder = &finder;
+    request.Replacement = &repl;
+    const TFileSearchResult r = SearchFile(file, request);
+    QCOMPARE(r.Replaced, 3);
+    QCOMPARE(r.Refusal, rrNone);
+    QCOMPARE(r.NewBytes, after);
+    QCOMPARE(r.Hits.size(), 3);
+    QCOMPARE(r.Hits.at(0).Text, QStringLiteral("1: <p>Stra\u00dfe am |H\u00fctte|</p>"));
+    QCOMPARE(r.Hits.at(2).Pos.BBegin, (TBufferCoord{22, 2}));
+    QCOMPARE(r.Hits.at(2).Pos.BEnd, (TBufferCoord{27, 2}));
+}
+
+void tst_SearchInFiles::replaceRefusedFilesStayUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<int>("refusal");
+    QTest::newRow("Windows-1252 cannot hold the replacement")
+        << QByteArray("caf\xe9 Haus\r\n") << QStringLiteral("\u03a9") << int(rrEncoding);
+    QTest::newRow("Windows-1252 holds the euro sign")
+        << QByteArray("caf\xe9 Haus\r\n") << QStringLiteral("\u20ac") << int(rrNone);
+    QTest::newRow("invalid UTF-8 after the sample")
+        << QByteArray("caf\xc3\xa9 Haus ") + QByteArray(20000, 'x') + QByteArray("\xff Haus")
+        << QStringLiteral("Hof") << int(rrLossy);
+}
+
+void tst_SearchInFiles::replaceRefusedFilesStayUnchanged()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, replacement);
+    QFETCH(int, refusal);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("f.html"));
+    QVERIFY(writeAll(name, bytes));
+    TSearchFile file;
+    QCOMPARE(int(LoadSearchFile(name, file)), int(slOk));
+    const TTextFinder finder(QStringLiteral("Haus"), TSearchOptions{true, true});
+    TFileSearchRequest request;
+    request.Finder = &finder;
+    request.Replacement = &replacement;
+    const TFileSearchResult r = SearchFile(file, request);
+    QCOMPARE(int(r.Refusal), refusal);
+    if (refusal == rrNone) {
+        QCOMPARE(r.Replaced, 1);
+        QCOMPARE(r.NewBytes, QByteArray(bytes).replace("Haus", "\x80"));
+    } else {
+        QCOMPARE(r.Replaced, 0);
+        QVERIFY(r.NewBytes.isEmpty());
+        QVERIFY(!r.Hits.isEmpty()); // the matches are still listed
+    }
+}
+
+void tst_SearchInFiles::confirmationAnswers_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QString>("result");  // empty: cancelled, nothing to write
+    QTest::addColumn<int>("hits");
+    QTest::newRow("yes no yes") << QList<int>{maYes, maNo, maYes} << "b x b x" << 2;
+    QTest::newRow("all in this file after the first no") << QList<int>{maNo, maAllInFile} << "x b b b" << 3;
+    QTest::newRow("cancel drops the file's replacements") << QList<int>{maYes, maCancel} << "" << 0;
+    QTest::newRow("no to all") << QList<int>{maNo, maNo, maNo, maNo} << "x x x x" << 0;
+}
+
+void tst_SearchInFiles::confirmationAnswers()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(QString, result);
+    QFETCH(int, hits);
+    TSearchFile file;
+    file.Bytes = "x x x x";
+    file.Detected = {seAnsi, false};
+    file.Text = QString::fromLatin1(file.Bytes);
+    const TTextFinder finder(QStringLiteral("x"), TSearchOptions{true, true});
+    const QString repl = QStringLiteral("b");
+    TFileSearchRequest request;
+    request.Finder = &finder;
+    request.Replacement = &repl;
+    QStringList lines;
+    request.Confirm = [&](const QString &line) {
+        lines << line;
+        return answers.isEmpty() ? maNo : TMatchAnswer(answers.takeFirst());
+    };
+    const TFileSearchResult r = SearchFile(file, request);
+    QCOMPARE(r.Cancelled, result.isEmpty());
+    QCOMPARE(r.Hits.size(), hits);
+    if (!result.isEmpty())
+        QCOMPARE(QString::fromLatin1(r.Replaced ? r.NewBytes : file.Bytes), result);
+    // the dialog shows the line as it stands, with the replacements made so far
+    if (lines.size() >= 2 && result == QLatin1String("b x b x"))
+        QCOMPARE(lines.at(1), QStringLiteral("b x x x"));
+}
+
+QTEST_MAIN(tst_SearchInFiles)
+#include "tst_SearchInFiles.moc"
