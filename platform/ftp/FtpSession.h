@@ -159,6 +159,7 @@ private:
     QString m_system;
     bool m_utf8 = false;
     bool m_protectData = false;
+    bool m_listAll = true; // LIST -a not refused on this connection
     std::vector<SslSessionPtr> m_tickets; // unused sessions the server issued, newest last
     bool m_resumeData = true;
     bool m_transferStarted = false; // cleared for the connection once a resumed data handshake failed
