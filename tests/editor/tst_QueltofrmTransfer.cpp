@@ -1,4 +1,6 @@
 #include "editor/HtmlEdKeyDlg.h"
+#include "editor/ProjectDlg.h"
+#include "publishing/TransferDlg.h"
 #include "editor/QueltoApp.h"
 #include "editor/StartScreen.h"
 #include "editor/Queltofrm.h"
@@ -27,6 +29,7 @@ private slots:
     void commandsInCatalogue();
     void f9FromKeyTableStartsTransfer();
     void movedKeyFollowsTheTable();
+    void transferWithUntitledDocument();
 
 private:
     THauptForm *start();
@@ -127,6 +130,27 @@ void TestQueltofrmTransfer::movedKeyFollowsTheTable()
     QCOMPARE(sent.count(), 0);
     QCOMPARE(shown.count(), 1);
     QVERIFY(!transfer->text().contains("F9"));
+}
+
+void TestQueltofrmTransfer::transferWithUntitledDocument()
+{
+    THauptForm *form = start();
+    QVERIFY(form);
+    TProjectInfo project;
+    project.ProjPath = m_dir->filePath("web/");
+    project.TransferMode = tmDirect;
+    project.RemotePath = m_dir->filePath("dest");
+    form->TransferProject = [&project] { return &project; };
+    QVERIFY(form->NewDocument(ftHtml, false));
+    QVERIFY(form->ActiveDocument());
+    // an untitled document is no file outside the project: the dialog opens on the changed files
+    QString shown;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        shown = modal->metaObject()->className();
+        modal->close();
+    });
+    form->Action("ActionTransfer")->trigger();
+    QCOMPARE(shown, QString("TTransferDialog"));
 }
 
 QTEST_MAIN(TestQueltofrmTransfer)
