@@ -19,6 +19,7 @@
 #   cwdPreliminary  CWD is answered "150 ..." before its "250"
 #   resetData       RETR and LIST send part of the data, reset the data connection, then "226"
 #   hideDots        plain LIST hides names beginning with "." ("LIST -a" shows them)
+#   refuseListArgs  LIST with an argument is answered "501 Invalid argument"
 #   mlsd            FEAT lists MLST and MLSD works
 import calendar, json, os, socket, ssl, stat, struct, sys, threading, time
 
@@ -372,6 +373,9 @@ class Session:
         self.send("226 Transfer complete.")
 
     def do_LIST(self, arg):
+        if cfg.get("refuseListArgs") and arg.strip():
+            self.send("501 Invalid argument")
+            return
         self.send_data(self.listing(arg, False))
 
     def do_MLSD(self, arg):

@@ -38,6 +38,7 @@ private slots:
     void resetDataConnectionFails();
     void requiredTlsRefusedProtection_data();
     void requiredTlsRefusedProtection();
+    void hiddenFilesAreListed_data();
     void hiddenFilesAreListed();
 
 private:
@@ -461,11 +462,21 @@ void tst_FtpSession::requiredTlsRefusedProtection()
     m_server = std::move(s);
 }
 
+void tst_FtpSession::hiddenFilesAreListed_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("LIST -a shows dot files") << false << QStringList{".htaccess", "index.html"};
+    QTest::newRow("LIST -a refused: plain LIST still works") << true << QStringList{"index.html"};
+}
+
 void tst_FtpSession::hiddenFilesAreListed()
 {
+    QFETCH(bool, refused);
+    QFETCH(QStringList, expected);
     auto s = std::make_unique<Faulty>();
     QString error;
-    QVERIFY2(s->start(QJsonObject{{"hideDots", true}}, &error), qPrintable(error));
+    QVERIFY2(s->start(QJsonObject{{"hideDots", true}, {"refuseListArgs", refused}}, &error), qPrintable(error));
     QVERIFY(TestSupport::writeAll(s->root() + "/.htaccess", "deny"));
     QVERIFY(TestSupport::writeAll(s->root() + "/index.html", "x"));
     Session session;
@@ -476,7 +487,10 @@ void tst_FtpSession::hiddenFilesAreListed()
     for (const ListEntry &e : entries)
         names << e.name;
     names.sort();
-    QCOMPARE(names, (QStringList{".htaccess", "index.html"}));
+    QCOMPARE(names, expected);
+    // the choice holds for the connection
+    QVERIFY(session.list(entries).ok());
+    QCOMPARE(s->commands().count("LIST"), refused ? 2 : 0);
     m_server = std::move(s);
 }
 
