@@ -498,12 +498,8 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
         }
     }
     if (ok) {
-        QString remoteDir;
-        try {
-            remoteDir = ftp->GetCurrentDir();
-        } catch (const std::exception &) {
-            remoteDir.clear();
-        }
+        // as learned when the folder was entered (the workers only keep it)
+        const QString remoteDir = ftp->CurrentDir();
         for (const QFileInfo &fi : localFiles(srcDir, true)) {
             if (!ok || stopped())
                 break;

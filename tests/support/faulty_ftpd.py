@@ -378,6 +378,11 @@ class Session:
             return
         self.send_data(self.listing(arg, False))
 
+    def do_NLST(self, arg):
+        virt, real = self.path(self.cwd)
+        names = [n for n in sorted(os.listdir(real)) if not n.startswith(".") or not cfg.get("hideDots")]
+        self.send_data("".join(n + "\r\n" for n in names).encode("utf-8"))
+
     def do_MLSD(self, arg):
         if not cfg.get("mlsd"):
             self.send("502 Command not implemented")
@@ -445,4 +450,6 @@ srv.listen(16)
 print("PORT %d" % srv.getsockname()[1], flush=True)
 while True:
     c, _ = srv.accept()
+    # replies go out at once, as real servers send them (Nagle would hold "226" behind "150")
+    c.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     threading.Thread(target=serve, args=(c,), daemon=True).start()
