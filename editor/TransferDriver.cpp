@@ -532,7 +532,7 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
                 ok = false;
             } else {
                 failed.remove(failedKey);
-                ftp->SetTimeStampFromFile(localFile, name, true);
+                ftp->SetTimeStampUtc(name, modified, true);
                 ++count;
                 m_env.Log->WriteLog(8, _("File copied: ") + name + QStringLiteral(" - ") +
                                            TimeStampText(QDateTimeToDateTime(modified.toLocalTime())));

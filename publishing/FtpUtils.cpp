@@ -666,7 +666,11 @@ bool TExtFtp::SetTimeStampFromFile(const QString &ASourceFile, const QString &FN
 {
     // The file's own UTC time: a local broken-down time is ambiguous in the hour that is
     // repeated when summer time ends.
-    QDateTime utc = QFileInfo(MakeLongPath(ASourceFile)).lastModified().toUTC();
+    return SetTimeStampUtc(FName, QFileInfo(MakeLongPath(ASourceFile)).lastModified().toUTC(), CheckTime);
+}
+
+bool TExtFtp::SetTimeStampUtc(const QString &FName, QDateTime utc, bool CheckTime)
+{
     if (!utc.isValid() || utc.toSecsSinceEpoch() <= 0)
         return false; // an unknown time is not sent
     const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -4,6 +4,7 @@
 #include "foundation/StringUtils.h"
 #include "platform/ftp/FtpSession.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QIODevice>
 #include <QString>
@@ -246,6 +247,8 @@ public:
     TFileTime GetLocalFileTime(const QString &FName) { return GetLocalFileTime(m_list, FName); }
     bool SetTimeStamp(const QString &FName, TDateTime ATime, bool UseGMT);
     bool SetTimeStampFromFile(const QString &ASourceFile, const QString &FName, bool CheckTime);
+    // The same with the file's modification time already known (UTC).
+    bool SetTimeStampUtc(const QString &FName, QDateTime utc, bool CheckTime);
 
     // --- folders
     bool ReadCurrentDir(QString &Dir);
