@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -930,16 +931,27 @@ void tst_TransferDriver::ftpCertificateQuestion_data()
 {
     QTest::addColumn<QString>("altNames");
     QTest::addColumn<bool>("nameMatches");
-    QTest::newRow("self-signed for 127.0.0.1") << "" << true;
-    QTest::newRow("self-signed for another name") << "DNS:other.example" << false;
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("self-signed for 127.0.0.1") << "" << true << false;
+    QTest::newRow("self-signed for another name") << "DNS:other.example" << false << false;
+    QTest::newRow("another certificate was accepted before") << "" << true << true;
 }
 
 void tst_TransferDriver::ftpCertificateQuestion()
 {
     QFETCH(QString, altNames);
     QFETCH(bool, nameMatches);
+    QFETCH(bool, changed);
     startFtp(0, true, altNames);
     m_driver->Env().ConfirmCert = nullptr; // the real question
+    // the settings' store of accepted fingerprints, per server
+    QMap<QString, QString> stored;
+    const QString server = QString("127.0.0.1:%1").arg(m_project->Port);
+    if (changed) {
+        stored[server] = QString("AB:").repeated(31) + "AB";
+        m_driver->Env().KnownFingerprint = [&](const QString &s) { return stored.value(s); };
+        m_driver->Env().StoreFingerprint = [&](const QString &s, const QString &f) { stored[s] = f; };
+    }
     write(proj("index.html"), "<p>tls</p>");
     QString text;
     TransferDialogDriver::OnNextModal([&](QWidget *modal) {
@@ -964,6 +976,9 @@ void tst_TransferDriver::ftpCertificateQuestion()
     QVERIFY2(text.contains("it is not trusted by the system's certificate store"), qPrintable(text));
     QCOMPARE(text.contains("its name does not match \"127.0.0.1\""), !nameMatches);
     QVERIFY2(!text.contains("expired") && !text.contains("not valid yet"), qPrintable(text));
+    QCOMPARE(text.contains("it differs from the certificate accepted before for this server"), changed);
+    if (changed)
+        QCOMPARE(stored.value(server), fingerprint);
 
     // accepted once by fingerprint: a new client asks nothing for that server
     m_ftp = std::make_unique<TExtFtp>(m_dir->filePath("prog"), "root.pem", "", "", "");
