@@ -567,6 +567,22 @@ Result Session::list(std::vector<ListEntry> &entries)
     const bool mlsd = m_params.useMlsd && hasFeature(QStringLiteral("MLST"));
     // Plain LIST hides dot files on many servers; "-a" asks for them where it is understood.
     const bool all = !mlsd && m_listAll;
+    Result r = listWith(mlsd, all, entries);
+    if (r.ok() && all && entries.empty()) {
+        // A server that takes "-a" for a name lists nothing: plain LIST tells.
+        std::vector<ListEntry> plain;
+        if (listWith(false, false, plain).ok() && !plain.empty()) {
+            m_listAll = false;
+            logLine(QStringLiteral("LIST -a lists nothing: plain LIST from now on"));
+            entries = std::move(plain);
+        }
+    }
+    return r;
+}
+
+Result Session::listWith(bool mlsd, bool all, std::vector<ListEntry> &entries)
+{
+    entries.clear();
     Socket data;
     Result r = openData(mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"), all ? QStringLiteral("-a") : QString(),
                         data);

@@ -141,6 +141,7 @@ private:
     Result openData(const QString &verb, const QString &argument, Socket &data);
     Result openDataOnce(const QString &verb, const QString &argument, Socket &data, bool &handshakeFailed);
     Result finishData(Socket &data, const Result &transfer);
+    Result listWith(bool mlsd, bool all, std::vector<ListEntry> &entries);
     void logLine(const QString &line) const;
     void collectTickets(Socket &socket);
 

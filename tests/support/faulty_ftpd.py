@@ -20,6 +20,7 @@
 #   resetData       RETR and LIST send part of the data, reset the data connection, then "226"
 #   hideDots        plain LIST hides names beginning with "." ("LIST -a" shows them)
 #   refuseListArgs  LIST with an argument is answered "501 Invalid argument"
+#   listArgIsName   LIST with an argument lists that name: nothing, with "226"
 #   mlsd            FEAT lists MLST and MLSD works
 import calendar, json, os, socket, ssl, stat, struct, sys, threading, time
 
@@ -375,6 +376,9 @@ class Session:
     def do_LIST(self, arg):
         if cfg.get("refuseListArgs") and arg.strip():
             self.send("501 Invalid argument")
+            return
+        if cfg.get("listArgIsName") and arg.strip():
+            self.send_data(b"")
             return
         self.send_data(self.listing(arg, False))
 

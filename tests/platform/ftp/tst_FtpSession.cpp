@@ -464,19 +464,24 @@ void tst_FtpSession::requiredTlsRefusedProtection()
 
 void tst_FtpSession::hiddenFilesAreListed_data()
 {
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("quirk");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("LIST -a shows dot files") << false << QStringList{".htaccess", "index.html"};
-    QTest::newRow("LIST -a refused: plain LIST still works") << true << QStringList{"index.html"};
+    QTest::newRow("LIST -a shows dot files") << "" << QStringList{".htaccess", "index.html"};
+    QTest::newRow("LIST -a refused: plain LIST still works") << "refuseListArgs" << QStringList{"index.html"};
+    QTest::newRow("-a taken for a name: plain LIST still works") << "listArgIsName" << QStringList{"index.html"};
 }
 
 void tst_FtpSession::hiddenFilesAreListed()
 {
-    QFETCH(bool, refused);
+    QFETCH(QString, quirk);
     QFETCH(QStringList, expected);
+    const bool fallsBack = !quirk.isEmpty();
     auto s = std::make_unique<Faulty>();
     QString error;
-    QVERIFY2(s->start(QJsonObject{{"hideDots", true}, {"refuseListArgs", refused}}, &error), qPrintable(error));
+    QJsonObject options{{"hideDots", true}};
+    if (fallsBack)
+        options.insert(quirk, true);
+    QVERIFY2(s->start(options, &error), qPrintable(error));
     QVERIFY(TestSupport::writeAll(s->root() + "/.htaccess", "deny"));
     QVERIFY(TestSupport::writeAll(s->root() + "/index.html", "x"));
     Session session;
@@ -490,7 +495,7 @@ void tst_FtpSession::hiddenFilesAreListed()
     QCOMPARE(names, expected);
     // the choice holds for the connection
     QVERIFY(session.list(entries).ok());
-    QCOMPARE(s->commands().count("LIST"), refused ? 2 : 0);
+    QCOMPARE(s->commands().count("LIST"), fallsBack ? 2 : 0);
     m_server = std::move(s);
 }
 
