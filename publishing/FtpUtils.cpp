@@ -781,9 +781,14 @@ bool TExtFtp::ChangeToDir(const QString &DName)
 
 int TExtFtp::ChangeToNewDir(const QString &DName)
 {
+    return changeToNewDir(DName, true);
+}
+
+int TExtFtp::changeToNewDir(const QString &DName, bool tryEnter)
+{
     if (DName.isEmpty())
         return 0;
-    if (ChangeToDir(DName))
+    if (tryEnter && ChangeToDir(DName))
         return 0;
     const Result r = m_session->mkd(MakeQuotedPath(ModifyName(DName)));
     m_idError.clear();
@@ -809,7 +814,11 @@ bool TExtFtp::ForceDir(const QString &DName)
     bool result = true;
     if (!DName.isEmpty()) {
         QString name = ModifyName(DName);
-        if (FtpChangeDir(name).ok()) {
+        const Result entered = FtpChangeDir(name);
+        // the whole path as one level ("site", "/site"): refused just now, so it is made at once
+        const QString whole = QString(name).remove(QRegularExpression(QStringLiteral("^/+|/+$")));
+        const bool oneLevel = entered.cls == ecProtocol && !whole.isEmpty() && !whole.contains(u'/');
+        if (entered.ok()) {
             // a leading or trailing "/" is no level: "a/b/" counts 2, so ForceDirUp comes back
             QString levels = name;
             while (levels.endsWith(u'/'))
@@ -835,7 +844,7 @@ bool TExtFtp::ForceDir(const QString &DName)
                     first = u'/' + ReadNextString(name, u'/');
                 }
                 if (first != u"/") {
-                    result = ChangeToNewDir(first) >= 0;
+                    result = changeToNewDir(first, !(oneLevel && name.isEmpty())) >= 0;
                     if (result)
                         ++m_dCount;
                 } else {

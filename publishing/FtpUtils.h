@@ -302,6 +302,7 @@ private:
                          int depth);
     bool deleteTree(const QString &DName, bool DelRoot, int &FCount, int depth);
     int dirFiles(const QString &DName, int depth);
+    int changeToNewDir(const QString &DName, bool tryEnter);
 
     std::unique_ptr<Ftp::Session> m_session;
     std::unique_ptr<Ftp::TlsContext> m_tls;

@@ -1043,7 +1043,6 @@ void tst_TransferDriver::ftpRoundTrips()
     // failed commands cost 100 ms more on this server
     startFaulty(QJsonObject{{"failDelayMs", 100}});
     auto *server = static_cast<Faulty *>(m_server.get());
-    QVERIFY(QDir().mkpath(m_remoteRoot));
     const QDateTime t = QDateTime::currentDateTime().addSecs(-3600);
     for (const char *f : {"index.html", "sub/a.html", "sub/deeper/b.html"}) {
         write(proj(f), QByteArray("content of ") + f);
@@ -1052,6 +1051,10 @@ void tst_TransferDriver::ftpRoundTrips()
     run(tmAllFiles | tmSubDirs);
     QCOMPARE(m_summaries.last(), qMakePair(0, 3));
     QStringList cmds = server->commands();
+    // the missing destination: one refused CWD, MKD, then the CWD into it
+    QCOMPARE(cmds.count("CWD /site"), 2);
+    QVERIFY(cmds.indexOf("MKD /site") > cmds.indexOf("CWD /site"));
+    QVERIFY(cmds.indexOf("MKD /site") < cmds.lastIndexOf("CWD /site"));
     // folders the listing does not show are made at once; a folder just made is not listed
     for (const QString &dir : {QString("sub"), QString("deeper")}) {
         QVERIFY2(cmds.count("CWD " + dir) == 1 && cmds.indexOf("MKD " + dir) >= 0
