@@ -6,6 +6,8 @@
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/IniFileUtils.h"
+#include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/dialogs/ShowMemo.h"
 #include "platform/SynEdit.h"
@@ -36,7 +38,8 @@ void THauptForm::CreateTransferCommands()
     m_transferLog->LogName = LogName;
     m_transferLog->UseLog = Settings.Config.UseLogFile;
     m_transferLog->ProgName = QStringLiteral("Lindaro");
-    m_transferLog->ProgVersion = ProgVersText.trimmed().remove(QStringLiteral("- Vers. "));
+    // the file version alone: the log line adds " (Vers. " and ")" itself
+    m_transferLog->ProgVersion = VersInfo.Version.isEmpty() ? QStringLiteral(QUELTO_VERSION) : VersInfo.Version;
     // The log viewer lives as long as the main window.
     CreateShowTextDialog(this);
 
@@ -48,8 +51,20 @@ void THauptForm::CreateTransferCommands()
     env.CancelHandle = this;
     env.Caption = windowTitle();
     env.ActiveFile = [this] {
+        // an untitled document has no file yet: like no document, the dialog offers the changed files
         const TMDIForm *doc = ActiveDocument();
-        return doc ? doc->TextName() : QString();
+        return doc && doc->Status() != tsNew ? doc->TextName() : QString();
+    };
+    // accepted server certificates by fingerprint, per "host:port"
+    env.KnownFingerprint = [this](const QString &server) {
+        return TUnicodeIniFile::CreateForRead(IniName)->ReadString(QStringLiteral("CertFingerprints"), server, QString());
+    };
+    env.StoreFingerprint = [this](const QString &server, const QString &fingerprint) {
+        const auto ini = TUnicodeIniFile::CreateForWrite(IniName, false);
+        ini->WriteString(QStringLiteral("CertFingerprints"), server, fingerprint);
+        QString error;
+        if (!ini->Save(&error))
+            ErrorDialog(error);
     };
     env.Documents = [this] {
         std::vector<TTransferDoc> docs;

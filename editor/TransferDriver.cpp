@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QTimeZone>
 
 #include <exception>
 
@@ -91,11 +92,7 @@ bool TransferMaskMatches(const QString &mask, const QString &name)
     return QDir::match(mask, name);
 }
 
-bool IsPlainEntryName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
-}
+bool IsPlainEntryName(const QString &name) { return IsPlainFtpName(name); }
 
 TTransferDriver::TTransferDriver(TTransferEnv env, QObject *parent)
     : QObject(parent), m_env(std::move(env)), m_filter(std::make_unique<TTextFilter>(false, true))
@@ -136,6 +133,50 @@ void TTransferDriver::WMCancelTransfer()
         m_copyThread->RequestCancel();
         m_cancelPending = true;
     }
+}
+
+QString TTransferDriver::failedUploadsKey() const
+{
+    const TProjectInfo *p = m_env.Project;
+    return p->ProjFileName + u'|' + p->Host + u':' + QString::number(p->Port) + u'|' + p->RemotePath;
+}
+
+bool TTransferDriver::UploadFailedBefore(const QString &relativeName) const
+{
+    const auto it = m_failedUploads.find(failedUploadsKey());
+    return it != m_failedUploads.end() && it->second.contains(relativeName);
+}
+
+QString CertificateQuestion(const TCerticateInfo &info)
+{
+    const auto when = [](TDateTime t) { return TTransferDriver::TimeStampText(t); };
+    QString text = _("Accept the certificate of this server?") + QStringLiteral("\r\n\r\n");
+    text += TryFormat(_("Server: %s"), info.Server) + QStringLiteral("\r\n");
+    text += TryFormat(_("Subject: %s"), info.Subject) + QStringLiteral("\r\n");
+    text += TryFormat(_("Issuer: %s"), info.Issuer) + QStringLiteral("\r\n");
+    text += TryFormat(_("Valid from: %s"), when(info.ValidFrom)) + QStringLiteral("\r\n");
+    text += TryFormat(_("Valid until: %s"), when(info.ValidUntil)) + QStringLiteral("\r\n");
+    text += TryFormat(_("SHA-256 fingerprint: %s"), info.Fingerprint);
+    QStringList problems;
+    if (info.Changed)
+        problems << _("it differs from the certificate accepted before for this server");
+    if (!info.ChainVerified)
+        problems << (info.VerifyError.isEmpty()
+                         ? _("it is not trusted by the system's certificate store")
+                         : _("it is not trusted by the system's certificate store") + QStringLiteral(" (")
+                               + info.VerifyError + u')');
+    if (!info.NameMatches)
+        problems << TryFormat(_("its name does not match \"%s\""), info.Host);
+    if (info.Expired)
+        problems << _("it has expired");
+    if (info.NotYetValid)
+        problems << _("it is not valid yet");
+    if (!problems.isEmpty()) {
+        text += QStringLiteral("\r\n\r\n") + _("Problems found:");
+        for (const QString &p : problems)
+            text += QStringLiteral("\r\n- ") + p;
+    }
+    return text;
 }
 
 QObject *TTransferDriver::cancelHandle()
@@ -394,7 +435,7 @@ void TTransferDriver::ClearLocalDir(const QString &root, const QString &subDir, 
 // ---- FTP destination -------------------------------------------------------------
 
 bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool overwrite,
-                                 bool useFilter, bool recurse, const QString &mask)
+                                 bool useFilter, bool recurse, const QString &mask, bool knownMissing)
 {
     TExtFtp *ftp = m_env.Ftp;
     if (!ftp->Connected())
@@ -403,17 +444,32 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
     if (!subDir.isEmpty()) {
         if (stopped())
             return false;
-        if (!ftp->ForceDir(lastPart(subDir))) {
+        // a folder the parent's listing does not show is made at once, without trying to enter it
+        const bool entered = knownMissing ? ftp->CreateDir(lastPart(subDir)) : ftp->ForceDir(lastPart(subDir));
+        if (!entered) {
             m_env.Log->WriteLogError(6, _("Error creating directory: ") + subDir);
             return false;
         }
+    }
+    // The folder is listed once, before its sub-folders are entered; a folder just made is empty.
+    TFileList files;
+    QSet<QString> remoteDirs;
+    bool listed = knownMissing;
+    if (!knownMissing) {
+        ftp->SetValidDirectoryListing(false);
+        TDirectoryList dirs;
+        listed = ftp->GetFileList(files) && ftp->GetDirList(dirs);
+        for (int i = 0; i < dirs.Count(); ++i)
+            remoteDirs.insert(dirs.Strings(i));
     }
     bool ok = true;
     if (recurse) {
         for (const QFileInfo &fi : ListLocalFolders(srcDir)) {
             if (!ok || stopped())
                 break;
-            ok = CopyFtpDir(srcRoot, joinPath(subDir, fi.fileName()), count, overwrite, useFilter, true, mask);
+            const QString name = fi.fileName();
+            const bool missing = listed && !remoteDirs.contains(name) && !remoteDirs.contains(ftp->ModifyName(name));
+            ok = CopyFtpDir(srcRoot, joinPath(subDir, name), count, overwrite, useFilter, true, mask, missing);
         }
         if (ok) {
             m_env.Status->SetDirectory(subDir);
@@ -422,14 +478,8 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
         }
     }
     if (ok) {
-        ftp->SetValidDirectoryListing(false);
-        ftp->GetFileList();
-        QString remoteDir;
-        try {
-            remoteDir = ftp->GetCurrentDir();
-        } catch (const std::exception &) {
-            remoteDir.clear();
-        }
+        // as learned when the folder was entered (the workers only keep it)
+        const QString remoteDir = ftp->CurrentDir();
         for (const QFileInfo &fi : ListLocalFiles(srcDir, true)) {
             if (!ok || stopped())
                 break;
@@ -438,21 +488,34 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
             if (!prepareFile(srcDir, mask, name, subDir, useFilter, display))
                 continue;
             const QString localFile = joinPath(srcDir, name);
-            if (!overwrite && ftp->CheckTimeStamp(name, LongFileAge(localFile, 0), 5, false) >= 2)
+            const QFileInfo local = name == fi.fileName() ? fi : QFileInfo(localFile);
+            // UTC throughout: a local time is ambiguous in the hour repeated at the end of
+            // summer time
+            const QDateTime modified = local.lastModified().toUTC();
+            const QString failedKey = RelativePath(m_htmPath, localFile);
+            QSet<QString> &failed = m_failedUploads[failedUploadsKey()];
+            // A piece left by a broken upload is newer than its source: only the size or
+            // the memory of the failure tells it apart.
+            if (!overwrite && !failed.contains(failedKey) && remoteIsCurrent(files, name, local.size(), modified))
                 continue;
-            m_fSize = FileSize64(localFile);
+            m_fSize = local.size();
             showStatus(display);
             const int code = runWorker(std::make_unique<TWriteFtpThread>(ftp, localFile, remoteDir, name, false,
                                                                          true, WorkerBufSize));
             if (code != 0) {
+                failed.insert(failedKey);
                 m_env.Status->SetStatus(_("Error: ") + display);
                 m_env.Log->WriteLogError(8, _("Error copying: ") + name);
+                const QString cause = ftp->LastErrorText();
+                if (!cause.isEmpty())
+                    m_env.Log->WriteLogError(8, cause);
                 ok = false;
             } else {
-                ftp->SetTimeStampFromFile(localFile, name, true);
+                failed.remove(failedKey);
+                ftp->SetTimeStampUtc(name, modified, true);
                 ++count;
                 m_env.Log->WriteLog(8, _("File copied: ") + name + QStringLiteral(" - ") +
-                                           TimeStampText(LongFileAge(localFile, 0)));
+                                           TimeStampText(QDateTimeToDateTime(modified.toLocalTime())));
             }
         }
     }
@@ -461,11 +524,24 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
     return ok && !stopped();
 }
 
+bool TTransferDriver::remoteIsCurrent(const TFileList &files, const QString &name, qint64 size,
+                                      const QDateTime &modifiedUtc)
+{
+    TExtFtp *ftp = m_env.Ftp;
+    if (files.IndexOf(ftp->ModifyName(name)) < 0 || ftp->GetSize(files, name) != size)
+        return false;
+    // not older than the file, 5 s of skew allowed
+    const TDateTime remote = ftp->GetTimeStamp(files, name, true);
+    return remote > 1 && remote >= QDateTimeToDateTime(modifiedUtc) - 5.0 / 86400.0;
+}
+
 bool TTransferDriver::SyncFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool useFilter,
                                  bool recurse, const QString &mask)
 {
     TExtFtp *ftp = m_env.Ftp;
     if (!ftp->Connected())
+        return false;
+    if (tooDeep(subDir.isEmpty() ? 0 : int(subDir.count(PathDelim)) + 1, subDir))
         return false;
     const QString srcDir = joinPath(srcRoot, subDir);
     if (!subDir.isEmpty()) {
@@ -539,11 +615,22 @@ bool TTransferDriver::SyncFtpDir(const QString &srcRoot, const QString &subDir, 
     return ok && !stopped();
 }
 
-bool TTransferDriver::ClearFtpDir(const QString &subDir, int &count)
+bool TTransferDriver::tooDeep(int depth, const QString &subDir)
+{
+    if (depth <= TExtFtp::MaxDirDepth)
+        return false;
+    // a server listing a folder that leads back to itself would keep the walk going
+    m_env.Log->WriteLogError(6, TryFormat(_("Folders nested deeper than %d levels: %s"), TExtFtp::MaxDirDepth, subDir));
+    return true;
+}
+
+bool TTransferDriver::ClearFtpDir(const QString &subDir, int &count, int depth)
 {
     TExtFtp *ftp = m_env.Ftp;
     if (!ftp->Connected())
         return true;
+    if (tooDeep(depth, subDir))
+        return false;
     TCaseOff caseOff(ftp); // every name here comes from a listing
     const QString name = subDir;
     const auto fail = [&](bool changed) {
@@ -590,7 +677,7 @@ bool TTransferDriver::ClearFtpDir(const QString &subDir, int &count)
     for (const QString &sub : subs) {
         if (!ok || stopped())
             break;
-        ok = ClearFtpDir(sub, count);
+        ok = ClearFtpDir(sub, count, depth + 1);
     }
     if (!name.isEmpty() && !ftp->ChangeDirUp())
         ok = false;
@@ -789,24 +876,18 @@ bool TTransferDriver::configureFtp(bool withProxy)
     ftp->OnConfirmCert = [this](const TCerticateInfo &info) {
         if (m_env.ConfirmCert)
             return m_env.ConfirmCert(info);
-        const QString text =
-            TryFormat(_("Accept the certificate of this server?\r\n\r\nServer: %s\r\nIssuer: %s\r\n"
-                        "Serial number: %d\r\nFingerprint: %s\r\nValid until: %s"),
-                      info.Server, info.Issuer, info.SerialNumber, info.Fingerprint,
-                      TimeStampText(info.ValidUntil));
-        return ConfirmDialogAt(MainFormCenterPos, m_env.Caption, TMsgText::Plain(text));
+        return ConfirmDialogAt(MainFormCenterPos, m_env.Caption, TMsgText::Plain(CertificateQuestion(info)));
     };
-    const auto ask = [this](const QString &prompt, QString &password) {
-        if (m_env.AskPassword)
-            return m_env.AskPassword(_("FTP connection"), prompt, password);
-        TPasswordDialog dialog(m_env.Window);
-        return dialog.Execute(MainFormCenterPos, _("FTP connection"), prompt, password) == mrOk;
-    };
+    if (m_env.KnownFingerprint) {
+        ftp->KnownFingerprint = m_env.KnownFingerprint(serverKey());
+    } else {
+        const auto it = m_fingerprints.find(serverKey());
+        ftp->KnownFingerprint = it == m_fingerprints.end() ? QString() : it->second;
+    }
+    const auto ask = [this](const QString &prompt, QString &password) { return askPassword(prompt, password); };
     if (project->Password.isEmpty()) {
         QString password;
-        if (!ask(TryFormat(_("The connection to server:\r\n  %s:%u\r\nfor user: \"%s\" requires a password!"),
-                           project->Host, project->Port, project->Username),
-                 password))
+        if (!ask(passwordPrompt(), password))
             return false;
         project->Password = password;
     }
@@ -842,22 +923,76 @@ void TTransferDriver::passwordRefused()
     m_env.Log->WriteLogError(4, _("No password entered: the connection was not made"));
 }
 
+QString TTransferDriver::serverKey() const
+{
+    return m_env.Project->Host + u':' + QString::number(m_env.Project->Port);
+}
+
+QString TTransferDriver::passwordPrompt() const
+{
+    const TProjectInfo *project = m_env.Project;
+    return TryFormat(_("The connection to server:\r\n  %s:%u\r\nfor user: \"%s\" requires a password!"),
+                     project->Host, project->Port, project->Username);
+}
+
+bool TTransferDriver::askPassword(const QString &prompt, QString &password)
+{
+    if (m_env.AskPassword)
+        return m_env.AskPassword(_("FTP connection"), prompt, password);
+    TPasswordDialog dialog(m_env.Window);
+    return dialog.Execute(MainFormCenterPos, _("FTP connection"), prompt, password) == mrOk;
+}
+
+QString TTransferDriver::failureText(const QString &message) const
+{
+    const QString cause = m_env.Ftp->LastErrorText();
+    return cause.isEmpty() ? message : message + QStringLiteral("\r\n") + cause;
+}
+
 bool TTransferDriver::connectFtp()
 {
     TProjectInfo *project = m_env.Project;
+    TExtFtp *ftp = m_env.Ftp;
     m_env.Status->ShowWindow(cancelHandle(), _("FTP: ") + project->Host, project->RemotePath,
                              _("Trying to connect"));
     m_env.Log->WriteLog(2, _("FTP: ") + project->Host + QStringLiteral(" ==> ") + project->RemotePath);
     processEvents();
     bool ok = false;
-    m_connecting = true;
-    try {
-        ok = m_env.Ftp->Connect();
-    } catch (const std::exception &) {
-        ok = false;
+    QString newPassword;
+    for (int round = 0;; ++round) {
+        m_connecting = true;
+        try {
+            ok = ftp->Connect();
+        } catch (const std::exception &) {
+            ok = false;
+        }
+        m_connecting = false;
+        // A refused login asks again rather than repeating the stored password.
+        if (ok || ftp->LastResponseCode() != 530 || round == MaxPasswordPrompts)
+            break;
+        m_env.Log->WriteLogError(4, ftp->LastErrorText());
+        QString password;
+        if (!askPassword(passwordPrompt(), password))
+            break;
+        ftp->Password = password;
+        newPassword = password;
     }
-    m_connecting = false;
-    return ok;
+    if (!ok)
+        return false;
+    if (!newPassword.isEmpty() && newPassword != project->Password) {
+        const QString question = _("The server accepted the new password. Keep it for this project?");
+        if (m_env.Confirm ? m_env.Confirm(question) : ConfirmDialogAt(MainFormCenterPos, m_env.Caption, question)) {
+            project->Password = newPassword;
+            project->Changed = true;
+        }
+    }
+    if (ftp->CertConfirmedByUser()) {
+        if (m_env.StoreFingerprint)
+            m_env.StoreFingerprint(serverKey(), ftp->Fingerprint());
+        else
+            m_fingerprints[serverKey()] = ftp->Fingerprint();
+    }
+    return true;
 }
 
 void TTransferDriver::transferFtp(int scope, bool sync, bool overwrite, bool recurse, const QString &directory,
@@ -877,7 +1012,7 @@ void TTransferDriver::transferFtp(int scope, bool sync, bool overwrite, bool rec
         showError(message);
     };
     if (!connectFtp()) {
-        failWith(TryFormat(_("Connection to FTP server:\r\n%s failed!"), project->Host));
+        failWith(failureText(TryFormat(_("Connection to FTP server:\r\n%s failed!"), project->Host)));
     } else {
         bool remoteOk = false;
         {
@@ -885,7 +1020,7 @@ void TTransferDriver::transferFtp(int scope, bool sync, bool overwrite, bool rec
             remoteOk = ftp->ForceDir(project->RemotePath);
         }
         if (!remoteOk) {
-            failWith(TryFormat(_("Cannot create remote directory:\r\n%s!"), project->RemotePath));
+            failWith(failureText(TryFormat(_("Cannot create remote directory:\r\n%s!"), project->RemotePath)));
         } else if (scope == tmAllFiles) {
             int nDel = 0;
             int nCop = 0;
@@ -939,7 +1074,7 @@ void TTransferDriver::transferFtp(int scope, bool sync, bool overwrite, bool rec
                 } else {
                     const QString rel = RelativePath(m_htmPath, folder);
                     if (!ftp->ForceDir(rel)) {
-                        failWith(TryFormat(_("Cannot create remote directory:\r\n%s!"), rel));
+                        failWith(failureText(TryFormat(_("Cannot create remote directory:\r\n%s!"), rel)));
                     } else {
                         const QString fileMask = scope == tmCurrentFile ? QFileInfo(active).fileName()
                                                  : scope == tmCurrentDir || mask.isEmpty() ? QStringLiteral("*.*")
@@ -1012,7 +1147,7 @@ void TTransferDriver::ActionClearServerExecute()
             summary(nDel, 0);
         } else {
             status->hide();
-            const QString message = TryFormat(_("Connection to FTP server:\r\n%s failed!"), project->Host);
+            const QString message = failureText(TryFormat(_("Connection to FTP server:\r\n%s failed!"), project->Host));
             m_env.Log->WriteLogError(4, QString(message).replace(QLatin1String("\r\n"), QLatin1String(" ")));
             showError(message);
         }

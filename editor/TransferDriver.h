@@ -4,15 +4,19 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 class QWidget;
 class TCopyThread;
+class QDateTime;
 class TExtFtp;
+class TFileList;
 class TProjectInfo;
 class TTextFilter;
 class TTransferLog;
@@ -46,6 +50,10 @@ struct TTransferEnv {
     std::function<void(const QString &message)> ShowError;
     std::function<bool(const QString &message)> Confirm;
     std::function<bool(const TCerticateInfo &info)> ConfirmCert;
+    // The certificate fingerprint the user accepted for a server ("host:port"), kept in the
+    // settings; unset: remembered for the driver's life only.
+    std::function<QString(const QString &server)> KnownFingerprint;
+    std::function<void(const QString &server, const QString &fingerprint)> StoreFingerprint;
     // The end of a run: by default the status window's modal summary.
     std::function<void(int nDel, int nCop)> Summary;
     // Every progress call of a worker (after the status window got it).
@@ -74,6 +82,11 @@ public:
     int NDel() const { return m_nDel; }
     int NCop() const { return m_nCop; }
     TCopyThread *CopyThread() const { return m_copyThread.get(); }
+    // A file of the active project (relative to its folder) whose last upload failed; it is
+    // sent again whatever the server lists until an upload succeeds.
+    bool UploadFailedBefore(const QString &relativeName) const;
+    // Times the password is asked again after the server refused a login.
+    static constexpr int MaxPasswordPrompts = 3;
     bool Connecting() const { return m_connecting; }
 
     // "invalid timestamp" below 1, else "yyyy-mm-dd hh:nn:ss".
@@ -89,12 +102,16 @@ private:
                       bool overwrite, bool useFilter, bool recurse, const QString &mask, const QString &subDir);
     bool SyncLocalDir(const QString &srcRoot, const QString &destRoot, int &count, TTextChange caseMode,
                       bool useFilter, bool recurse, const QString &mask, const QString &subDir);
+    // knownMissing: the parent's listing shows no such folder, so it is made without a CWD first.
     bool CopyFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool overwrite, bool useFilter,
-                    bool recurse, const QString &mask);
+                    bool recurse, const QString &mask, bool knownMissing = false);
+    // The listed file has the size and is not older than the file's UTC time.
+    bool remoteIsCurrent(const TFileList &files, const QString &name, qint64 size, const QDateTime &modifiedUtc);
     bool SyncFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool useFilter, bool recurse,
                     const QString &mask);
     void ClearLocalDir(const QString &root, const QString &subDir, int &count, bool delFiles);
-    bool ClearFtpDir(const QString &subDir, int &count);
+    bool ClearFtpDir(const QString &subDir, int &count, int depth = 0);
+    bool tooDeep(int depth, const QString &subDir);
     void TransferProgress(qint64 count);
 
     void transferDirect(int scope, bool sync, bool overwrite, bool recurse, const QString &directory,
@@ -103,6 +120,12 @@ private:
                      const QString &mask, const std::vector<TTransferDoc> &docs);
     bool configureFtp(bool withProxy);
     bool connectFtp();
+    QString serverKey() const;
+    QString passwordPrompt() const;
+    bool askPassword(const QString &prompt, QString &password);
+    // The message followed by the client's reason of the last failure.
+    QString failureText(const QString &message) const;
+    QString failedUploadsKey() const;
     void passwordRefused();
     int runWorker(std::unique_ptr<TCopyThread> worker);
     // False for a file the run skips (mask, "~" names, type filter, a template without page);
@@ -129,7 +152,12 @@ private:
     bool m_cancelPending = false;
     bool m_filterEmpty = true; // the project names no file types
     TTextChange m_caseMode = tcNone;
+    std::map<QString, QSet<QString>> m_failedUploads; // per project and destination
+    std::map<QString, QString> m_fingerprints;        // without KnownFingerprint/StoreFingerprint
 };
+
+// The certificate question: the certificate's facts and every problem found, in words.
+QString CertificateQuestion(const TCerticateInfo &info);
 
 // Files and folders of a walk: masks without case ("*.*" matches every name); a mask
 // without wildcards names one file exactly.

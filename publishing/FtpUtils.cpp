@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimeZone>
 
 using namespace Ftp;
 
@@ -71,6 +72,12 @@ QString IncludeTrailingSlash(const QString &s)
 
 bool IsAbsoluteFtpPath(const QString &s) { return s.startsWith(u'/'); }
 
+bool IsPlainFtpName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
+           && !name.contains(u'\\') && !name.contains(QChar(0));
+}
+
 TDateTime QDateTimeToDateTime(const QDateTime &dt)
 {
     if (!dt.isValid())
@@ -98,8 +105,13 @@ void TCerticateInfo::Init()
     Issuer.clear();
     Fingerprint.clear();
     Subject.clear();
+    Host.clear();
+    ValidFrom = 0;
     ChainVerified = false;
     NameMatches = false;
+    Expired = false;
+    NotYetValid = false;
+    Changed = false;
     VerifyError.clear();
     ValidUntil = QDateTimeToDateTime(QDateTime::currentDateTime());
 }
@@ -364,20 +376,31 @@ bool TExtFtp::checkCertificate(const CertFacts &f)
     m_certInfo.Issuer = f.issuer;
     m_certInfo.Subject = f.subject;
     m_certInfo.ValidUntil = QDateTimeToDateTime(f.validUntil.toLocalTime());
+    m_certInfo.ValidFrom = QDateTimeToDateTime(f.validFrom.toLocalTime());
+    m_certInfo.Host = Host;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    m_certInfo.Expired = f.validUntil.isValid() && f.validUntil < now;
+    m_certInfo.NotYetValid = f.validFrom.isValid() && f.validFrom > now;
     m_certInfo.ChainVerified = f.chainVerified;
     m_certInfo.NameMatches = f.nameMatches;
     m_certInfo.VerifyError = f.verifyError;
+    const auto same = [&f](const QString &other) {
+        return !other.isEmpty() && normalFingerprint(other) == normalFingerprint(f.fingerprint);
+    };
+    m_certInfo.Changed = !KnownFingerprint.isEmpty() && !same(KnownFingerprint);
 
-    const bool accepted = !m_acceptedFingerprint.isEmpty()
-                          && normalFingerprint(m_acceptedFingerprint) == normalFingerprint(f.fingerprint);
+    const bool accepted = same(m_acceptedFingerprint) || same(KnownFingerprint);
     bool trusted = false;
     if (VerifyPeerMode == 2) {
         trusted = !PeerFingerprint.isEmpty() && normalFingerprint(PeerFingerprint) == normalFingerprint(f.fingerprint);
     } else {
         if (VerifyPeerMode == 0)
             trusted = (f.chainVerified && f.nameMatches) || accepted;
-        if (!trusted)
-            trusted = accepted || (OnConfirmCert && m_verifyConnection && OnConfirmCert(m_certInfo));
+        if (!trusted && !accepted && OnConfirmCert && m_verifyConnection) {
+            trusted = OnConfirmCert(m_certInfo);
+            m_certConfirmed = trusted;
+        }
+        trusted = trusted || accepted;
     }
     if (trusted)
         m_acceptedFingerprint = f.fingerprint;
@@ -395,6 +418,8 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
     logLine(TryFormat(_("Connection to FTP server: %s:%u"), Host, unsigned(Port)));
     m_validListing = false;
     m_verifyConnection = Verify;
+    if (Verify)
+        m_certConfirmed = false;
     bool ok = false;
     const int attempts = std::clamp(NRepeat, 1, 10);
     for (int i = 0; i < attempts && !ok; ++i) {
@@ -639,13 +664,22 @@ bool TExtFtp::SetTimeStamp(const QString &FName, TDateTime ATime, bool UseGMT)
 
 bool TExtFtp::SetTimeStampFromFile(const QString &ASourceFile, const QString &FName, bool CheckTime)
 {
-    TDateTime t = LongFileAge(ASourceFile, 0);
-    if (t <= 1)
+    // The file's own UTC time: a local broken-down time is ambiguous in the hour that is
+    // repeated when summer time ends.
+    return SetTimeStampUtc(FName, QFileInfo(MakeLongPath(ASourceFile)).lastModified().toUTC(), CheckTime);
+}
+
+bool TExtFtp::SetTimeStampUtc(const QString &FName, QDateTime utc, bool CheckTime)
+{
+    if (!utc.isValid() || utc.toSecsSinceEpoch() <= 0)
         return false; // an unknown time is not sent
-    const TDateTime now = QDateTimeToDateTime(QDateTime::currentDateTime());
-    if (CheckTime && t > now + 1)
-        t = now;
-    return SetTimeStamp(FName, t, false);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (CheckTime && utc > now.addDays(1))
+        utc = now;
+    utc = utc.addSecs(qint64(TimeOffset) * 60);
+    const Result r = m_session->setModTime(MakeQuotedPath(ModifyName(FName)), utc);
+    storeError(r);
+    return r.ok();
 }
 
 // ---------------------------------------------------------------- folders
@@ -747,9 +781,14 @@ bool TExtFtp::ChangeToDir(const QString &DName)
 
 int TExtFtp::ChangeToNewDir(const QString &DName)
 {
+    return changeToNewDir(DName, true);
+}
+
+int TExtFtp::changeToNewDir(const QString &DName, bool tryEnter)
+{
     if (DName.isEmpty())
         return 0;
-    if (ChangeToDir(DName))
+    if (tryEnter && ChangeToDir(DName))
         return 0;
     const Result r = m_session->mkd(MakeQuotedPath(ModifyName(DName)));
     m_idError.clear();
@@ -775,7 +814,11 @@ bool TExtFtp::ForceDir(const QString &DName)
     bool result = true;
     if (!DName.isEmpty()) {
         QString name = ModifyName(DName);
-        if (FtpChangeDir(name).ok()) {
+        const Result entered = FtpChangeDir(name);
+        // the whole path as one level ("site", "/site"): refused just now, so it is made at once
+        const QString whole = QString(name).remove(QRegularExpression(QStringLiteral("^/+|/+$")));
+        const bool oneLevel = entered.cls == ecProtocol && !whole.isEmpty() && !whole.contains(u'/');
+        if (entered.ok()) {
             // a leading or trailing "/" is no level: "a/b/" counts 2, so ForceDirUp comes back
             QString levels = name;
             while (levels.endsWith(u'/'))
@@ -801,7 +844,7 @@ bool TExtFtp::ForceDir(const QString &DName)
                     first = u'/' + ReadNextString(name, u'/');
                 }
                 if (first != u"/") {
-                    result = ChangeToNewDir(first) >= 0;
+                    result = changeToNewDir(first, !(oneLevel && name.isEmpty())) >= 0;
                     if (result)
                         ++m_dCount;
                 } else {
@@ -823,6 +866,20 @@ bool TExtFtp::ForceDir(const QString &DName)
     }
     m_currentDir = GetCurrentDir();
     return result;
+}
+
+bool TExtFtp::CreateDir(const QString &DName)
+{
+    m_validListing = false;
+    const Result r = m_session->mkd(MakeQuotedPath(ModifyName(DName)));
+    if (!r.ok()) {
+        if (r.cls != ecProtocol) {
+            storeError(r);
+            return false;
+        }
+        return ForceDir(DName);
+    }
+    return ChangeToDir(DName);
 }
 
 bool TExtFtp::ForceDirUp()
@@ -853,7 +910,25 @@ bool TExtFtp::DeleteDir(const QString &DName)
 
 bool TExtFtp::DeleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled)
 {
+    return deleteEmptyDirs(DName, DelRoot, DCount, WasCanceled, 0);
+}
+
+bool TExtFtp::depthExceeded(int depth, const QString &DName)
+{
+    if (depth <= MaxDirDepth)
+        return false;
+    // a server may list a folder that leads back to itself, or an endless chain
+    SetIndyError(TryFormat(_("Folders nested deeper than %d levels: %s"), MaxDirDepth, DName));
+    logError();
+    return true;
+}
+
+bool TExtFtp::deleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled,
+                              int depth)
+{
     m_validListing = false;
+    if (depthExceeded(depth, DName))
+        return false;
     const QString here = m_currentDir;
     if (!DName.isEmpty() && !FtpChangeDir(DName).ok()) {
         FtpChangeDir(here);
@@ -863,13 +938,13 @@ bool TExtFtp::DeleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, c
     bool result = m_session->list(entries).ok();
     QStringList subDirs;
     for (const ListEntry &e : entries)
-        if (e.isDir && e.name != u"." && e.name != u"..")
+        if (e.isDir && IsPlainFtpName(e.name))
             subDirs << RetrieveName(e.name);
     processGuiEvents();
     for (const QString &sub : subDirs) {
         if (!result)
             break;
-        result = DeleteEmptyDirs(sub, true, DCount, WasCanceled);
+        result = deleteEmptyDirs(sub, true, DCount, WasCanceled, depth + 1);
     }
     if (WasCanceled)
         result = result && !WasCanceled->load();
@@ -891,13 +966,21 @@ bool TExtFtp::DeleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, c
         }
         m_validListing = false;
     }
-    GetFileList();
+    if (depth == 0)
+        GetFileList();
     return result;
 }
 
 bool TExtFtp::DeleteTree(const QString &DName, bool DelRoot, int &FCount)
 {
+    return deleteTree(DName, DelRoot, FCount, 0);
+}
+
+bool TExtFtp::deleteTree(const QString &DName, bool DelRoot, int &FCount, int depth)
+{
     m_validListing = false;
+    if (depthExceeded(depth, DName))
+        return false;
     const QString here = m_currentDir;
     if (!DName.isEmpty() && !FtpChangeDir(DName).ok()) {
         FtpChangeDir(here);
@@ -911,9 +994,11 @@ bool TExtFtp::DeleteTree(const QString &DName, bool DelRoot, int &FCount)
     }
     QStringList subDirs;
     for (const ListEntry &e : entries) {
+        // "../x", "/etc/passwd" or "/" would reach outside the folder being deleted
+        if (!IsPlainFtpName(e.name))
+            continue;
         if (e.isDir) {
-            if (e.name != u"." && e.name != u"..")
-                subDirs << RetrieveName(e.name);
+            subDirs << RetrieveName(e.name);
             continue;
         }
         if (m_session->dele(MakeQuotedPath(e.name)).ok())
@@ -924,7 +1009,7 @@ bool TExtFtp::DeleteTree(const QString &DName, bool DelRoot, int &FCount)
     for (const QString &sub : subDirs) {
         if (!result)
             break;
-        result = DeleteTree(sub, true, FCount);
+        result = deleteTree(sub, true, FCount, depth + 1);
     }
     if (!DName.isEmpty()) {
         if (!m_session->cdup().ok())
@@ -938,6 +1023,13 @@ bool TExtFtp::DeleteTree(const QString &DName, bool DelRoot, int &FCount)
 
 int TExtFtp::DirFiles(const QString &DName)
 {
+    return dirFiles(DName, 0);
+}
+
+int TExtFtp::dirFiles(const QString &DName, int depth)
+{
+    if (depthExceeded(depth, DName))
+        return 0;
     const QString name = ModifyName(DName);
     if (!name.isEmpty() && !FtpChangeDir(name).ok())
         return 0;
@@ -945,12 +1037,15 @@ int TExtFtp::DirFiles(const QString &DName)
     TDirectoryList dirs;
     int count = 0;
     if (GetFileList(files) && GetDirList(dirs)) {
-        count = files.Count();
+        for (int i = 0; i < files.Count(); ++i)
+            if (IsPlainFtpName(files.Objects(i)->FFileName))
+                ++count;
         QStringList subs;
         for (int i = 0; i < dirs.Count(); ++i)
-            subs << dirs.Strings(i);
+            if (IsPlainFtpName(dirs.Objects(i)->FFileName))
+                subs << dirs.Strings(i);
         for (const QString &s : subs)
-            count += DirFiles(s);
+            count += dirFiles(s, depth + 1);
     }
     if (!name.isEmpty())
         ChangeOneDirUp();

@@ -4,6 +4,7 @@
 #include "foundation/StringUtils.h"
 #include "platform/ftp/FtpSession.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QIODevice>
 #include <QString>
@@ -61,8 +62,13 @@ struct TCerticateInfo {
     TDateTime ValidUntil = 0;
     // What the prompt shows beside the facts above.
     QString Subject;
+    QString Host; // the name the connection was made to
+    TDateTime ValidFrom = 0;
     bool ChainVerified = false;
     bool NameMatches = false;
+    bool Expired = false;
+    bool NotYetValid = false;
+    bool Changed = false; // another certificate was accepted for this server before
     QString VerifyError;
     void Init();
 };
@@ -167,6 +173,13 @@ public:
     QString ReplaceChars;
     int VerifyPeerMode = 0;
     QString PeerFingerprint;
+    // The fingerprint the user accepted for this server before (kept by the caller): that
+    // certificate is trusted without a question.
+    QString KnownFingerprint;
+    // The last connection's certificate was accepted through OnConfirmCert.
+    bool CertConfirmedByUser() const { return m_certConfirmed; }
+    // The reason of the last failure without the "Reported error: " prefix; not cleared.
+    QString LastErrorText() const { return m_idError; }
     int TimeOffset = 0;
     TConfirmPeerCert OnConfirmCert;
     TGetPassword OnSSLPassword;
@@ -234,6 +247,8 @@ public:
     TFileTime GetLocalFileTime(const QString &FName) { return GetLocalFileTime(m_list, FName); }
     bool SetTimeStamp(const QString &FName, TDateTime ATime, bool UseGMT);
     bool SetTimeStampFromFile(const QString &ASourceFile, const QString &FName, bool CheckTime);
+    // The same with the file's modification time already known (UTC).
+    bool SetTimeStampUtc(const QString &FName, QDateTime utc, bool CheckTime);
 
     // --- folders
     bool ReadCurrentDir(QString &Dir);
@@ -244,6 +259,8 @@ public:
     int ChangeToNewDir(const QString &DName);
     bool ForceDir(const QString &DName);
     bool ForceDirUp();
+    // MKD, then into the new folder; a refused MKD (the folder may exist) falls back to ForceDir.
+    bool CreateDir(const QString &DName);
     bool SetRemoteDir(const QString &Dir);
     bool DeleteDir(const QString &DName);
     bool DeleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled);
@@ -263,6 +280,8 @@ public:
     int DeleteMatchingFiles(const QString &AMask);
     bool RenameFile(const QString &OldName, const QString &NewName, bool InitListing);
 
+    // Deepest folder level any walk on the server goes (the start counts 0).
+    static constexpr int MaxDirDepth = 64;
     // Limits of every reconnect-and-retry loop.
     static constexpr int MaxAttempts = 3;
     static constexpr int MaxRetryMs = 120000;
@@ -278,6 +297,12 @@ private:
     void pause(int ms) const;
     void removePartialUpload(const QString &remoteName);
     bool retryAllowed(int attempt, qint64 startMs) const;
+    bool depthExceeded(int depth, const QString &DName);
+    bool deleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled,
+                         int depth);
+    bool deleteTree(const QString &DName, bool DelRoot, int &FCount, int depth);
+    int dirFiles(const QString &DName, int depth);
+    int changeToNewDir(const QString &DName, bool tryEnter);
 
     std::unique_ptr<Ftp::Session> m_session;
     std::unique_ptr<Ftp::TlsContext> m_tls;
@@ -288,6 +313,7 @@ private:
     bool m_utf8Feature = false;
     std::atomic<bool> m_aborted{false};
     bool m_verifyConnection = false; // the running connect may ask OnConfirmCert
+    bool m_certConfirmed = false;
     QString m_dir, m_currentDir, m_changeDirResponse;
     QString m_fingerPrint, m_acceptedFingerprint;
     TCerticateInfo m_certInfo;
@@ -306,6 +332,9 @@ private:
 // "a" -> "a/", "" stays "", "a/" stays.
 QString IncludeTrailingSlash(const QString &s);
 bool IsAbsoluteFtpPath(const QString &s);
+// A listed name that stays inside the folder it was listed in: not empty, ".", "..", and
+// without "/", "\\" or NUL.
+bool IsPlainFtpName(const QString &name);
 // QDateTime <-> the calendar values of a TDateTime (no zone conversion).
 TDateTime QDateTimeToDateTime(const QDateTime &dt);
 QDateTime DateTimeToQDateTime(TDateTime dt, Qt::TimeSpec spec);

@@ -7,21 +7,34 @@ namespace Ftp {
 
 std::optional<QByteArray> LineAssembler::takeLine()
 {
-    const qsizetype lf = m_buffer.indexOf('\n');
-    if (lf < 0)
+    const qsizetype lf = m_buffer.indexOf('\n', m_start + m_scanned);
+    if (lf < 0) {
+        m_scanned = m_buffer.size() - m_start;
         return std::nullopt;
+    }
     qsizetype end = lf;
-    if (end > 0 && m_buffer.at(end - 1) == '\r')
+    if (end > m_start && m_buffer.at(end - 1) == '\r')
         --end;
-    QByteArray line = m_buffer.left(end);
-    m_buffer.remove(0, lf + 1);
+    QByteArray line = m_buffer.mid(m_start, end - m_start);
+    m_start = lf + 1;
+    m_scanned = 0;
+    // drop what was handed out once it is the larger part, not on every line
+    if (m_start == m_buffer.size()) {
+        m_buffer.clear();
+        m_start = 0;
+    } else if (m_start > 65536 && m_start * 2 > m_buffer.size()) {
+        m_buffer.remove(0, m_start);
+        m_start = 0;
+    }
     return line;
 }
 
 QByteArray LineAssembler::takeRest()
 {
-    QByteArray rest;
-    rest.swap(m_buffer);
+    QByteArray rest = m_buffer.mid(m_start);
+    m_buffer.clear();
+    m_start = 0;
+    m_scanned = 0;
     return rest;
 }
 
@@ -35,6 +48,8 @@ std::optional<Reply> ReplyAccumulator::addLine(const QString &line)
 {
     if (!m_open) {
         m_current = {};
+        m_chars = 0;
+        m_overflow = false;
         if (!hasCode(line)) {
             m_current.lines << line;
             Reply bad = m_current;
@@ -46,12 +61,20 @@ std::optional<Reply> ReplyAccumulator::addLine(const QString &line)
         if (line.size() > 3 && line.at(3) == u'-') {
             m_open = true;
             m_current.lines << line.mid(4);
+            m_chars = line.size();
             return std::nullopt;
         }
         m_current.lines << line.mid(4);
         Reply done = m_current;
         m_current = {};
         return done;
+    }
+    m_chars += line.size();
+    if (m_current.lines.size() >= MaxLines || m_chars > MaxChars) {
+        m_overflow = true;
+        m_open = false;
+        m_current = {};
+        return std::nullopt;
     }
     // Inside a multi-line reply only "nnn " with the same code ends it; other lines are text.
     if (line.startsWith(m_codeText) && (line.size() == 3 || line.at(3) == u' ')) {

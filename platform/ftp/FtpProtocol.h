@@ -14,13 +14,18 @@ namespace Ftp {
 // (some servers end listing lines so). The terminator is not part of the line.
 class LineAssembler {
 public:
+    // Bytes already scanned for LF are not scanned again: an endless line costs once.
     void feed(const QByteArray &bytes) { m_buffer.append(bytes); }
     std::optional<QByteArray> takeLine();
-    bool hasPartial() const { return !m_buffer.isEmpty(); }
+    bool hasPartial() const { return m_buffer.size() > m_start; }
+    // Length of the line still waiting for its LF.
+    qsizetype partialSize() const { return m_buffer.size() - m_start; }
     QByteArray takeRest();
 
 private:
     QByteArray m_buffer;
+    qsizetype m_start = 0;   // first byte not handed out yet
+    qsizetype m_scanned = 0; // bytes from m_start known to hold no LF
 };
 
 struct Reply {
@@ -33,13 +38,21 @@ struct Reply {
 // Collects "nnn-..." ... "nnn ..." into one reply; a single "nnn ..." line is a reply by itself.
 class ReplyAccumulator {
 public:
+    // Bounds of one reply; a server that goes beyond them is dropped.
+    static constexpr int MaxLines = 4096;
+    static constexpr qsizetype MaxChars = 1024 * 1024;
+
     // Returns the reply once its last line arrived; std::nullopt while more is needed.
     // A first line without a three-digit code is a protocol error: code stays 0 in the result.
     std::optional<Reply> addLine(const QString &line);
-    void reset() { m_open = false; m_current = {}; }
+    // The open reply went beyond MaxLines or MaxChars; it is dropped.
+    bool overflow() const { return m_overflow; }
+    void reset() { m_open = false; m_overflow = false; m_chars = 0; m_current = {}; }
 
 private:
     bool m_open = false;
+    bool m_overflow = false;
+    qsizetype m_chars = 0;
     QString m_codeText;
     Reply m_current;
 };

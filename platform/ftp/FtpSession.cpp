@@ -12,6 +12,9 @@ namespace {
 constexpr int kBlock = 256 * 1024;
 constexpr int kKeepIdleMs = 30000;
 constexpr int kKeepIntervalMs = 10000;
+constexpr qsizetype kMaxReplyLine = 16 * 1024;
+constexpr qsizetype kMaxListing = 256 * 1024 * 1024;
+constexpr int kMaxPreliminary = 4;
 
 QString replyText(const Reply &r) { return QString::number(r.code) + u' ' + r.firstLine(); }
 } // namespace
@@ -31,6 +34,7 @@ Result Session::fromTransport(const TransportStatus &st) const
     case teNone: return {};
     case teTimeout: return Result::fail(ecTimeout, st.message, m_lastReply.code);
     case teClosed:
+    case teReset:
     case teSocket: return Result::fail(ecConnection, st.message, m_lastReply.code);
     case teCancelled:
     case teTls: break;
@@ -98,7 +102,13 @@ Result Session::readReply(Reply &reply, int timeoutMs)
         while (const auto line = m_lines.takeLine()) {
             const QString text = m_utf8 ? QString::fromUtf8(*line) : QString::fromLatin1(*line);
             logLine(QStringLiteral("< ") + text);
-            if (auto r = m_replies.addLine(text)) {
+            auto r = m_replies.addLine(text);
+            if (m_replies.overflow()) {
+                disconnect(false);
+                m_replies.reset();
+                return Result::fail(ecProtocol, QStringLiteral("The server's reply is too long"));
+            }
+            if (r) {
                 reply = *r;
                 m_lastReply = reply;
                 if (reply.code == 0) {
@@ -120,6 +130,11 @@ Result Session::readReply(Reply &reply, int timeoutMs)
             return fromTransport(st);
         }
         m_lines.feed(chunk);
+        if (m_lines.partialSize() > kMaxReplyLine) {
+            disconnect(false);
+            m_lines = {};
+            return Result::fail(ecProtocol, QStringLiteral("The server's reply line is too long"));
+        }
     }
 }
 
@@ -132,6 +147,15 @@ Result Session::command(const QString &verb, const QString &argument, std::initi
         return r;
     Reply reply;
     r = readReply(reply);
+    // A 1yz to a command that opens no data connection: the real answer follows. Read past
+    // it so the replies stay in step; a server that keeps sending them is dropped.
+    for (int skipped = 0; r.ok() && reply.code / 100 == 1 && !accepts(reply.code, expected); ++skipped) {
+        if (skipped == kMaxPreliminary) {
+            disconnect(false);
+            return Result::fail(ecProtocol, QStringLiteral("Unexpected reply: ") + replyText(reply), reply.code);
+        }
+        r = readReply(reply);
+    }
     if (!r.ok())
         return r;
     if (!accepts(reply.code, expected))
@@ -167,6 +191,7 @@ Result Session::connect(const ConnectParams &params)
     m_resumeData = true;
     m_tickets.clear();
     m_protectData = false;
+    m_listAll = true;
     m_utf8 = false;
     m_lines = {};
     m_replies.reset();
@@ -225,11 +250,19 @@ Result Session::connect(const ConnectParams &params)
     }
     m_state = ssLoggedIn;
     if (m_control.isTls()) {
-        if (Result r = command(QStringLiteral("PBSZ"), QStringLiteral("0"), {2}); !r.ok() && r.cls != ecProtocol)
-            return r;
-        Result r = command(QStringLiteral("PROT"), QStringLiteral("P"), {2});
-        if (!r.ok() && r.cls != ecProtocol)
-            return r;
+        // With TLS required, clear data connections are no fallback: the files and listings
+        // would travel unprotected.
+        const bool mustProtect = params.tls == tlsRequired || params.tls == tlsImplicit;
+        Result r = command(QStringLiteral("PBSZ"), QStringLiteral("0"), {2});
+        if (r.ok())
+            r = command(QStringLiteral("PROT"), QStringLiteral("P"), {2});
+        if (!r.ok() && (r.cls != ecProtocol || mustProtect)) {
+            disconnect(r.cls == ecProtocol);
+            return r.cls == ecProtocol
+                       ? Result::fail(ecProtocol, QStringLiteral("The server refused to protect the data connections: ")
+                                                      + replyText(m_lastReply), r.code)
+                       : r;
+        }
         m_protectData = r.ok();
     }
     {
@@ -532,8 +565,35 @@ Result Session::finishData(Socket &data, const Result &transfer)
 Result Session::list(std::vector<ListEntry> &entries)
 {
     const bool mlsd = m_params.useMlsd && hasFeature(QStringLiteral("MLST"));
+    // Plain LIST hides dot files on many servers; "-a" asks for them where it is understood.
+    const bool all = !mlsd && m_listAll;
+    Result r = listWith(mlsd, all, entries);
+    if (r.ok() && all && entries.empty()) {
+        // A server that takes "-a" for a name lists nothing: plain LIST tells.
+        std::vector<ListEntry> plain;
+        if (listWith(false, false, plain).ok() && !plain.empty()) {
+            m_listAll = false;
+            logLine(QStringLiteral("LIST -a lists nothing: plain LIST from now on"));
+            entries = std::move(plain);
+        }
+    }
+    return r;
+}
+
+Result Session::listWith(bool mlsd, bool all, std::vector<ListEntry> &entries)
+{
+    entries.clear();
     Socket data;
-    Result r = openData(mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"), {}, data);
+    Result r = openData(mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"), all ? QStringLiteral("-a") : QString(),
+                        data);
+    if (!r.ok() && all && r.cls == ecProtocol && r.code >= 450 && r.code != 425 && r.code != 426
+        && m_state != ssDisconnected) {
+        finishData(data, r);
+        m_listAll = false;
+        logLine(QStringLiteral("LIST -a refused: plain LIST from now on"));
+        data.close();
+        r = openData(QStringLiteral("LIST"), {}, data);
+    }
     if (!r.ok())
         return finishData(data, r);
     QByteArray raw;
@@ -544,6 +604,11 @@ Result Session::list(std::vector<ListEntry> &entries)
             break;
         if (!st.ok()) {
             transfer = fromTransport(st);
+            break;
+        }
+        if (raw.size() > kMaxListing) {
+            transfer = Result::fail(ecProtocol, QStringLiteral("The folder listing is too long"));
+            data.abort();
             break;
         }
     }
@@ -557,7 +622,8 @@ Result Session::list(std::vector<ListEntry> &entries)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     while (const auto line = lines.takeLine()) {
         const QString text = m_utf8 ? QString::fromUtf8(*line) : QString::fromLatin1(*line);
-        if (auto e = mlsd ? parseMlsdLine(text) : parseListLine(text, now))
+        // "LIST -a" shows the folder itself and its parent too
+        if (auto e = mlsd ? parseMlsdLine(text) : parseListLine(text, now); e && e->name != u"." && e->name != u"..")
             entries.push_back(*e);
     }
     return r;

@@ -141,6 +141,7 @@ private:
     Result openData(const QString &verb, const QString &argument, Socket &data);
     Result openDataOnce(const QString &verb, const QString &argument, Socket &data, bool &handshakeFailed);
     Result finishData(Socket &data, const Result &transfer);
+    Result listWith(bool mlsd, bool all, std::vector<ListEntry> &entries);
     void logLine(const QString &line) const;
     void collectTickets(Socket &socket);
 
@@ -159,6 +160,7 @@ private:
     QString m_system;
     bool m_utf8 = false;
     bool m_protectData = false;
+    bool m_listAll = true; // LIST -a not refused on this connection
     std::vector<SslSessionPtr> m_tickets; // unused sessions the server issued, newest last
     bool m_resumeData = true;
     bool m_transferStarted = false; // cleared for the connection once a resumed data handshake failed

@@ -265,7 +265,9 @@ TransportStatus Socket::sslWait(int sslError, int timeoutMs, const char *what)
     if (sslError == SSL_ERROR_SYSCALL) {
         const int e = errno;
         ERR_clear_error();
-        if (e == 0 || e == EPIPE || e == ECONNRESET)
+        if (e == ECONNRESET)
+            return TransportStatus::fail(teReset, QStringLiteral("Connection reset by peer"));
+        if (e == 0 || e == EPIPE)
             return TransportStatus::fail(teClosed, QStringLiteral("Connection closed by the peer"));
         return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(e));
     }
@@ -302,7 +304,7 @@ TransportStatus Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION 
         if (!w.ok() || (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)) {
             if (w.ok())
                 w = TransportStatus::fail(teTls, QStringLiteral("TLS handshake failed"));
-            if (w.error == teClosed)
+            if (w.error == teClosed || w.error == teReset)
                 w = TransportStatus::fail(teTls, QStringLiteral("TLS handshake failed: ") + w.message);
             m_ssl.reset();
             return w;
@@ -347,7 +349,7 @@ TransportStatus Socket::read(QByteArray &out, int timeoutMs)
             continue;
         }
         if (errno == ECONNRESET)
-            return TransportStatus::fail(teClosed, QStringLiteral("Connection reset by peer"));
+            return TransportStatus::fail(teReset, QStringLiteral("Connection reset by peer"));
         return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
     }
 }
@@ -476,6 +478,10 @@ CertFacts Socket::peerCertificate(const QString &host) const
     f.subject = nameOneLine(X509_get_subject_name(cert));
     f.issuer = nameOneLine(X509_get_issuer_name(cert));
     tm t{};
+    if (ASN1_TIME_to_tm(X509_get0_notBefore(cert), &t) == 1)
+        f.validFrom = QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday),
+                                QTime(t.tm_hour, t.tm_min, t.tm_sec), Qt::UTC);
+    t = {};
     if (ASN1_TIME_to_tm(X509_get0_notAfter(cert), &t) == 1)
         f.validUntil = QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday),
                                  QTime(t.tm_hour, t.tm_min, t.tm_sec), Qt::UTC);

@@ -18,6 +18,7 @@ enum TTransportError : int {
     teNone = 0,
     teTimeout,   // nothing arrived or could be sent within the time-out
     teClosed,    // the peer closed the connection
+    teReset,     // the peer reset the connection: what was in flight is lost
     teSocket,    // connect refused, reset, name not found ...
     teTls,       // handshake or TLS record failure
     teCancelled, // the caller's abort flag was raised
@@ -37,6 +38,7 @@ struct CertFacts {
     QString serialHex;        // "0A:1B:..."
     QString subject;          // one line, "CN=..., O=..."
     QString issuer;
+    QDateTime validFrom;      // UTC
     QDateTime validUntil;     // UTC
     QString fingerprint;      // SHA-256 as "AB:CD:..."
     bool chainVerified = false; // against the system store and the root file

@@ -1,4 +1,6 @@
 #include "editor/HtmlEdKeyDlg.h"
+#include "editor/ProjectDlg.h"
+#include "publishing/TransferDlg.h"
 #include "editor/QueltoApp.h"
 #include "editor/StartScreen.h"
 #include "editor/Queltofrm.h"
@@ -30,6 +32,7 @@ private slots:
     void f9FromKeyTableStartsTransfer();
     void movedKeyFollowsTheTable();
     void activationBringsStatusOrDialogToFront();
+    void transferWithUntitledDocument();
 
 private:
     THauptForm *start();
@@ -159,6 +162,27 @@ void TestQueltofrmTransfer::activationBringsStatusOrDialogToFront()
 
     activateProgram();
     QTRY_COMPARE(QApplication::activeWindow(), form);
+}
+
+void TestQueltofrmTransfer::transferWithUntitledDocument()
+{
+    THauptForm *form = start();
+    QVERIFY(form);
+    TProjectInfo project;
+    project.ProjPath = m_dir->filePath("web/");
+    project.TransferMode = tmDirect;
+    project.RemotePath = m_dir->filePath("dest");
+    form->TransferProject = [&project] { return &project; };
+    QVERIFY(form->NewDocument(ftHtml, false));
+    QVERIFY(form->ActiveDocument());
+    // an untitled document is no file outside the project: the dialog opens on the changed files
+    QString shown;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        shown = modal->metaObject()->className();
+        modal->close();
+    });
+    form->Action("ActionTransfer")->trigger();
+    QCOMPARE(shown, QString("TTransferDialog"));
 }
 
 QTEST_MAIN(TestQueltofrmTransfer)

@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -86,14 +88,27 @@ private slots:
     void ftpPasswordPrompt();
     void ftpCertificatePrompt_data();
     void ftpCertificatePrompt();
+    void ftpCutOffUploadIsSentAgain_data();
+    void ftpCutOffUploadIsSentAgain();
+    void ftpFailureSaysWhy_data();
+    void ftpFailureSaysWhy();
+    void ftpRefusedLoginAsksAgain_data();
+    void ftpRefusedLoginAsksAgain();
+    void ftpCertificateQuestion_data();
+    void ftpCertificateQuestion();
+    void ftpDotFilesOnVsftpd();
+    void ftpEndlessFolderChain_data();
+    void ftpEndlessFolderChain();
+    void ftpRoundTrips();
 
 private:
+    void startFaulty(const QJsonObject &options);
     QString proj(const QString &rel = QString()) const { return m_dir->filePath("proj/" + rel); }
     QString dest(const QString &rel = QString()) const { return m_dir->filePath("dest/" + rel); }
     void write(const QString &file, const QByteArray &data = "x") { QVERIFY(TestSupport::writeAll(file, data)); }
     QStringList logLines() const;
     void run(int mode, const QString &directory = QString(), const QString &mask = QString());
-    void startFtp(int server, bool tls);
+    void startFtp(int server, bool tls, const QString &altNames = QString());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TProjectInfo> m_project;
@@ -511,12 +526,12 @@ void tst_TransferDriver::clearWithEmptyPathDoesNothing()
 
 // ---- FTP ------------------------------------------------------------------------------
 
-void tst_TransferDriver::startFtp(int server, bool tls)
+void tst_TransferDriver::startFtp(int server, bool tls, const QString &altNames)
 {
     QString error;
     Certificate cert;
     if (tls)
-        QVERIFY2(makeCertificate(m_dir->path(), "server", false, cert, &error), qPrintable(error));
+        QVERIFY2(makeCertificate(m_dir->path(), "server", false, cert, &error, altNames), qPrintable(error));
     m_project->TransferMode = tmFtp;
     m_project->Host = "127.0.0.1";
     m_project->Passive = true;
@@ -616,13 +631,13 @@ void tst_TransferDriver::ftpTimeSkew()
     QFETCH(bool, sent);
     startFtp(1, false);
     const QDateTime t = QDateTime::currentDateTime().addSecs(-7200);
-    write(proj("a.html"), "local");
+    write(proj("a.html"), "local!"); // the size of the remote file: only the time differs
     setTime(proj("a.html"), t);
     write(m_remoteRoot + "/a.html", "remote");
     setTime(m_remoteRoot + "/a.html", t.addSecs(-remoteOlder));
     run(tmAllFiles | (overwrite ? tmOverwrite : 0));
     QCOMPARE(m_summaries.last(), qMakePair(0, sent ? 1 : 0));
-    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/a.html"), QByteArray(sent ? "local" : "remote"));
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/a.html"), QByteArray(sent ? "local!" : "remote"));
 }
 
 void tst_TransferDriver::ftpCancelDuringUpload()
@@ -769,6 +784,291 @@ void tst_TransferDriver::ftpCertificatePrompt()
         QVERIFY(!QFileInfo::exists(m_remoteRoot + "/index.html"));
         QCOMPARE(m_driver->NDel(), -1);
     }
+}
+
+void tst_TransferDriver::startFaulty(const QJsonObject &options)
+{
+    auto s = std::make_unique<Faulty>();
+    QString error;
+    QVERIFY2(s->start(options, &error), qPrintable(error));
+    m_project->TransferMode = tmFtp;
+    m_project->Host = "127.0.0.1";
+    m_project->Port = s->port();
+    m_project->Passive = true;
+    m_project->Username = "u";
+    m_project->Password = "p";
+    m_project->RemotePath = "/site";
+    m_remoteRoot = s->root() + "/site";
+    m_server = std::move(s);
+}
+
+void tst_TransferDriver::ftpCutOffUploadIsSentAgain_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("the next run remembers the failure") << false;
+    QTest::newRow("after a restart the size tells") << true;
+}
+
+void tst_TransferDriver::ftpCutOffUploadIsSentAgain()
+{
+    QFETCH(bool, restart);
+    // the server resets the connection 100 KB into big.png and stays away until told
+    startFaulty(QJsonObject{{"dropStor", QJsonObject{{"name", "big.png"}, {"after", 100000}, {"times", 1}}}});
+    auto *server = static_cast<Faulty *>(m_server.get());
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-3600);
+    QByteArray big(1024 * 1024, 'b');
+    for (int i = 0; i < big.size(); i += 97)
+        big[i] = char('a' + i % 26);
+    write(proj("a.html"), "first");
+    write(proj("big.png"), big);
+    setTime(proj("a.html"), t);
+    setTime(proj("big.png"), t);
+    run(tmAllFiles);
+    QCOMPARE(m_summaries.size(), 1);
+    QCOMPARE(m_summaries.last().first, -1);
+    const qint64 piece = QFileInfo(m_remoteRoot + "/big.png").size();
+    QVERIFY2(piece > 0 && piece < big.size(), qPrintable(QString::number(piece)));
+    QVERIFY(m_driver->UploadFailedBefore("big.png"));
+    QVERIFY(logLines().contains("    Error on file transfer!"));
+
+    // the server is back; its piece is newer than the file
+    QVERIFY(QFile::remove(server->downFlag()));
+    QVERIFY(QFileInfo(m_remoteRoot + "/big.png").lastModified() > t);
+    if (restart)
+        m_driver = std::make_unique<TTransferDriver>(m_driver->Env());
+    run(tmAllFiles);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, 1));
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/big.png"), big);
+    QVERIFY(!m_driver->UploadFailedBefore("big.png"));
+    run(tmAllFiles);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+}
+
+void tst_TransferDriver::ftpFailureSaysWhy_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("server down") << 0 << "Connection refused";
+    QTest::newRow("PROT P refused with TLS required") << 1 << "refused to protect the data connections: 534";
+    QTest::newRow("wrong password, new one not given") << 2 << "530 Login authentication failed";
+    QTest::newRow("certificate refused") << 3 << "Error verifying server certificate";
+}
+
+void tst_TransferDriver::ftpFailureSaysWhy()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, cause);
+    Certificate cert;
+    QString error;
+    QVERIFY2(makeCertificate(m_dir->path(), "server", false, cert, &error), qPrintable(error));
+    const QJsonObject tls{{"cert", cert.cert}, {"key", cert.key}};
+    if (fault == 0) {
+        startFaulty({});
+        m_project->Port = freePort();
+    } else if (fault == 1) {
+        QJsonObject o = tls;
+        o.insert("refuseProt", true);
+        startFaulty(o);
+        m_project->SecureMode = 2;
+    } else if (fault == 2) {
+        startFaulty(QJsonObject{{"user", "u"}, {"password", "right"}});
+        m_project->Password = "wrong";
+        m_driver->Env().AskPassword = [](const QString &, const QString &, QString &) { return false; };
+    } else {
+        startFaulty(tls);
+        m_project->SecureMode = 2;
+        m_driver->Env().ConfirmCert = [](const TCerticateInfo &) { return false; };
+    }
+    write(proj("a.html"));
+    run(tmAllFiles);
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().startsWith("Connection to FTP server:\r\n127.0.0.1 failed!\r\n"), qPrintable(m_errors.first()));
+    QVERIFY2(m_errors.first().contains(cause), qPrintable(m_errors.first()));
+    QVERIFY2(logLines().join('\n').contains(cause), qPrintable(logLines().join('\n')));
+    QVERIFY(!QFileInfo::exists(m_remoteRoot + "/a.html"));
+    if (fault == 1)
+        QVERIFY(!static_cast<Faulty *>(m_server.get())->commands().contains("PASV"));
+}
+
+void tst_TransferDriver::ftpRefusedLoginAsksAgain_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("new password kept") << true;
+    QTest::newRow("new password used once") << false;
+}
+
+void tst_TransferDriver::ftpRefusedLoginAsksAgain()
+{
+    QFETCH(bool, keep);
+    startFaulty(QJsonObject{{"user", "u"}, {"password", "right"}});
+    m_project->Password = "old";
+    m_project->Changed = false;
+    QStringList prompts;
+    m_driver->Env().AskPassword = [&](const QString &, const QString &prompt, QString &pwd) {
+        prompts << prompt;
+        pwd = prompts.size() == 1 ? "still wrong" : "right";
+        return true;
+    };
+    QString question;
+    m_driver->Env().Confirm = [&](const QString &q) {
+        question = q;
+        return keep;
+    };
+    write(proj("a.html"));
+    run(tmAllFiles);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(prompts.size(), 2);
+    QVERIFY2(prompts.first().contains("\"u\""), qPrintable(prompts.first()));
+    QCOMPARE(question, QString("The server accepted the new password. Keep it for this project?"));
+    QCOMPARE(m_summaries.last(), qMakePair(0, 1));
+    QCOMPARE(m_project->Password, QString(keep ? "right" : "old"));
+    QCOMPARE(m_project->Changed, keep);
+    QVERIFY(logLines().contains("    *** 530 Login authentication failed"));
+}
+
+void tst_TransferDriver::ftpCertificateQuestion_data()
+{
+    QTest::addColumn<QString>("altNames");
+    QTest::addColumn<bool>("nameMatches");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("self-signed for 127.0.0.1") << "" << true << false;
+    QTest::newRow("self-signed for another name") << "DNS:other.example" << false << false;
+    QTest::newRow("another certificate was accepted before") << "" << true << true;
+}
+
+void tst_TransferDriver::ftpCertificateQuestion()
+{
+    QFETCH(QString, altNames);
+    QFETCH(bool, nameMatches);
+    QFETCH(bool, changed);
+    startFtp(0, true, altNames);
+    m_driver->Env().ConfirmCert = nullptr; // the real question
+    // the settings' store of accepted fingerprints, per server
+    QMap<QString, QString> stored;
+    const QString server = QString("127.0.0.1:%1").arg(m_project->Port);
+    if (changed) {
+        stored[server] = QString("AB:").repeated(31) + "AB";
+        m_driver->Env().KnownFingerprint = [&](const QString &s) { return stored.value(s); };
+        m_driver->Env().StoreFingerprint = [&](const QString &s, const QString &f) { stored[s] = f; };
+    }
+    write(proj("index.html"), "<p>tls</p>");
+    QString text;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        text = TransferDialogDriver::MessageText(modal);
+        auto *button = modal->findChild<QPushButton *>("Yes");
+        if (!button) {
+            qWarning("the modal window has no Yes button");
+            modal->close();
+            return;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    run(tmAllFiles);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    const QString fingerprint = m_ftp->Fingerprint();
+    QCOMPARE(fingerprint.count(':'), 31); // SHA-256: 32 bytes
+    const QStringList lines = text.split(QRegularExpression("\r\n|\n"));
+    QVERIFY2(lines.contains("SHA-256 fingerprint: " + fingerprint), qPrintable(text));
+    QVERIFY2(text.contains(QRegularExpression("Subject: CN ?= ?server")), qPrintable(text));
+    QVERIFY2(text.contains(QRegularExpression("Issuer: CN ?= ?server")), qPrintable(text));
+    QVERIFY2(text.contains("Valid from: ") && text.contains("Valid until: "), qPrintable(text));
+    QVERIFY2(text.contains("it is not trusted by the system's certificate store"), qPrintable(text));
+    QCOMPARE(text.contains("its name does not match \"127.0.0.1\""), !nameMatches);
+    QVERIFY2(!text.contains("expired") && !text.contains("not valid yet"), qPrintable(text));
+    QCOMPARE(text.contains("it differs from the certificate accepted before for this server"), changed);
+    if (changed)
+        QCOMPARE(stored.value(server), fingerprint);
+
+    // accepted once by fingerprint: a new client asks nothing for that server
+    m_ftp = std::make_unique<TExtFtp>(m_dir->filePath("prog"), "root.pem", "", "", "");
+    m_driver->Env().Ftp = m_ftp.get();
+    int asked = 0;
+    m_driver->Env().ConfirmCert = [&](const TCerticateInfo &) { return ++asked, false; };
+    write(proj("index.html"), "<p>again</p>");
+    run(tmAllFiles | tmOverwrite);
+    QCOMPARE(asked, 0);
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/index.html"), QByteArray("<p>again</p>"));
+}
+
+void tst_TransferDriver::ftpDotFilesOnVsftpd()
+{
+    startFtp(0, false);
+    m_project->TextTypes += ",htaccess";
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-3600);
+    for (const char *f : {".htaccess", "sub/.x.css", "index.html"}) {
+        write(proj(f), QByteArray("content of ") + f);
+        setTime(proj(f), t);
+    }
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 3));
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/sub/.x.css"), QByteArray("content of sub/.x.css"));
+    // seen on the server: not sent again
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+    // and synchronisation can remove one
+    QVERIFY(QFile::remove(proj(".htaccess")));
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_summaries.last(), qMakePair(1, 0));
+    QVERIFY(!QFileInfo::exists(m_remoteRoot + "/.htaccess"));
+    QVERIFY(QFileInfo::exists(m_remoteRoot + "/sub/.x.css"));
+}
+
+void tst_TransferDriver::ftpEndlessFolderChain_data()
+{
+    QTest::addColumn<bool>("clear");
+    QTest::newRow("delete server directory") << true;
+    QTest::newRow("synchronise") << false;
+}
+
+void tst_TransferDriver::ftpEndlessFolderChain()
+{
+    QFETCH(bool, clear);
+    // every folder on the server holds a folder "d"
+    startFaulty(QJsonObject{{"fakeList", "drwxr-xr-x    1 ftp ftp 0 Jan 01  2020 d\r\n"}});
+    write(proj("a.html"));
+    if (clear)
+        m_driver->ActionClearServerExecute();
+    else
+        run(tmAllFiles | tmSubDirs | tmSync);
+    const QStringList cmds = static_cast<Faulty *>(m_server.get())->commands();
+    QVERIFY2(cmds.count("CWD d") <= TExtFtp::MaxDirDepth + 1, qPrintable(QString::number(cmds.count("CWD d"))));
+    QVERIFY2(logLines().join('\n').contains("Folders nested deeper than 64 levels"), qPrintable(logLines().join('\n')));
+    if (!clear)
+        QCOMPARE(m_summaries.last().first, -1);
+}
+
+void tst_TransferDriver::ftpRoundTrips()
+{
+    // failed commands cost 100 ms more on this server
+    startFaulty(QJsonObject{{"failDelayMs", 100}});
+    auto *server = static_cast<Faulty *>(m_server.get());
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-3600);
+    for (const char *f : {"index.html", "sub/a.html", "sub/deeper/b.html"}) {
+        write(proj(f), QByteArray("content of ") + f);
+        setTime(proj(f), t);
+    }
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 3));
+    QStringList cmds = server->commands();
+    // the missing destination: one refused CWD, MKD, then the CWD into it
+    QCOMPARE(cmds.count("CWD /site"), 2);
+    QVERIFY(cmds.indexOf("MKD /site") > cmds.indexOf("CWD /site"));
+    QVERIFY(cmds.indexOf("MKD /site") < cmds.lastIndexOf("CWD /site"));
+    // folders the listing does not show are made at once; a folder just made is not listed
+    for (const QString &dir : {QString("sub"), QString("deeper")}) {
+        QVERIFY2(cmds.count("CWD " + dir) == 1 && cmds.indexOf("MKD " + dir) >= 0
+                     && cmds.indexOf("MKD " + dir) < cmds.indexOf("CWD " + dir),
+                 qPrintable(cmds.join('|')));
+    }
+    QCOMPARE(cmds.count("LIST -a"), 1);
+    // nothing changed: each folder listed once, nothing sent
+    server->clearCommands();
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+    cmds = server->commands();
+    QCOMPARE(cmds.count("LIST -a"), 3);
+    QVERIFY2(cmds.filter("MKD").isEmpty() && cmds.filter("STOR").isEmpty(), qPrintable(cmds.join('|')));
 }
 
 QTEST_MAIN(tst_TransferDriver)

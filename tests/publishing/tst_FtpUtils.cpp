@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QJsonObject>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -33,6 +34,11 @@ private slots:
     void protocolLogLiesInGivenFolderWithoutPassword();
     void errorTextFirstWinsOnOneLine();
     void serverNameAndSecureModes();
+    void hostileListingNames_data();
+    void hostileListingNames();
+    void endlessFolderChainEnds_data();
+    void endlessFolderChainEnds();
+    void repeatedHourKeepsUtcTime();
 
 private:
     static QByteArray randomBytes(int n);
@@ -427,6 +433,132 @@ void tst_FtpUtils::serverNameAndSecureModes()
         plain.SetSecureTransfer(in);
         QCOMPARE(plain.SecureMode(), out);
     }
+}
+
+namespace {
+
+const char *const kHostileListing =
+    "-rw-r--r--    1 ftp ftp 10 Jan 01  2020 ../x\r\n"
+    "-rw-r--r--    1 ftp ftp 10 Jan 01  2020 /etc/passwd\r\n"
+    "drwxr-xr-x    1 ftp ftp  0 Jan 01  2020 /\r\n"
+    "drwxr-xr-x    1 ftp ftp  0 Jan 01  2020 ..\r\n"
+    "-rw-r--r--    1 ftp ftp 10 Jan 01  2020 plain.html\r\n";
+
+int countOf(const QStringList &lines, const QString &line) { return int(lines.count(line)); }
+
+} // namespace
+
+void tst_FtpUtils::hostileListingNames_data()
+{
+    QTest::addColumn<int>("walk");
+    QTest::newRow("DeleteTree") << 0;
+    QTest::newRow("DeleteEmptyDirs") << 1;
+    QTest::newRow("DirFiles") << 2;
+}
+
+void tst_FtpUtils::hostileListingNames()
+{
+    QFETCH(int, walk);
+    auto s = std::make_unique<Faulty>();
+    QString error;
+    // every folder lists the same hostile names: a walk that followed them would leave
+    // its folder (and, for "/", enter itself again and again)
+    QVERIFY2(s->start(QJsonObject{{"fakeList", kHostileListing}}, &error), qPrintable(error));
+    TExtFtp ftp;
+    connectTo(ftp, *s, false);
+    ftp.Username = "u";
+    ftp.Password = "p";
+    QVERIFY(ftp.Connect());
+    QVERIFY(ftp.ChangeToDir("/site"));
+    int count = 0;
+    if (walk == 0)
+        ftp.DeleteTree("", false, count);
+    else if (walk == 1)
+        ftp.DeleteEmptyDirs("", false, count, nullptr);
+    else
+        count = ftp.DirFiles("");
+    const QStringList cmds = s->commands();
+    for (const QString &c : cmds)
+        QVERIFY2(!c.contains("../x") && !c.contains("/etc/passwd") && c != "CWD /" && c != "RMD /" && c != "CWD ..",
+                 qPrintable(c));
+    if (walk == 0) {
+        QCOMPARE(count, 1);
+        QCOMPARE(countOf(cmds, "DELE plain.html"), 1);
+    } else if (walk == 2) {
+        QCOMPARE(count, 1);
+    }
+    m_server = std::move(s);
+}
+
+void tst_FtpUtils::endlessFolderChainEnds_data()
+{
+    QTest::addColumn<int>("walk");
+    QTest::newRow("DeleteTree") << 0;
+    QTest::newRow("DeleteEmptyDirs") << 1;
+    QTest::newRow("DirFiles") << 2;
+}
+
+void tst_FtpUtils::endlessFolderChainEnds()
+{
+    QFETCH(int, walk);
+    auto s = std::make_unique<Faulty>();
+    QString error;
+    // each folder holds a folder "d": an endless chain
+    QVERIFY2(s->start(QJsonObject{{"fakeList", "drwxr-xr-x    1 ftp ftp 0 Jan 01  2020 d\r\n"}}, &error),
+             qPrintable(error));
+    TExtFtp ftp;
+    connectTo(ftp, *s, false);
+    ftp.Username = "u";
+    ftp.Password = "p";
+    QVERIFY(ftp.Connect());
+    int count = 0;
+    bool ok = false;
+    if (walk == 0)
+        ok = ftp.DeleteTree("", false, count);
+    else if (walk == 1)
+        ok = ftp.DeleteEmptyDirs("", false, count, nullptr);
+    else
+        ftp.DirFiles("");
+    if (walk != 2)
+        QVERIFY(!ok);
+    QCOMPARE(countOf(s->commands(), "CWD d"), TExtFtp::MaxDirDepth);
+    QVERIFY2(ftp.IndyError().contains("deeper than 64 levels"), "no reason given");
+    m_server = std::move(s);
+}
+
+void tst_FtpUtils::repeatedHourKeepsUtcTime()
+{
+    // 02:30 local time happens twice on 2023-10-29 in Berlin: 00:30 UTC (summer time) and 01:30 UTC
+    auto s = std::make_unique<Faulty>();
+    QString error;
+    QVERIFY2(s->start(&error), qPrintable(error));
+    const QDateTime first(QDate(2023, 10, 29), QTime(0, 30), Qt::UTC);
+    const QDateTime second(QDate(2023, 10, 29), QTime(1, 30), Qt::UTC);
+    QCOMPARE(first.toLocalTime().time(), QTime(2, 30));
+    QCOMPARE(second.toLocalTime().time(), QTime(2, 30));
+    const QString a = m_dir.path() + "/summer.html";
+    const QString b = m_dir.path() + "/winter.html";
+    for (const auto &[file, when] : {std::pair{a, first}, std::pair{b, second}}) {
+        QVERIFY(TestSupport::writeAll(file, "x"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    TExtFtp ftp;
+    connectTo(ftp, *s, false);
+    ftp.Username = "u";
+    ftp.Password = "p";
+    QVERIFY(ftp.Connect());
+    QCOMPARE(ftp.CopyFile(a, "summer.html"), 0);
+    QCOMPARE(ftp.CopyFile(b, "winter.html"), 0);
+    QVERIFY(ftp.SetTimeStampFromFile(a, "summer.html", true));
+    QVERIFY(ftp.SetTimeStampFromFile(b, "winter.html", true));
+    const QStringList cmds = s->commands();
+    QVERIFY2(cmds.contains("MDTM 20231029003000 summer.html"), qPrintable(cmds.join('|')));
+    QVERIFY2(cmds.contains("MDTM 20231029013000 winter.html"), qPrintable(cmds.join('|')));
+    QCOMPARE(ftp.GetModTime("summer.html", true), QDateTimeToDateTime(first));
+    QCOMPARE(ftp.GetModTime("winter.html", true), QDateTimeToDateTime(second));
+    m_server = std::move(s);
 }
 
 QTEST_GUILESS_MAIN(tst_FtpUtils)

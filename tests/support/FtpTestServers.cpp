@@ -167,12 +167,14 @@ quint16 freePortRange(int count)
     return 0;
 }
 
-bool makeCertificate(const QString &dir, const QString &name, bool signedByCa, Certificate &out, QString *error)
+bool makeCertificate(const QString &dir, const QString &name, bool signedByCa, Certificate &out, QString *error,
+                     const QString &altNames)
 {
     const QString base = dir + u'/' + name;
     const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
                             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-    const QString san = QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost");
+    const QString san = QStringLiteral("subjectAltName=")
+                        + (altNames.isEmpty() ? QStringLiteral("IP:127.0.0.1,DNS:localhost") : altNames);
     out = {};
     out.cert = base + QStringLiteral(".crt");
     out.key = base + QStringLiteral(".key");
@@ -370,5 +372,39 @@ QStringList Scripted::commands() const
         return {};
     return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
+
+QString Faulty::scriptPath()
+{
+    return QStringLiteral(QUELTO_SOURCE_DIR "/tests/support/faulty_ftpd.py");
+}
+
+bool Faulty::start(const QJsonObject &options, QString *error)
+{
+    if (!m_tmp.isValid())
+        return false;
+    QDir().mkpath(root());
+    QJsonObject cfg = options;
+    cfg.insert(QStringLiteral("root"), root());
+    cfg.insert(QStringLiteral("log"), dir() + QStringLiteral("/commands.log"));
+    if (!QFileInfo::exists(scriptPath())) {
+        if (error)
+            *error = scriptPath() + QStringLiteral(" is missing");
+        return false;
+    }
+    return startProcess(python(), {scriptPath(), QString::fromUtf8(QJsonDocument(cfg).toJson(QJsonDocument::Compact))},
+                        true, error);
+}
+
+bool Faulty::start(QString *error) { return start(QJsonObject(), error); }
+
+QStringList Faulty::commands() const
+{
+    QFile f(dir() + QStringLiteral("/commands.log"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void Faulty::clearCommands() { QFile::remove(dir() + QStringLiteral("/commands.log")); }
 
 } // namespace FtpTestServers

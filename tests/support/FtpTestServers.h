@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,9 @@ struct Certificate {
     QString ca;   // PEM of the signing CA, empty for a self-signed certificate
 };
 // openssl req -x509 ...; with `signedByCa` a small CA is made first and signs the server's certificate.
-bool makeCertificate(const QString &dir, const QString &name, bool signedByCa, Certificate &out, QString *error);
+// altNames: the subjectAltName entries, empty for "IP:127.0.0.1,DNS:localhost".
+bool makeCertificate(const QString &dir, const QString &name, bool signedByCa, Certificate &out, QString *error,
+                     const QString &altNames = QString());
 
 class ServerBase {
 public:
@@ -71,6 +74,21 @@ class Scripted : public ServerBase {
 public:
     bool start(const QString &passReply, QString *error);
     QStringList commands() const;
+};
+
+// tests/support/faulty_ftpd.py over a real folder: a cooperative server that can be told to
+// misbehave (see the options there). `options` is its JSON; root, log and the certificate
+// are filled in here.
+class Faulty : public ServerBase {
+public:
+    bool start(const QJsonObject &options, QString *error);
+    bool start(QString *error);
+    QString root() const { return dir() + QStringLiteral("/root"); }
+    // While this file exists after a dropped upload, the server turns every login away.
+    QString downFlag() const { return dir() + QStringLiteral("/down"); }
+    QStringList commands() const;
+    void clearCommands();
+    static QString scriptPath();
 };
 
 } // namespace FtpTestServers

@@ -8,6 +8,9 @@ class tst_FtpProtocol : public QObject {
     Q_OBJECT
 private slots:
     void lineAssembler();
+    void lineAssemblerManySmallReads();
+    void replyBounds_data();
+    void replyBounds();
     void replies_data();
     void replies();
     void replyClasses();
@@ -41,6 +44,54 @@ void tst_FtpProtocol::lineAssembler()
     QCOMPARE(*a.takeLine(), QByteArray(""));
     QVERIFY(!a.takeLine());
     QCOMPARE(a.takeRest(), QByteArray("partial"));
+}
+
+void tst_FtpProtocol::lineAssemblerManySmallReads()
+{
+    // an endless line arrives in pieces: the length still waiting is known after each
+    LineAssembler a;
+    for (int i = 0; i < 1000; ++i) {
+        a.feed(QByteArray(100, 'x'));
+        QVERIFY(!a.takeLine());
+    }
+    QCOMPARE(a.partialSize(), qsizetype(100000));
+    a.feed("\r\n257 \"/\"\r\n");
+    QCOMPARE(a.takeLine()->size(), 100000);
+    QCOMPARE(*a.takeLine(), QByteArray("257 \"/\""));
+    QCOMPARE(a.partialSize(), qsizetype(0));
+}
+
+void tst_FtpProtocol::replyBounds_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("lineLength");
+    QTest::addColumn<bool>("overflow");
+    QTest::newRow("a long FEAT list") << 200 << 40 << false;
+    QTest::newRow("too many continuation lines") << ReplyAccumulator::MaxLines + 1 << 10 << true;
+    QTest::newRow("too much text in few lines") << 40 << 30000 << true;
+}
+
+void tst_FtpProtocol::replyBounds()
+{
+    QFETCH(int, lines);
+    QFETCH(int, lineLength);
+    QFETCH(bool, overflow);
+    ReplyAccumulator acc;
+    QVERIFY(!acc.addLine("211-start"));
+    bool over = false;
+    for (int i = 0; i < lines && !over; ++i) {
+        QVERIFY(!acc.addLine(QString(lineLength, u'x')));
+        over = acc.overflow();
+    }
+    QCOMPARE(over, overflow);
+    if (!overflow) {
+        const auto r = acc.addLine("211 End");
+        QVERIFY(r);
+        QCOMPARE(r->lines.size(), lines + 2);
+    }
+    // the next reply starts afresh
+    acc.reset();
+    QCOMPARE(acc.addLine("200 ok")->code, 200);
 }
 
 void tst_FtpProtocol::replies_data()

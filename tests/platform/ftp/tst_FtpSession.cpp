@@ -1,7 +1,11 @@
 #include "platform/ftp/FtpSession.h"
 #include "support/FtpTestServers.h"
+#include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -27,8 +31,18 @@ private slots:
     void proxyLogins_data();
     void proxyLogins();
     void connectErrors();
+    void oversizedReplies_data();
+    void oversizedReplies();
+    void preliminaryReplyToCwdKeepsStep();
+    void resetDataConnectionFails_data();
+    void resetDataConnectionFails();
+    void requiredTlsRefusedProtection_data();
+    void requiredTlsRefusedProtection();
+    void hiddenFilesAreListed_data();
+    void hiddenFilesAreListed();
 
 private:
+    ConnectParams faultyParams(const ServerBase &s) const;
     QByteArray randomBytes(int n) const;
     std::unique_ptr<TlsContext> m_tls;
     QTemporaryDir m_certDir;
@@ -323,6 +337,166 @@ void tst_FtpSession::connectErrors()
     p.readTimeoutMs = 300;
     r = session.connect(p);
     QCOMPARE(r.cls, ecTimeout);
+}
+
+ConnectParams tst_FtpSession::faultyParams(const ServerBase &s) const
+{
+    ConnectParams p;
+    p.host = "127.0.0.1";
+    p.port = s.port();
+    p.user = "u";
+    p.password = "p";
+    p.readTimeoutMs = 10000;
+    return p;
+}
+
+void tst_FtpSession::oversizedReplies_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("count");
+    QTest::newRow("a 256 MiB line without LF") << "line" << 256 * 1024 * 1024;
+    QTest::newRow("200,000 continuation lines") << "lines" << 200000;
+}
+
+void tst_FtpSession::oversizedReplies()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, count);
+    auto s = std::make_unique<Faulty>();
+    QString error;
+    QVERIFY2(s->start(QJsonObject{{"hugeReply", QJsonObject{{"verb", "PWD"}, {"kind", kind}, {"count", count}}}}, &error),
+             qPrintable(error));
+    Session session;
+    QVERIFY(session.connect(faultyParams(*s)).ok());
+    QString dir;
+    const Result r = session.pwd(dir);
+    QCOMPARE(r.cls, ecProtocol);
+    QVERIFY2(r.message.contains("too long"), qPrintable(r.message));
+    QVERIFY(!session.isConnected());
+    m_server = std::move(s);
+}
+
+void tst_FtpSession::preliminaryReplyToCwdKeepsStep()
+{
+    auto s = std::make_unique<Faulty>();
+    QString error;
+    QVERIFY2(s->start(QJsonObject{{"cwdPreliminary", true}}, &error), qPrintable(error));
+    QVERIFY(QDir().mkpath(s->root() + "/a/b"));
+    Session session;
+    QVERIFY(session.connect(faultyParams(*s)).ok());
+    // "150" then "250": the session reads past the first, so every later reply matches
+    QVERIFY(session.cwd("a").ok());
+    QVERIFY(session.cwd("b").ok());
+    QString dir;
+    QVERIFY(session.pwd(dir).ok());
+    QCOMPARE(dir, QString("/a/b"));
+    QVERIFY(session.command("NOOP", {}, {200}).ok());
+    m_server = std::move(s);
+}
+
+void tst_FtpSession::resetDataConnectionFails_data()
+{
+    QTest::addColumn<bool>("listing");
+    QTest::newRow("LIST") << true;
+    QTest::newRow("RETR") << false;
+}
+
+void tst_FtpSession::resetDataConnectionFails()
+{
+    QFETCH(bool, listing);
+    auto s = std::make_unique<Faulty>();
+    QString error;
+    QVERIFY2(s->start(QJsonObject{{"resetData", true}}, &error), qPrintable(error));
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(TestSupport::writeAll(s->root() + QString("/file%1.html").arg(i), randomBytes(2000)));
+    Session session;
+    QVERIFY(session.connect(faultyParams(*s)).ok());
+    // the data connection is reset half-way, then the server says "226"
+    Result r;
+    if (listing) {
+        std::vector<ListEntry> entries;
+        r = session.list(entries);
+    } else {
+        QByteArray back;
+        QBuffer dst(&back);
+        dst.open(QIODevice::WriteOnly);
+        r = session.retrieve("file0.html", dst, {});
+    }
+    QVERIFY2(!r.ok(), "a reset data connection passed for a whole transfer");
+    QCOMPARE(r.cls, ecConnection);
+    m_server = std::move(s);
+}
+
+void tst_FtpSession::requiredTlsRefusedProtection_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("required: refused PROT P ends the connection") << int(tlsRequired) << false;
+    QTest::newRow("when offered: clear data connections") << int(tlsExplicit) << true;
+}
+
+void tst_FtpSession::requiredTlsRefusedProtection()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, connects);
+    auto s = std::make_unique<Faulty>();
+    QString error;
+    QVERIFY2(s->start(QJsonObject{{"refuseProt", true}, {"cert", m_cert.cert}, {"key", m_cert.key}}, &error),
+             qPrintable(error));
+    ConnectParams p = faultyParams(*s);
+    p.tls = TTlsMode(mode);
+    Session session;
+    session.setTlsContext(m_tls.get());
+    session.setCertificateCheck([](const CertFacts &) { return true; });
+    const Result r = session.connect(p);
+    QCOMPARE(r.ok(), connects);
+    if (!connects) {
+        QVERIFY2(r.message.contains("refused to protect the data connections: 534"), qPrintable(r.message));
+        QVERIFY(!session.isConnected());
+        const QStringList cmds = s->commands();
+        QVERIFY2(!cmds.contains("PASV") && !cmds.contains("EPSV"), qPrintable(cmds.join('|')));
+    } else {
+        QVERIFY(session.controlIsTls());
+        QVERIFY(!session.dataProtected());
+    }
+    m_server = std::move(s);
+}
+
+void tst_FtpSession::hiddenFilesAreListed_data()
+{
+    QTest::addColumn<QString>("quirk");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("LIST -a shows dot files") << "" << QStringList{".htaccess", "index.html"};
+    QTest::newRow("LIST -a refused: plain LIST still works") << "refuseListArgs" << QStringList{"index.html"};
+    QTest::newRow("-a taken for a name: plain LIST still works") << "listArgIsName" << QStringList{"index.html"};
+}
+
+void tst_FtpSession::hiddenFilesAreListed()
+{
+    QFETCH(QString, quirk);
+    QFETCH(QStringList, expected);
+    const bool fallsBack = !quirk.isEmpty();
+    auto s = std::make_unique<Faulty>();
+    QString error;
+    QJsonObject options{{"hideDots", true}};
+    if (fallsBack)
+        options.insert(quirk, true);
+    QVERIFY2(s->start(options, &error), qPrintable(error));
+    QVERIFY(TestSupport::writeAll(s->root() + "/.htaccess", "deny"));
+    QVERIFY(TestSupport::writeAll(s->root() + "/index.html", "x"));
+    Session session;
+    QVERIFY(session.connect(faultyParams(*s)).ok());
+    std::vector<ListEntry> entries;
+    QVERIFY(session.list(entries).ok());
+    QStringList names;
+    for (const ListEntry &e : entries)
+        names << e.name;
+    names.sort();
+    QCOMPARE(names, expected);
+    // the choice holds for the connection
+    QVERIFY(session.list(entries).ok());
+    QCOMPARE(s->commands().count("LIST"), fallsBack ? 2 : 0);
+    m_server = std::move(s);
 }
 
 QTEST_GUILESS_MAIN(tst_FtpSession)

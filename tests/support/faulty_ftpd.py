@@ -1,0 +1,459 @@
+#!/usr/bin/env python3
+# A small FTP server over a real folder, for tests and benchmarks, that can misbehave on
+# purpose. Usage: faulty_ftpd.py '<json options>'; prints "PORT n" once it listens.
+# Options (all optional):
+#   root            folder served as "/" (default: the current folder)
+#   log             file that gets every command line (PASS masked as given, for checks)
+#   user, password  the only login; without a password every login is taken
+#   cert, key       PEM files: AUTH TLS, PBSZ, PROT P and TLS data connections
+#   refuseProt      PROT is answered "534 Protection level not accepted"
+#   failDelayMs     every 4yz/5yz reply comes after this many milliseconds
+#   dropStor        {"name": "big.bin", "after": bytes, "times": n}: the first n STORs of that
+#                   name end after that many bytes: data and control connection reset, the
+#                   piece stays; while the file "<root>/../down" exists afterwards, new
+#                   connections get "421" (the server is "away")
+#   hugeReply       {"verb": "PWD", "kind": "line" | "lines", "count": n}: a reply line of n
+#                   bytes without LF, or n continuation lines without an end
+#   fakeList        text every LIST sends, whatever the folder; CWD, CDUP, DELE and RMD then
+#                   always succeed and touch nothing
+#   cwdPreliminary  CWD is answered "150 ..." before its "250"
+#   resetData       RETR and LIST send part of the data, reset the data connection, then "226"
+#   hideDots        plain LIST hides names beginning with "." ("LIST -a" shows them)
+#   refuseListArgs  LIST with an argument is answered "501 Invalid argument"
+#   listArgIsName   LIST with an argument lists that name: nothing, with "226"
+#   mlsd            FEAT lists MLST and MLSD works
+import calendar, json, os, socket, ssl, stat, struct, sys, threading, time
+
+cfg = json.loads(sys.argv[1]) if len(sys.argv) > 1 else {}
+root = os.path.realpath(cfg.get("root", os.getcwd()))
+down_flag = os.path.join(os.path.dirname(root), "down")
+log_lock = threading.Lock()
+drops_left = [int(cfg.get("dropStor", {}).get("times", 0))]
+tls_ctx = None
+if cfg.get("cert"):
+    tls_ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls_ctx.load_cert_chain(cfg["cert"], cfg["key"])
+
+
+def log(line):
+    if cfg.get("log"):
+        with log_lock, open(cfg["log"], "a") as f:
+            f.write(line + "\n")
+
+
+def reset(sock):
+    try:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    except OSError:
+        pass
+    try:
+        sock.close()
+    except OSError:
+        pass
+
+
+def list_line(name, st):
+    mode = ("d" if stat.S_ISDIR(st.st_mode) else "-") + "rw-r--r--"
+    t = time.gmtime(st.st_mtime)
+    if abs(time.time() - st.st_mtime) < 180 * 86400:
+        when = time.strftime("%b %d %H:%M", t)
+    else:
+        when = time.strftime("%b %d  %Y", t)
+    return "%s    1 ftp      ftp %12d %s %s" % (mode, st.st_size, when, name)
+
+
+def mlsd_line(name, st):
+    kind = "dir" if stat.S_ISDIR(st.st_mode) else "file"
+    return "type=%s;size=%d;modify=%s; %s" % (kind, st.st_size, time.strftime("%Y%m%d%H%M%S", time.gmtime(st.st_mtime)), name)
+
+
+class Session:
+    def __init__(self, conn):
+        self.conn = conn
+        self.cwd = "/"
+        self.user = None
+        self.logged = False
+        self.pasv = None
+        self.protect = False
+        self.rnfr = None
+        self.rfile = conn.makefile("rb")
+
+    def send(self, text):
+        code = text[:3]
+        if code[:1] in "45" and cfg.get("failDelayMs"):
+            time.sleep(cfg["failDelayMs"] / 1000.0)
+        self.conn.sendall((text + "\r\n").encode("utf-8"))
+
+    def path(self, name):
+        p = name if name.startswith("/") else self.cwd.rstrip("/") + "/" + name
+        parts = []
+        for part in p.split("/"):
+            if part in ("", "."):
+                continue
+            if part == "..":
+                if parts:
+                    parts.pop()
+                continue
+            parts.append(part)
+        virt = "/" + "/".join(parts)
+        return virt, os.path.join(root, *parts) if parts else root
+
+    def open_data(self):
+        if not self.pasv:
+            self.send("425 Use PASV first")
+            return None
+        self.pasv.settimeout(10)
+        try:
+            d, _ = self.pasv.accept()
+        except OSError:
+            self.send("425 Cannot open data connection")
+            return None
+        finally:
+            self.pasv.close()
+            self.pasv = None
+        return d
+
+    def secure_data(self, d):
+        if self.protect and tls_ctx:
+            return tls_ctx.wrap_socket(d, server_side=True)
+        return d
+
+    def run(self):
+        if os.path.exists(down_flag):
+            self.send("421 Service not available, closing control connection")
+            self.conn.close()
+            return
+        self.send("220 faulty test server")
+        while True:
+            raw = self.rfile.readline()
+            if not raw:
+                break
+            line = raw.decode("utf-8", "replace").rstrip("\r\n")
+            log(line)
+            verb, _, arg = line.partition(" ")
+            verb = verb.upper()
+            handler = getattr(self, "do_" + verb, None)
+            if verb == "QUIT":
+                self.send("221 Bye")
+                break
+            huge = cfg.get("hugeReply")
+            if huge and huge.get("verb") == verb:
+                self.huge(huge)
+                break
+            if handler is None:
+                self.send("502 Command not implemented")
+                continue
+            if not self.logged and verb not in ("USER", "PASS", "AUTH", "FEAT", "PBSZ", "PROT", "HOST", "SYST"):
+                self.send("530 Please login with USER and PASS")
+                continue
+            if handler(arg) == "close":
+                break
+        try:
+            self.conn.close()
+        except OSError:
+            pass
+
+    def huge(self, h):
+        n = int(h.get("count", 1 << 20))
+        if h.get("kind") == "lines":
+            self.conn.sendall(b"257-start\r\n")
+            chunk = b" more text\r\n" * 1000
+            for _ in range(n // 1000):
+                try:
+                    self.conn.sendall(chunk)
+                except OSError:
+                    return
+        else:
+            self.conn.sendall(b"257 ")
+            chunk = b"x" * 65536
+            for _ in range(n // 65536):
+                try:
+                    self.conn.sendall(chunk)
+                except OSError:
+                    return
+        time.sleep(1)
+
+    # ---- login
+    def do_USER(self, arg):
+        self.user = arg
+        self.send("331 Password required")
+
+    def do_PASS(self, arg):
+        if cfg.get("password") is not None and (arg != cfg["password"] or self.user != cfg.get("user", self.user)):
+            self.send("530 Login authentication failed")
+            return
+        self.logged = True
+        self.send("230 Logged in")
+
+    def do_AUTH(self, arg):
+        if not tls_ctx:
+            self.send("502 TLS not available")
+            return
+        self.send("234 AUTH TLS ok")
+        self.conn = tls_ctx.wrap_socket(self.conn, server_side=True)
+        self.rfile = self.conn.makefile("rb")
+
+    def do_PBSZ(self, arg):
+        self.send("200 PBSZ=0")
+
+    def do_PROT(self, arg):
+        if cfg.get("refuseProt"):
+            self.send("534 Protection level not accepted")
+            return
+        self.protect = arg.upper() == "P"
+        self.send("200 Protection level set")
+
+    def do_FEAT(self, arg):
+        feats = ["UTF8", "SIZE", "MDTM", "PASV", "EPSV"]
+        if tls_ctx:
+            feats += ["AUTH TLS", "PBSZ", "PROT"]
+        if cfg.get("mlsd"):
+            feats += ["MLST type*;size*;modify*;"]
+        self.send("211-Features:\r\n" + "".join(" %s\r\n" % f for f in feats) + "211 End")
+
+    def do_SYST(self, arg):
+        self.send("215 UNIX Type: L8")
+
+    def do_HOST(self, arg):
+        self.send("220 Host ok")
+
+    def do_OPTS(self, arg):
+        self.send("200 OK")
+
+    def do_TYPE(self, arg):
+        self.send("200 Type set")
+
+    def do_NOOP(self, arg):
+        self.send("200 OK")
+
+    # ---- folders
+    def do_PWD(self, arg):
+        self.send('257 "%s" is the current directory' % self.cwd.replace('"', '""'))
+
+    def do_CWD(self, arg):
+        if cfg.get("cwdPreliminary"):
+            self.send("150 Here comes nothing")
+        if cfg.get("fakeList") is not None:
+            self.cwd = self.path(arg)[0]
+            self.send("250 Directory changed")
+            return
+        virt, real = self.path(arg)
+        if os.path.isdir(real):
+            self.cwd = virt
+            self.send("250 Directory successfully changed.")
+        else:
+            self.send("550 Failed to change directory.")
+
+    def do_CDUP(self, arg):
+        return self.do_CWD("..")
+
+    def do_MKD(self, arg):
+        virt, real = self.path(arg)
+        try:
+            os.mkdir(real)
+            self.send('257 "%s" created' % virt)
+        except OSError:
+            self.send("550 Create directory operation failed.")
+
+    def do_RMD(self, arg):
+        if cfg.get("fakeList") is not None:
+            self.send("250 Removed")
+            return
+        try:
+            os.rmdir(self.path(arg)[1])
+            self.send("250 Remove directory operation successful.")
+        except OSError:
+            self.send("550 Remove directory operation failed.")
+
+    def do_DELE(self, arg):
+        if cfg.get("fakeList") is not None:
+            self.send("250 Deleted")
+            return
+        try:
+            os.remove(self.path(arg)[1])
+            self.send("250 Delete operation successful.")
+        except OSError:
+            self.send("550 Delete operation failed.")
+
+    def do_RNFR(self, arg):
+        self.rnfr = self.path(arg)[1]
+        self.send("350 Ready for RNTO.") if os.path.exists(self.rnfr) else self.send("550 RNFR command failed.")
+
+    def do_RNTO(self, arg):
+        try:
+            os.rename(self.rnfr, self.path(arg)[1])
+            self.send("250 Rename successful.")
+        except (OSError, TypeError):
+            self.send("550 Rename failed.")
+
+    def do_SIZE(self, arg):
+        real = self.path(arg)[1]
+        if os.path.isfile(real):
+            self.send("213 %d" % os.path.getsize(real))
+        else:
+            self.send("550 Could not get file size.")
+
+    def set_time(self, stamp, name):
+        real = self.path(name)[1]
+        try:
+            t = time.strptime(stamp[:14], "%Y%m%d%H%M%S")
+            secs = calendar.timegm(t)
+            os.utime(real, (secs, secs))
+            self.send("213 Modify=%s; %s" % (stamp[:14], name))
+        except (OSError, ValueError):
+            self.send("550 Could not set file modification time.")
+
+    def do_MDTM(self, arg):
+        parts = arg.split(" ", 1)
+        if len(parts) == 2 and len(parts[0]) >= 14 and parts[0][:14].isdigit():
+            return self.set_time(parts[0], parts[1])
+        real = self.path(arg)[1]
+        if os.path.isfile(real):
+            self.send("213 " + time.strftime("%Y%m%d%H%M%S", time.gmtime(os.path.getmtime(real))))
+        else:
+            self.send("550 Could not get file modification time.")
+
+    def do_MFMT(self, arg):
+        parts = arg.split(" ", 1)
+        if len(parts) != 2:
+            self.send("501 Syntax error")
+            return
+        return self.set_time(parts[0], parts[1])
+
+    # ---- data
+    def do_PASV(self, arg):
+        if self.pasv:
+            self.pasv.close()
+        self.pasv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.pasv.bind(("127.0.0.1", 0))
+        self.pasv.listen(1)
+        p = self.pasv.getsockname()[1]
+        self.send("227 Entering Passive Mode (127,0,0,1,%d,%d)." % (p // 256, p % 256))
+
+    def do_EPSV(self, arg):
+        if self.pasv:
+            self.pasv.close()
+        self.pasv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.pasv.bind(("127.0.0.1", 0))
+        self.pasv.listen(1)
+        self.send("229 Entering Extended Passive Mode (|||%d|)" % self.pasv.getsockname()[1])
+
+    def listing(self, arg, machine):
+        show_all = not cfg.get("hideDots") or machine or arg.strip().startswith("-a")
+        if cfg.get("fakeList") is not None and not machine:
+            return cfg["fakeList"].encode("utf-8")
+        virt, real = self.path(self.cwd)
+        lines = []
+        for name in sorted(os.listdir(real)):
+            if name.startswith(".") and not show_all:
+                continue
+            st = os.stat(os.path.join(real, name))
+            lines.append(mlsd_line(name, st) if machine else list_line(name, st))
+        return "".join(l + "\r\n" for l in lines).encode("utf-8")
+
+    def send_data(self, payload):
+        d = self.open_data()
+        if d is None:
+            return
+        self.send("150 Here comes the data")
+        d = self.secure_data(d)
+        if cfg.get("resetData"):
+            d.sendall(payload[: max(1, len(payload) // 2)])
+            time.sleep(0.05)
+            reset(d)
+            time.sleep(0.05)
+            self.send("226 Transfer complete.")
+            return
+        d.sendall(payload)
+        if isinstance(d, ssl.SSLSocket):
+            try:
+                d = d.unwrap()
+            except (OSError, ValueError):
+                pass
+        d.close()
+        self.send("226 Transfer complete.")
+
+    def do_LIST(self, arg):
+        if cfg.get("refuseListArgs") and arg.strip():
+            self.send("501 Invalid argument")
+            return
+        if cfg.get("listArgIsName") and arg.strip():
+            self.send_data(b"")
+            return
+        self.send_data(self.listing(arg, False))
+
+    def do_NLST(self, arg):
+        virt, real = self.path(self.cwd)
+        names = [n for n in sorted(os.listdir(real)) if not n.startswith(".") or not cfg.get("hideDots")]
+        self.send_data("".join(n + "\r\n" for n in names).encode("utf-8"))
+
+    def do_MLSD(self, arg):
+        if not cfg.get("mlsd"):
+            self.send("502 Command not implemented")
+            return
+        self.send_data(self.listing(arg, True))
+
+    def do_RETR(self, arg):
+        real = self.path(arg)[1]
+        if not os.path.isfile(real):
+            self.send("550 Failed to open file.")
+            return
+        with open(real, "rb") as f:
+            self.send_data(f.read())
+
+    def do_STOR(self, arg):
+        virt, real = self.path(arg)
+        d = self.open_data()
+        if d is None:
+            return
+        self.send("150 Ok to send data.")
+        d = self.secure_data(d)
+        drop = cfg.get("dropStor")
+        dropping = drop and drop.get("name") == os.path.basename(real) and drops_left[0] > 0
+        limit = int(drop.get("after", 0)) if dropping else -1
+        got = 0
+        with open(real, "wb") as f:
+            while True:
+                want = 65536 if limit < 0 else min(65536, limit - got)
+                if want <= 0:
+                    break
+                chunk = d.recv(want)
+                if not chunk:
+                    break
+                f.write(chunk)
+                got += len(chunk)
+        if dropping:
+            drops_left[0] -= 1
+            open(down_flag, "w").close()
+            reset(d)
+            reset(self.conn)
+            return "close"
+        if isinstance(d, ssl.SSLSocket):
+            try:
+                d = d.unwrap()
+            except (OSError, ValueError):
+                pass
+        d.close()
+        self.send("226 Transfer complete.")
+
+
+def serve(conn):
+    try:
+        Session(conn).run()
+    except (OSError, ssl.SSLError, ValueError):
+        try:
+            conn.close()
+        except OSError:
+            pass
+
+
+srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+srv.bind(("127.0.0.1", int(cfg.get("port", 0))))
+srv.listen(16)
+print("PORT %d" % srv.getsockname()[1], flush=True)
+while True:
+    c, _ = srv.accept()
+    # replies go out at once, as real servers send them (Nagle would hold "226" behind "150")
+    c.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    threading.Thread(target=serve, args=(c,), daemon=True).start()
