@@ -32,6 +32,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace ImageAttributes {
 namespace {
 const char *const kAlign[] = {"left", "right", "top", "middle", "bottom"};
@@ -232,9 +234,12 @@ bool Download(const QString &url, const QString &fileName, int timeoutMs, QStrin
 
 QRect PreviewRect(QSize picture, QSize box)
 {
-    if (picture.width() <= box.width() && picture.height() <= box.height())
+    const qint64 w = picture.width(), h = picture.height();
+    if ((w <= box.width() && h <= box.height()) || w <= 0 || h <= 0)
         return QRect(QPoint(0, 0), picture);
-    return QRect(QPoint(0, 0), picture.scaled(box, Qt::KeepAspectRatio));
+    if (w * box.height() >= h * box.width()) // wider than the box
+        return QRect(0, 0, box.width(), int(std::lround(double(h) * box.width() / double(w))));
+    return QRect(0, 0, int(std::lround(double(w) * box.height() / double(h))), box.height());
 }
 
 } // namespace ImageFiles
@@ -457,8 +462,17 @@ void TImageDialog::fileClicked()
     setSize(LoadLocal(m_imgName));
 }
 
+void TImageDialog::done(int r)
+{
+    m_closing = true;
+    QDialog::done(r);
+}
+
 void TImageDialog::historyPicked(const QString &entry)
 {
+    // The box also reports its text when the dialog closes and the focus leaves it.
+    if (m_closing)
+        return;
     if (LinkTargets::IsRemoteAddress(entry)) {
         m_imgName = entry;
         setSize(LoadRemote(entry));
@@ -501,6 +515,7 @@ void TImageDialog::resetValues()
 bool TImageDialog::Execute(const QString &path, QString &img, QString &attr)
 {
     m_cancel = false;
+    m_closing = false;
     const QString saved = QDir::currentPath();
     if (!path.isEmpty())
         QDir::setCurrent(path);

@@ -128,6 +128,9 @@ public:
     bool LoadRemote(const QString &url);
     QString ImgName() const { return m_imgName; }
 
+protected:
+    void done(int r) override;
+
 private:
     void setSize(bool loaded);
     QString fullName(const QString &name) const;
@@ -137,6 +140,7 @@ private:
     void resetValues();
 
     bool m_cancel = false;
+    bool m_closing = false;
     bool m_new = false;
     QString m_imgName;
     QString m_path;
