@@ -153,7 +153,8 @@ TMapRange FindMap(const QString &text, const QString &name)
 {
     for (int i = findTag(text, QStringLiteral("map"), 0); i >= 0; i = findTag(text, QStringLiteral("map"), i + 1)) {
         const int close = text.indexOf(QLatin1String("</map>"), i, Qt::CaseInsensitive);
-        if (close < 0)
+        const int next = findTag(text, QStringLiteral("map"), i + 1);
+        if (close < 0 || (next >= 0 && next < close)) // not closed before the next map
             continue;
         const int end = close + 6;
         if (MapName(text.mid(i, end - i)).compare(name, Qt::CaseInsensitive) == 0)
