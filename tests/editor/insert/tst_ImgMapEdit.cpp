@@ -1,11 +1,14 @@
 #include "editor/insert/ImgMapEdit.h"
 
+#include "editor/insert/ImageDlg.h"
+#include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
 #include "support/TransferDialogDriver.h"
 
 #include <QAction>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -56,6 +59,8 @@ private slots:
     void pictureErrors();
     void cursorsComeFromTheResources();
     void windowPlaceIsStored();
+    void formsSpeakTheInterfaceLanguage_data();
+    void formsSpeakTheInterfaceLanguage();
 };
 
 void tst_ImgMapEdit::coords_data()
@@ -401,6 +406,45 @@ void tst_ImgMapEdit::windowPlaceIsStored()
     auto empty = TUnicodeIniFile::CreateForWrite(dir.filePath("e.ini"));
     fresh.SaveToIni(*empty, QStringLiteral("ImageMap"));
     QVERIFY(!empty->SectionExists(QStringLiteral("ImageMap")));
+}
+
+void tst_ImgMapEdit::formsSpeakTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("imageTitle");
+    QTest::addColumn<QString>("calc");
+    QTest::addColumn<QString>("rectangle");
+    QTest::addColumn<QString>("area");
+    QTest::newRow("German") << "de" << QString::fromUtf8("Bild einfügen") << QString::fromUtf8("Größe berechnen")
+                            << "&Rechteck" << "Bereich 1";
+    QTest::newRow("Hungarian") << "hu" << QString::fromUtf8("Kép beszúrása") << QString::fromUtf8("Méret kiszámítása")
+                               << "&Téglalap" << QString::fromUtf8("Terület 1");
+}
+
+void tst_ImgMapEdit::formsSpeakTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, imageTitle);
+    QFETCH(QString, calc);
+    QFETCH(QString, rectangle);
+    QFETCH(QString, area);
+    QTemporaryDir dir;
+    QImage img(20, 20, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QVERIFY(img.save(dir.filePath("a.png")));
+    GnuGetText::UseLanguage(language);
+    auto dlg = std::make_unique<TImageDialog>();
+    auto ed = std::make_unique<TImageMapEditor>();
+    TAreaList areas = {::area(asRect, {QPoint(1, 1), QPoint(9, 9)})};
+    OnNextModal([&](QWidget *) { ed->accept(); });
+    const bool ok = ed->Execute(dir.path(), QStringLiteral("a.png"), QStringLiteral("m"), {}, areas);
+    const QString title = dlg->windowTitle(), calcText = dlg->btnCalc->text(), rect = ed->ActionRect->text();
+    GnuGetText::UseLanguage(QStringLiteral("C"));
+    QVERIFY(ok);
+    QCOMPARE(title, imageTitle);
+    QCOMPARE(calcText, calc);
+    QCOMPARE(rect, rectangle);
+    QCOMPARE(areas[0].Alt, area);
 }
 
 QTEST_MAIN(tst_ImgMapEdit)
