@@ -304,7 +304,7 @@ const QList<THtmlCommand> kCommands = {
 
     // Images
     {4406, N_("Insert &image"), quint16(scCtrl | scAlt | 'I'), "Global", "&Global", hkImage},
-    {4415, N_("&Image map"), 0, "Global", "", hkImageMap},
+    {4415, N_("&Image map"), 0, "Global", "", hkImageMap, "", "", "", 0, "", "", "", {}, "draw-polygon"},
 };
 
 // The tool-bar pages: each entry puts a command on a page as a button (with its icon), into a

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -431,7 +432,10 @@ bool TImageDialog::LoadRemote(const QString &url)
     const QString target =
         QDir(AppPath.isEmpty() ? QDir::tempPath() : AppPath).filePath(QLatin1String("~Quelto") + ImageFiles::ExtensionOfAddress(url));
     QString error;
-    if (!ImageFiles::Download(url, target, TimeoutMs, error)) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool loaded = ImageFiles::Download(url, target, TimeoutMs, error);
+    QGuiApplication::restoreOverrideCursor();
+    if (!loaded) {
         PaintBox->SetImage(QImage());
         ShowError(TryFormat(_("The picture \"%s\" could not be loaded:\r\n%s"), {url, error}));
         return false;

@@ -366,7 +366,7 @@ TImageMapEditor::TImageMapEditor(QWidget *parent) : QDialog(parent)
     resize(560, 460);
     sbImage = new QScrollArea(this);
     sbImage->setObjectName(QStringLiteral("sbImage"));
-    PaintBox = new TMapPaintBox(this, nullptr);
+    PaintBox = new TMapPaintBox(this, sbImage);
     sbImage->setWidget(PaintBox);
     sbImage->setWidgetResizable(false);
 
