@@ -328,6 +328,15 @@ QCursor Cursor(int number)
 
 } // namespace ImageMaps
 
+namespace {
+// The drawing rectangle with its outline on both corners, whatever their order.
+QRect outlineRect(QPoint a, QPoint b)
+{
+    const int l = qMin(a.x(), b.x()), t = qMin(a.y(), b.y());
+    return QRect(l, t, qMax(a.x(), b.x()) - l, qMax(a.y(), b.y()) - t);
+}
+} // namespace
+
 TMapPaintBox::TMapPaintBox(TImageMapEditor *editor, QWidget *parent) : QWidget(parent), m_editor(editor)
 {
     setObjectName(QStringLiteral("PaintBox"));
@@ -662,7 +671,7 @@ void TImageMapEditor::move(QPoint pos)
         } else {
             QRect r = m_drawMode == dmCircle
                 ? QRect(m_centre.x() - m_radius, m_centre.y() - m_radius, 2 * m_radius, 2 * m_radius)
-                : QRect(m_corner0, m_corner1).normalized();
+                : outlineRect(m_corner0, m_corner1);
             const int left = m_drawMode == dmCircle ? r.left() : r.left(), right = r.left() + r.width();
             const int top = r.top(), bottom = r.top() + r.height();
             if (left + dx < 0 || right + dx >= w)
@@ -759,7 +768,7 @@ void TImageMapEditor::paint(QPainter &p)
             continue;
         const TAreaDataObject &a = m_areas[i];
         if (a.Shape == asRect && a.PtCnt() >= 2)
-            p.drawRect(QRect(a.Points[0], a.Points[1]).normalized());
+            p.drawRect(outlineRect(a.Points[0], a.Points[1]));
         else if (a.Shape == asCircle && a.PtCnt() >= 2)
             p.drawEllipse(a.Points[0], a.Points[1].x(), a.Points[1].x());
         else if (a.Shape == asPoly && a.PtCnt() == 1)
@@ -775,7 +784,7 @@ void TImageMapEditor::paint(QPainter &p)
     p.setPen(QPen(Qt::white, 1));
     p.setBrush(Qt::NoBrush);
     if (m_drawMode == dmRect)
-        p.drawRect(QRect(m_corner0, m_corner1).normalized());
+        p.drawRect(outlineRect(m_corner0, m_corner1));
     else if (m_drawMode == dmCircle)
         p.drawEllipse(m_centre, m_radius, m_radius);
     else if (m_drawMode == dmPoly && m_poly.size() == 1)

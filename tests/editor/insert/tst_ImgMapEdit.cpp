@@ -259,6 +259,19 @@ void tst_ImgMapEdit::dragsAddRectangleAndCircle()
         QTest::mouseMove(box, QPoint(30, 40));
         QCOMPARE(ed.edKoord->text(), QStringLiteral("x=30 y=40"));
         QCOMPARE(ed.edHint->text(), QStringLiteral(": "));
+        // the tint ANDed with the white picture, a black outline; outside the areas the picture
+        const QImage shot = box->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(40, 50)), QColor(0xB0, 0xDB, 0xFC));
+        QCOMPARE(QColor(shot.pixel(20, 50)), QColor(Qt::black));
+        QCOMPARE(QColor(shot.pixel(180, 130)), QColor(Qt::white));
+        // a drag shows its band XORed: white on white gives black
+        ed.ActionRect->trigger();
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(150, 100));
+        QTest::mouseMove(box, QPoint(190, 140));
+        const QImage band = box->grab().toImage();
+        QCOMPARE(QColor(band.pixel(150, 120)), QColor(Qt::black));
+        QCOMPARE(QColor(band.pixel(170, 120)), QColor(Qt::white));
+        ed.ActionCursor->trigger(); // ends the drag, adds nothing
         QTest::mouseClick(ed.findChild<QWidget *>(QStringLiteral("OKBtn")), Qt::LeftButton);
     });
     QVERIFY(ed.Execute(dir.path(), QStringLiteral("pic.png"), QStringLiteral("m"), {}, areas));
