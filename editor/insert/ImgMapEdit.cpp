@@ -87,9 +87,9 @@ QList<int> ParseCoords(const QString &value)
     QList<int> out;
     if (value.trimmed().isEmpty())
         return out;
-    for (const QString &piece : value.split(QLatin1Char(','))) {
+    for (const QString &item : value.split(QLatin1Char(','))) {
         bool ok = false;
-        const int v = piece.trimmed().toInt(&ok);
+        const int v = item.trimmed().toInt(&ok);
         out << (ok ? v : 0);
     }
     return out;

@@ -70,7 +70,7 @@ void tst_ImgMapEdit::coords_data()
     QTest::newRow("blanks before a comma are skipped") << "10 ,20" << QList<int>{10, 20};
     QTest::newRow("blanks after a comma are skipped") << " 5, 6 " << QList<int>{5, 6};
     QTest::newRow("a missing number is 0") << "1,,3" << QList<int>{1, 0, 3};
-    QTest::newRow("a piece that is no number is 0") << "a,2" << QList<int>{0, 2};
+    QTest::newRow("a text that is no number is 0") << "a,2" << QList<int>{0, 2};
     QTest::newRow("empty") << "" << QList<int>{};
 }
 
