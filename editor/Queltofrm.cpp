@@ -861,6 +861,7 @@ bool THauptForm::Init()
     FindReplDialog()->LoadFromIni(IniName);
     InsertDialogs::SetHistories(&Settings.AnchorList, &Settings.MailNames, &Settings.MailAddresses);
     InsertDialogs::LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
+    InsertDialogs::SetAppPath(AppPath); // image downloads
     InsertDialogs::SetUrlOptions([this](TURLEingabeDialog &dlg) {
         dlg.DecComma = IdeDecComma;
         dlg.SizeDec1000 = Settings.Config.FileSizeFormat;

@@ -6,6 +6,8 @@
 #include "editor/insert/DateDlg.h"
 #include "editor/insert/FileSizeDlg.h"
 #include "editor/insert/HtmlNumDlg.h"
+#include "editor/insert/ImageDlg.h"
+#include "editor/insert/ImgMapEdit.h"
 #include "editor/insert/InsertDialogs.h"
 #include "editor/insert/LinkDlg.h"
 #include "editor/insert/MailDlg.h"
@@ -143,6 +145,18 @@ public:
                                             QFileDialog::DontUseNativeDialog);
     }
     void ShowError(const QString &text) override { ErrorDialog(text); }
+    bool ImageDialog(const QString &path, QString &img, QString &attr) override
+    {
+        InsertDialogs::PrepareUrlDialog();
+        TImageDialog *dlg = InsertDialogs::ImageDialog();
+        dlg->LinkCase = InsertDialogs::UrlDialog()->LinkCase;
+        return dlg->Execute(path, img, attr);
+    }
+    bool ImageMap(const QString &path, const QString &img, const QString &map, const QStringList &anchors,
+                  TAreaList &areas) override
+    {
+        return InsertDialogs::ImageMapEditor()->Execute(path, img, map, anchors, areas);
+    }
 
 private:
     QWidget *m_parent;
@@ -155,6 +169,7 @@ TWindowDialogs *windowDialogs(TMDIForm &form)
 }
 
 constexpr int kTagEditTag = 4413;
+constexpr int kImageMapTag = 4415;
 
 enum TSearchKind : int { skDialog, skNext, skPrevious };
 
@@ -404,6 +419,10 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
             QueltoAction::SetSecondShortCut(a, quint16(scCtrl | kVkMinus));
         const THtmlCommand *c = &cmd;
         QObject::connect(a, &QAction::triggered, f, [f, c] {
+            if (c->Kind == hkImageMap) {
+                EditImageMap(*f->TextBuffer(), f->TagMark(), f->TextPath(), Dialogs(*f));
+                return;
+            }
             THtmlDocState state = docState(*f, c->Kind == hkFileSize);
             ExecuteHtmlCommand(*c, *f->TextBuffer(), f->FileType(), f->TextPath(), Dialogs(*f), f->GetTextName(),
                                &state);
@@ -532,11 +551,17 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
     QueltoAction::Setup(editTag, kTagEditTag, 0, QStringLiteral("Global"), QStringLiteral("Edit tag"));
     editTag->setEnabled(false);
     QObject::connect(editTag, &QAction::triggered, f, [f] {
-        EditLinkTag(*f->TextBuffer(), f->TagMark(), f->TextPath(), Dialogs(*f));
+        if (f->TagMark().TagType == ttImg)
+            EditImageTag(*f->TextBuffer(), f->TagMark(), f->TextPath(), Dialogs(*f));
+        else
+            EditLinkTag(*f->TextBuffer(), f->TagMark(), f->TextPath(), Dialogs(*f));
     });
     actions.append(editTag);
     subMenus.value(QStringLiteral("&Global"))->addAction(editTag);
     popup->insertAction(popupCodes->menuAction(), editTag);
+    QAction *imageMap = form.findChild<QAction *>(QStringLiteral("actHtml%1").arg(kImageMapTag));
+    imageMap->setEnabled(false);
+    popup->insertAction(popupCodes->menuAction(), imageMap);
     for (const int tag : {kFileSizeTag, kColorValueTag})
         popup->insertAction(popupCodes->menuAction(), form.findChild<QAction *>(QStringLiteral("actHtml%1").arg(tag)));
 
@@ -563,9 +588,17 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
         }
         f->TagMark() = InsertUtils::FindTagAtCursor(*ed, f->FileType());
     });
-    QObject::connect(popup, &QMenu::aboutToShow, f, [f, ed, editTag] {
+    // Edit tag for any marked tag, the map only for an image (popup and main tool bar).
+    auto enableTagActions = [f, editTag, imageMap] {
+        editTag->setEnabled(f->TagMark().TagType != ttNone);
+        imageMap->setEnabled(f->TagMark().TagType == ttImg);
+    };
+    QObject::connect(ed, &TSynEdit::MouseDown, f, enableTagActions);
+    QObject::connect(editTag, &QAction::triggered, f, enableTagActions);
+    QObject::connect(imageMap, &QAction::triggered, f, enableTagActions);
+    QObject::connect(popup, &QMenu::aboutToShow, f, [f, ed, enableTagActions] {
         f->TagMark() = InsertUtils::FindTagAtCursor(*ed, f->FileType());
-        editTag->setEnabled(f->TagMark().TagType == ttHRef);
+        enableTagActions();
     });
 }
 

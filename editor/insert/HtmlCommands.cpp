@@ -3,6 +3,8 @@
 #include "editor/AnchorReader.h"
 #include "editor/InsertUtils.h"
 #include "editor/insert/ConvertActions.h"
+#include "editor/insert/ImageDlg.h"
+#include "editor/insert/ImgMapEdit.h"
 #include "editor/insert/URLDialog.h"
 #include "foundation/CBFunctions.h"
 #include "editor/insert/DateDlg.h"
@@ -302,6 +304,10 @@ const QList<THtmlCommand> kCommands = {
     {4805, N_("External &Javascript"), 0, "Other", "", hkFileLink,
      "<script language=\"JavaScript\" src=\"%s\"></script>\r\n", N_("Include Javascript"),
      N_("Javascript") "+|*.js|+" N_("all") "+|*.*"},
+
+    // Images
+    {4406, N_("Insert &image"), quint16(scCtrl | scAlt | 'I'), "Global", "&Global", hkImage},
+    {4415, N_("&Image map"), 0, "Global", "", hkImageMap, "", "", "", 0, "", "", "", {}, "draw-polygon"},
 };
 
 // The tool-bar pages: each entry puts a command on a page as a button (with its icon), into a
@@ -518,6 +524,8 @@ const TLayoutEntry kLayout[] = {
     {4808, {"Other", "Insert hash value of file"}},
     {4809, {"Other", "Insert hash value of file"}},
     {4810, {"Other", "Insert hash value of file"}},
+    // Images
+    {4406, {"Global"}, "insert-image"},
 };
 
 const QList<THtmlDropDown> kDropDowns = {
@@ -636,9 +644,9 @@ constexpr qint64 kHashBuffer = 33554432;
 
 bool cssStandIn(const THtmlCommand &cmd, TSynEdit &ed, TFileTypes fileType)
 {
-    if (fileType != ftCss || (cmd.Kind != hkLink && cmd.Kind != hkAnchor && cmd.Kind != hkGoto))
+    if (fileType != ftCss || (cmd.Kind != hkLink && cmd.Kind != hkAnchor && cmd.Kind != hkGoto && cmd.Kind != hkImage))
         return false;
-    InsertUtils::InsertText(ed, QStringLiteral("a {}"), -1);
+    InsertUtils::InsertText(ed, cmd.Kind == hkImage ? QStringLiteral("img {}") : QStringLiteral("a {}"), -1);
     return true;
 }
 
@@ -978,6 +986,15 @@ bool ExecuteHtmlCommand(const THtmlCommand &cmd, TSynEdit &ed, TFileTypes fileTy
         InsertText(ed, QString::fromLatin1(HashNames[algorithm]) + QLatin1String(": ") + hash);
         return true;
     }
+    case hkImage: {
+        QString img, attr;
+        if (!dialogs.ImageDialog(textPath, img, attr))
+            return false;
+        InsertText(ed, ImageAttributes::ImageTag(img, attr));
+        return true;
+    }
+    case hkImageMap:
+        return false; // needs the marked tag: EditImageMap
     }
     return false;
 }
@@ -1058,4 +1075,87 @@ bool EditLinkTag(TSynEdit &ed, TTagMark &mark, const QString &textPath, THtmlCom
     ed.SetCaretXY(mark.TagStart);
     mark.TagType = ttNone;
     return ok;
+}
+
+namespace {
+// The marked tag up to its real end: a ">" inside a quoted value does not end it.
+QString markedTag(const TSynEdit &ed, const TTagMark &mark, int &start, int &end)
+{
+    const QString text = ed.Text();
+    start = ed.RowColToCharIndex(mark.TagStart);
+    end = ImageMaps::TagEnd(text, start);
+    if (end < 0)
+        end = ed.RowColToCharIndex(mark.TagEnd);
+    return text.mid(start, end - start);
+}
+} // namespace
+
+bool EditImageTag(TSynEdit &ed, TTagMark &mark, const QString &textPath, THtmlCommandDialogs &dialogs)
+{
+    if (mark.TagType != ttImg) {
+        mark.TagType = ttNone;
+        return false;
+    }
+    int start = 0, end = 0;
+    const QString tag = markedTag(ed, mark, start, end);
+    QString src, attr;
+    LinkAttributes::SplitStartTag(tag, QStringLiteral("src"), src, attr);
+    ed.Select(start, end - start);
+    const bool ok = dialogs.ImageDialog(textPath, src, attr);
+    if (ok)
+        InsertUtils::InsertText(ed, ImageAttributes::ImageTag(src, attr));
+    ed.SetCaretXY(mark.TagStart);
+    mark.TagType = ttNone;
+    return ok;
+}
+
+bool EditImageMap(TSynEdit &ed, TTagMark &mark, const QString &textPath, THtmlCommandDialogs &dialogs)
+{
+    const TTagMark m = mark;
+    mark.TagType = ttNone;
+    if (m.TagType != ttImg)
+        return false;
+    const TBufferCoord caret = ed.CaretXY();
+    int start = 0, end = 0;
+    const QString tag = markedTag(ed, m, start, end);
+    QString src, rest;
+    LinkAttributes::SplitStartTag(tag, QStringLiteral("src"), src, rest);
+    QString name = ImageMaps::UsemapName(rest);
+    const bool hadUsemap = !name.isEmpty();
+    const QString text = ed.Text();
+    ImageMaps::TMapRange range;
+    TAreaList areas;
+    if (hadUsemap) {
+        range = ImageMaps::FindMap(text, name);
+        if (range.Start >= 0)
+            areas = ImageMaps::ReadAreas(text.mid(range.Start, range.End - range.Start));
+    } else if (!dialogs.InputLine(tr(N_("Image map")), tr(N_("Name:")), name) || name.trimmed().isEmpty()) {
+        ed.SetCaretXY(caret);
+        return false;
+    }
+    name = name.trimmed();
+    TAnchorList anchorList;
+    QStringList anchors;
+    if (ReadAnchors(ed, anchorList))
+        for (const TAnchorEntry &a : anchorList)
+            anchors << QString(a.Text).remove(QLatin1Char('|'));
+    if (!dialogs.ImageMap(textPath, src, name, anchors, areas)) {
+        ed.SetCaretXY(caret);
+        return false;
+    }
+    const QString map = ImageMaps::MapText(name, areas, ed.TabWidth());
+    if (range.Start >= 0) {
+        ed.Select(range.Start, range.End - range.Start);
+        InsertUtils::InsertText(ed, map);
+        return true;
+    }
+    if (!hadUsemap) {
+        ed.Select(start, end - start);
+        InsertUtils::InsertText(ed, ImageMaps::AddUsemap(tag, name));
+    }
+    // The new map goes above the image's line.
+    ed.SetCaretXY({1, m.TagStart.Line});
+    ed.ExecuteCommand(ecLineBreak);
+    InsertUtils::InsertText(ed, map + QLatin1String("\r\n"));
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 class TSynEdit;
+struct TAreaDataObject;
 
 enum TAttrType : int { atNumber, atSize };
 
@@ -43,6 +44,8 @@ enum THtmlCmdKind : int {
     hkFileSize,           // a file's size as text, replacing a size the caret stands on
     hkFileHash,           // Num: algorithm; "NAME: hash" of a chosen file
     hkEncodedMail,        // the mail address as a script call that only a browser decodes
+    hkImage,              // image dialog; "<img src=...>" ("img {}" in CSS documents)
+    hkImageMap,           // the map editor on the marked image tag (EditImageMap)
 };
 
 // Where a command sits on the tool-bar pages: a button of Page, an item of its drop-down, or an
@@ -130,6 +133,17 @@ public:
     // The open-file question, starting at a folder or a file; empty = cancelled.
     virtual QString OpenFile(const QString &title, const QString &start, const QString &filter) = 0;
     virtual void ShowError(const QString &text) = 0;
+    // The image dialog: picture reference and the tag's other attributes.
+    virtual bool ImageDialog(const QString &path, QString &img, QString &attr)
+    {
+        Q_UNUSED(path) Q_UNUSED(img) Q_UNUSED(attr) return false;
+    }
+    // The map editor over the picture img; areas changed on OK only.
+    virtual bool ImageMap(const QString &path, const QString &img, const QString &map, const QStringList &anchors,
+                          QList<TAreaDataObject> &areas)
+    {
+        Q_UNUSED(path) Q_UNUSED(img) Q_UNUSED(map) Q_UNUSED(anchors) Q_UNUSED(areas) return false;
+    }
 };
 
 // Runs the command on the editor; false when a dialog was cancelled (nothing changed).
@@ -154,3 +168,11 @@ struct TTagMark;
 // the link dialog returns; attributes it does not show stay. The mark is cleared; false when
 // nothing was changed.
 bool EditLinkTag(TSynEdit &ed, TTagMark &mark, const QString &textPath, THtmlCommandDialogs &dialogs);
+
+// "Edit &tag" on an image: the marked tag is rebuilt from what the image dialog returns; every
+// attribute it does not show and a closing "/>" stay. The mark is cleared.
+bool EditImageTag(TSynEdit &ed, TTagMark &mark, const QString &textPath, THtmlCommandDialogs &dialogs);
+
+// The image map of the marked image tag: its map element is read, edited and written back
+// (or inserted above the image's line, with usemap added to a tag without one). The mark is cleared.
+bool EditImageMap(TSynEdit &ed, TTagMark &mark, const QString &textPath, THtmlCommandDialogs &dialogs);

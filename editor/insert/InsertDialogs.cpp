@@ -3,6 +3,8 @@
 #include "editor/insert/DateDlg.h"
 #include "editor/insert/FileSizeDlg.h"
 #include "editor/insert/HtmlNumDlg.h"
+#include "editor/insert/ImageDlg.h"
+#include "editor/insert/ImgMapEdit.h"
 #include "editor/insert/LinkDlg.h"
 #include "editor/insert/MailDlg.h"
 #include "editor/insert/StyleDlg.h"
@@ -16,6 +18,8 @@ namespace {
 
 const QString kUrlList = QStringLiteral("UrlList");
 const QString kLinkList = QStringLiteral("LinkList");
+const QString kImageList = QStringLiteral("ImageList");
+const QString kImageMap = QStringLiteral("ImageMap");
 
 struct THistories {
     QStringList ownAnchors, ownNames, ownAddresses;
@@ -90,6 +94,20 @@ TFileSizeDialog *FileSizeDialog()
     return shared(dialog);
 }
 
+TImageDialog *ImageDialog()
+{
+    static QPointer<TImageDialog> dialog;
+    return shared(dialog);
+}
+
+TImageMapEditor *ImageMapEditor()
+{
+    static QPointer<TImageMapEditor> editor;
+    return shared(editor);
+}
+
+void SetAppPath(const QString &folder) { ImageDialog()->AppPath = folder; }
+
 bool &FileSzDec()
 {
     static bool decimal = true;
@@ -128,14 +146,25 @@ QStringList &MailAddresses() { return *histories().addresses; }
 
 void LoadFromIni(const TUnicodeIniFile &ini)
 {
+    UrlDialog();
+    HtmlNumDialog();
+    ImageDialog();
+    DateDialog();
+    StyleDialog();
+    LinkDialog();
+    ImageMapEditor();
     UrlDialog()->LoadFromIni(ini, kUrlList);
     LinkDialog()->LoadFromIni(ini, kLinkList);
+    ImageDialog()->LoadFromIni(ini, kImageList);
+    ImageMapEditor()->LoadFromIni(ini, kImageMap);
 }
 
 void SaveToIni(TUnicodeIniFile &ini)
 {
     UrlDialog()->SaveToIni(ini, kUrlList);
     LinkDialog()->SaveToIni(ini, kLinkList);
+    ImageDialog()->SaveToIni(ini, kImageList);
+    ImageMapEditor()->SaveToIni(ini, kImageMap);
 }
 
 } // namespace InsertDialogs

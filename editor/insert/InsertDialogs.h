@@ -6,6 +6,8 @@
 
 class TDateDialog;
 class TFileSizeDialog;
+class TImageDialog;
+class TImageMapEditor;
 class THtmlNumDialog;
 class TLinkDialog;
 class TStyleDialog;
@@ -23,6 +25,11 @@ THtmlNumDialog *HtmlNumDialog();
 TStyleDialog *StyleDialog();
 TDateDialog *DateDialog();
 TFileSizeDialog *FileSizeDialog();
+TImageDialog *ImageDialog();
+TImageMapEditor *ImageMapEditor();
+
+// The folder of the image dialog's downloaded copy (the main window's AppPath).
+void SetAppPath(const QString &folder);
 
 // The main window's unit choice for file sizes (true: units of 1000), kept by the size dialog.
 bool &FileSzDec();
@@ -39,8 +46,9 @@ QStringList &MailAddresses();
 void SetUrlOptions(std::function<void(TURLEingabeDialog &)> prepare);
 void PrepareUrlDialog();
 
-// The address histories of the URL dialog (section "UrlList", with its file filter) and the
-// link dialog ("LinkList").
+// Makes the forms in the program's order, then loads the address histories of the URL dialog
+// (section "UrlList", with its file filter), the image dialog ("ImageList") and the link dialog
+// ("LinkList"), and the map editor's window ("ImageMap").
 void LoadFromIni(const TUnicodeIniFile &ini);
 void SaveToIni(TUnicodeIniFile &ini);
 

@@ -1,6 +1,7 @@
 #include "InsertTestSupport.h"
 
 #include "editor/InsertUtils.h"
+#include "editor/insert/ImgMapEdit.h"
 #include "platform/SynEdit.h"
 
 #include <QFileInfo>
@@ -197,4 +198,36 @@ QString TScriptedInsertDialogs::OpenFile(const QString &title, const QString &st
 void TScriptedInsertDialogs::ShowError(const QString &text)
 {
     Asked << QStringLiteral("error|") + text;
+}
+
+bool TScriptedInsertDialogs::ImageDialog(const QString &path, QString &img, QString &attr)
+{
+    Q_UNUSED(path);
+    Asked << QStringLiteral("image|") + img + QLatin1Char('|') + attr;
+    QString a;
+    if (!next(a))
+        return false;
+    img = a.section(QLatin1Char('^'), 0, 0);
+    attr = a.section(QLatin1Char('^'), 1);
+    return true;
+}
+
+bool TScriptedInsertDialogs::ImageMap(const QString &path, const QString &img, const QString &map,
+                                      const QStringList &anchors, QList<TAreaDataObject> &areas)
+{
+    Q_UNUSED(path);
+    QStringList read;
+    for (const TAreaDataObject &a : areas)
+        read << ImageMaps::AreaText(a);
+    Asked << QStringLiteral("map|") + img + QLatin1Char('|') + map + QLatin1Char('|') + anchors.join(QLatin1Char(','))
+            + QLatin1Char('|') + read.join(QLatin1Char(' '));
+    QString a;
+    if (!next(a))
+        return false;
+    if (a != QLatin1String("keep")) {
+        areas.clear();
+        for (const QString &area : a.split(QLatin1String("&&"), Qt::SkipEmptyParts))
+            areas << ImageMaps::ReadArea(area);
+    }
+    return true;
 }

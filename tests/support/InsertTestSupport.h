@@ -43,6 +43,11 @@ public:
     bool FileSize(const QString &fileName, bool &fileSzDec, bool &decComma, QString &size) override;
     QString OpenFile(const QString &title, const QString &start, const QString &filter) override;
     void ShowError(const QString &text) override;
+    // ImageDialog answers "img^attr"; ImageMap "keep", or area attribute texts joined by "&&"
+    // (` shape="rect" coords="1,2,3,4" href="a.html"`) that replace the areas.
+    bool ImageDialog(const QString &path, QString &img, QString &attr) override;
+    bool ImageMap(const QString &path, const QString &img, const QString &map, const QStringList &anchors,
+                  QList<TAreaDataObject> &areas) override;
 
 private:
     bool next(QString &answer);

@@ -72,6 +72,9 @@ private slots:
     void menusHoldTheCommands();
     void editTagRewritesTheLink();
     void editTagDisabledWithoutALink();
+    void editTagRewritesAnImageKeepingEveryAttribute();
+    void imageMapCommand_data();
+    void imageMapCommand();
     void bookmarks();
     void clickOnLineNumberTogglesBookmark();
     void ctrlMJumpsToTheMatchingBracket();
@@ -173,7 +176,8 @@ void tst_HtmlActions::menusHoldTheCommands()
     QVERIFY(findIn(insert, 4912));
     QVERIFY(findIn(m_form->EditorPopup(), 4712));
     QVERIFY(findIn(m_form->EditorPopup(), 4413));
-    QVERIFY(!findIn(insert, 4406));
+    QVERIFY(findIn(insert, 4406));
+    QVERIFY(findIn(m_form->EditorPopup(), 4415));
 
     m_form->TextBuffer()->SetText(QStringLiteral("ab"));
     m_form->TextBuffer()->Select(0, 2);
@@ -212,6 +216,93 @@ void tst_HtmlActions::editTagDisabledWithoutALink()
     QCOMPARE(m_form->TagMark().TagType, ttNone);
     emit m_form->EditorPopup()->aboutToShow();
     QVERIFY(!m_form->ActionByTag(4413)->isEnabled());
+}
+
+void tst_HtmlActions::editTagRewritesAnImageKeepingEveryAttribute()
+{
+    TSynEdit *ed = m_form->TextBuffer();
+    ed->SetText(QStringLiteral("<p><img title=\"Salt\" alt=\"Pepper\" src=\"a.png\" class=\"c\" style=\"border:0\" /></p>"));
+    emit ed->MouseDown(Qt::RightButton, TBufferCoord{8, 1});
+    QCOMPARE(m_form->TagMark().TagType, ttImg);
+    QVERIFY(m_form->ActionByTag(4413)->isEnabled());
+    QVERIFY(m_form->ActionByTag(4415)->isEnabled());
+
+    m_dialogs.Answers = {QStringLiteral("b.png^ alt=\"P\" border=\"0\" class=\"c\" style=\"border:0\" /")};
+    m_form->ActionByTag(4413)->trigger();
+    QCOMPARE(m_dialogs.Asked,
+             QStringList{QStringLiteral("image|a.png| title=\"Salt\" alt=\"Pepper\" class=\"c\" style=\"border:0\" /")});
+    QCOMPARE(ed->Text(), QStringLiteral("<p><img src=\"b.png\" alt=\"P\" border=\"0\" class=\"c\" style=\"border:0\" /></p>"));
+    QCOMPARE(ed->CaretXY(), (TBufferCoord{4, 1}));
+    QCOMPARE(m_form->TagMark().TagType, ttNone);
+    QVERIFY(!m_form->ActionByTag(4415)->isEnabled());
+
+    // a link is no image: no map
+    ed->SetText(QStringLiteral("<a href=\"x\">x</a>"));
+    emit ed->MouseDown(Qt::RightButton, TBufferCoord{4, 1});
+    emit m_form->EditorPopup()->aboutToShow();
+    QVERIFY(m_form->ActionByTag(4413)->isEnabled());
+    QVERIFY(!m_form->ActionByTag(4415)->isEnabled());
+}
+
+void tst_HtmlActions::imageMapCommand_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("line"); // the image tag's line; the click is two characters in
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("asked");
+    const QString rect = QStringLiteral("shape=\"rect\" coords=\"30,40,1,2\" href=\"b.html\"");
+    QTest::newRow("no usemap: name asked, map above the image, usemap added")
+        << "<p>x</p>\n<img src=\"a.png\" alt=\"A\">\n" << 2 << QStringList{"Nav", rect}
+        << "<p>x</p>\n\n<map name=\"Nav\">\n  <area shape=\"rect\" coords=\"30,40,1,2\" href=\"b.html\">\n</map>\n"
+           "<img src=\"a.png\" alt=\"A\" usemap=\"#Nav\">\n"
+        << "line|Image map|Name:;map|a.png|Nav||";
+    QTest::newRow("attributes before src and a closing slash stay")
+        << "<img class=\"c\" src=\"a.png\" alt=\"x>y\"/>" << 1 << QStringList{"M", rect}
+        << "\n<map name=\"M\">\n  <area shape=\"rect\" coords=\"30,40,1,2\" href=\"b.html\">\n</map>\n"
+           "<img class=\"c\" src=\"a.png\" alt=\"x>y\" usemap=\"#M\"/>"
+        << "line|Image map|Name:;map|a.png|M||";
+    QTest::newRow("map name in another case is found and replaced, area attributes kept")
+        << "<map name='NAV'>\n<area shape=\"circle\" coords=\"5 ,6, 7\" target=\"_top\">\n</map>\n"
+           "<img src=\"a.png\" usemap=\"#nav\">"
+        << 4 << QStringList{"keep"}
+        << "<map name=\"nav\">\n  <area shape=\"circle\" coords=\"5,6,7\" target=\"_top\">\n</map>\n"
+           "<img src=\"a.png\" usemap=\"#nav\">"
+        << "map|a.png|nav||<area shape=\"circle\" coords=\"5,6,7\" target=\"_top\">";
+    QTest::newRow("a named map that is missing is inserted, the tag stays")
+        << "<p>x</p>\n<img src=\"a.png\" usemap=\"#m\" />" << 2 << QStringList{rect}
+        << "<p>x</p>\n\n<map name=\"m\">\n  <area shape=\"rect\" coords=\"30,40,1,2\" href=\"b.html\">\n</map>\n"
+           "<img src=\"a.png\" usemap=\"#m\" />"
+        << "map|a.png|m||";
+    QTest::newRow("anchors of the document are offered")
+        << "<a name=\"top\">T</a>\n<img src=\"a.png\">" << 2 << QStringList{"N", "cancel"}
+        << "<a name=\"top\">T</a>\n<img src=\"a.png\">" << "line|Image map|Name:;map|a.png|N|top (1): T|";
+    QTest::newRow("name cancelled: nothing changes")
+        << "<img src=\"a.png\">" << 1 << QStringList{"cancel"} << "<img src=\"a.png\">" << "line|Image map|Name:";
+}
+
+void tst_HtmlActions::imageMapCommand()
+{
+    QFETCH(QString, before);
+    QFETCH(int, line);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, after);
+    QFETCH(QString, asked);
+    TSynEdit *ed = m_form->TextBuffer();
+    ed->SetTabWidth(2);
+    ed->SetText(before);
+    ed->SetEolStyle(eolLf);
+    emit ed->MouseDown(Qt::RightButton, TBufferCoord{3, line});
+    QCOMPARE(m_form->TagMark().TagType, ttImg);
+    QAction *map = m_form->ActionByTag(4415);
+    QVERIFY(map->isEnabled());
+    m_dialogs.Answers = answers;
+    map->trigger();
+    QCOMPARE(ed->Text(), after);
+    QCOMPARE(m_dialogs.Asked.join(QLatin1Char(';')), asked);
+    QVERIFY(m_dialogs.Answers.isEmpty());
+    QCOMPARE(m_form->TagMark().TagType, ttNone);
+    QVERIFY(!map->isEnabled());
 }
 
 void tst_HtmlActions::bookmarks()

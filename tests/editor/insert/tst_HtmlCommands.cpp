@@ -75,6 +75,11 @@ const Row kRows[] = {
     {"goto cancelled", 4408, ftHtml, "<a name=\"a\"></a>|", "cancel", "<a name=\"a\"></a>|", ""},
     {"goto in a script does nothing", 4408, ftJs, "|", "", "|", ""},
     {"list item", 4503, ftHtml, "|", "", "<li>|</li>", ""},
+    {"image from the dialog", 4406, ftHtml, "a|", "pic/a.png^ alt=\"A\" border=\"0\"",
+     "a<img src=\"pic/a.png\" alt=\"A\" border=\"0\">|", "image||"},
+    {"image with a quote in its name", 4406, ftHtml, "|", "a\"b.png^", "<img src=\"a&quot;b.png\">|", ""},
+    {"image cancelled", 4406, ftHtml, "a|", "cancel", "a|", ""},
+    {"image in a css document", 4406, ftCss, "|", "", "img {|}", ""},
     {"new line", 4951, ftHtml, "a|b", "", "a<br>\n|b", ""},
 
     // Styles
@@ -241,7 +246,9 @@ void tst_HtmlCommands::everyTagOnce()
         seen.insert(c.Tag);
         QVERIFY(c.Tag > 1001);
     }
-    QVERIFY(!FindHtmlCommand(4406)); // the image command comes with its dialog
+    QVERIFY(FindHtmlCommand(4406));
+    QCOMPARE(FindHtmlCommand(4406)->Kind, hkImage);
+    QCOMPARE(FindHtmlCommand(4415)->Kind, hkImageMap);
 }
 
 void tst_HtmlCommands::tagRanges_data()

@@ -4,6 +4,8 @@
 #include "editor/QueltoMDI.h"
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
+#include "editor/insert/ImageDlg.h"
+#include "editor/insert/ImgMapEdit.h"
 #include "editor/insert/InsertDialogs.h"
 #include "editor/insert/LinkDlg.h"
 #include "editor/insert/MailDlg.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,6 +60,7 @@ class tst_InsertDialogs : public QObject
 private slots:
     void cleanup();
     void historiesComeBackFromTheSettingsFile();
+    void imageAndItsMapInTheProgram();
     void tableTemplateAsksTwoNumbers();
     void gotoOffersTheAnchors_data();
     void gotoOffersTheAnchors();
@@ -195,6 +199,80 @@ void tst_InsertDialogs::historiesComeBackFromTheSettingsFile()
     });
     doc->ActionByTag(4407)->trigger();
     QCOMPARE(anchors, QStringList{QStringLiteral("top")});
+}
+
+// An image from a file with its size and a relative path, its map drawn with the mouse, found
+// again at the next edit; the history and the editor's place in the settings file.
+void tst_InsertDialogs::imageAndItsMapInTheProgram()
+{
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    const QString page = program.WebFile(QStringLiteral("page.html"), "");
+    const QString image = program.WebFile(QStringLiteral("img/pic.png"), "");
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QVERIFY(picture.save(image, "PNG"));
+    THauptForm *form = program.Start({page});
+    QVERIFY(form);
+    TMDIForm *doc = form->ActiveDocument();
+    TSynEdit *ed = doc->TextBuffer();
+    ed->SetText(QString());
+    InsertDialogs::ImageDialog()->SelectFile = [&](const QString &, const QString &) { return image; };
+    OnNextModal([&](QWidget *modal) {
+        auto *dlg = qobject_cast<TImageDialog *>(modal);
+        QVERIFY(dlg);
+        dlg->btnFile->click();
+        typeInto(dlg->edHinweis, QStringLiteral("Plan"));
+        dlg->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+    });
+    doc->ActionByTag(4406)->trigger();
+    QCOMPARE(ed->Text(), QStringLiteral("<img src=\"img/pic.png\" alt=\"Plan\" width=\"120\" height=\"80\" border=\"0\">"));
+
+    emit ed->MouseDown(Qt::RightButton, TBufferCoord{3, 1});
+    QVERIFY(doc->ActionByTag(4415)->isEnabled());
+    OnNextModal([&](QWidget *modal) {
+        auto *input = qobject_cast<TInputTextDialog *>(modal);
+        QVERIFY(input);
+        OnNextModal(
+            [](QWidget *editorModal) {
+                auto *mapEd = qobject_cast<TImageMapEditor *>(editorModal);
+                QVERIFY(mapEd);
+                mapEd->ActionRect->trigger();
+                QTest::mousePress(mapEd->PaintBox, Qt::LeftButton, {}, QPoint(5, 6));
+                QTest::mouseMove(mapEd->PaintBox, QPoint(40, 30));
+                QTest::mouseRelease(mapEd->PaintBox, Qt::LeftButton, {}, QPoint(40, 30));
+                mapEd->accept();
+            },
+            input);
+        typeInto(input->TextFeld, QStringLiteral("plan"));
+        QTest::keyClick(input->TextFeld, Qt::Key_Return);
+    });
+    doc->ActionByTag(4415)->trigger();
+    const QString tab(ed->TabWidth(), QLatin1Char(' '));
+    const QString withMap = QStringLiteral("\r\n<map name=\"plan\">\r\n") + tab
+        + QStringLiteral("<area shape=\"rect\" coords=\"5,6,40,30\" alt=\"Bereich 1\">\r\n</map>\r\n"
+                         "<img src=\"img/pic.png\" alt=\"Plan\" width=\"120\" height=\"80\" border=\"0\" usemap=\"#plan\">");
+    QCOMPARE(ed->Text(), withMap);
+
+    // the next edit finds the map and its area
+    const int line = ed->LineCount();
+    emit ed->MouseDown(Qt::RightButton, TBufferCoord{3, line});
+    int areas = -1;
+    OnNextModal([&](QWidget *modal) {
+        auto *mapEd = qobject_cast<TImageMapEditor *>(modal);
+        QVERIFY(mapEd);
+        areas = int(mapEd->Areas().size());
+        mapEd->reject();
+    });
+    doc->ActionByTag(4415)->trigger();
+    QCOMPARE(areas, 1);
+    QCOMPARE(ed->Text(), withMap);
+    program.Stop();
+
+    const auto ini = TUnicodeIniFile::CreateForRead(program.IniFile());
+    QCOMPARE(ini->ReadString("ImageList", "History0", QString()), QStringLiteral("img/pic.png"));
+    QVERIFY(ini->ReadInteger("ImageMap", "Width", 0) > 0);
+    QCOMPARE(ini->ReadInteger("ImageMap", "State", -1), 0);
 }
 
 void tst_InsertDialogs::tableTemplateAsksTwoNumbers()
