@@ -428,6 +428,7 @@ void THauptForm::CreateMenus()
     m_editorPrefMenu = new QMenu(QStringLiteral("&Editor"), m_prefMenu);
     m_editorPrefMenu->setObjectName(QStringLiteral("mnEditorPrefs"));
     m_prefMenu->insertMenu(m_prefMenu->actions().value(0), m_editorPrefMenu);
+    CreateKeyboardCommands();
     m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     m_helpMenu->addAction(Action("ActionAbout"));
 }

@@ -214,6 +214,15 @@ public:
     QMenu *EditorPrefMenu() const { return m_editorPrefMenu; }
     // ---- end upper panel ----
 
+    // ---- keyboard layout (QueltofrmKeys.cpp) ----
+    TKeyboardDialog *KeyboardDialog() const { return m_keyboardDialog; }
+    TShowKeyCodes *KeyCodesOverview() const { return m_showKeyCodes; }
+    // "&Edit layout ...": the dialog on ActKeyStrokes, then every action and document follows it.
+    void EditKeyLayout();
+    // "&Default layout ...": with a document, after a question, the default layout.
+    void DefaultKeyLayout();
+    // ---- end keyboard layout ----
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -259,6 +268,7 @@ private:
     void UpdateMacroButton();
     void EndMacroEdit();
     // ---- end upper panel ----
+    void CreateKeyboardCommands(); // QueltofrmKeys.cpp
 
     QMdiArea *m_mdiArea = nullptr;
     TFileTabBar *m_tabs = nullptr;
@@ -314,4 +324,6 @@ private:
     QList<QPair<QWidget *, QWidget *>> m_upperLinks; // left page, upper page
     bool m_macrosShown = false;
     // ---- end upper panel ----
+    TKeyboardDialog *m_keyboardDialog = nullptr;
+    TShowKeyCodes *m_showKeyCodes = nullptr;
 };
