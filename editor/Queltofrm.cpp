@@ -867,6 +867,8 @@ bool THauptForm::Init()
     QApplication::processEvents();
     SetShellDirDialogIni(IniName, QStringLiteral("RecentFolders"));
 
+    LoadMacros();
+
     // The key-stroke table: a temporary document gives the document's actions.
     {
         TMDIForm probe(nullptr, ftText, nullptr);
@@ -979,11 +981,15 @@ bool THauptForm::SaveSettings()
         ErrorDialog(error);
         return false;
     }
+    bool written = true;
     if (!KeyLayout::SaveToFile(ChangeExt(IniName, QStringLiteral("key")), ActKeyStrokes, &error)) {
         ErrorDialog(error);
-        return false;
+        written = false;
     }
-    return true;
+    // The macros are written even when the key file was not.
+    if (!SaveMacros())
+        written = false;
+    return written;
 }
 
 // ---- document windows -----------------------------------------------------------

@@ -205,6 +205,10 @@ public:
     void ShowMacroPage();
     // While `leftPage` is the current page of the left page control the panel shows `upperPage`.
     void LinkUpperPage(QWidget *leftPage, QWidget *upperPage);
+    // The text macro file (IniName with "mac"): read in Init, written with the settings.
+    QString MacroFileName() const;
+    void LoadMacros();
+    bool SaveMacros();
     // "&Text macros": opens or closes the macro page.
     void ShowMacroPanel(bool show);
     bool MacroPanelShown() const { return m_macrosShown; }
@@ -265,6 +269,7 @@ private:
     void CreatePreview();
     // ---- upper panel and text macros (QueltofrmMacros.cpp) ----
     void CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout);
+    void CreateMacroCommands();
     void UpdateMacroButton();
     void EndMacroEdit();
     // ---- end upper panel ----
