@@ -12,6 +12,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -87,6 +90,7 @@ private slots:
     void macroPageAcrossRestart();
     void newMacroEdgeCases();
     void editStoresOnLeaving();
+    void noMacroFileWhenSettingsFail();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -414,12 +418,45 @@ void TestQueltofrmMacros::editStoresOnLeaving()
     edit->trigger();
     QCOMPARE(page->Macros().value(0).Text, QString("abc\r\ndef"));
     QCOMPARE(page->Preview()->toPlainText(), QString("abc\ndef"));
+    // So does the main window's deactivation.
+    edit->trigger();
+    QTRY_VERIFY(page->Preview()->hasFocus());
+    QTest::keyClicks(page->Preview(), QStringLiteral("?"));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTRY_VERIFY(!edit->isChecked());
+    QVERIFY(page->Macros().value(0).Text.contains(u'?'));
+    other.close();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
     // Closing the page ends an edit too.
     edit->trigger();
     QTest::keyClicks(page->Preview(), QStringLiteral("!"));
     form->ShowMacroPanel(false);
     QVERIFY(!edit->isChecked());
     QVERIFY(page->Macros().value(0).Text.contains(u'!'));
+}
+
+void TestQueltofrmMacros::noMacroFileWhenSettingsFail()
+{
+    THauptForm *form = m_program->Start();
+    QVERIFY(form);
+    TSynEdit *ed = form->ActiveDocument()->TextBuffer();
+    ed->SetText(QStringLiteral("kept"));
+    ed->SelectAll();
+    answerDescription(QStringLiteral("K"));
+    form->Action("ActionMacroNew")->trigger();
+    const QString mac = form->MacroFileName();
+    QVERIFY(!QFileInfo::exists(mac));
+    // The settings file cannot be replaced: a folder stands in its place.
+    QVERIFY(QFile::remove(m_program->IniFile()));
+    QVERIFY(QDir().mkpath(m_program->IniFile() + QStringLiteral("/x")));
+    TEditorDialogAnswer answers;
+    m_program->Stop();
+    QCOMPARE(answers.Texts().size(), 1);
+    QVERIFY(!QFileInfo::exists(mac));
 }
 
 QTEST_MAIN(TestQueltofrmMacros)
