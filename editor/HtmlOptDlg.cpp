@@ -1,12 +1,13 @@
 #include "editor/HtmlOptDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/WinUtils.h"
+#include "foundation/dialogs/SelectColorDlg.h"
+#include "foundation/dialogs/SelectFontDlg.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -201,6 +202,28 @@ int THtmlOptionsDialog::AttributeIndexOfEntry(TFileTypes type, int entry)
     return entry >= 0 && entry < map->size() ? map->at(entry) : -1;
 }
 
+TFontSettings FontSettingsOf(const QFont &font, TColor color)
+{
+    TFontSettings fs;
+    fs.FontName = font.family();
+    fs.FontSize = font.pointSize() > 0 ? font.pointSize() : 10;
+    fs.FontStyle = (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0)
+                   | (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0);
+    fs.FontColor = color;
+    return fs;
+}
+
+void ApplyFontSettings(const TFontSettings &fs, QFont &font, TColor &color)
+{
+    font.setFamily(fs.FontName);
+    font.setPointSize(fs.FontSize);
+    font.setBold(fs.FontStyle & fsBold);
+    font.setItalic(fs.FontStyle & fsItalic);
+    font.setUnderline(fs.FontStyle & fsUnderline);
+    font.setStrikeOut(fs.FontStyle & fsStrikeOut);
+    color = fs.FontColor;
+}
+
 THtmlOptionsDialog::THtmlOptionsDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Editor options"));
@@ -316,19 +339,15 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *parent) : QDialog(parent)
     main->addWidget(buttons);
 
     SelectColor = [](QWidget *anchor, const QString &title, TColor &color) {
-        const QColor c = QColorDialog::getColor(SynColorToQColor(color, Qt::white), anchor, title);
-        if (!c.isValid())
-            return false;
-        color = QColorToSynColor(c);
-        return true;
+        return ExecuteSelectColorDialog(TopRightPos(anchor), title, CustomColorList(), color);
     };
-    SelectFont = [](QWidget *anchor, QFont &font) {
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, font, anchor, QString(),
-                                             QFontDialog::MonospacedFonts);
-        if (ok)
-            font = f;
-        return ok;
+    SelectFont = [](QWidget *anchor, QFont &font, TColor &color) {
+        TFontSettings fs = FontSettingsOf(font, color);
+        // pitch and family 1: fixed-pitch fonts; the picker's own preview line
+        if (!ExecuteSelectFontDialog(BottomRightPos(anchor), 1, CustomColorList(), fs))
+            return false;
+        ApplyFontSettings(fs, font, color);
+        return true;
     };
 
     connect(m_pastEol, &QCheckBox::toggled, this, [this](bool on) { m_keepCaretX->setEnabled(!on); });
@@ -356,7 +375,7 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *parent) : QDialog(parent)
         updateSample();
     });
     connect(m_fontButton, &QPushButton::clicked, this, [this] {
-        if (SelectFont(m_fg, m_font))
+        if (SelectFont(m_fg, m_font, m_fontColor))
             updateSample();
     });
     connect(m_bgColorButton, &QPushButton::clicked, this, [this] {
@@ -408,6 +427,7 @@ void THtmlOptionsDialog::Prepare(const TSynCustomHighlighter *highlighter,
     m_rightEdge->setValue(props.RightEdge);
 
     m_font = props.Font;
+    m_fontColor = props.FontColor;
     m_color = props.BgColor;
     drawColorGlyph();
 
@@ -462,6 +482,7 @@ void THtmlOptionsDialog::Apply(TSynCustomHighlighter *highlighter, TSynEditPrope
     props.TabWidth = m_tabWidth->value();
     props.RightEdge = m_rightEdge->value();
     props.Font = m_font;
+    props.FontColor = m_fontColor;
     props.BgColor = m_color;
     m_ha = nullptr;
     m_highlighter.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/dialogs/StyleUtils.h"
 #include "platform/SynHighlighter.h"
 
 #include <QDialog>
@@ -42,6 +43,7 @@ struct TSynEditProperties {
     TFileTypes FileType = ftHtml;
     QString Types;
     QFont Font;
+    TColor FontColor = clWindowText; // chosen in the font dialog, kept for the run only
     TColor BgColor = 0xFFFFFF;
 };
 
@@ -74,6 +76,11 @@ bool Save(const TSynCustomHighlighter &hl, TFileTypes type, const QString &iniNa
           QString *errorText = nullptr);
 } // namespace HighlighterFiles
 
+struct TFontSettings;
+// QFont plus colour <-> the font picker's values (name, size, style bits, colour).
+TFontSettings FontSettingsOf(const QFont &font, TColor color);
+void ApplyFontSettings(const TFontSettings &fs, QFont &font, TColor &color);
+
 // Options of one file type: editor options, gutter, font, colours of the highlighter.
 class THtmlOptionsDialog : public QDialog
 {
@@ -94,7 +101,7 @@ public:
 
     // Choosers, replaceable (tests, other pickers). Return false on cancel.
     std::function<bool(QWidget *anchor, const QString &title, TColor &color)> SelectColor;
-    std::function<bool(QWidget *anchor, QFont &font)> SelectFont;
+    std::function<bool(QWidget *anchor, QFont &font, TColor &color)> SelectFont;
 
     // Shown texts of the attribute list for a type.
     static QStringList AttributeTitles(TFileTypes type);
@@ -113,6 +120,7 @@ private:
     std::unique_ptr<TSynCustomHighlighter> m_highlighter;
     TFileTypes m_fileType = ftHtml;
     QFont m_font;
+    TColor m_fontColor = clWindowText;
     TColor m_color = 0xFFFFFF;
 
     QLabel *m_title = nullptr;

@@ -790,9 +790,13 @@ void TProjectCommands::ChangeRootDirectory()
 void TProjectCommands::FolderUp()
 {
     const QString current = m_form.ExplorerFolder();
-    const QString parent = ParentDir(current);
-    if (!parent.isEmpty() && parent != current)
-        m_form.ShowFolderInTree(parent.isEmpty() ? QStringLiteral("/") : parent);
+    if (current.isEmpty() || current == QLatin1String("/"))
+        return;
+    QString parent = ParentDir(current);
+    // "/home" has no parent folder of its own: the next step up is the computer level.
+    if (parent.isEmpty() || parent == current)
+        parent = QStringLiteral("/");
+    m_form.ShowFolderInTree(parent);
 }
 
 void TProjectCommands::GotoProjectFolder()

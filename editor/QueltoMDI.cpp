@@ -565,6 +565,8 @@ void TMDIForm::SetProperties(const TSynCustomHighlighter *highlighter, const TSy
     m_textBuffer->SetTabWidth(props.TabWidth);
     m_textBuffer->SetRightEdge(props.RightEdge);
     m_textBuffer->SetColor(SynColorToQColor(props.BgColor, palette().color(QPalette::Base)));
+    m_textBuffer->SetFontColor(props.FontColor == clWindowText ? QColor()
+                                                                 : StyledColor(props.FontColor, palette()));
     m_textBuffer->SetGutter(gutter.Visible, gutter.ShowLineNumbers, gutter.LeadingZeros, gutter.DigitCount);
 }
 

@@ -7,6 +7,7 @@
 #include "editor/MacroPage.h"
 #include "editor/UpperPanel.h"
 #include "publishing/FtpUtils.h"
+#include "publishing/TransferStat.h"
 
 #include "editor/PreviewControl.h"
 #include "editor/QueltofrmTemplates.h"
@@ -1637,6 +1638,21 @@ bool THauptForm::HandleKey(QKeyEvent *event)
     return false;
 }
 
+void THauptForm::ApplicationActivated()
+{
+    if (TMDIForm *doc = ActiveDocument())
+        doc->Activate();
+    QWidget *front = nullptr;
+    if (m_transferStatus && m_transferStatus->isVisible())
+        front = m_transferStatus;
+    else
+        front = QApplication::activeModalWidget();
+    if (front) {
+        front->raise();
+        front->activateWindow();
+    }
+}
+
 bool THauptForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -1655,9 +1671,8 @@ bool THauptForm::eventFilter(QObject *watched, QEvent *event)
                 NextMDI(id);
             return true;
         }
-    } else if (event->type() == QEvent::ApplicationActivate) {
-        if (TMDIForm *doc = ActiveDocument())
-            doc->Activate();
+    } else if (event->type() == QEvent::ApplicationActivate && watched == qApp) {
+        ApplicationActivated();
     } else if (event->type() == QEvent::ApplicationDeactivate) {
         m_tabs->ResetHover();
     }

@@ -192,7 +192,11 @@ public:
     // Publishing: the project the transfer commands work on (none: they do nothing).
     std::function<TProjectInfo *()> TransferProject;
     TTransferDriver *Transfer() const { return m_transfer; }
+    TTransferStatus *TransferStatus() const { return m_transferStatus; }
     void ActionShowLogExecute();
+    // The program became active: the document takes the focus; a shown transfer status window,
+    // else an open modal dialog, comes to the front.
+    void ApplicationActivated();
 
     // ---- upper panel (text macros, search results) ----
     // The panel above the documents; its page stack is `pcTop`.

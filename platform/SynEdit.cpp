@@ -1,5 +1,7 @@
 #include "platform/SynEdit.h"
 
+#include "platform/SaveFile.h"
+
 #include "platform/SynLexers.h"
 
 #include <Qsci/qscilexer.h>
@@ -10,7 +12,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 using SB = QsciScintillaBase;
@@ -52,7 +53,16 @@ private:
 
 namespace {
 constexpr int kMarkerBase = 0;   // markers 0..9 are the bookmarks
+constexpr int kLineNumberMargin = 0;
 constexpr int kBookmarkMargin = 1;
+
+int DecimalDigits(int n)
+{
+    int d = 1;
+    for (; n >= 10; n /= 10)
+        ++d;
+    return d;
+}
 } // namespace
 
 TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(this))
@@ -67,6 +77,8 @@ TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(th
     send(SB::SCI_SETEOLMODE, SB::SC_EOL_CRLF);
     send(SB::SCI_ALLOCATELINECHARACTERINDEX, SB::SC_LINECHARACTERINDEX_UTF16);
     send(SB::SCI_SETCARETSTICKY, SB::SC_CARETSTICKY_OFF);
+    // A click on a line number toggles the bookmark as a click on the marker column does.
+    m_sci->setMarginSensitivity(kLineNumberMargin, true);
     m_sci->setMarginSensitivity(kBookmarkMargin, true);
     m_sci->setMarginType(kBookmarkMargin, QsciScintilla::SymbolMargin);
     m_sci->setMarginMarkerMask(kBookmarkMargin, 0x3FF);
@@ -97,7 +109,13 @@ TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(th
             m_forcedModified = false;
         emitStatus(scModified);
     });
+    connect(m_sci, &QsciScintilla::linesChanged, this, [this] {
+        if (DecimalDigits(m_sci->lines()) > m_gutterShownDigits)
+            applyGutter();
+    });
     connect(m_sci, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if (m_gutterLeadingZeros)
+            fillLineNumberTexts();
         if (!(updated & (SB::SC_UPDATE_SELECTION | SB::SC_UPDATE_CONTENT)))
             return;
         if (updated & SB::SC_UPDATE_SELECTION)
@@ -172,6 +190,16 @@ int TSynEdit::offsetOfBytePos(long bytePos) const
     const long start = send(SB::SCI_POSITIONFROMLINE, line);
     return int(lineIndex + send(SB::SCI_COUNTCODEUNITS, start, bytePos));
 }
+
+QPoint TSynEdit::RowColumnToPixels(const TBufferCoord &pos) const
+{
+    const long bytePos = posOf(pos);
+    const QPoint inView(int(send(SB::SCI_POINTXFROMPOSITION, 0, bytePos)),
+                        int(send(SB::SCI_POINTYFROMPOSITION, 0, bytePos)));
+    return m_sci->viewport()->mapTo(m_sci, inView);
+}
+
+int TSynEdit::LineHeight() const { return int(send(SB::SCI_TEXTHEIGHT, 0)); }
 
 TBufferCoord TSynEdit::CharIndexToRowCol(int offset) const { return coordOf(bytePosOfOffset(offset)); }
 
@@ -318,31 +346,21 @@ bool TSynEdit::CanEncodeText(TSynEncoding encoding) const
 bool TSynEdit::SaveToFile(const QString &fileName, TSynEncoding encoding, bool withBom,
                           QString &errorText) const
 {
-    QSaveFile f(fileName);
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly)) {
-        errorText = f.errorString();
-        return false;
-    }
-    bool ok = true;
+    TSaveFile f(fileName);
+    bool ok = false;
     if (encoding == seUTF8) {
         // Straight from the editor's buffer.
         const long len = send(SB::SCI_GETLENGTH);
         const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
-        if (withBom)
-            ok = f.write(SynUnicode::Bom(seUTF8)) == 3;
-        ok = ok && f.write(p, len) == len;
+        const QByteArray bom = withBom ? SynUnicode::Bom(seUTF8) : QByteArray();
+        ok = f.Open(bom.size() + len) && f.Write(bom) && f.Write(p, len) && f.Commit();
     } else {
         const QByteArray bytes = ToBytes(encoding, withBom);
-        ok = f.write(bytes) == bytes.size();
+        ok = f.Open(bytes.size()) && f.Write(bytes) && f.Commit();
     }
-    if (!ok || !f.commit()) {
-        errorText = f.errorString();
-        if (ok)
-            f.cancelWriting();
-        return false;
-    }
-    return true;
+    if (!ok)
+        errorText = f.Reason();
+    return ok;
 }
 
 // ---- caret and selection ---------------------------------------------------
@@ -886,22 +904,67 @@ void TSynEdit::SetWordWrap(bool wrap)
 
 void TSynEdit::SetGutter(bool visible, bool showLineNumbers, bool leadingZeros, int digitCount)
 {
-    Q_UNUSED(leadingZeros);
     m_gutterVisible = visible;
     m_gutterLineNumbers = showLineNumbers;
+    m_gutterLeadingZeros = leadingZeros;
     m_gutterDigits = qBound(1, digitCount, 12);
     applyGutter();
 }
 
 void TSynEdit::applyGutter()
 {
-    m_sci->setMarginType(0, QsciScintilla::NumberMargin);
-    m_sci->setMarginLineNumbers(0, m_gutterVisible && m_gutterLineNumbers);
-    m_sci->setMarginWidth(0, m_gutterVisible && m_gutterLineNumbers
-                                 ? QString(m_gutterDigits + 1, u'9') : QString());
-    if (!(m_gutterVisible && m_gutterLineNumbers))
-        m_sci->setMarginWidth(0, 0);
+    const bool numbers = m_gutterVisible && m_gutterLineNumbers;
+    // At least the configured digits, more when the document has more lines.
+    m_gutterShownDigits = qMax(m_gutterDigits, DecimalDigits(m_sci->lines()));
+    if (numbers && m_gutterLeadingZeros) {
+        m_sci->setMarginType(kLineNumberMargin, QsciScintilla::TextMarginRightJustified);
+        m_sci->setMarginLineNumbers(kLineNumberMargin, false);
+        fillLineNumberTexts();
+    } else {
+        m_sci->clearMarginText();
+        m_sci->setMarginType(kLineNumberMargin, QsciScintilla::NumberMargin);
+        m_sci->setMarginLineNumbers(kLineNumberMargin, numbers);
+    }
+    if (numbers)
+        m_sci->setMarginWidth(kLineNumberMargin, QString(m_gutterShownDigits + 1, u'9'));
+    else
+        m_sci->setMarginWidth(kLineNumberMargin, 0);
     m_sci->setMarginWidth(kBookmarkMargin, m_gutterVisible ? 14 : 0);
+}
+
+QString TSynEdit::GutterText(int line) const
+{
+    if (!(m_gutterVisible && m_gutterLineNumbers) || line < 1 || line > m_sci->lines())
+        return {};
+    if (!m_gutterLeadingZeros)
+        return QString::number(line);
+    char shown[24] = {};
+    if (send(SB::SCI_MARGINGETTEXT, line - 1) >= long(sizeof shown))
+        return {};
+    sendPtr(SB::SCI_MARGINGETTEXT, line - 1, shown);
+    return QString::fromLatin1(shown);
+}
+
+void TSynEdit::fillLineNumberTexts()
+{
+    if (!(m_gutterVisible && m_gutterLineNumbers && m_gutterLeadingZeros))
+        return;
+    const int lineCount = m_sci->lines();
+    const int firstShown = int(send(SB::SCI_GETFIRSTVISIBLELINE));
+    const int first = int(send(SB::SCI_DOCLINEFROMVISIBLE, firstShown));
+    const int last = qMin(lineCount - 1,
+                          int(send(SB::SCI_DOCLINEFROMVISIBLE, firstShown + send(SB::SCI_LINESONSCREEN))) + 1);
+    const int digits = qMax(m_gutterDigits, DecimalDigits(lineCount));
+    for (int line = first; line <= last; ++line) {
+        const QByteArray text = QByteArray::number(line + 1).rightJustified(digits, '0');
+        char shown[24] = {};
+        if (send(SB::SCI_MARGINGETTEXT, line) == text.size() && text.size() < int(sizeof shown)) {
+            sendPtr(SB::SCI_MARGINGETTEXT, line, shown);
+            if (text == shown)
+                continue;
+        }
+        m_sci->setMarginText(line, QString::fromLatin1(text), QsciScintillaBase::STYLE_LINENUMBER);
+    }
 }
 
 void TSynEdit::SetOptions(quint32 options)
@@ -948,6 +1011,14 @@ void TSynEdit::SetEditorFont(const QFont &font)
     m_sci->setMarginsFont(gutterFont);
     applyHighlighter();
     applyGutter();
+}
+
+void TSynEdit::SetFontColor(const QColor &color)
+{
+    if (color == m_fontColor)
+        return;
+    m_fontColor = color;
+    applyHighlighter();
 }
 
 void TSynEdit::SetColor(const QColor &color)
@@ -999,11 +1070,11 @@ void TSynEdit::applyHighlighter()
         }
         m_sci->setFont(m_font);
         m_sci->setPaper(m_color);
-        m_sci->setColor(palette().color(QPalette::Text));
+        m_sci->setColor(m_fontColor.isValid() ? m_fontColor : palette().color(QPalette::Text));
         return;
     }
     QsciLexer *lexer = SynLexers::CreateLexer(m_highlighter->Kind(), this);
-    const QColor fgDefault(Qt::black);
+    const QColor fgDefault = m_fontColor.isValid() ? m_fontColor : QColor(Qt::black);
     lexer->setDefaultFont(m_font);
     lexer->setDefaultPaper(m_color);
     lexer->setDefaultColor(fgDefault);

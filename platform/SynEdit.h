@@ -86,6 +86,10 @@ public:
 
     // Caret and selection
     TBufferCoord CaretXY() const;
+    // Top-left corner of the character at pos in EditorWidget() coordinates: gutter, horizontal
+    // scroll and tabs counted.
+    QPoint RowColumnToPixels(const TBufferCoord &pos) const;
+    int LineHeight() const;
     void SetCaretXY(const TBufferCoord &pos); // clears the selection; past the line end = virtual space
     int CaretX() const { return CaretXY().Char; }
     int CaretY() const { return CaretXY().Line; }
@@ -167,6 +171,8 @@ public:
     void SetWordWrap(bool wrap);
     void SetGutter(bool visible, bool showLineNumbers, bool leadingZeros, int digitCount);
     bool GutterVisible() const { return m_gutterVisible; }
+    // The number drawn beside line (1-based), as the gutter shows it; empty when none is drawn.
+    QString GutterText(int line) const;
     quint32 Options() const { return m_options; }
     void SetOptions(quint32 options);
     int TabWidth() const;
@@ -177,6 +183,8 @@ public:
     void SetEditorFont(const QFont &font);
     QColor Color() const { return m_color; }
     void SetColor(const QColor &color);
+    // Colour of text that no highlighter attribute colours; invalid = the palette's text colour.
+    void SetFontColor(const QColor &color);
     int TopLine() const;
     void SetTopLine(int line);
     int LinesInWindow() const;
@@ -230,6 +238,8 @@ private:
     void setTextBytes(const char *data, qsizetype size);
     void applyHighlighter();
     void applyGutter();
+    // Line numbers with leading zeros are margin texts, filled for the lines in view.
+    void fillLineNumberTexts();
     void keyPressed(QKeyEvent *event, bool &handled);
     void emitStatus(int changes);
     void moveCommand(quint16 command);
@@ -248,9 +258,12 @@ private:
     int m_rightEdge = 80;
     QFont m_font;
     QColor m_color;
+    QColor m_fontColor;
     bool m_gutterVisible = true;
     bool m_gutterLineNumbers = true;
     int m_gutterDigits = 4;
+    bool m_gutterLeadingZeros = false;
+    int m_gutterShownDigits = 0;
     bool m_forcedModified = false;
     int m_updateLevel = 0;
     struct Mark { int handle = -1; int charPos = 1; };

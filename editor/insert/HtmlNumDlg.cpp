@@ -1,6 +1,8 @@
 #include "editor/insert/HtmlNumDlg.h"
 
+#include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/MsgDialogs.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -66,6 +68,18 @@ QString Join(const QString &number, int unit)
     const QString text = dec > 0 ? QString::number(d, 'f', dec) : QString::number(qint64(std::llround(d)));
     return text + UnitText(unit);
 }
+bool IsValidValue(const QString &value, bool withUnit)
+{
+    QString number;
+    int unit = 0;
+    Split(value, number, unit);
+    if (unit != 0 && !withUnit)
+        return false;
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    number.toDouble(&ok);
+    return ok;
+}
 } // namespace HtmlNumValue
 
 THtmlNumDialog::THtmlNumDialog(QWidget *parent) : QDialog(parent)
@@ -101,6 +115,22 @@ THtmlNumDialog::THtmlNumDialog(QWidget *parent) : QDialog(parent)
     GnuGetText::TranslateComponent(this);
 }
 
+void THtmlNumDialog::done(int result)
+{
+    const QString text = edValue->text().trimmed();
+    if (result == QDialog::Accepted && !m_noValue && !text.isEmpty()
+        && !HtmlNumValue::IsValidValue(text, m_type == atSize)) {
+        ErrorDialog(windowTitle(),
+                    TryFormat(GnuGetText::dgettext(QStringLiteral("dialogs"),
+                                                   "'%s' is not a valid floating point value"),
+                              {text}));
+        edValue->setFocus();
+        edValue->selectAll();
+        return;
+    }
+    QDialog::done(result);
+}
+
 bool THtmlNumDialog::Execute(const QString &caption, TAttrType type, QString &value)
 {
     Descriptor->setText(caption);
@@ -115,10 +145,18 @@ bool THtmlNumDialog::Execute(const QString &caption, TAttrType type, QString &va
     edValue->selectAll();
     edValue->setFocus();
     m_noValue = false;
+    m_type = type;
     if (exec() != QDialog::Accepted)
         return false;
-    value = m_noValue || edValue->text().trimmed().isEmpty()
-        ? QString()
-        : HtmlNumValue::Join(edValue->text(), type == atSize ? cbUnit->currentIndex() : 0);
+    if (m_noValue || edValue->text().trimmed().isEmpty()) {
+        value.clear();
+        return true;
+    }
+    // A unit typed after the number wins over the list's.
+    QString typed;
+    int typedUnit = 0;
+    HtmlNumValue::Split(edValue->text(), typed, typedUnit);
+    const int chosen = typedUnit != 0 ? typedUnit : cbUnit->currentIndex();
+    value = HtmlNumValue::Join(typed, type == atSize ? chosen : 0);
     return true;
 }

@@ -19,6 +19,9 @@ void Split(const QString &value, QString &number, int &unit);
 // The value text for a number in "." notation and a unit: fixed decimals of the unit, or
 // rounded; a text that is not a number comes back as it is. ("12.5", 8) -> "12.5em"
 QString Join(const QString &number, int unit);
+// Whether a typed value is a number ("." or "," as separator), for sizes optionally followed by
+// one of the units: "12.5 em" and "50%" pass, "12 apples" and "auto" do not.
+bool IsValidValue(const QString &value, bool withUnit);
 } // namespace HtmlNumValue
 
 // A numeric attribute value with an optional length unit.
@@ -35,6 +38,9 @@ public:
     QComboBox *cbUnit = nullptr;
     QPushButton *btnNoValue = nullptr;
 
+    void done(int result) override;
+
 private:
     bool m_noValue = false;
+    TAttrType m_type = atNumber;
 };

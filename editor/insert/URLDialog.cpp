@@ -154,7 +154,7 @@ bool SplitStartTag(const QString &tag, const QString &urlAttr, QString &url, QSt
 namespace LinkTargets {
 namespace {
 const char *const kTargets[] = {"_blank", "_self", "_parent", "_top"};
-const char *const kPrefixes[] = {"http://", "ftp://", "mailto:", "news:", "ldap:", "telnet://"};
+const char *const kPrefixes[] = {"http://", "https://", "ftp://", "mailto:", "news:", "ldap:", "telnet://"};
 } // namespace
 
 int IndexOfTarget(const QString &value)

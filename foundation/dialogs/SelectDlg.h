@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DialogTypes.h"
+#include "platform/SynHighlighter.h"
 
 #include <QDialog>
 #include <QList>
@@ -13,8 +14,7 @@ class QPushButton;
 
 using TButtonArray = QStringList;
 
-// Font styles as the platform stores them: bit 0 bold, 1 italic, 2 underline, 3 strike-out.
-enum TFontStyleBit : int { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+// Font styles as the platform stores them (fsBold, fsItalic, fsUnderline, fsStrikeOut).
 using TFontStyles = int;
 
 // Inputs of the question dialog's layout, in pixels already scaled for the monitor.

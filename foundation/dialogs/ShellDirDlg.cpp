@@ -25,7 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -124,24 +124,24 @@ TShellDirDialog::TShellDirDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("ShellDirDialog"));
     setWindowTitle(QStringLiteral("Select directory"));
-    Model = new QFileSystemModel(this);
-    Model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    Model->setRootPath(QStringLiteral("/"));
     ShellTreeView = new QTreeView(this);
     ShellTreeView->setObjectName(QStringLiteral("ShellTreeView"));
-    ShellTreeView->setModel(Model);
-    for (int c = 1; c < Model->columnCount(); ++c)
-        ShellTreeView->hideColumn(c);
     ShellTreeView->header()->hide();
     ShellTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
-    FileModel = new QFileSystemModel(this);
-    FileModel->setFilter(QDir::Files);
-    ShellListView = new QListView(this);
+    Model = makeFolderModel(QDir::AllDirs | QDir::NoDotAndDotDot);
+    ShellListView = new QTreeView(this);
     ShellListView->setObjectName(QStringLiteral("ShellListView"));
-    ShellListView->setModel(FileModel);
+    ShellListView->setRootIsDecorated(false);
+    ShellListView->setItemsExpandable(false);
+    ShellListView->setSortingEnabled(true);
+    ShellListView->sortByColumn(0, Qt::AscendingOrder);
+    FileModel = makeFileModel(QDir::Files);
     Splitter = new QSplitter(this);
     Splitter->addWidget(ShellTreeView);
     Splitter->addWidget(ShellListView);
+    // A wider window widens the file list; the folder panel keeps its width.
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
     ShellListView->hide();
 
     const auto rootButton = [this](const char *text) {
@@ -207,12 +207,13 @@ TShellDirDialog::TShellDirDialog(QWidget *parent)
     menu->addAction(QStringLiteral("Create folder"), this, &TShellDirDialog::CreateFolder);
     menu->addAction(QStringLiteral("Delete folder"), this, &TShellDirDialog::DeleteFolder);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Update"), this, [this]() { Navigate(SelectedDir()); });
+    menu->addAction(QStringLiteral("Update"), this, &TShellDirDialog::UpdateSelected);
     menu->addAction(QStringLiteral("Cancel"));
     connect(ShellTreeView, &QTreeView::customContextMenuRequested, this,
-            [this, menu](const QPoint &p) { menu->popup(ShellTreeView->viewport()->mapToGlobal(p)); });
-    connect(ShellTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TShellDirDialog::selectionChanged);
+            [this, menu](const QPoint &p) {
+                UpdateSelected();
+                menu->popup(ShellTreeView->viewport()->mapToGlobal(p));
+            });
 
     auto *roots = new QHBoxLayout;
     for (QPushButton *b : {desktop, documents, computer})
@@ -373,11 +374,92 @@ void TShellDirDialog::DeleteFolder()
         ErrorDialog(TryFormat(dialogsText("Error deleting directory:\r\n%s!"), {path}));
 }
 
+QFileSystemModel *TShellDirDialog::makeFolderModel(QDir::Filters filter)
+{
+    auto *model = new QFileSystemModel(this);
+    // Folders are read again on "Update" and F5, not watched.
+    model->setOption(QFileSystemModel::DontWatchForChanges);
+    model->setFilter(filter);
+    model->setRootPath(QStringLiteral("/"));
+    ShellTreeView->setModel(model);
+    for (int c = 1; c < model->columnCount(); ++c)
+        ShellTreeView->hideColumn(c);
+    connect(ShellTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TShellDirDialog::selectionChanged);
+    return model;
+}
+
+QFileSystemModel *TShellDirDialog::makeFileModel(QDir::Filters filter)
+{
+    auto *model = new QFileSystemModel(this);
+    model->setOption(QFileSystemModel::DontWatchForChanges);
+    model->setFilter(filter);
+    ShellListView->setModel(model);
+    return model;
+}
+
+void TShellDirDialog::UpdateSelected()
+{
+    const QString dir = SelectedDir();
+    QFileSystemModel *oldFolders = Model;
+    QFileSystemModel *oldFiles = FileModel;
+    Model = makeFolderModel(oldFolders->filter());
+    FileModel = makeFileModel(oldFiles->filter());
+    oldFolders->deleteLater();
+    oldFiles->deleteLater();
+    Navigate(dir);
+    if (m_filesShown)
+        ShellListView->setRootIndex(FileModel->setRootPath(SelectedDir()));
+    setFileColumnWidths();
+}
+
+void TShellDirDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        UpdateSelected();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TShellDirDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    setFileColumnWidths();
+}
+
+void TShellDirDialog::setFileColumnWidths()
+{
+    if (!m_filesShown)
+        return;
+    // Name, size, type, date in characters: (list width - 48), 12, 15, 17.
+    const int ch = qMax(1, ShellListView->fontMetrics().averageCharWidth());
+    const int chars = ShellListView->viewport()->width() / ch;
+    const int widths[] = {qMax(8, chars - 48), 12, 15, 17};
+    for (int c = 0; c < 4; ++c)
+        ShellListView->setColumnWidth(c, widths[c] * ch);
+}
+
 void TShellDirDialog::showFiles(bool on)
 {
-    ShellListView->setVisible(on);
+    if (on != m_filesShown) {
+        // The window grows by the file panel and shrinks back to the folder panel.
+        if (on) {
+            const int treeWidth = ShellTreeView->width();
+            ShellListView->setVisible(true);
+            resize(width() + m_fileWidth + Splitter->handleWidth(), height());
+            Splitter->setSizes({treeWidth, m_fileWidth});
+        } else {
+            m_fileWidth = qMax(80, ShellListView->width());
+            const int narrow = width() - (Splitter->width() - ShellTreeView->width());
+            ShellListView->setVisible(false);
+            resize(qMax(minimumSizeHint().width(), narrow), height());
+        }
+        m_filesShown = on;
+    }
     if (on)
         ShellListView->setRootIndex(FileModel->setRootPath(SelectedDir()));
+    setFileColumnWidths();
 }
 
 bool TShellDirDialog::Execute(const QString &title, bool hidden, bool fileView, bool zipAsFiles,
@@ -437,7 +519,8 @@ void TShellDirDialog::LoadFromIni(const QString &iniName, const QString &section
     const int fileWidth = ini->ReadInteger(section, QStringLiteral("FileWidth"), ShellListView->width());
     cbxFiles->setChecked(ini->ReadBool(section, QStringLiteral("Fileview"), false));
     resize(width(), height);
-    Splitter->setSizes({dirWidth, fileWidth});
+    m_fileWidth = qMax(80, fileWidth);
+    Splitter->setSizes({dirWidth, m_filesShown ? fileWidth : 0});
     if (top == 0)
         DlgSetPosition(this, ScreenCenterPos);
     else
@@ -457,7 +540,7 @@ void TShellDirDialog::saveToIni()
     ini->WriteInteger(m_iniSection, QStringLiteral("Height"), height());
     const QList<int> sizes = Splitter->sizes();
     ini->WriteInteger(m_iniSection, QStringLiteral("DirWidth"), sizes.value(0));
-    ini->WriteInteger(m_iniSection, QStringLiteral("FileWidth"), sizes.value(1));
+    ini->WriteInteger(m_iniSection, QStringLiteral("FileWidth"), m_filesShown ? sizes.value(1) : m_fileWidth);
     ini->WriteBool(m_iniSection, QStringLiteral("Fileview"), cbxFiles->isChecked());
     ini->Save(); // errors ignored, as on every closing
 }

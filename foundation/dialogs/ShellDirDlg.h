@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QDir>
 #include <QStringList>
 
 class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
 class QLabel;
-class QListView;
 class QPushButton;
 class QSplitter;
 class QToolButton;
@@ -48,9 +48,12 @@ public:
     // The commands of the popup menu.
     void CreateFolder();
     void DeleteFolder();
+    // Reads the selected folder again ("Update", F5): the tree and the file list show what is
+    // on disk now.
+    void UpdateSelected();
 
     QTreeView *ShellTreeView = nullptr;
-    QListView *ShellListView = nullptr;
+    QTreeView *ShellListView = nullptr; // the file list in detail columns
     QFileSystemModel *Model = nullptr;
     QFileSystemModel *FileModel = nullptr;
     QComboBox *cbxSelectedDir = nullptr;
@@ -64,6 +67,8 @@ public:
 
 protected:
     void done(int result) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void selectionChanged();
@@ -71,6 +76,9 @@ private:
     void goUp();
     void goHome();
     void showFiles(bool on);
+    void setFileColumnWidths();
+    QFileSystemModel *makeFolderModel(QDir::Filters filter);
+    QFileSystemModel *makeFileModel(QDir::Filters filter);
     void updateVolume(const QString &dir);
     void saveToIni();
 
@@ -78,6 +86,8 @@ private:
     QString m_iniName;
     QString m_iniSection;
     QStringList m_dirList;
+    bool m_filesShown = false;
+    int m_fileWidth = 260;
     bool m_navigating = false;
 };
 

@@ -8,6 +8,8 @@
 #include "foundation/IniFileUtils.h"
 #include "platform/DialogTypes.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -32,6 +34,7 @@ private slots:
     void replaceAllClosesUnlessKept();
     void continueThenReplaceReplacesTheFoundMatch();
     void confirmationAnswersAll();
+    void confirmationStandsBelowTheMatch();
     void historiesStoredAsFirstLines();
     void stepsFollowTheSearchText();
     void activatedDocumentIsSearched_data();
@@ -210,6 +213,47 @@ void tst_FindReplDlg::confirmationAnswersAll()
     d->btnSearch->click(); // replace, asking for each: no, then all
     QCOMPARE(ed->Text(), QStringLiteral("ab c c"));
     QCOMPARE(prompt, QStringLiteral("Replace this match of \"ab\"\r\nby \"c\"?"));
+}
+
+// The question stands right below the match on screen, with the gutter and a sideways scrolled
+// view counted, so it never covers the match.
+void tst_FindReplDlg::confirmationStandsBelowTheMatch()
+{
+    TSynEdit *ed = m_form->TextBuffer();
+    m_form->resize(420, 300);
+    ed->SetGutter(true, true, false, 6);
+    ed->SetText(QStringLiteral("top\n") + QString(120, u' ') + QStringLiteral("target"));
+    m_form->findChild<QAction *>(QStringLiteral("actReplace"))->trigger();
+    TFindReplDialog *d = FindReplDialog();
+    d->SetFindText(QStringLiteral("target"));
+    d->SetReplaceText(QStringLiteral("done"));
+    d->cbConfirm->setChecked(true);
+    d->rbFromBeginning->click();
+    auto *sci = qobject_cast<QsciScintilla *>(ed->EditorWidget());
+    QVERIFY(sci);
+    QPoint shownAt, expected;
+    int xOffset = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        auto *c = qobject_cast<TConfirmReplDialog *>(QApplication::activeModalWidget());
+        if (!c)
+            return;
+        timer.stop();
+        const long start = sci->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+        const QPoint inView(int(sci->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, start)),
+                            int(sci->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, start)));
+        const int lineHeight = int(sci->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL));
+        expected = sci->viewport()->mapToGlobal(inView + QPoint(0, lineHeight));
+        xOffset = int(sci->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET));
+        shownAt = c->pos();
+        c->findChild<QPushButton *>(QStringLiteral("btnYes"))->click();
+    });
+    timer.start(10);
+    d->btnSearch->click();
+    QVERIFY(xOffset > 0); // the view was scrolled sideways to the match
+    QCOMPARE(shownAt, expected);
+    QVERIFY(shownAt.x() > sci->mapToGlobal(QPoint(sci->marginWidth(0) + sci->marginWidth(1), 0)).x());
+    QCOMPARE(ed->LineText(2), QString(120, u' ') + QStringLiteral("done"));
 }
 
 void tst_FindReplDlg::historiesStoredAsFirstLines()

@@ -1,6 +1,9 @@
 #include "editor/HtmlOptDlg.h"
 
+#include "foundation/dialogs/SelectColorDlg.h"
+#include "foundation/dialogs/SelectFontDlg.h"
 #include "support/TestSupport.h"
+#include "support/TransferDialogDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +33,7 @@ private slots:
     void attributeEntries();
     void keepCaretNeedsNoPastEol();
     void executeOkAndCancel();
+    void ownPickersSetColoursAndFont();
 
 private:
     template <typename T> static T *child(QObject *parent, const char *name)
@@ -260,6 +264,72 @@ void tst_HtmlOptDlg::executeOkAndCancel()
     QVERIFY(dlg.Execute(hl.get(), props, gutter));
     QCOMPARE(hl->Attribute(0).Foreground, TColor(0x0000FF));
     QCOMPARE(props.BgColor, TColor(0x0000FF));
+}
+
+// The buttons open the program's own colour and font pickers with the shared custom colours;
+// "no color" leaves the attribute without colour, and the colour file keeps both choices.
+void tst_HtmlOptDlg::ownPickersSetColoursAndFont()
+{
+    using TransferDialogDriver::OnNextModal;
+    QTemporaryDir dir;
+    CustomColorList()[2] = 0x123456;
+    THtmlOptionsDialog dlg;
+    auto hl = CreateHighlighter(ftHtml);
+    hl->AttributeByName(QStringLiteral("Text"))->Foreground = 0x0000FF;
+    TSynEditProperties props = DefaultSynEditProperties(ftHtml);
+    TSynGutterProperties gutter;
+    QStringList titles;
+    OnNextModal([&](QWidget *options) {
+        child<QListWidget>(options, "lbAttributes")->setCurrentRow(0);
+        OnNextModal([&](QWidget *modal) {
+            auto *picker = qobject_cast<TSelectColorDialog *>(modal);
+            QVERIFY(picker);
+            titles << picker->windowTitle();
+            picker->cbNoColor->click();
+            QTest::mouseClick(picker->btnOk, Qt::LeftButton);
+        }, options);
+        QTest::mouseClick(child<QPushButton>(options, "btnForeground"), Qt::LeftButton);
+        OnNextModal([&](QWidget *modal) {
+            auto *picker = qobject_cast<TSelectColorDialog *>(modal);
+            QVERIFY(picker);
+            titles << picker->windowTitle();
+            QCOMPARE(picker->SpecColPanels.at(2)->Color(), TColor(0x123456));
+            QTest::mouseClick(picker->SpecColPanels.at(2), Qt::LeftButton);
+            QTest::mouseClick(picker->btnOk, Qt::LeftButton);
+        }, options);
+        QTest::mouseClick(child<QPushButton>(options, "btnBackground"), Qt::LeftButton);
+        OnNextModal([&](QWidget *modal) {
+            auto *fontDlg = qobject_cast<TSelectFontDialog *>(modal);
+            QVERIFY(fontDlg);
+            fontDlg->edSize->setValue(14);
+            OnNextModal([&](QWidget *inner) {
+                auto *picker = qobject_cast<TSelectColorDialog *>(inner);
+                QVERIFY(picker);
+                QTest::mouseClick(picker->StdColPanels.at(4), Qt::LeftButton);
+                QTest::mouseClick(picker->btnOk, Qt::LeftButton);
+            }, fontDlg);
+            QTest::mouseClick(fontDlg->bbColor, Qt::LeftButton);
+            QTest::mouseClick(fontDlg->btnOk, Qt::LeftButton);
+        }, options);
+        QTest::mouseClick(child<QPushButton>(options, "btnFont"), Qt::LeftButton);
+        qobject_cast<QDialog *>(options)->accept();
+    }, nullptr, 20000);
+    QVERIFY(dlg.Execute(hl.get(), props, gutter));
+    QCOMPARE(titles, QStringList({QStringLiteral("Syntax highlighting: foreground color"),
+                                  QStringLiteral("Syntax highlighting: background color")}));
+    const TSynHighlighterAttribute text = *hl->AttributeByName(QStringLiteral("Text"));
+    QCOMPARE(text.Foreground, TColor(clNone));
+    QCOMPARE(text.Background, TColor(0x123456));
+    QCOMPARE(props.Font.pointSize(), 14);
+    QCOMPARE(props.FontColor, BasicColors().at(4));
+
+    const QString ini = dir.filePath(QStringLiteral("Quelto.ini"));
+    QString err;
+    QVERIFY2(HighlighterFiles::Save(*hl, ftHtml, ini, &err), qPrintable(err));
+    auto back = CreateHighlighter(ftHtml);
+    QVERIFY(!HighlighterFiles::Load(*back, ftHtml, ini, dir.path(), QStringLiteral("Quelto")).isEmpty());
+    QCOMPARE(back->AttributeByName(QStringLiteral("Text"))->Foreground, TColor(clNone));
+    QCOMPARE(back->AttributeByName(QStringLiteral("Text"))->Background, TColor(0x123456));
 }
 
 QTEST_MAIN(tst_HtmlOptDlg)

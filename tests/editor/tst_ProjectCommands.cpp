@@ -206,6 +206,7 @@ private slots:
     void closeOnlyProjectCreatesDefault();
     void tabsKeepOrderAcrossReopen();
     void newSubdirectoryReportsExisting();
+    void folderUpReachesTheComputerLevel();
     void secondProjectEndToEnd();
 
 private:
@@ -627,6 +628,23 @@ void tst_ProjectCommands::newSubdirectoryReportsExisting()
     form->Projects()->InputText = [](const QString &, const QString &) { return QString("css/deep"); };
     form->findChild<QAbstractButton *>("btnNewDir")->click();
     QVERIFY(QFileInfo(path("alpha/css/deep")).isDir());
+}
+
+void tst_ProjectCommands::folderUpReachesTheComputerLevel()
+{
+    writeSettings({makeProject("Alpha", path("alpha"))}, 0);
+    THauptForm *form = start();
+    QVERIFY(form);
+    form->ShowFolderInTree(QStringLiteral("/usr/share"));
+    QTRY_COMPARE(form->ExplorerFolder(), QStringLiteral("/usr/share"));
+    auto *up = form->findChild<QAbstractButton *>("btnDirUp");
+    QVERIFY(up);
+    up->click();
+    QTRY_COMPARE(form->ExplorerFolder(), QStringLiteral("/usr"));
+    up->click();
+    QTRY_COMPARE(form->ExplorerFolder(), QStringLiteral("/"));
+    up->click();
+    QCOMPARE(form->ExplorerFolder(), QStringLiteral("/"));
 }
 
 void tst_ProjectCommands::secondProjectEndToEnd()

@@ -3,12 +3,14 @@
 #include "editor/StartScreen.h"
 #include "editor/Queltofrm.h"
 #include "platform/SynEdit.h"
+#include "publishing/TransferStat.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@ private slots:
     void commandsInCatalogue();
     void f9FromKeyTableStartsTransfer();
     void movedKeyFollowsTheTable();
+    void activationBringsStatusOrDialogToFront();
 
 private:
     THauptForm *start();
@@ -127,6 +130,35 @@ void TestQueltofrmTransfer::movedKeyFollowsTheTable()
     QCOMPARE(sent.count(), 0);
     QCOMPARE(shown.count(), 1);
     QVERIFY(!transfer->text().contains("F9"));
+}
+
+// Switching back to the program brings a shown transfer status window to the front, else an
+// open modal dialog; otherwise the document keeps the focus.
+void TestQueltofrmTransfer::activationBringsStatusOrDialogToFront()
+{
+    THauptForm *form = start();
+    QVERIFY(form);
+    QWidget *status = form->TransferStatus();
+    QVERIFY(status);
+    auto activateProgram = [form] {
+        form->activateWindow();
+        QEvent activate(QEvent::ApplicationActivate);
+        QCoreApplication::sendEvent(qApp, &activate);
+    };
+    status->show();
+    activateProgram();
+    QTRY_COMPARE(QApplication::activeWindow(), status);
+    status->hide();
+
+    QDialog dialog(form);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    activateProgram();
+    QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+    dialog.hide();
+
+    activateProgram();
+    QTRY_COMPARE(QApplication::activeWindow(), form);
 }
 
 QTEST_MAIN(TestQueltofrmTransfer)

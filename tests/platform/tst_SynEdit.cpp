@@ -1,9 +1,13 @@
 #include "platform/SynEdit.h"
 
 #include "support/TestSupport.h"
+#include "support/WriteFaults.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,9 +33,12 @@ private slots:
     void loadSaveKeepsBytes_data();
     void loadSaveKeepsBytes();
     void saveIntoFolderFails();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
     void modifiedFlag();
     void upperCaseWordAtCaret();
     void blockIndent();
+    void gutterNumbers();
 };
 
 void tst_SynEdit::positionsCountUtf16Units_data()
@@ -342,6 +349,42 @@ void tst_SynEdit::saveIntoFolderFails()
     QCOMPARE(ed.Text(), QStringLiteral("x"));
 }
 
+void tst_SynEdit::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("encoding");
+    QTest::newRow("0 bytes left, 12,000 bytes, UTF-8") << qint64(0) << 12000 << int(seUTF8);
+    QTest::newRow("8 KiB left, 12,000 bytes, UTF-8") << qint64(8192) << 12000 << int(seUTF8);
+    QTest::newRow("8 KiB left, 12,000 bytes, ANSI") << qint64(8192) << 12000 << int(seAnsi);
+    QTest::newRow("0 bytes left, 3 MB, ANSI") << qint64(0) << (3 << 20) << int(seAnsi);
+    QTest::newRow("8 KiB left, 3 MB, UTF-8") << qint64(8192) << (3 << 20) << int(seUTF8);
+}
+
+void tst_SynEdit::failedSaveKeepsOldFile()
+{
+    QFETCH(qint64, limit);
+    QFETCH(int, size);
+    QFETCH(int, encoding);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("page.html"));
+    const QByteArray old = WriteFaults::Pattern(5000);
+    QVERIFY(TestSupport::writeAll(name, old));
+    TSynEdit ed;
+    ed.SetText(QString::fromLatin1(WriteFaults::Pattern(size, 'n')));
+    QString err;
+    bool saved = true;
+    {
+        WriteFaults::TFileSizeLimit full(limit);
+        QVERIFY(full.ok());
+        saved = ed.SaveToFile(name, TSynEncoding(encoding), false, err);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(err, WriteFaults::TooLargeText());
+    QCOMPARE(TestSupport::readAll(name), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("page.html")}));
+}
+
 void tst_SynEdit::modifiedFlag()
 {
     TSynEdit ed;
@@ -379,6 +422,36 @@ void tst_SynEdit::blockIndent()
     QCOMPARE(ed.Text(), QStringLiteral("  a\n  b\nc"));
     ed.ExecuteCommand(ecBlockUnindent);
     QCOMPARE(ed.Text(), QStringLiteral("a\nb\nc"));
+}
+
+// Line numbers with leading zeros, and a gutter that grows with the line count.
+void tst_SynEdit::gutterNumbers()
+{
+    TSynEdit ed;
+    ed.resize(500, 300);
+    ed.show();
+    auto *sci = qobject_cast<QsciScintilla *>(ed.EditorWidget());
+    QVERIFY(sci);
+    ed.SetText(QStringLiteral("a\nb\nc"));
+    ed.SetGutter(true, true, false, 4);
+    const int narrow = sci->marginWidth(0);
+    QCOMPARE(ed.GutterText(2), QStringLiteral("2"));
+    QStringList many(20000, QStringLiteral("x"));
+    ed.SetText(many.join(u'\n'));
+    QTRY_VERIFY(sci->marginWidth(0) > narrow);
+    QVERIFY(sci->marginWidth(0) >= sci->fontMetrics().horizontalAdvance(QStringLiteral("19641")));
+
+    ed.SetText(QStringLiteral("a\nb\nc"));
+    ed.SetGutter(true, true, true, 4);
+    QTRY_COMPARE(ed.GutterText(3), QStringLiteral("0003"));
+    ed.SetText(many.join(u'\n'));
+    ed.SetCaretXY({1, 19641});
+    QTRY_COMPARE(ed.GutterText(19641), QStringLiteral("19641"));
+    ed.SetCaretXY({1, 1});
+    QTRY_COMPARE(ed.GutterText(1), QStringLiteral("00001"));
+    ed.SetGutter(true, false, true, 4);
+    QCOMPARE(sci->marginWidth(0), 0);
+    QCOMPARE(ed.GutterText(1), QString());
 }
 
 QTEST_MAIN(tst_SynEdit)

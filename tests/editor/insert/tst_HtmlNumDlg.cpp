@@ -1,4 +1,5 @@
 #include "editor/insert/HtmlNumDlg.h"
+#include "support/TransferDialogDriver.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,6 +13,8 @@ class tst_HtmlNumDlg : public QObject
 {
     Q_OBJECT
 private slots:
+    void refusesWhatIsNoNumber_data();
+    void refusesWhatIsNoNumber();
     void split_data();
     void split();
     void join_data();
@@ -79,6 +82,8 @@ void tst_HtmlNumDlg::execute_data()
     QTest::newRow("no value") << int(atSize) << "10px" << "novalue" << true << "";
     QTest::newRow("cancel keeps the value") << int(atNumber) << "2" << "cancel" << false << "2";
     QTest::newRow("a number has no unit") << int(atNumber) << "3" << "ok" << true << "3";
+    QTest::newRow("decimal comma typed") << int(atSize) << "" << "type:1,5|unit:3" << true << "1.5pt";
+    QTest::newRow("unit typed after the number") << int(atSize) << "" << "type:12 em" << true << "12.0em";
 }
 
 void tst_HtmlNumDlg::execute()
@@ -93,9 +98,13 @@ void tst_HtmlNumDlg::execute()
     QTimer::singleShot(0, &dlg, [&] {
         unitShown = dlg.cbUnit->isVisible();
         auto *box = dlg.findChild<QDialogButtonBox *>();
-        if (action.startsWith(QLatin1String("unit:")))
-            dlg.cbUnit->setCurrentIndex(action.mid(5).toInt());
-        if (action == QLatin1String("novalue"))
+        for (const QString &step : action.split(u'|')) {
+            if (step.startsWith(QLatin1String("unit:")))
+                dlg.cbUnit->setCurrentIndex(step.mid(5).toInt());
+            if (step.startsWith(QLatin1String("type:")))
+                dlg.edValue->setText(step.mid(5));
+        }
+        if (action.endsWith(QLatin1String("novalue")))
             dlg.btnNoValue->click();
         else if (action == QLatin1String("cancel"))
             box->button(QDialogButtonBox::Cancel)->click();
@@ -107,6 +116,45 @@ void tst_HtmlNumDlg::execute()
     QCOMPARE(v, value);
     QCOMPARE(unitShown, type == atSize);
     QCOMPARE(dlg.Descriptor->text(), QStringLiteral("Width:"));
+}
+
+void tst_HtmlNumDlg::refusesWhatIsNoNumber_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a word after the number") << int(atSize) << "12 apples";
+    QTest::newRow("a keyword") << int(atSize) << "auto";
+    QTest::newRow("a unit where none is taken") << int(atNumber) << "5px";
+}
+
+// OK on a value that is neither a number nor a number with a unit shows the message and keeps
+// the dialog open with the focus on the value; the corrected value is then taken.
+void tst_HtmlNumDlg::refusesWhatIsNoNumber()
+{
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    THtmlNumDialog dlg;
+    QString message;
+    bool stillOpen = false;
+    bool focusKept = false;
+    TransferDialogDriver::OnNextModal([&](QWidget *) {
+        dlg.edValue->setText(typed);
+        TransferDialogDriver::OnNextModal([&](QWidget *box) {
+            message = TransferDialogDriver::MessageText(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        }, &dlg);
+        dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        stillOpen = dlg.isVisible();
+        focusKept = dlg.focusWidget() == dlg.edValue;
+        dlg.edValue->setText(QStringLiteral("12"));
+        dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QString v = QStringLiteral("1");
+    QVERIFY(dlg.Execute(QStringLiteral("Width:"), TAttrType(type), v));
+    QCOMPARE(message, QStringLiteral("'%1' is not a valid floating point value").arg(typed));
+    QVERIFY(stillOpen);
+    QVERIFY(focusKept);
+    QCOMPARE(v, QStringLiteral("12"));
 }
 
 QTEST_MAIN(tst_HtmlNumDlg)

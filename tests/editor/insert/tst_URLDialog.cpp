@@ -27,6 +27,9 @@ private slots:
     void splitStartTag_data();
     void splitStartTag();
     void targets();
+    void remoteAddress_data();
+    void remoteAddress();
+    void webAddressIsNoLocalFile();
     void relativeLink_data();
     void relativeLink();
     void htmlRefKeepsOtherAttributes();
@@ -113,6 +116,44 @@ void tst_URLDialog::targets()
     QVERIFY(!LinkTargets::IsRemoteAddress(QStringLiteral("sub/http://x")));
     QCOMPARE(LinkTargets::AddressWithAnchor(QStringLiteral("a.html#old"), QStringLiteral("top (12): Start")),
              QStringLiteral("a.html#top"));
+}
+
+void tst_URLDialog::remoteAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("remote");
+    QTest::newRow("https") << "https://example.org/x" << true;
+    QTest::newRow("https in capitals") << "HTTPS://EXAMPLE.ORG" << true;
+    QTest::newRow("http") << "http://example.org/" << true;
+    QTest::newRow("ftp") << "ftp://host/a" << true;
+    QTest::newRow("mail") << "MAILTO:a@b" << true;
+    QTest::newRow("news") << "news:comp.lang" << true;
+    QTest::newRow("file in a folder") << "sub/page.html" << false;
+    QTest::newRow("prefix not at the start") << "sub/https://x" << false;
+}
+
+void tst_URLDialog::remoteAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, remote);
+    QCOMPARE(LinkTargets::IsRemoteAddress(address), remote);
+}
+
+// A secure web address is not remembered as the last local file, and the file button starts in
+// the document's folder, not in a folder made of the address.
+void tst_URLDialog::webAddressIsNoLocalFile()
+{
+    TURLEingabeDialog dlg;
+    dlg.LastLocalFile = QStringLiteral("keep.html");
+    QTemporaryDir dir;
+    QString url = QStringLiteral("https://example.org/x"), text = QStringLiteral("Site"), attr;
+    QTimer::singleShot(0, &dlg, [&] {
+        dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QVERIFY(dlg.HtmlRef(QStringLiteral("Insert reference"), dir.path(), url, text, attr));
+    QCOMPARE(url, QStringLiteral("https://example.org/x"));
+    QCOMPARE(dlg.LastLocalFile, QStringLiteral("keep.html"));
+    QCOMPARE(LinkTargets::RelativeLink(dir.path(), url), url);
 }
 
 void tst_URLDialog::relativeLink_data()

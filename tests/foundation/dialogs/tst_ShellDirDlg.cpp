@@ -4,7 +4,11 @@
 #include "support/TestSupport.h"
 
 #include <QComboBox>
+#include <QCheckBox>
 #include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +29,8 @@ private slots:
     void missingFolderOpensDocuments();
     void historyAndGeometryRoundTrip();
     void newFolderCreated();
+    void updateShowsWhatWasMadeMeanwhile();
+    void showFilesWidensWithDetailColumns();
     void deleteDefinitelyRemovesOnlyTheFolder();
 };
 
@@ -170,6 +176,63 @@ void tst_ShellDirDlg::deleteDefinitelyRemovesOnlyTheFolder()
     QCOMPARE(info, QStringLiteral("1 directories with 1 files deleted!"));
     QVERIFY(!QFileInfo::exists(victim));
     QVERIFY(QFileInfo::exists(tmp.path()));
+}
+
+// F5 and "Update" read the selected folder again: a folder and a file made meanwhile appear.
+void tst_ShellDirDlg::updateShowsWhatWasMadeMeanwhile()
+{
+    QTemporaryDir tmp;
+    const QString root = QDir::cleanPath(tmp.path());
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/a")));
+    TShellDirDialog dialog;
+    dialog.cbxFiles->setChecked(true);
+    auto rows = [&dialog, &root] { return dialog.Model->rowCount(dialog.Model->index(root)); };
+    auto files = [&dialog] { return dialog.FileModel->rowCount(dialog.ShellListView->rootIndex()); };
+    whenModal([&](QWidget *) {
+        QTRY_COMPARE(rows(), 1);
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/b")));
+        QVERIFY(TestSupport::writeAll(root + QStringLiteral("/page.html"), "<p>"));
+        QTest::keyClick(dialog.ShellTreeView, Qt::Key_F5);
+        QTRY_COMPARE(rows(), 2);
+        QTRY_COMPARE(files(), 1);
+        QCOMPARE(dialog.SelectedDir(), root);
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/c")));
+        dialog.UpdateSelected(); // the popup's "Update"
+        QTRY_COMPARE(rows(), 3);
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    });
+    QString dir = root;
+    QVERIFY(dialog.Execute(QString(), false, true, true, QString(), dir));
+    QCOMPARE(dir, root + QLatin1Char('/'));
+}
+
+// "Show files" widens the window by the file panel, which lists name, size, type and date;
+// switching it off gives the width back.
+void tst_ShellDirDlg::showFilesWidensWithDetailColumns()
+{
+    QTemporaryDir tmp;
+    QVERIFY(TestSupport::writeAll(tmp.filePath(QStringLiteral("page.html")), "12345"));
+    TShellDirDialog dialog;
+    whenModal([&](QWidget *) {
+        const int narrow = dialog.width();
+        dialog.cbxFiles->click();
+        QVERIFY(dialog.ShellListView->isVisible());
+        QVERIFY2(dialog.width() > narrow + 100, qPrintable(QString::number(dialog.width())));
+        QHeaderView *header = dialog.ShellListView->header();
+        QCOMPARE(header->count(), 4);
+        for (int c = 0; c < 4; ++c)
+            QVERIFY(!header->isSectionHidden(c) && header->sectionSize(c) > 0);
+        const QModelIndex root = dialog.ShellListView->rootIndex();
+        QTRY_COMPARE(dialog.FileModel->rowCount(root), 1);
+        QCOMPARE(dialog.FileModel->index(0, 0, root).data().toString(), QStringLiteral("page.html"));
+        QVERIFY(!dialog.FileModel->index(0, 1, root).data().toString().isEmpty());
+        dialog.cbxFiles->click();
+        QVERIFY(!dialog.ShellListView->isVisible());
+        QCOMPARE(dialog.width(), narrow);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QString dir = tmp.path();
+    QVERIFY(!dialog.Execute(QString(), false, true, true, QString(), dir));
 }
 
 QTEST_MAIN(tst_ShellDirDlg)
