@@ -2,14 +2,21 @@
 
 #include "platform/SynEditKeyCmds.h"
 
+#include <QDialog>
+#include <QLineEdit>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QAction;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
 
 // Properties our actions carry (a QAction never gets a QKeySequence: keys go
 // through the key-stroke table).
@@ -112,16 +119,6 @@ QAction *FindActionForShortCut(const TActionList &actions, quint16 shortCut);
 } // namespace KeyLayout
 
 // ---- keyboard layout dialogs ----
-
-#include <QDialog>
-#include <QLineEdit>
-
-#include <functional>
-
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QTreeWidget;
 
 // A field that reads one key press, with or without modifiers, as a 16-bit shortcut.
 // Every key counts, Tab, Enter and Esc too; a modifier alone changes nothing.
