@@ -58,6 +58,8 @@ private slots:
     void dialogOkAgainstCancel_data();
     void dialogOkAgainstCancel();
     void overviewSorting();
+    void hotKeyFieldReadsLikeDispatch_data();
+    void hotKeyFieldReadsLikeDispatch();
 };
 
 namespace {
@@ -583,6 +585,31 @@ void tst_HtmlEdKeyDlg::overviewSorting()
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 5, 5));
     QCOMPARE(column(1).first(), QString());
     QCOMPARE(column(1).last(), QString("File"));
+}
+
+void tst_HtmlEdKeyDlg::hotKeyFieldReadsLikeDispatch_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("shifted symbol is its key") << int(Qt::Key_Exclam) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                               << "Ctrl+Shift+1";
+    QTest::newRow("back tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "Shift+Tab";
+    QTest::newRow("escape is a key too") << int(Qt::Key_Escape) << 0 << "Esc";
+    QTest::newRow("enter") << int(Qt::Key_Return) << int(Qt::AltModifier) << "Alt+Enter";
+    QTest::newRow("modifier alone keeps the key") << int(Qt::Key_Control) << int(Qt::ControlModifier) << "F1";
+}
+
+void tst_HtmlEdKeyDlg::hotKeyFieldReadsLikeDispatch()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, shown);
+    THotKeyEdit field;
+    field.SetHotKey(VK::F1);
+    QTest::keyClick(&field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(field.text(), shown);
+    QCOMPARE(SynKeys::ShortCutToText(field.HotKey()), shown);
 }
 
 QTEST_MAIN(tst_HtmlEdKeyDlg)
