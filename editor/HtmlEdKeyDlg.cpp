@@ -1,10 +1,23 @@
 #include "editor/HtmlEdKeyDlg.h"
 
+#include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/MsgDialogs.h"
 #include "platform/SaveFile.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QtEndian>
 #include <QVariant>
 
@@ -304,3 +317,361 @@ QAction *FindActionForShortCut(const TActionList &actions, quint16 shortCut)
 }
 
 } // namespace KeyLayout
+
+// ---- keyboard layout dialogs ----
+
+namespace {
+
+// Rows compared by their text in the sort column, ignoring case.
+class TTextRow : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return text(c).compare(other.text(c), Qt::CaseInsensitive) < 0;
+    }
+};
+
+QTreeWidget *reportList(QWidget *parent, const QStringList &headers, const QList<int> &widths)
+{
+    auto *list = new QTreeWidget(parent);
+    list->setHeaderLabels(headers);
+    list->setRootIsDecorated(false);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setAllColumnsShowFocus(true);
+    for (int i = 0; i < widths.size(); ++i)
+        list->setColumnWidth(i, widths.at(i));
+    list->setMinimumWidth([&widths] {
+        int w = 24;
+        for (int x : widths)
+            w += x;
+        return w;
+    }());
+    return list;
+}
+
+} // namespace
+
+THotKeyEdit::THotKeyEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setReadOnly(true);
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void THotKeyEdit::SetHotKey(quint16 shortCut)
+{
+    m_hotKey = shortCut;
+    setText(SynKeys::ShortCutToText(shortCut));
+}
+
+bool THotKeyEdit::event(QEvent *event)
+{
+    // Tab, Enter and Esc belong to the field, not to focus moves, buttons or shortcuts.
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        keyPressEvent(static_cast<QKeyEvent *>(event));
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void THotKeyEdit::keyPressEvent(QKeyEvent *event)
+{
+    const quint16 sc = SynKeys::ShortCutFromKeyEvent(event);
+    if (sc != 0)
+        SetHotKey(sc);
+    event->accept();
+}
+
+TShowKeyCodes::TShowKeyCodes(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ShowKeyCodes"));
+    setWindowTitle(_("Keyboard layout - Overview"));
+    auto *v = new QVBoxLayout(this);
+    m_list = reportList(this, {_("Key code"), _("Category"), _("Function")}, {125, 75, 175});
+    m_list->setObjectName(QStringLiteral("lvKeys"));
+    m_list->setMinimumHeight(360);
+    m_list->header()->setSectionsClickable(true);
+    m_list->header()->setSortIndicatorShown(true);
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        m_sortColumn = column;
+        m_list->sortItems(m_sortColumn, Qt::AscendingOrder);
+    });
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(_("OK"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    v->addWidget(m_list, 1);
+    v->addWidget(buttons);
+}
+
+void TShowKeyCodes::Show(const TSynEditKeyStrokes &keyStrokes, bool modal)
+{
+    m_list->clear();
+    const TQueltoCommands &commands = QueltoCommands();
+    for (const TSynEditKeyStroke &stroke : keyStrokes.Items()) {
+        if (stroke.ShortCut() == 0)
+            continue;
+        auto *row = new TTextRow(m_list);
+        row->setText(0, SynKeys::ShortCutToText(stroke.ShortCut()));
+        int category = -1;
+        QString name;
+        if (commands.FindCommandCategory(stroke.Command, category, name)) {
+            row->setText(1, _(commands.CategoryName(category)));
+            row->setText(2, name);
+        }
+    }
+    m_list->sortItems(m_sortColumn, Qt::AscendingOrder);
+    if (m_list->topLevelItemCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0));
+    if (modal) {
+        SetFormPosition(this, ScreenCenterPos);
+        exec();
+    }
+}
+
+TKeyboardDialog::TKeyboardDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("KeyboardDialog"));
+    setWindowTitle(_("Keyboard layout"));
+    auto *grid = new QGridLayout(this);
+    auto *catLabel = new QLabel(_("Category:"), this);
+    m_cbKat = new QComboBox(this);
+    m_cbKat->setObjectName(QStringLiteral("cbKat"));
+    m_cbKat->setMinimumWidth(220);
+    catLabel->setBuddy(m_cbKat);
+    auto *btnAll = new QPushButton(_("Overview"), this);
+    btnAll->setObjectName(QStringLiteral("btnAll"));
+    m_keyCmdList = reportList(this, {_("Command"), _("Key code")}, {180, 115});
+    m_keyCmdList->setObjectName(QStringLiteral("KeyCmdList"));
+    m_keyCmdList->setMinimumHeight(300);
+    m_keyCmdList->setAccessibleName(_("Command"));
+    auto *cmdLabel = new QLabel(_("Command:"), this);
+    m_stxCommand = new QLabel(this);
+    m_stxCommand->setObjectName(QStringLiteral("stxCommand"));
+    m_stxCommand->setFrameShape(QFrame::StyledPanel);
+    m_stxCommand->setWordWrap(true);
+    auto *keyLabel = new QLabel(_("Key code:"), this);
+    m_hkKeystroke = new THotKeyEdit(this);
+    m_hkKeystroke->setObjectName(QStringLiteral("hkKeystroke"));
+    m_hkKeystroke->setMinimumWidth(141);
+    keyLabel->setBuddy(m_hkKeystroke);
+    auto makeButton = [this](const QString &text, const char *name) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton *btnChange = makeButton(_("Change code"), "btnChange");
+    QPushButton *btnDelete = makeButton(_("Delete code"), "btnDelete");
+    QPushButton *btnLoad = makeButton(_("   Load   "), "btnLoad");
+    QPushButton *btnSave = makeButton(_("Save"), "btnSave");
+    btnAll->setAutoDefault(false);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(_("OK"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(_("Cancel"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(cmdLabel);
+    side->addWidget(m_stxCommand);
+    side->addSpacing(8);
+    side->addWidget(keyLabel);
+    side->addWidget(m_hkKeystroke);
+    side->addWidget(btnChange);
+    side->addWidget(btnDelete);
+    side->addStretch(1);
+    side->addWidget(btnLoad);
+    side->addWidget(btnSave);
+    grid->addWidget(catLabel, 0, 0);
+    grid->addWidget(m_cbKat, 0, 1);
+    grid->addWidget(btnAll, 0, 2);
+    grid->addWidget(m_keyCmdList, 1, 0, 1, 2);
+    grid->addLayout(side, 1, 2);
+    grid->addWidget(buttons, 2, 0, 1, 3);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_cbKat, &QComboBox::activated, this, [this] { fillCommandList(0); });
+    connect(m_keyCmdList, &QTreeWidget::currentItemChanged, this, [this] { showRow(); });
+    connect(m_keyCmdList, &QTreeWidget::itemClicked, this, [this] {
+        showRow();
+        if (isActiveWindow())
+            m_hkKeystroke->setFocus();
+    });
+    connect(btnChange, &QPushButton::clicked, this, &TKeyboardDialog::changeCode);
+    connect(btnDelete, &QPushButton::clicked, this, &TKeyboardDialog::deleteCode);
+    connect(btnLoad, &QPushButton::clicked, this, &TKeyboardDialog::loadLayout);
+    connect(btnSave, &QPushButton::clicked, this, &TKeyboardDialog::saveLayout);
+    connect(btnAll, &QPushButton::clicked, this, [this] {
+        if (!Overview)
+            Overview = new TShowKeyCodes(this);
+        Overview->Show(m_ks);
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    OpenFileName = [this](const QString &title, const QString &dir, const QString &filter) {
+        QFileDialog dlg(this, title, dir, filter);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setDefaultSuffix(QStringLiteral("key"));
+        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+    };
+    SaveFileName = [this](const QString &title, const QString &dir, const QString &filter, const QString &defExt) {
+        QFileDialog dlg(this, title, dir, filter);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(defExt);
+        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+    };
+}
+
+QString TKeyboardDialog::LayoutFilter()
+{
+    return _("Keyboard layout") + QStringLiteral(" (*.key);;") + _("all") + QStringLiteral(" (*)");
+}
+
+QPushButton *TKeyboardDialog::Button(const QString &objectName) const
+{
+    return findChild<QPushButton *>(objectName);
+}
+
+bool TKeyboardDialog::Execute(TSynEditKeyStrokes &keyStrokes)
+{
+    m_ks = keyStrokes;
+    m_cbKat->clear();
+    const TQueltoCommands &commands = QueltoCommands();
+    for (int i = 0; i < commands.Count(); ++i)
+        m_cbKat->addItem(_(commands.CategoryName(i)));
+    m_cbKat->setCurrentIndex(0);
+    fillCommandList(0);
+    adjustSize();
+    SetFormPosition(this, ScreenCenterPos);
+    if (exec() != QDialog::Accepted)
+        return false;
+    keyStrokes = m_ks;
+    return true;
+}
+
+int TKeyboardDialog::strokeOfRow(int row) const
+{
+    const QTreeWidgetItem *item = m_keyCmdList->topLevelItem(row);
+    return item ? item->data(0, Qt::UserRole).toInt() : -1;
+}
+
+void TKeyboardDialog::fillCommandList(int row)
+{
+    m_keyCmdList->clear();
+    const int category = m_cbKat->currentIndex();
+    const TQueltoCommands &commands = QueltoCommands();
+    for (int i = 0; i < m_ks.Count(); ++i) {
+        const QString name = commands.GetCommandName(m_ks[i].Command, category);
+        if (name.isEmpty())
+            continue;
+        auto *item = new TTextRow;
+        item->setText(0, name);
+        const quint16 sc = m_ks[i].ShortCut();
+        item->setText(1, sc ? SynKeys::ShortCutToText(sc) : _("(none)"));
+        item->setData(0, Qt::UserRole, i);
+        m_keyCmdList->addTopLevelItem(item);
+    }
+    m_keyCmdList->sortItems(0, Qt::AscendingOrder);
+    const int count = m_keyCmdList->topLevelItemCount();
+    if (count > 0) {
+        QTreeWidgetItem *item = m_keyCmdList->topLevelItem(row < count ? row : 0);
+        m_keyCmdList->setCurrentItem(item);
+        m_keyCmdList->scrollToItem(item);
+    }
+    showRow();
+}
+
+void TKeyboardDialog::showRow()
+{
+    QTreeWidgetItem *item = m_keyCmdList->currentItem();
+    if (!item) {
+        m_stxCommand->clear();
+        m_hkKeystroke->SetHotKey(0);
+        return;
+    }
+    m_stxCommand->setText(item->text(0));
+    const int i = item->data(0, Qt::UserRole).toInt();
+    m_hkKeystroke->SetHotKey(i >= 0 && i < m_ks.Count() ? m_ks[i].ShortCut() : 0);
+}
+
+void TKeyboardDialog::changeCode()
+{
+    QTreeWidgetItem *item = m_keyCmdList->currentItem();
+    if (!item)
+        return;
+    const int row = m_keyCmdList->indexOfTopLevelItem(item);
+    const int index = item->data(0, Qt::UserRole).toInt();
+    if (index < 0 || index >= m_ks.Count())
+        return;
+    const quint16 sc = m_hkKeystroke->HotKey();
+    if (sc != 0) {
+        // Name another holder than the row's own stroke when there is one.
+        int holder = -1;
+        for (int i = 0; i < m_ks.Count(); ++i)
+            if (m_ks[i].ShortCut() == sc && (holder < 0 || holder == index))
+                holder = i;
+        if (holder >= 0) {
+            const QString msg = TryFormat(_("Key code \"%s\" is used for command\r\n%s\r\nOverwrite?"),
+                                          SynKeys::ShortCutToText(sc),
+                                          QueltoCommands().GetCommandName(m_ks[holder].Command, -1));
+            if (!ConfirmDialogAt(MouseCursorPos(), QString(), windowTitle() + u'|' + msg))
+                return;
+            // Every holder gives the key up, so that it runs the chosen command only.
+            for (int i = 0; i < m_ks.Count(); ++i)
+                if (m_ks[i].ShortCut() == sc)
+                    m_ks[i].SetShortCut(0);
+        }
+    }
+    m_ks[index].SetShortCut(sc);
+    fillCommandList(row);
+}
+
+void TKeyboardDialog::deleteCode()
+{
+    m_hkKeystroke->SetHotKey(0);
+    changeCode();
+}
+
+void TKeyboardDialog::loadLayout()
+{
+    const QString name = OpenFileName ? OpenFileName(_("Load keyboard layout"), StartFolder, LayoutFilter()) : QString();
+    if (name.isEmpty())
+        return;
+    TSynEditKeyStrokes loaded;
+    if (!KeyLayout::LoadFromFile(name, loaded)) {
+        // The caption goes first, so that a "|" of the name stays in the message.
+        ErrorDialogAt(MouseCursorPos(), QString(),
+                      windowTitle() + u'|' + TryFormat(_("File: \"%s\"\r\nis not a valid keyboard layout!"), name));
+        return;
+    }
+    if (CompleteLayout)
+        CompleteLayout(loaded);
+    m_ks = loaded;
+    fillCommandList(0);
+}
+
+void TKeyboardDialog::saveLayout()
+{
+    const QString name = SaveFileName ? SaveFileName(_("Save keyboard layout"), StartFolder, LayoutFilter(),
+                                                     QStringLiteral("key"))
+                                      : QString();
+    if (name.isEmpty())
+        return;
+    QString reason;
+    if (!KeyLayout::SaveToFile(name, m_ks, &reason))
+        ErrorDialogAt(MouseCursorPos(), QString(),
+                      windowTitle() + u'|' + TryFormat(GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\""), name)
+                          + QStringLiteral("\r\n") + reason);
+}

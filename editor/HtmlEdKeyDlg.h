@@ -2,14 +2,21 @@
 
 #include "platform/SynEditKeyCmds.h"
 
+#include <QDialog>
+#include <QLineEdit>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QAction;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
 
 // Properties our actions carry (a QAction never gets a QKeySequence: keys go
 // through the key-stroke table).
@@ -110,3 +117,87 @@ bool InitKeyStrokes(TSynEditKeyStrokes &ks, const QString &fileName, const TActi
 // The first action whose shortcut is the key; nullptr when none.
 QAction *FindActionForShortCut(const TActionList &actions, quint16 shortCut);
 } // namespace KeyLayout
+
+// ---- keyboard layout dialogs ----
+
+// A field that reads one key press, with or without modifiers, as a 16-bit shortcut.
+// Every key counts, Tab, Enter and Esc too; a modifier alone changes nothing.
+class THotKeyEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit THotKeyEdit(QWidget *parent = nullptr);
+    quint16 HotKey() const { return m_hotKey; }
+    void SetHotKey(quint16 shortCut);
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    quint16 m_hotKey = 0;
+};
+
+// "Keyboard layout - Overview": every stroke with a key, sorted by the column whose
+// header was clicked last (the key text until then), for the whole run.
+class TShowKeyCodes : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TShowKeyCodes(QWidget *parent = nullptr);
+    // Fills the list; runs modal unless `modal` is false (the list stays filled).
+    void Show(const TSynEditKeyStrokes &keyStrokes, bool modal = true);
+    QTreeWidget *KeyList() const { return m_list; }
+    int SortColumn() const { return m_sortColumn; }
+
+private:
+    QTreeWidget *m_list = nullptr;
+    int m_sortColumn = 0;
+};
+
+// "Keyboard layout": edits a private copy of the key-stroke table.
+class TKeyboardDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TKeyboardDialog(QWidget *parent = nullptr);
+
+    // True for OK: the edited table is copied into keyStrokes; false leaves it untouched.
+    bool Execute(TSynEditKeyStrokes &keyStrokes);
+
+    // Adds what a loaded layout lacks (the commands of the editor and of the actions).
+    std::function<void(TSynEditKeyStrokes &ks)> CompleteLayout;
+    // Where "Load" and "Save" start.
+    QString StartFolder;
+    // Replaceable file choosers (tests); empty = cancelled.
+    std::function<QString(const QString &title, const QString &dir, const QString &filter)> OpenFileName;
+    std::function<QString(const QString &title, const QString &dir, const QString &filter,
+                          const QString &defExt)>
+        SaveFileName;
+    // The overview window "Overview" shows (created with the dialog when not set).
+    TShowKeyCodes *Overview = nullptr;
+
+    const TSynEditKeyStrokes &Strokes() const { return m_ks; }
+    QComboBox *CategoryBox() const { return m_cbKat; }
+    QTreeWidget *CommandList() const { return m_keyCmdList; }
+    THotKeyEdit *KeyField() const { return m_hkKeystroke; }
+    QLabel *CommandLabel() const { return m_stxCommand; }
+    QPushButton *Button(const QString &objectName) const;
+    // The file filter of Load and Save: "Keyboard layout (*.key);;all (*)".
+    static QString LayoutFilter();
+
+private:
+    void fillCommandList(int row);
+    void showRow();
+    int strokeOfRow(int row) const;
+    void changeCode();
+    void deleteCode();
+    void loadLayout();
+    void saveLayout();
+
+    TSynEditKeyStrokes m_ks;
+    QComboBox *m_cbKat = nullptr;
+    QTreeWidget *m_keyCmdList = nullptr;
+    QLabel *m_stxCommand = nullptr;
+    THotKeyEdit *m_hkKeystroke = nullptr;
+};

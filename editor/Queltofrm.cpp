@@ -431,6 +431,7 @@ void THauptForm::CreateMenus()
     m_editorPrefMenu = new QMenu(QStringLiteral("&Editor"), m_prefMenu);
     m_editorPrefMenu->setObjectName(QStringLiteral("mnEditorPrefs"));
     m_prefMenu->insertMenu(m_prefMenu->actions().value(0), m_editorPrefMenu);
+    CreateKeyboardCommands();
     m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     m_helpMenu->addAction(Action("ActionAbout"));
 }
@@ -875,6 +876,7 @@ bool THauptForm::Init()
 
     // The HTML character list in the interface language.
     HtmlCharDialog()->LoadCharList(PrgPath, QStringLiteral("html-codes.txt"), HtmlCharListFileName(LangCode()));
+    LoadMacros();
 
     // The key-stroke table: a temporary document gives the document's actions.
     {
@@ -996,11 +998,15 @@ bool THauptForm::SaveSettings()
         ErrorDialog(TMsgText::Plain(error));
         return false;
     }
+    bool written = true;
     if (!KeyLayout::SaveToFile(ChangeExt(IniName, QStringLiteral("key")), ActKeyStrokes, &error)) {
         ErrorDialog(TMsgText::Plain(error));
-        return false;
+        written = false;
     }
-    return true;
+    // The macros are written even when the key file was not.
+    if (!SaveMacros())
+        written = false;
+    return written;
 }
 
 // ---- document windows -----------------------------------------------------------

@@ -218,6 +218,10 @@ public:
     void ShowMacroPage();
     // While `leftPage` is the current page of the left page control the panel shows `upperPage`.
     void LinkUpperPage(QWidget *leftPage, QWidget *upperPage);
+    // The text macro file (IniName with "mac"): read in Init, written with the settings.
+    QString MacroFileName() const;
+    void LoadMacros();
+    bool SaveMacros();
     // "&Text macros": opens or closes the macro page.
     void ShowMacroPanel(bool show);
     bool MacroPanelShown() const { return m_macrosShown; }
@@ -226,6 +230,15 @@ public:
     // Preferences > "&Editor", for the editor's preference items.
     QMenu *EditorPrefMenu() const { return m_editorPrefMenu; }
     // ---- end upper panel ----
+
+    // ---- keyboard layout (QueltofrmKeys.cpp) ----
+    TKeyboardDialog *KeyboardDialog() const { return m_keyboardDialog; }
+    TShowKeyCodes *KeyCodesOverview() const { return m_showKeyCodes; }
+    // "&Edit layout ...": the dialog on ActKeyStrokes, then every action and document follows it.
+    void EditKeyLayout();
+    // "&Default layout ...": with a document, after a question, the default layout.
+    void DefaultKeyLayout();
+    // ---- end keyboard layout ----
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -269,9 +282,11 @@ private:
     void CreatePreview();
     // ---- upper panel and text macros (QueltofrmMacros.cpp) ----
     void CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout);
+    void CreateMacroCommands();
     void UpdateMacroButton();
     void EndMacroEdit();
     // ---- end upper panel ----
+    void CreateKeyboardCommands(); // QueltofrmKeys.cpp
 
     QMdiArea *m_mdiArea = nullptr;
     TFileTabBar *m_tabs = nullptr;
@@ -330,4 +345,6 @@ private:
     QList<QPair<QWidget *, QWidget *>> m_upperLinks; // left page, upper page
     bool m_macrosShown = false;
     // ---- end upper panel ----
+    TKeyboardDialog *m_keyboardDialog = nullptr;
+    TShowKeyCodes *m_showKeyCodes = nullptr;
 };

@@ -4,6 +4,10 @@
 #include "editor/MacroPage.h"
 #include "editor/StartScreen.h"
 #include "editor/UpperPanel.h"
+#include "foundation/CBFunctions.h"
+#include "foundation/GnuGetText.h"
+#include "foundation/MsgDialogs.h"
+#include "foundation/PathUtils.h"
 
 #include <QAction>
 #include <QIcon>
@@ -21,6 +25,7 @@ void THauptForm::CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout)
     m_upperPanel->AddPage(m_macroPage);
     connect(m_upperPanel, &TUpperPanel::heightDragged, this, [this](int h) { Settings.Form.EditSplit = h; });
     connect(m_macroPage, &TMacroPage::listWidthChanged, this, [this](int w) { Settings.Form.MacroSplit = w; });
+    CreateMacroCommands();
 
     m_showMacros = new QAction(QStringLiteral("&Text macros"), this);
     m_showMacros->setObjectName(QStringLiteral("ActionShowMacros"));
@@ -95,5 +100,81 @@ void THauptForm::UpdateMacroButton()
 
 void THauptForm::EndMacroEdit()
 {
-    m_macroPage->Preview()->setReadOnly(true);
+    m_macroPage->EndEdit();
+}
+
+namespace {
+// Key-table commands of the text macros.
+enum : int {
+    cmMacroNew = 3010, cmMacroDelete = 3011, cmMacroInsert = 3012, cmMacroUp = 3013,
+    cmMacroDown = 3014, cmMacroRename = 3015, cmMacroReplace = 3016, cmMacroEdit = 3017,
+};
+constexpr quint16 kCtrlAltM = 0x4000 | 0x8000 | 'M';
+constexpr quint16 kCtrlShiftM = 0x4000 | 0x2000 | 'M';
+} // namespace
+
+void THauptForm::CreateMacroCommands()
+{
+    auto add = [this](const char *name, const char *caption, int tag, quint16 key, const char *hint,
+                      const char *icon) {
+        auto *a = new QAction(QIcon::fromTheme(QString::fromLatin1(icon)), QString::fromUtf8(caption), this);
+        a->setObjectName(QString::fromLatin1(name));
+        QueltoAction::Setup(a, tag, key, QStringLiteral("Macros"), QString::fromUtf8(hint));
+        a->setToolTip(a->statusTip());
+        m_actions << a;
+        return a;
+    };
+    TMacroActions m;
+    m.New = add("ActionMacroNew", "&New text macro", cmMacroNew, kCtrlAltM, "Save selected text as macro",
+                "document-new");
+    m.Delete = add("ActionMacroDelete", "&Delete text macro", cmMacroDelete, 0, "Delete text macro", "edit-delete");
+    m.Insert = add("ActionMacroInsert", "&Insert text macro", cmMacroInsert, kCtrlShiftM,
+                   "Insert text macro to document", "insert-text");
+    m.Up = add("ActionMacroUp", "Move text macro &up", cmMacroUp, 0, "Move text macro up in list", "go-up");
+    m.Down = add("ActionMacroDown", "Move text macro &down", cmMacroDown, 0, "Move text macro down in list",
+                 "go-down");
+    m.Rename = add("ActionMacroRename", "&Rename text macro", cmMacroRename, 0, "Rename text macro", "edit-rename");
+    m.Replace = add("ActionMacroReplace", "&Replace text macro with selection", cmMacroReplace, 0,
+                    "Replace text macro with selection", "edit-find-replace");
+    m.Edit = add("ActionMacroEdit", "&Edit text macro", cmMacroEdit, 0, "Enable text macro editing", "document-edit");
+    m.Edit->setCheckable(true);
+    connect(m.New, &QAction::triggered, m_macroPage, &TMacroPage::NewMacro);
+    connect(m.Delete, &QAction::triggered, m_macroPage, &TMacroPage::DeleteMacro);
+    connect(m.Insert, &QAction::triggered, m_macroPage, &TMacroPage::InsertMacro);
+    connect(m.Up, &QAction::triggered, m_macroPage, &TMacroPage::MoveUp);
+    connect(m.Down, &QAction::triggered, m_macroPage, &TMacroPage::MoveDown);
+    connect(m.Rename, &QAction::triggered, m_macroPage, &TMacroPage::RenameMacro);
+    connect(m.Replace, &QAction::triggered, m_macroPage, &TMacroPage::ReplaceMacro);
+    connect(m.Edit, &QAction::triggered, m_macroPage, &TMacroPage::EditMacro);
+    m_macroPage->SetActions(m);
+    m_macroPage->ActiveEditor = [this]() -> TSynEdit * {
+        TMDIForm *doc = ActiveDocument();
+        return doc ? doc->TextBuffer() : nullptr;
+    };
+    m_macroPage->Caption = [this] { return _("Quelto") + ProgVersText; };
+}
+
+QString THauptForm::MacroFileName() const
+{
+    return ChangeExt(IniName, QStringLiteral("mac"));
+}
+
+void THauptForm::LoadMacros()
+{
+    m_macroPage->Preview()->setFont(EditorProps[ftHtml].Font);
+    m_macroPage->SetListWidth(Settings.Form.MacroSplit);
+    QString error;
+    if (!m_macroPage->LoadMacros(MacroFileName(), &error))
+        ErrorDialog(TryFormat(_("Error reading \"%s\""), MacroFileName()) + QStringLiteral("\r\n") + error);
+}
+
+bool THauptForm::SaveMacros()
+{
+    QString error;
+    if (m_macroPage->SaveMacros(MacroFileName(), &error))
+        return true;
+    ErrorDialog(TryFormat(GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\""),
+                          MacroFileName())
+                + QStringLiteral("\r\n") + error);
+    return false;
 }

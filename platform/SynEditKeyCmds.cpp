@@ -130,15 +130,18 @@ void TSynEditKeyStrokes::SetDefaultEditorKeys()
         {ecLineSelect, quint16(C | S | 'L')}, {ecContextHelp, F1},
     };
     m_items.clear();
+    // A key that an earlier stroke holds would never reach the later one ("To lower case"
+    // after "Row mode" on Ctrl+Shift+L): such a stroke keeps its command without key.
+    auto add = [this](quint16 cmd, quint16 sc) { Add(cmd, FindShortCut(sc) < 0 ? sc : 0); };
     for (const Def &d : defs)
-        Add(d.cmd, d.sc);
+        add(d.cmd, d.sc);
     for (int i = 0; i < 10; ++i)
-        Add(quint16(ecGotoMarker0 + i), quint16(C | ('0' + i)));
+        add(quint16(ecGotoMarker0 + i), quint16(C | ('0' + i)));
     for (int i = 0; i < 10; ++i)
-        Add(quint16(ecSetMarker0 + i), quint16(C | S | ('0' + i)));
-    Add(ecUpperCase, quint16(C | S | 'U'));
-    Add(ecLowerCase, quint16(C | S | 'L'));
-    Add(ecSelWord, quint16(C | 'W'));
+        add(quint16(ecSetMarker0 + i), quint16(C | S | ('0' + i)));
+    add(ecUpperCase, quint16(C | S | 'U'));
+    add(ecLowerCase, quint16(C | S | 'L'));
+    add(ecSelWord, quint16(C | 'W'));
 }
 
 namespace SynKeys {

@@ -72,7 +72,7 @@ public:
     QByteArray ToBytes() const;
     // False (table unchanged) unless the size is exactly 4 + 10 * count.
     bool FromBytes(const QByteArray &bytes);
-    // The editor's default strokes (77).
+    // The editor's default strokes (77); a key held by an earlier stroke is left off the later one.
     void SetDefaultEditorKeys();
 
     bool operator==(const TSynEditKeyStrokes &) const = default;

@@ -1,10 +1,17 @@
 #include "editor/HtmlEdKeyDlg.h"
 
+#include "support/DialogsTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/TransferDialogDriver.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -40,7 +47,75 @@ private slots:
     void keyFileSizeRule_data();
     void keyFileSizeRule();
     void keyFileLayout();
+    void defaultsLeaveSharedKeyOffLowerCase();
+    void dialogCategoryChange();
+    void dialogChangeCode_data();
+    void dialogChangeCode();
+    void dialogDeleteCode();
+    void dialogLoad_data();
+    void dialogLoad();
+    void dialogSaveBytes();
+    void dialogOkAgainstCancel_data();
+    void dialogOkAgainstCancel();
+    void overviewSorting();
+    void hotKeyFieldReadsLikeDispatch_data();
+    void hotKeyFieldReadsLikeDispatch();
 };
+
+namespace {
+
+// Commands of a small table for the dialog tests (one action category "File").
+TSynEditKeyStrokes dialogTable()
+{
+    TSynEditKeyStrokes ks;
+    ks.Add(ecLeft, VK::Left);
+    ks.Add(ecLineSelect, C | S | 'L');
+    ks.Add(ecLowerCase, C | S | 'L'); // a key file of older defaults: two holders
+    ks.Add(ecUpperCase, C | S | 'U');
+    ks.Add(ecSelWord, 0);
+    ks.Add(1002, C | 'S');
+    return ks;
+}
+
+void registerFileCategory()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QueltoCommands().AddCommand(QStringLiteral("File"), QStringLiteral("Save file"), 1002);
+    QueltoCommands().AddCommand(QStringLiteral("File"), QStringLiteral("Open file"), 1003);
+}
+
+QTreeWidgetItem *rowNamed(QTreeWidget *list, const QString &name)
+{
+    const QList<QTreeWidgetItem *> found = list->findItems(name, Qt::MatchExactly, 0);
+    return found.value(0);
+}
+
+void clickRow(QTreeWidget *list, QTreeWidgetItem *item)
+{
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+// Runs Execute with `steps` on the shown dialog, which then closes by OK or Cancel.
+bool runDialog(TKeyboardDialog &dlg, TSynEditKeyStrokes &ks, const std::function<void()> &steps, bool ok = true)
+{
+    TransferDialogDriver::OnNextModal([&dlg, steps, ok](QWidget *) {
+        steps();
+        QTest::mouseClick(dlg.Button(ok ? QStringLiteral("btnOk") : QStringLiteral("btnCancel")), Qt::LeftButton);
+    });
+    return dlg.Execute(ks);
+}
+
+QString keyOf(const TSynEditKeyStrokes &ks, int command)
+{
+    const int i = ks.FindCommand(quint16(command));
+    return i < 0 ? QStringLiteral("missing") : SynKeys::ShortCutToText(ks[i].ShortCut());
+}
+
+} // namespace
 
 void tst_HtmlEdKeyDlg::catalogueStartsWithEditorCommands()
 {
@@ -241,6 +316,300 @@ void tst_HtmlEdKeyDlg::keyFileLayout()
     QCOMPARE(ks.ToBytes(), expected);
     QCOMPARE(SynKeys::ShortCutToText(C | S | VK::Home), QStringLiteral("Ctrl+Shift+Home"));
     QCOMPARE(SynKeys::ShortCutToText(VK::F1), QStringLiteral("F1"));
+}
+
+void tst_HtmlEdKeyDlg::defaultsLeaveSharedKeyOffLowerCase()
+{
+    TSynEditKeyStrokes ks;
+    ks.SetDefaultEditorKeys();
+    QCOMPARE(ks.Count(), 77);
+    QCOMPARE(ks[ks.FindCommand(ecLineSelect)].ShortCut(), quint16(C | S | 'L'));
+    // The key never reached "To lower case": the stroke stays, without key.
+    QCOMPARE(ks[ks.FindCommand(ecLowerCase)].ShortCut(), quint16(0));
+    int holders = 0;
+    for (const TSynEditKeyStroke &s : ks.Items())
+        holders += s.ShortCut() == quint16(C | S | 'L');
+    QCOMPARE(holders, 1);
+}
+
+void tst_HtmlEdKeyDlg::dialogCategoryChange()
+{
+    registerFileCategory();
+    TKeyboardDialog dlg;
+    TSynEditKeyStrokes ks = dialogTable();
+    QStringList editorRows, fileRows, overviewRows;
+    QString shownCommand;
+    runDialog(dlg, ks, [&] {
+        QTreeWidget *list = dlg.CommandList();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            editorRows << list->topLevelItem(i)->text(0) + u'=' + list->topLevelItem(i)->text(1);
+        QTest::keyClick(dlg.CategoryBox(), Qt::Key_Down);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            fileRows << list->topLevelItem(i)->text(0) + u'=' + list->topLevelItem(i)->text(1);
+        shownCommand = dlg.CommandLabel()->text() + u'/' + dlg.KeyField()->text();
+        // The overview lists every stroke with a key of the dialog's copy.
+        TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+            auto *overview = qobject_cast<TShowKeyCodes *>(modal);
+            QVERIFY(overview);
+            for (int i = 0; i < overview->KeyList()->topLevelItemCount(); ++i)
+                overviewRows << overview->KeyList()->topLevelItem(i)->text(0);
+            overview->accept();
+        }, &dlg);
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnAll")), Qt::LeftButton);
+    });
+    // Sorted by name, keys shown as text, "(none)" without key.
+    QCOMPARE(editorRows, (QStringList{"One character left=Left", "Row mode=Ctrl+Shift+L", "Select word=(none)",
+                                      "To lower case=Ctrl+Shift+L", "To upper case=Ctrl+Shift+U"}));
+    QCOMPARE(fileRows, QStringList{"Save file=Ctrl+S"});
+    QCOMPARE(shownCommand, QString("Save file/Ctrl+S"));
+    QCOMPARE(overviewRows, (QStringList{"Ctrl+S", "Ctrl+Shift+L", "Ctrl+Shift+L", "Ctrl+Shift+U", "Left"}));
+}
+
+void tst_HtmlEdKeyDlg::dialogChangeCode_data()
+{
+    // select a command, press a key, press "Change code", answer any question
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("answer"); // 0 no question expected, 6 Yes, 7 No
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QStringList>("after"); // keys of Row mode, lower, upper, select word
+    const int cs = int(Qt::ControlModifier | Qt::ShiftModifier);
+    const QStringList before{"Ctrl+Shift+L", "Ctrl+Shift+L", "Ctrl+Shift+U", ""};
+    QTest::newRow("free key, no question") << "Select word" << int(Qt::Key_Q) << int(Qt::ControlModifier) << 0
+                                           << QString() << QStringList{"Ctrl+Shift+L", "Ctrl+Shift+L", "Ctrl+Shift+U", "Ctrl+Q"};
+    QTest::newRow("used key, Yes moves it") << "Select word" << int(Qt::Key_U) << cs << 6 << "To upper case"
+                                            << QStringList{"Ctrl+Shift+L", "Ctrl+Shift+L", "", "Ctrl+Shift+U"};
+    QTest::newRow("used key, No changes nothing") << "Select word" << int(Qt::Key_U) << cs << 7 << "To upper case"
+                                                  << before;
+    QTest::newRow("doubly held key, Yes takes it from both")
+        << "Select word" << int(Qt::Key_L) << cs << 6 << "Row mode" << QStringList{"", "", "Ctrl+Shift+U", "Ctrl+Shift+L"};
+    QTest::newRow("doubly held key, No") << "Select word" << int(Qt::Key_L) << cs << 7 << "Row mode" << before;
+    QTest::newRow("own key names the other holder")
+        << "Row mode" << int(Qt::Key_L) << cs << 6 << "To lower case" << QStringList{"Ctrl+Shift+L", "", "Ctrl+Shift+U", ""};
+}
+
+void tst_HtmlEdKeyDlg::dialogChangeCode()
+{
+    QFETCH(QString, command);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, answer);
+    QFETCH(QString, named);
+    QFETCH(QStringList, after);
+    TKeyboardDialog dlg;
+    TSynEditKeyStrokes ks = dialogTable();
+    QString message = QStringLiteral("no question");
+    QString rowKey;
+    const bool ok = runDialog(dlg, ks, [&] {
+        QTreeWidgetItem *row = rowNamed(dlg.CommandList(), command);
+        QVERIFY(row);
+        clickRow(dlg.CommandList(), row);
+        QCOMPARE(dlg.CommandLabel()->text(), command);
+        QTest::keyClick(dlg.KeyField(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (answer != 0)
+            DialogsTestSupport::answerNextMessage(&message, answer == 6);
+        QTest::mouseClick(dlg.Button(QStringLiteral("btnChange")), Qt::LeftButton);
+        QTreeWidgetItem *now = dlg.CommandList()->currentItem();
+        QVERIFY(now);
+        QCOMPARE(now->text(0), command);
+        rowKey = now->text(1);
+    });
+    QVERIFY(ok);
+    if (answer == 0) {
+        QCOMPARE(message, QString("no question"));
+    } else {
+        QVERIFY2(message.contains(named), qPrintable(message));
+        QVERIFY2(message.contains(SynKeys::ShortCutToText(SynKeys::ShortCutFromQt(key, Qt::KeyboardModifiers(modifiers)))),
+                 qPrintable(message));
+    }
+    const QStringList keys{keyOf(ks, ecLineSelect), keyOf(ks, ecLowerCase), keyOf(ks, ecUpperCase), keyOf(ks, ecSelWord)};
+    QCOMPARE(keys, after);
+    const int shownIndex = command == QLatin1String("Row mode") ? 0 : 3;
+    QCOMPARE(rowKey, after.at(shownIndex).isEmpty() ? QString("(none)") : after.at(shownIndex));
+    QCOMPARE(ks.Count(), dialogTable().Count());
+}
+
+void tst_HtmlEdKeyDlg::dialogDeleteCode()
+{
+    TKeyboardDialog dlg;
+    TSynEditKeyStrokes ks = dialogTable();
+    runDialog(dlg, ks, [&] {
+        clickRow(dlg.CommandList(), rowNamed(dlg.CommandList(), QStringLiteral("To upper case")));
+        QTest::mouseClick(dlg.Button(QStringLiteral("btnDelete")), Qt::LeftButton);
+        QCOMPARE(dlg.CommandList()->currentItem()->text(1), QString("(none)"));
+        QCOMPARE(dlg.KeyField()->text(), QString());
+    });
+    QCOMPARE(keyOf(ks, ecUpperCase), QString());
+    QCOMPARE(keyOf(ks, ecLeft), QString("Left"));
+}
+
+void tst_HtmlEdKeyDlg::dialogLoad_data()
+{
+    QTest::addColumn<int>("extraBytes");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("good file, completed by the missing commands") << 0 << true;
+    QTest::newRow("one byte too many") << 1 << false;
+    QTest::newRow("truncated") << -3 << false;
+}
+
+void tst_HtmlEdKeyDlg::dialogLoad()
+{
+    QFETCH(int, extraBytes);
+    QFETCH(bool, loads);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("my layout %1|, x.key"));
+    TSynEditKeyStrokes stored;
+    stored.Add(ecSelWord, C | 'Q');
+    QByteArray bytes = stored.ToBytes();
+    if (extraBytes > 0)
+        bytes += QByteArray(extraBytes, '\0');
+    else
+        bytes.chop(-extraBytes);
+    QVERIFY(TestSupport::writeAll(file, bytes));
+    TKeyboardDialog dlg;
+    dlg.StartFolder = dir.path();
+    QString askedTitle, askedDir, askedFilter;
+    dlg.OpenFileName = [&](const QString &title, const QString &d, const QString &filter) {
+        askedTitle = title;
+        askedDir = d;
+        askedFilter = filter;
+        return file;
+    };
+    dlg.CompleteLayout = [](TSynEditKeyStrokes &ks) { KeyLayout::AddMissingEditorCommands(ks); };
+    TSynEditKeyStrokes ks = dialogTable();
+    QString message;
+    int rows = -1;
+    runDialog(dlg, ks, [&] {
+        if (!loads)
+            DialogsTestSupport::answerNextMessage(&message);
+        QTest::mouseClick(dlg.Button(QStringLiteral("btnLoad")), Qt::LeftButton);
+        rows = dlg.CommandList()->topLevelItemCount();
+    });
+    QCOMPARE(askedTitle, QString("Load keyboard layout"));
+    QCOMPARE(askedDir, dir.path());
+    QCOMPARE(askedFilter, QString("Keyboard layout (*.key);;all (*)"));
+    if (loads) {
+        QCOMPARE(ks.Count(), 74);
+        QCOMPARE(keyOf(ks, ecSelWord), QString("Ctrl+Q"));
+        QCOMPARE(keyOf(ks, ecLeft), QString());
+        QCOMPARE(rows, 74);
+    } else {
+        QVERIFY2(message.contains(file), qPrintable(message));
+        QCOMPARE(ks, dialogTable());
+        QCOMPARE(rows, 5);
+    }
+}
+
+void tst_HtmlEdKeyDlg::dialogSaveBytes()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("saved.key"));
+    TKeyboardDialog dlg;
+    QString defExt;
+    dlg.SaveFileName = [&](const QString &, const QString &, const QString &, const QString &ext) {
+        defExt = ext;
+        return file;
+    };
+    TSynEditKeyStrokes ks;
+    ks.Add(ecLeft, VK::Left);
+    ks.Add(ecSelWord, 0);
+    runDialog(dlg, ks, [&] {
+        clickRow(dlg.CommandList(), rowNamed(dlg.CommandList(), QStringLiteral("Select word")));
+        QTest::keyClick(dlg.KeyField(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::mouseClick(dlg.Button(QStringLiteral("btnChange")), Qt::LeftButton);
+        QTest::mouseClick(dlg.Button(QStringLiteral("btnSave")), Qt::LeftButton);
+    }, false);
+    QCOMPARE(defExt, QString("key"));
+    const QByteArray expected("\x02\x00\x00\x00"
+                              "\x25\x00\x00\x00\x00\x00\x00\x00\x01\x00"
+                              "\x57\x00\x05\x00\x00\x00\x00\x00\xC6\x00", 24);
+    QCOMPARE(TestSupport::readAll(file), expected);
+    // Cancel after saving: the caller's table is as before.
+    QCOMPARE(keyOf(ks, ecSelWord), QString());
+}
+
+void tst_HtmlEdKeyDlg::dialogOkAgainstCancel_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK copies the edit back") << true;
+    QTest::newRow("Cancel leaves the table") << false;
+}
+
+void tst_HtmlEdKeyDlg::dialogOkAgainstCancel()
+{
+    QFETCH(bool, ok);
+    TKeyboardDialog dlg;
+    TSynEditKeyStrokes ks = dialogTable();
+    const bool result = runDialog(dlg, ks, [&] {
+        clickRow(dlg.CommandList(), rowNamed(dlg.CommandList(), QStringLiteral("One character left")));
+        QTest::keyClick(dlg.KeyField(), Qt::Key_Tab);
+        QTest::mouseClick(dlg.Button(QStringLiteral("btnChange")), Qt::LeftButton);
+    }, ok);
+    QCOMPARE(result, ok);
+    QCOMPARE(keyOf(ks, ecLeft), ok ? QString("Tab") : QString("Left"));
+    // A second run starts from the caller's table again.
+    QString shown;
+    runDialog(dlg, ks, [&] { shown = rowNamed(dlg.CommandList(), QStringLiteral("One character left"))->text(1); }, false);
+    QCOMPARE(shown, ok ? QString("Tab") : QString("Left"));
+}
+
+void tst_HtmlEdKeyDlg::overviewSorting()
+{
+    registerFileCategory();
+    TSynEditKeyStrokes ks;
+    ks.Add(ecUpperCase, C | S | 'U');
+    ks.Add(1002, C | 'S');
+    ks.Add(9999, scAlt | 'Z'); // a command of no category
+    ks.Add(ecSelWord, 0);      // no key: not listed
+    ks.Add(ecLeft, VK::Left);
+    TShowKeyCodes overview;
+    auto column = [&overview](int c) {
+        QStringList out;
+        for (int i = 0; i < overview.KeyList()->topLevelItemCount(); ++i)
+            out << overview.KeyList()->topLevelItem(i)->text(c);
+        return out;
+    };
+    overview.Show(ks, false);
+    overview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&overview));
+    QCOMPARE(column(0), (QStringList{"Alt+Z", "Ctrl+S", "Ctrl+Shift+U", "Left"}));
+    QHeaderView *header = overview.KeyList()->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(2) + 5, 5));
+    QCOMPARE(column(2), (QStringList{"", "One character left", "Save file", "To upper case"}));
+    QCOMPARE(column(1), (QStringList{"", "Editor", "File", "Editor"}));
+    // The column stays chosen for the next showing.
+    overview.Show(ks, false);
+    QCOMPARE(overview.SortColumn(), 2);
+    QCOMPARE(column(0), (QStringList{"Alt+Z", "Left", "Ctrl+S", "Ctrl+Shift+U"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 5, 5));
+    QCOMPARE(column(1).first(), QString());
+    QCOMPARE(column(1).last(), QString("File"));
+}
+
+void tst_HtmlEdKeyDlg::hotKeyFieldReadsLikeDispatch_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("shifted symbol is its key") << int(Qt::Key_Exclam) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                               << "Ctrl+Shift+1";
+    QTest::newRow("back tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "Shift+Tab";
+    QTest::newRow("escape is a key too") << int(Qt::Key_Escape) << 0 << "Esc";
+    QTest::newRow("enter") << int(Qt::Key_Return) << int(Qt::AltModifier) << "Alt+Enter";
+    QTest::newRow("modifier alone keeps the key") << int(Qt::Key_Control) << int(Qt::ControlModifier) << "F1";
+}
+
+void tst_HtmlEdKeyDlg::hotKeyFieldReadsLikeDispatch()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, shown);
+    THotKeyEdit field;
+    field.SetHotKey(VK::F1);
+    QTest::keyClick(&field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(field.text(), shown);
+    QCOMPARE(SynKeys::ShortCutToText(field.HotKey()), shown);
 }
 
 QTEST_MAIN(tst_HtmlEdKeyDlg)

@@ -2,10 +2,24 @@
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
 #include "editor/UpperPanel.h"
+#include "foundation/dialogs/InpText.h"
+#include "platform/SynEdit.h"
+#include "support/DialogsTestSupport.h"
+#include "support/EditorDialogAnswer.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
+#include "support/TransferDialogDriver.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolBar>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -16,6 +30,48 @@
 #include <QToolButton>
 
 #include <memory>
+
+namespace {
+// Answers the next description question with `text` typed into its field.
+// `then` runs before OK is pressed (to queue the answer of a question that follows).
+// typed: by key presses (the field completes a known description); else set as a whole.
+void answerDescription(const QString &text, QString *title = nullptr, QString *initial = nullptr,
+                       const std::function<void()> &then = {}, bool typed = true)
+{
+    TransferDialogDriver::OnNextModal([text, title, initial, then, typed](QWidget *modal) {
+        auto *dlg = qobject_cast<TInputTextDialog *>(modal);
+        QVERIFY2(dlg, modal->metaObject()->className());
+        if (title)
+            *title = dlg->windowTitle();
+        if (initial)
+            *initial = dlg->TextFeld->currentText();
+        dlg->TextFeld->lineEdit()->selectAll();
+        QTest::keyClick(dlg->TextFeld->lineEdit(), Qt::Key_Delete);
+        if (typed)
+            QTest::keyClicks(dlg->TextFeld->lineEdit(), text);
+        else
+            dlg->TextFeld->setEditText(text);
+        if (then)
+            then();
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("OKBtn")), Qt::LeftButton);
+    }, QApplication::activeModalWidget());
+}
+
+QStringList descriptions(const TMacroPage *page)
+{
+    QStringList out;
+    for (const TMacro &m : page->Macros())
+        out << m.Description;
+    return out;
+}
+
+void selectAllAndPress(TSynEdit *ed, Qt::Key key, Qt::KeyboardModifiers mods)
+{
+    ed->SelectAll();
+    ed->setFocus();
+    QTest::keyClick(ed->EditorWidget(), key, mods);
+}
+} // namespace
 
 // The upper panel of the main window and its macro page.
 class TestQueltofrmMacros : public QObject
@@ -29,6 +85,12 @@ private slots:
     void splitBarDragsHeight();
     void linkedPageTakesPanel();
     void editorPreferencesMenu();
+    void macroCommandsInKeyTable_data();
+    void macroCommandsInKeyTable();
+    void macroPageAcrossRestart();
+    void newMacroEdgeCases();
+    void editStoresOnLeaving();
+    void noMacroFileWhenSettingsFail();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -139,6 +201,262 @@ void TestQueltofrmMacros::editorPreferencesMenu()
     QCOMPARE(editor->title(), QString("&Editor"));
     const QList<QAction *> prefs = form->findChild<QMenu *>(QStringLiteral("mnPreferences"))->actions();
     QCOMPARE(prefs.value(0), editor->menuAction());
+}
+
+void TestQueltofrmMacros::macroCommandsInKeyTable_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("new") << "ActionMacroNew" << 3010 << "Save selected text as macro" << "Ctrl+Alt+M";
+    QTest::newRow("delete") << "ActionMacroDelete" << 3011 << "Delete text macro" << "";
+    QTest::newRow("insert") << "ActionMacroInsert" << 3012 << "Insert text macro to document" << "Ctrl+Shift+M";
+    QTest::newRow("up") << "ActionMacroUp" << 3013 << "Move text macro up in list" << "";
+    QTest::newRow("down") << "ActionMacroDown" << 3014 << "Move text macro down in list" << "";
+    QTest::newRow("rename") << "ActionMacroRename" << 3015 << "Rename text macro" << "";
+    QTest::newRow("replace") << "ActionMacroReplace" << 3016 << "Replace text macro with selection" << "";
+    QTest::newRow("edit") << "ActionMacroEdit" << 3017 << "Enable text macro editing" << "";
+}
+
+void TestQueltofrmMacros::macroCommandsInKeyTable()
+{
+    QFETCH(QString, action);
+    QFETCH(int, tag);
+    QFETCH(QString, hint);
+    QFETCH(QString, key);
+    THauptForm *form = m_program->Start();
+    QVERIFY(form);
+    QAction *a = form->Action(action);
+    QVERIFY(a);
+    QCOMPARE(QueltoAction::Tag(a), tag);
+    int category = -1;
+    QString name;
+    QVERIFY(QueltoCommands().FindCommandCategory(tag, category, name));
+    QCOMPARE(QueltoCommands().CategoryName(category), QString("Macros"));
+    QCOMPARE(name, hint);
+    const int stroke = form->ActKeyStrokes.FindCommand(quint16(tag));
+    QVERIFY(stroke >= 0);
+    QCOMPARE(SynKeys::ShortCutToText(form->ActKeyStrokes[stroke].ShortCut()), key);
+}
+
+void TestQueltofrmMacros::macroPageAcrossRestart()
+{
+    const QString lfFile = m_program->WebFile(QStringLiteral("lf.css"), "#nav {\n  color: red;\n}\n");
+    THauptForm *form = m_program->Start({lfFile});
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    form->ShowMacroPanel(true);
+    TMacroPage *page = form->MacroPage();
+    QListWidget *list = page->MacroList();
+    TMDIForm *lfDoc = form->ActiveDocument();
+    QVERIFY(lfDoc);
+    QCOMPARE(lfDoc->TextName(), lfFile);
+    TSynEdit *lfEd = lfDoc->TextBuffer();
+
+    // Ctrl+Alt+M makes a macro of the selection, kept with CR LF.
+    QString title;
+    answerDescription(QStringLiteral("Nav style"), &title);
+    selectAllAndPress(lfEd, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(title, QString("New text macro"));
+    QCOMPARE(page->Macros(), (QList<TMacro>{{"Nav style", "#nav {\r\n  color: red;\r\n}\r\n"}}));
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(page->Preview()->toPlainText(), QString("#nav {\n  color: red;\n}\n"));
+    lfEd->SetBlock({1, 2}, {8, 2});
+    answerDescription(QStringLiteral("Colour"));
+    QTest::mouseClick(page->ToolBar()->widgetForAction(form->Action("ActionMacroNew")), Qt::LeftButton);
+    QCOMPARE(descriptions(page), (QStringList{"Nav style", "Colour"}));
+
+    // Ctrl+Shift+M inserts with the document's own line ends.
+    TMDIForm *crlfDoc = form->NewDocument(ftText, false);
+    TSynEdit *crlfEd = crlfDoc->TextBuffer();
+    list->setCurrentRow(0);
+    crlfEd->setFocus();
+    QTest::keyClick(crlfEd->EditorWidget(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(crlfEd->Text(), QString("#nav {\r\n  color: red;\r\n}\r\n"));
+    // A double-click inserts into the active document at the caret.
+    crlfEd->SetText(QStringLiteral("[]"));
+    crlfEd->SetCaretXY({2, 1});
+    QListWidgetItem *colour = list->item(1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(colour).center());
+    QCOMPARE(crlfEd->Text(), QString("[]"));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(colour).center());
+    QCOMPARE(crlfEd->Text(), QString("[  color]"));
+
+    // Rename, move, delete.
+    list->setCurrentRow(1);
+    QString initial;
+    answerDescription(QStringLiteral("Text colour"), &title, &initial);
+    form->Action("ActionMacroRename")->trigger();
+    QCOMPARE(title, QString("Rename text macro"));
+    QCOMPARE(initial, QString("Colour"));
+    QTest::mouseClick(page->UpButton(), Qt::LeftButton);
+    QCOMPARE(descriptions(page), (QStringList{"Text colour", "Nav style"}));
+    QCOMPARE(list->currentRow(), 0);
+    QTest::mouseClick(page->UpButton(), Qt::LeftButton);
+    QCOMPARE(list->currentRow(), 0);
+    QTest::mouseClick(page->DownButton(), Qt::LeftButton);
+    QCOMPARE(descriptions(page), (QStringList{"Nav style", "Text colour"}));
+    lfEd->SetText(QStringLiteral("gone"));
+    form->ActivateWindow(form->WindowIndexOf(lfFile));
+    lfEd->SelectAll();
+    answerDescription(QStringLiteral("Spare"));
+    form->Action("ActionMacroNew")->trigger();
+    {
+        TEditorDialogAnswer answers;
+        answers.Queue(6);
+        form->Action("ActionMacroDelete")->trigger();
+        QCOMPARE(answers.Texts(), QStringList{"Delete text macro \"Spare\"?"});
+    }
+    QCOMPARE(descriptions(page), (QStringList{"Nav style", "Text colour"}));
+    QCOMPARE(list->currentRow(), 1);
+
+    // The list comes back at the next start as it was left.
+    const QList<TMacro> left = page->Macros();
+    form = m_program->Start();
+    QVERIFY(form);
+    QCOMPARE(form->MacroPage()->Macros(), left);
+    QCOMPARE(form->MacroPage()->MacroList()->currentRow(), 0);
+    QCOMPARE(TestSupport::readAll(form->MacroFileName()),
+             QByteArray("\xEF\xBB\xBF#Nav style\r\n##nav {\r\n  color: red;\r\n}\r\n\r\n#Text colour\r\n  color\r\n"));
+    QCOMPARE(form->MacroPage()->Preview()->font().family(), form->EditorProps[ftHtml].Font.family());
+}
+
+void TestQueltofrmMacros::newMacroEdgeCases()
+{
+    THauptForm *form = m_program->Start();
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    TMacroPage *page = form->MacroPage();
+    TSynEdit *ed = form->ActiveDocument()->TextBuffer();
+    ed->SetText(QStringLiteral("first"));
+    ed->SelectAll();
+    answerDescription(QStringLiteral("Greeting"));
+    form->Action("ActionMacroNew")->trigger();
+    // Differs in case only: asked to replace; Yes takes the new text and description.
+    ed->SetText(QStringLiteral("second"));
+    ed->SelectAll();
+    QString question;
+    answerDescription(QStringLiteral("GREETING"), nullptr, nullptr,
+                      [&question] { DialogsTestSupport::answerNextMessage(&question, true); }, false);
+    form->Action("ActionMacroNew")->trigger();
+    // (the field may complete the entry to the known description)
+    QCOMPARE(question.toLower(), QString("replace text macro \"greeting\"?"));
+    QCOMPARE(page->Count(), 1);
+    QCOMPARE(page->Macros().value(0).Text, QString("second"));
+    const QString name = page->Macros().value(0).Description;
+    QCOMPARE(name.toLower(), QString("greeting"));
+    // A blank description is refused with a message.
+    QString refused;
+    answerDescription(QStringLiteral("   "), nullptr, nullptr,
+                      [&refused] { DialogsTestSupport::answerNextMessage(&refused, true); });
+    form->Action("ActionMacroNew")->trigger();
+    QCOMPARE(refused, QString("A text macro needs a description!"));
+    QCOMPARE(page->Count(), 1);
+    // Replace with No keeps the text; with Yes takes the selection.
+    ed->SetText(QStringLiteral("third"));
+    ed->SelectAll();
+    {
+        TEditorDialogAnswer answers;
+        answers.Queue(7);
+        answers.Queue(6);
+        form->Action("ActionMacroReplace")->trigger();
+        QCOMPARE(page->Macros().value(0).Text, QString("second"));
+        form->Action("ActionMacroReplace")->trigger();
+        QCOMPARE(answers.Texts().value(1), QString("Replace text macro \"%1\"?").arg(name));
+    }
+    QCOMPARE(page->Macros().value(0).Text, QString("third"));
+    // Rename to blanks is refused.
+    refused.clear();
+    answerDescription(QStringLiteral(" "), nullptr, nullptr,
+                      [&refused] { DialogsTestSupport::answerNextMessage(&refused, true); });
+    form->Action("ActionMacroRename")->trigger();
+    QCOMPARE(refused, QString("A text macro needs a description!"));
+    QCOMPARE(descriptions(page), QStringList{name});
+    // Nothing selected, or no document: New and Insert do nothing.
+    ed->ClearSelection();
+    form->Action("ActionMacroNew")->trigger();
+    QVERIFY(form->CloseAllDocuments(false));
+    form->Action("ActionMacroInsert")->trigger();
+    QCOMPARE(page->Count(), 1);
+}
+
+void TestQueltofrmMacros::editStoresOnLeaving()
+{
+    THauptForm *form = m_program->Start();
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    form->ShowMacroPanel(true);
+    TMacroPage *page = form->MacroPage();
+    TSynEdit *ed = form->ActiveDocument()->TextBuffer();
+    ed->SetText(QStringLiteral("abc"));
+    ed->SelectAll();
+    answerDescription(QStringLiteral("M"));
+    form->Action("ActionMacroNew")->trigger();
+    // The offscreen platform activates no window after a dialog.
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QAction *edit = form->Action("ActionMacroEdit");
+    QTest::mouseClick(page->ToolBar()->widgetForAction(edit), Qt::LeftButton);
+    QVERIFY(edit->isChecked());
+    QVERIFY(!page->Preview()->isReadOnly());
+    QTRY_VERIFY(page->Preview()->hasFocus());
+    QTest::keyClick(page->Preview(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(page->Preview(), Qt::Key_Return);
+    QTest::keyClicks(page->Preview(), QStringLiteral("def"));
+    // Leaving the field stores the edit and releases the button.
+    page->MacroList()->setFocus();
+    QTRY_VERIFY(!edit->isChecked());
+    QVERIFY(page->Preview()->isReadOnly());
+    QCOMPARE(page->Macros().value(0).Text, QString("abc\r\ndef"));
+    // An emptied text is not stored.
+    edit->trigger();
+    page->Preview()->selectAll();
+    QTest::keyClick(page->Preview(), Qt::Key_Delete);
+    edit->trigger();
+    QCOMPARE(page->Macros().value(0).Text, QString("abc\r\ndef"));
+    QCOMPARE(page->Preview()->toPlainText(), QString("abc\ndef"));
+    // So does the main window's deactivation.
+    edit->trigger();
+    QTRY_VERIFY(page->Preview()->hasFocus());
+    QTest::keyClicks(page->Preview(), QStringLiteral("?"));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTRY_VERIFY(!edit->isChecked());
+    QVERIFY(page->Macros().value(0).Text.contains(u'?'));
+    other.close();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    // Closing the page ends an edit too.
+    edit->trigger();
+    QTest::keyClicks(page->Preview(), QStringLiteral("!"));
+    form->ShowMacroPanel(false);
+    QVERIFY(!edit->isChecked());
+    QVERIFY(page->Macros().value(0).Text.contains(u'!'));
+}
+
+void TestQueltofrmMacros::noMacroFileWhenSettingsFail()
+{
+    THauptForm *form = m_program->Start();
+    QVERIFY(form);
+    TSynEdit *ed = form->ActiveDocument()->TextBuffer();
+    ed->SetText(QStringLiteral("kept"));
+    ed->SelectAll();
+    answerDescription(QStringLiteral("K"));
+    form->Action("ActionMacroNew")->trigger();
+    const QString mac = form->MacroFileName();
+    QVERIFY(!QFileInfo::exists(mac));
+    // The settings file cannot be replaced: a folder stands in its place.
+    QVERIFY(QFile::remove(m_program->IniFile()));
+    QVERIFY(QDir().mkpath(m_program->IniFile() + QStringLiteral("/x")));
+    TEditorDialogAnswer answers;
+    m_program->Stop();
+    QCOMPARE(answers.Texts().size(), 1);
+    QVERIFY(!QFileInfo::exists(mac));
 }
 
 QTEST_MAIN(TestQueltofrmMacros)
