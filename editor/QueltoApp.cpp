@@ -1,5 +1,6 @@
 #include "editor/QueltoApp.h"
 
+#include "editor/MainToolBar.h"
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
 #include "foundation/InitProg.h"
@@ -18,6 +19,7 @@ bool TQueltoProgram::Start(const QStringList &args)
     AppSubDir = QStringLiteral("Koltrane");
     InitQueltoTranslation(args);
     QApplication::setApplicationName(QStringLiteral("Lindaro"));
+    MainToolBar::UseProgramIconTheme();
 
     m_mainForm = std::make_unique<THauptForm>(args);
     if (!m_mainForm->Init())

@@ -137,6 +137,8 @@ TFileTabBar::TFileTabBar(QWidget *parent) : QTabBar(parent)
     setExpanding(false);
     setUsesScrollButtons(true);
     setDrawBase(false);
+    // Tab height 21 + 3, also while tabs are added to a hidden bar (it would keep height 0).
+    setFixedHeight(24);
 }
 
 TTabInfo TFileTabBar::Info(int index) const
@@ -333,10 +335,11 @@ void THauptForm::CreateActions()
         if (!name.isEmpty())
             OpenFile(name);
     });
-    add("ActionSave", "&Save", cmSave, kCtrl | 'S', "Save file", [this] {
+    QAction *save = add("ActionSave", "&Save", cmSave, 0x71 /* F2 */, "Save file", [this] {
         if (TMDIForm *doc = ActiveDocument())
             SaveTextFromMDI(doc, false, true, false);
     });
+    QueltoAction::SetSecondShortCut(save, kCtrl | 'S');
     add("ActionSaveAs", "Save &as ..", cmSaveAs, 0, "Save file as", [this] {
         if (TMDIForm *doc = ActiveDocument()) {
             const TTextStatus old = doc->Status();
@@ -615,6 +618,7 @@ void THauptForm::FormCreate(const QStringList &args)
 
     SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
+    TranslateLateTexts();
 
     m_recentFiles = std::make_unique<THistoryList>();
     m_recentFiles->SetMaxLen(10);
@@ -914,7 +918,8 @@ void THauptForm::closeEvent(QCloseEvent *event)
         return;
     }
     StoreWindowRect();
-    if (!CloseAllDocuments(false)) {
+    // Closing the window may be cancelled like File > Quit.
+    if (!CloseAllDocuments(true)) {
         event->ignore();
         return;
     }
@@ -1481,7 +1486,7 @@ void THauptForm::ShowStatus(bool updateTabs)
         const TBufferCoord caret = doc->TextBuffer()->CaretXY();
         m_panels[1]->setText(QString::asprintf("%6d:%3d", caret.Line, caret.Char));
         m_panels[2]->setText(doc->TextBuffer()->InsertMode() ? _("Insert") : _("Overwrite"));
-        m_panels[3]->setText(LanguageIds::LangIdToLanguageName(quint16(doc->TextLangId())));
+        m_panels[3]->setText(TSynEditSpellCheck::LanguageNameOf(quint16(doc->TextLangId())));
         static const char *const encodings[] = {"UTF-8", "UTF-16LE", "UTF-16BE", "ANSI Latin 1"};
         m_panels[4]->setText(QLatin1Char('[') + QString::fromLatin1(encodings[doc->Encoding()]) + QLatin1Char(']'));
         const QString desc = FileTypeRow(doc->FileType()).Desc;
@@ -1506,6 +1511,7 @@ void THauptForm::ShowStatus(bool updateTabs)
     Action("ActionClose")->setEnabled(any);
     Action("ActionSelectDoc")->setEnabled(any);
     Action("ActionSaveAll")->setEnabled(anyModified);
+    UpdateProjectCommands();
     for (int i : {3, 4})
         m_panels[i]->setMinimumWidth(m_panels[i]->fontMetrics().horizontalAdvance(m_panels[i]->text()) + 10);
     const QString root = _("Root-Path") + QStringLiteral(": ") + m_htmPath;
@@ -1583,8 +1589,8 @@ QString THauptForm::AllFilesFilter() const
 void THauptForm::ShowAbout()
 {
     InfoDialog(_("Quelto") + QLatin1Char('|') + ProgVersName + ProgVersText + QStringLiteral(" - ") + ProgVersDate +
-               QStringLiteral("\r\n") + VersInfo.Copyright + QStringLiteral("\r\nE-Mail: ") +
-               QStringLiteral(QUELTO_CONTACT));
+               QStringLiteral("\r\n") + VersInfo.Copyright + QStringLiteral("\r\n") + _("E-Mail:") +
+               QLatin1Char(' ') + QStringLiteral(QUELTO_CONTACT));
 }
 
 // ---- keys -------------------------------------------------------------------------------
@@ -1617,7 +1623,8 @@ bool THauptForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && w->window() == this && !QApplication::activeModalWidget() && HandleKey(static_cast<QKeyEvent *>(event)))
+        if (w && w->window() == this && !QApplication::activeModalWidget()
+            && (HandleKey(static_cast<QKeyEvent *>(event)) || HandleExtraKey(static_cast<QKeyEvent *>(event))))
             return true;
     } else if (event->type() == QEvent::MouseButtonPress) {
         auto *w = qobject_cast<QWidget *>(watched);

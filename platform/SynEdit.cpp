@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using SB = QsciScintillaBase;
@@ -84,6 +86,13 @@ TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(th
     m_keyStrokes.SetDefaultEditorKeys();
     applyGutter();
 
+    // The line numbers' margin grows with the line count.
+    connect(m_sci, &QsciScintilla::linesChanged, this, [this] {
+        if (m_gutterVisible && m_gutterLineNumbers
+            && qMax(m_gutterDigits, int(QString::number(m_sci->lines()).size())) != m_gutterShownDigits)
+            applyGutter();
+    });
+    m_sci->viewport()->installEventFilter(this);
     connect(m_sci, &QsciScintilla::marginClicked, this,
             [this](int, int line, Qt::KeyboardModifiers) { emit GutterClicked(line + 1); });
     connect(m_sci, &QsciScintillaBase::SCN_PAINTED, this, &TSynEdit::Painted);
@@ -895,11 +904,14 @@ void TSynEdit::SetGutter(bool visible, bool showLineNumbers, bool leadingZeros, 
 
 void TSynEdit::applyGutter()
 {
+    const bool numbers = m_gutterVisible && m_gutterLineNumbers;
+    const int digits = numbers ? qMax(m_gutterDigits, int(QString::number(m_sci->lines()).size())) : 0;
+    m_gutterShownDigits = digits;
     m_sci->setMarginType(0, QsciScintilla::NumberMargin);
-    m_sci->setMarginLineNumbers(0, m_gutterVisible && m_gutterLineNumbers);
-    m_sci->setMarginWidth(0, m_gutterVisible && m_gutterLineNumbers
-                                 ? QString(m_gutterDigits + 1, u'9') : QString());
-    if (!(m_gutterVisible && m_gutterLineNumbers))
+    m_sci->setMarginLineNumbers(0, numbers);
+    if (numbers)
+        m_sci->setMarginWidth(0, QString(digits + 1, u'9'));
+    else
         m_sci->setMarginWidth(0, 0);
     m_sci->setMarginWidth(kBookmarkMargin, m_gutterVisible ? 14 : 0);
 }
@@ -969,7 +981,31 @@ void TSynEdit::SetTopLine(int line)
 
 int TSynEdit::LinesInWindow() const { return int(send(SB::SCI_LINESONSCREEN)); }
 
-void TSynEdit::EnsureCursorVisible() { send(SB::SCI_SCROLLCARET); }
+void TSynEdit::EnsureCursorVisible()
+{
+    // Before the view is shown with its width, Scintilla would scroll the caret's column to the
+    // left edge: the line is then shown from its start once the view is laid out.
+    if (!m_sci->isVisible() || m_sci->viewport()->width() < 4 * QFontMetrics(m_font).averageCharWidth()) {
+        send(SB::SCI_SETXOFFSET, 0);
+        m_scrollCaretPending = true;
+        return;
+    }
+    send(SB::SCI_SCROLLCARET);
+}
+
+bool TSynEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scrollCaretPending && watched == m_sci->viewport()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && m_sci->isVisible()) {
+        m_scrollCaretPending = false;
+        // After the layout passes that the showing started.
+        QTimer::singleShot(0, this, [this] {
+            send(SB::SCI_SETXOFFSET, 0);
+            send(SB::SCI_SCROLLCARET);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 // ---- highlighter -----------------------------------------------------------
 

@@ -219,6 +219,9 @@ signals:
     void GutterClicked(int line);
     void MouseDown(Qt::MouseButton button, const TBufferCoord &pos);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     friend class SynSciWidget;
     long send(unsigned msg, unsigned long wParam = 0, long lParam = 0) const;
@@ -260,4 +263,6 @@ private:
     TBufferCoord m_popupCaret;
     TBufferCoord m_lastCaret;
     bool m_lastInsertMode = true;
+    int m_gutterShownDigits = 0;   // digits the line-number margin is sized for
+    bool m_scrollCaretPending = false; // the caret is to be scrolled into view once laid out
 };
