@@ -1,5 +1,6 @@
-// Restarter NAME [ARGUMENT ...]: waits until the program NAME (beside the restarter) has
-// ended, then starts it again with the arguments, unchanged. Exit status: 0 when started
+// Restarter [-pid:N] NAME [ARGUMENT ...]: waits until the program NAME (beside the restarter)
+// has ended, then starts it again with the arguments, unchanged. With -pid:N it waits for that
+// process of NAME only, so that other instances of the program do not hold the restart. Exit status: 0 when started
 // (or nothing to do), 1 when the program could not be started, 2 when it did not end.
 
 #include "restarter/RestarterUtils.h"
@@ -24,6 +25,9 @@ int main(int argc, char *argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
+    const qint64 waitPid = args.isEmpty() ? 0 : RestarterUtils::WaitPidOption(args.first());
+    if (waitPid > 0)
+        args.removeFirst();
     if (args.isEmpty())
         return 0;
 
@@ -39,7 +43,8 @@ int main(int argc, char *argv[])
     bool running = true;
     for (int test = 0; test < kMaxTests && running; ++test) {
         QThread::msleep(kPauseMs);
-        running = RestarterUtils::IsProgramRunning(target);
+        running = waitPid > 0 ? RestarterUtils::IsProcessRunning(waitPid, target)
+                              : RestarterUtils::IsProgramRunning(target);
     }
     if (running) {
         RestarterUtils::ShowError(QStringLiteral("Automatic restart of %1 failed!\nTry manually!").arg(name));

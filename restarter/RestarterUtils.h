@@ -14,6 +14,13 @@ QString JoinPath(const QString &folder, const QString &name);
 // as /proc/<pid>/exe names it; processes we may not look at are skipped).
 bool IsProgramRunning(const QString &programFile);
 
+// True while the process pid runs the program file (a process that ended, or whose id now
+// runs another program, does not count).
+bool IsProcessRunning(qint64 pid, const QString &programFile);
+
+// The value of a leading "-pid:N" argument; 0 when the argument is not one.
+qint64 WaitPidOption(const QString &argument);
+
 // The error dialog: caption "Restarter", OK, centred, above all windows. With
 // $QUELTO_RESTARTER_QUIET set the text goes to standard error instead.
 void ShowError(const QString &text);

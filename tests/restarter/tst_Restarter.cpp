@@ -55,6 +55,7 @@ private slots:
     void noArgumentEndsSilently();
     void programThatCannotStartFails();
     void editorStillRunningFails();
+    void waitsForTheGivenEditorOnly();
 
 private:
     bool startRestarter(const QStringList &args);
@@ -64,6 +65,7 @@ private:
     QString m_record;
     QProcess m_restarter;
     QProcess m_editor;
+    QProcess m_secondEditor;
 };
 
 void tst_Restarter::init()
@@ -81,6 +83,10 @@ void tst_Restarter::init()
 
 void tst_Restarter::cleanup()
 {
+    if (m_secondEditor.state() != QProcess::NotRunning) {
+        m_secondEditor.closeWriteChannel();
+        m_secondEditor.waitForFinished(10000);
+    }
     if (m_editor.state() != QProcess::NotRunning) {
         m_editor.kill();
         m_editor.waitForFinished();
@@ -181,6 +187,24 @@ void tst_Restarter::editorStillRunningFails()
     const QString err = QString::fromLocal8Bit(m_restarter.readAllStandardError());
     QVERIFY2(err.contains(QLatin1String("Automatic restart of fakeedit failed!\nTry manually!")), qPrintable(err));
     QVERIFY(!QFile::exists(m_record));
+}
+
+void tst_Restarter::waitsForTheGivenEditorOnly()
+{
+    // Two editors of the same program file, e.g. with different settings files.
+    const QString file = m_dir->filePath(QStringLiteral("fakeedit"));
+    QVERIFY(startFakeEditor(file));
+    m_secondEditor.start(file, {QLatin1String(kWaitOption)});
+    QVERIFY(m_secondEditor.waitForStarted());
+    QVERIFY(startRestarter({QStringLiteral("-pid:%1").arg(m_editor.processId()), QStringLiteral("fakeedit"),
+                            QStringLiteral("-lang:hu")}));
+    QVERIFY(!QTest::qWaitFor([&]() { return QFile::exists(m_record); }, 400));
+    m_editor.closeWriteChannel();
+    QTRY_COMPARE_WITH_TIMEOUT(m_editor.state(), QProcess::NotRunning, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(TestSupport::readAll(m_record), QByteArray("[-lang:hu]\n"), 10000);
+    QCOMPARE(m_secondEditor.state(), QProcess::Running);
+    QTRY_COMPARE_WITH_TIMEOUT(m_restarter.state(), QProcess::NotRunning, 30000);
+    QCOMPARE(m_restarter.exitCode(), 0);
 }
 
 int main(int argc, char *argv[])
