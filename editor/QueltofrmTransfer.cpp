@@ -6,6 +6,7 @@
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/dialogs/ShowMemo.h"
 #include "platform/SynEdit.h"
@@ -29,9 +30,11 @@ constexpr quint16 kF9 = 0x78;
 
 void THauptForm::CreateTransferCommands()
 {
-    m_ftp = std::make_unique<TExtFtp>(AppPath, QStringLiteral("vesmarkroot.pem"), QStringLiteral("vesmark.crt"),
+    // The client certificate files lie in the program folder.
+    m_ftp = std::make_unique<TExtFtp>(PrgPath, QStringLiteral("vesmarkroot.pem"), QStringLiteral("vesmark.crt"),
                                       QStringLiteral("vesmark.key"), QString());
     m_transferStatus = new TTransferStatus(this);
+    m_transferStatus->LoadFromIni(IniName, QStringLiteral("TransferStatus"));
     m_transferLog = std::make_unique<TTransferLog>();
     m_transferLog->LogName = LogName;
     m_transferLog->UseLog = Settings.Config.UseLogFile;
@@ -47,6 +50,7 @@ void THauptForm::CreateTransferCommands()
     env.Window = this;
     env.CancelHandle = this;
     env.Caption = windowTitle();
+    env.IniName = IniName;
     env.ActiveFile = [this] {
         const TMDIForm *doc = ActiveDocument();
         return doc ? doc->TextName() : QString();

@@ -6,6 +6,8 @@
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/IniFileUtils.h"
+#include "publishing/TransferStat.h"
 #include "platform/SynEditKeyCmds.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
@@ -50,6 +52,7 @@ private slots:
     void findDialogTakesTheKeyboard();
     void reopenedCaretShowsItsLineFromTheLeft();
     void gutterWidensWithLineCount();
+    void transferWindowsKeepTheirSettings();
     void everyTextInTheInterfaceLanguage_data();
     void everyTextInTheInterfaceLanguage();
 
@@ -377,6 +380,43 @@ void TestQueltofrmWindow::gutterWidensWithLineCount()
     QVERIFY2(wide >= small + digitWidth, qPrintable(QStringLiteral("%1 -> %2").arg(small).arg(wide)));
     ed->SetText("x");
     QCOMPARE(sci->marginWidth(0), small);
+}
+
+void TestQueltofrmWindow::transferWindowsKeepTheirSettings()
+{
+    QFile ini(m_program->IniFile());
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("[TransferStatus]\r\nLeft=77\r\nTop=66\r\nWidth=520\r\nHeight=330\r\n"
+              "[TransferFilter]\r\nHistory0=*.css\r\nHistory1=*.png\r\n");
+    ini.close();
+    {
+        THauptForm *form = start({file("a.html")});
+        QVERIFY(form);
+        auto *status = form->findChild<TTransferStatus *>();
+        QVERIFY(status);
+        QCOMPARE(status->pos(), QPoint(77, 66));
+        // The transfer dialog offers the stored filters.
+        TProjectInfo *project = form->Projects()->ActProject();
+        project->TransferMode = tmDirect;
+        project->ProjPath = m_dir->filePath("web/");
+        project->RemotePath = m_dir->filePath("dest/");
+        form->ShowStatus(false);
+        QStringList filters;
+        TransferDialogDriver::OnNextModal([&filters](QWidget *modal) {
+            for (QComboBox *c : modal->findChildren<QComboBox *>())
+                for (int i = 0; i < c->count(); ++i)
+                    filters << c->itemText(i);
+            modal->close();
+        });
+        form->Action("ActionTransfer")->trigger();
+        QVERIFY2(filters.contains("*.css") && filters.contains("*.png"), qPrintable(filters.join(',')));
+        status->move(140, 120);
+        m_program->Stop();
+    }
+    const auto stored = TUnicodeIniFile::CreateForRead(m_program->IniFile());
+    QCOMPARE(stored->ReadInteger("TransferStatus", "Left", 0), 140);
+    QCOMPARE(stored->ReadInteger("TransferStatus", "Top", 0), 120);
+    QCOMPARE(stored->ReadString("TransferFilter", "History0", ""), QString("*.css"));
 }
 
 namespace {
