@@ -4,6 +4,7 @@
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
 #include "foundation/InitProg.h"
+#include "foundation/dialogs/ScreenFit.h"
 #include "platform/PosixSignals.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ bool TQueltoProgram::Start(const QStringList &args)
     InitQueltoTranslation(args);
     QApplication::setApplicationName(QStringLiteral("Lindaro"));
     MainToolBar::UseProgramIconTheme();
+    ScreenFit::KeepDialogsOnScreen();
 
     m_mainForm = std::make_unique<THauptForm>(args);
     if (!m_mainForm->Init())

@@ -55,6 +55,7 @@ public:
     QFileSystemModel *FileModel = nullptr;
     QComboBox *cbxSelectedDir = nullptr;
     QLabel *laVolHint = nullptr;
+    QLabel *laPrompt = nullptr; // the question of Execute
     QCheckBox *cbxFiles = nullptr;
     QToolButton *spbHome = nullptr;
     QToolButton *spbUp = nullptr;
@@ -71,6 +72,7 @@ private:
     void goUp();
     void goHome();
     void showFiles(bool on);
+    void showCurrentFolder();
     void updateVolume(const QString &dir);
     void saveToIni();
 
@@ -79,6 +81,7 @@ private:
     QString m_iniSection;
     QStringList m_dirList;
     bool m_navigating = false;
+    bool m_scrollPending = false; // scroll to the chosen folder as the model loads it
 };
 
 bool ExecuteShellDirDialog(const QString &title, bool hidden, bool fileView, bool zipAsFiles,

@@ -7,6 +7,7 @@
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
+#include "foundation/dialogs/ShellDirDlg.h"
 #include "publishing/TransferStat.h"
 #include "platform/SynEditKeyCmds.h"
 #include "support/TestProgram.h"
@@ -19,6 +20,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QTreeView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +56,10 @@ private slots:
     void reopenedCaretShowsItsLineFromTheLeft();
     void gutterWidensWithLineCount();
     void transferWindowsKeepTheirSettings();
+    void projectDialogStaysOnScreen_data();
+    void projectDialogStaysOnScreen();
+    void folderPickerAsksInItsBody();
+    void explorerOpensOnTheProjectFolder();
     void everyTextInTheInterfaceLanguage_data();
     void everyTextInTheInterfaceLanguage();
 
@@ -380,6 +387,87 @@ void TestQueltofrmWindow::gutterWidensWithLineCount()
     QVERIFY2(wide >= small + digitWidth, qPrintable(QStringLiteral("%1 -> %2").arg(small).arg(wide)));
     ed->SetText("x");
     QCOMPARE(sci->marginWidth(0), small);
+}
+
+void TestQueltofrmWindow::projectDialogStaysOnScreen_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("direct") << 1;
+    QTest::newRow("FTP") << 2;
+}
+
+void TestQueltofrmWindow::projectDialogStaysOnScreen()
+{
+    QFETCH(int, mode);
+    THauptForm *form = start({file("a.html")});
+    QVERIFY(form);
+    const QRect area = form->screen()->availableGeometry();
+    QRect dialogRect;
+    QRect okRect;
+    bool okVisible = false;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        auto *rb = modal->findChild<QAbstractButton *>(QStringLiteral("rbTransfer%1").arg(mode));
+        if (rb)
+            rb->click();
+        // Grown by the chosen page, then fitted.
+        QTest::qWaitFor([&] { return area.contains(modal->frameGeometry()); }, 3000);
+        dialogRect = modal->frameGeometry();
+        if (QAbstractButton *ok = button(modal, "OK")) {
+            okVisible = ok->isVisible() && !ok->visibleRegion().isEmpty();
+            okRect = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        }
+        qobject_cast<QDialog *>(modal)->reject();
+    });
+    form->Projects()->EditProject(QPoint(area.left() + 40, area.bottom() - 50));
+    QVERIFY2(area.contains(dialogRect), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                      .arg(dialogRect.x()).arg(dialogRect.y())
+                                                      .arg(dialogRect.width()).arg(dialogRect.height())
+                                                      .arg(area.width()).arg(area.height())));
+    QVERIFY(okVisible);
+    QVERIFY(area.contains(okRect));
+}
+
+void TestQueltofrmWindow::folderPickerAsksInItsBody()
+{
+    // A folder deep below many others: the picker must scroll to it.
+    for (int i = 0; i < 60; ++i)
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("tree/f%1").arg(i, 2, 10, QLatin1Char('0')))));
+    const QString chosen = m_dir->filePath("tree/f55");
+    THauptForm *form = start({file("a.html")});
+    QVERIFY(form);
+    QString prompt;
+    bool chosenInView = false;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        if (auto *label = modal->findChild<QLabel *>("laPrompt"))
+            prompt = label->isVisible() ? label->text() : QString();
+        auto *tree = modal->findChild<QTreeView *>("ShellTreeView");
+        if (tree) {
+            QTest::qWaitFor([&] {
+                const QRect r = tree->visualRect(tree->currentIndex());
+                return r.isValid() && tree->viewport()->rect().contains(r.center());
+            }, 5000);
+            const QRect r = tree->visualRect(tree->currentIndex());
+            chosenInView = r.isValid() && tree->viewport()->rect().contains(r.center());
+        }
+        qobject_cast<QDialog *>(modal)->reject();
+    });
+    QString dir = chosen;
+    ExecuteShellDirDialog(QStringLiteral("Root directory for projects"), false, true, QString(), dir);
+    QCOMPARE(prompt, QString("Root directory for projects"));
+    QVERIFY(chosenInView);
+}
+
+void TestQueltofrmWindow::explorerOpensOnTheProjectFolder()
+{
+    THauptForm *form = start();
+    QVERIFY(form);
+    const QString web = m_dir->filePath("web");
+    QVERIFY(QDir().mkpath(web));
+    TProjectInfo *project = form->Projects()->ActProject();
+    QVERIFY(project);
+    project->ProjPath = web + QLatin1Char('/');
+    form->Projects()->OpenProject(form->ProjectIndex);
+    QCOMPARE(form->ExplorerFolder(), web);
 }
 
 void TestQueltofrmWindow::transferWindowsKeepTheirSettings()
