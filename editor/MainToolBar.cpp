@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <iterator>
+
 namespace MainToolBar {
 
 namespace {
@@ -83,6 +85,15 @@ void UseProgramIconTheme()
 QIcon ThemeIcon(const char *name)
 {
     return QIcon::fromTheme(QString::fromLatin1(name));
+}
+
+QIcon FileTypeIcon(int fileType)
+{
+    static const char *const names[] = {"text-html", "text-css", "application-javascript", "application-x-php",
+                                        "text-x-script", "application-x-perl", "text-plain"};
+    if (fileType < 0 || fileType >= int(std::size(names)))
+        return QIcon();
+    return ThemeIcon(names[fileType]);
 }
 
 int Fill(QToolBar *bar, const QObject &owner)

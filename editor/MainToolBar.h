@@ -27,6 +27,10 @@ void UseProgramIconTheme();
 // The icon of a table row's name; a null icon when the theme has none.
 QIcon ThemeIcon(const char *name);
 
+// The icon of a file type's tabs (HTML, CSS, JS, PHP, VBS, PL, Text by index); null when the
+// theme has none.
+QIcon FileTypeIcon(int fileType);
+
 // Fills bar from the table with the actions found below owner by object name; rows whose
 // action does not exist (yet) are skipped. Returns the number of buttons.
 int Fill(QToolBar *bar, const QObject &owner);

@@ -1,5 +1,6 @@
 #include "editor/Queltofrm.h"
 #include "editor/FindReplDlg.h"
+#include "editor/MainToolBar.h"
 #include "editor/insert/InsertDialogs.h"
 #include "editor/insert/URLDialog.h"
 #include "editor/TransferDriver.h"
@@ -193,7 +194,11 @@ void TFileTabBar::paintEvent(QPaintEvent *)
         const TTabInfo info = Info(i);
         // The file-type glyph.
         const QRect icon(origin.x() + 4, origin.y() + 1, 12, 12);
-        p.fillRect(icon, fileTypeColor(tabData(i).isValid() ? info.FileType : ftNone));
+        const QIcon typeIcon = MainToolBar::FileTypeIcon(tabData(i).isValid() ? int(info.FileType) : -1);
+        if (typeIcon.isNull())
+            p.fillRect(icon, fileTypeColor(tabData(i).isValid() ? info.FileType : ftNone));
+        else
+            typeIcon.paint(&p, QRect(icon.left() - 2, icon.top() - 2, 16, 16));
         if (IsModified && IsModified(i)) {
             QPainterPath tri;
             const int x = icon.left();

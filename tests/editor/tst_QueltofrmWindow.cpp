@@ -243,6 +243,9 @@ void TestQueltofrmWindow::mainToolBarHasIconButtons()
         expected << QString::fromLatin1(row.Action);
     QCOMPARE(shown, expected);
     QCOMPARE(shown.size(), 18);
+    // The tabs draw their file type's icon from the same theme.
+    for (int t = 0; t < FileTypeCount; ++t)
+        QVERIFY2(!MainToolBar::FileTypeIcon(t).isNull(), qPrintable(QString::number(t)));
 
     auto *undo = doc->findChild<QAction *>("actUndo");
     QCOMPARE(MainToolBar::ToolTip(undo), QString("Undo (Alt+Backspace)"));
