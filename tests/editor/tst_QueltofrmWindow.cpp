@@ -585,8 +585,20 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
 {
     QFETCH(QString, lang);
     QFETCH(QString, viewMenu);
+    QVERIFY(QDir().mkpath(m_dir->filePath("web/sub")));
     THauptForm *form = start({file("a.html"), file("b.css", "p{}\r\n"), "-lang:" + lang});
     QVERIFY(form);
+    // Qt's own file views: the type of a folder in the explorer's file list.
+    const QString folderType = GnuGetText::dgettext(QStringLiteral("Runtime10"), "Folder");
+    QVERIFY(folderType != "Folder");
+    QTRY_VERIFY([&] {
+        QAbstractItemModel *model = form->FileList()->model();
+        const QModelIndex root = form->FileList()->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r)
+            if (model->index(r, 0, root).data().toString() == "sub")
+                return model->index(r, 2, root).data().toString() == folderType;
+        return false;
+    }());
     QStringList texts;
     QSet<const QObject *> seen;
     collectTexts(form, texts, seen);
