@@ -61,6 +61,11 @@ bool StartRestarter(const QString &restarterFile, const QString &programFile, co
         arguments << QStringLiteral("-pid:") + QString::number(waitPid);
     arguments << QFileInfo(programFile).fileName() << args;
     process.setArguments(arguments);
+    // The restarter has no catalogues: its messages come along in the interface language.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUELTO_RESTART_FAILED_TEXT"), _("Automatic restart of %s failed!\nTry manually!"));
+    env.insert(QStringLiteral("QUELTO_RESTART_NOT_STARTED_TEXT"), _("The program %s could not be started."));
+    process.setProcessEnvironment(env);
     if (!process.startDetached()) {
         if (error)
             *error = process.errorString();

@@ -15,6 +15,9 @@
 namespace {
 
 const int kMaxTests = 100;    // 10 seconds
+// Texts in the editor's interface language, passed by the editor.
+const char kFailedText[] = "QUELTO_RESTART_FAILED_TEXT";
+const char kNotStartedText[] = "QUELTO_RESTART_NOT_STARTED_TEXT";
 const int kPauseMs = 100;
 
 } // namespace
@@ -47,15 +50,22 @@ int main(int argc, char *argv[])
                               : RestarterUtils::IsProgramRunning(target);
     }
     if (running) {
-        RestarterUtils::ShowError(QStringLiteral("Automatic restart of %1 failed!\nTry manually!").arg(name));
+        RestarterUtils::ShowError(RestarterUtils::MessageText(
+            kFailedText, QStringLiteral("Automatic restart of %s failed!\nTry manually!"), name));
         return 2;
     }
 
     QProcess process;
     process.setProgram(target);
     process.setArguments(args);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QLatin1String(kFailedText));
+    env.remove(QLatin1String(kNotStartedText));
+    process.setProcessEnvironment(env);
     if (!process.startDetached()) {
-        RestarterUtils::ShowError(QStringLiteral("The program %1 could not be started.\n%2").arg(name, process.errorString()));
+        RestarterUtils::ShowError(RestarterUtils::MessageText(
+                                      kNotStartedText, QStringLiteral("The program %s could not be started."), name) +
+                                  QLatin1Char('\n') + process.errorString());
         return 1;
     }
     return 0;

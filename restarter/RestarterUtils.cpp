@@ -79,6 +79,16 @@ bool IsProgramRunning(const QString &programFile)
     return false;
 }
 
+QString MessageText(const char *variable, const QString &english, const QString &name)
+{
+    QString text = qEnvironmentVariable(variable);
+    if (text.count(QLatin1String("%s")) != 1)
+        text = english;
+    // Replaced once, never scanned again: a name with "%" stays as it is.
+    const qsizetype at = text.indexOf(QLatin1String("%s"));
+    return at < 0 ? text : text.left(at) + name + text.mid(at + 2);
+}
+
 void ShowError(const QString &text)
 {
     if (qEnvironmentVariableIsSet("QUELTO_RESTARTER_QUIET") || !qobject_cast<QApplication *>(QCoreApplication::instance())) {

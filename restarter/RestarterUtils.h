@@ -21,6 +21,11 @@ bool IsProcessRunning(qint64 pid, const QString &programFile);
 // The value of a leading "-pid:N" argument; 0 when the argument is not one.
 qint64 WaitPidOption(const QString &argument);
 
+// The text of a message: the translation the editor passed in the environment variable when
+// it holds exactly one "%s", else the English text; "%s" then becomes name.
+// ("QUELTO_X" = "Neustart von %s fehlgeschlagen!", ..., "Quelto") -> "Neustart von Quelto fehlgeschlagen!"
+QString MessageText(const char *variable, const QString &english, const QString &name);
+
 // The error dialog: caption "Restarter", OK, centred, above all windows. With
 // $QUELTO_RESTARTER_QUIET set the text goes to standard error instead.
 void ShowError(const QString &text);

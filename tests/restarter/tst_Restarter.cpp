@@ -56,6 +56,8 @@ private slots:
     void programThatCannotStartFails();
     void editorStillRunningFails();
     void waitsForTheGivenEditorOnly();
+    void messagesInTheEditorsLanguage_data();
+    void messagesInTheEditorsLanguage();
 
 private:
     bool startRestarter(const QStringList &args);
@@ -205,6 +207,34 @@ void tst_Restarter::waitsForTheGivenEditorOnly()
     QCOMPARE(m_secondEditor.state(), QProcess::Running);
     QTRY_COMPARE_WITH_TIMEOUT(m_restarter.state(), QProcess::NotRunning, 30000);
     QCOMPARE(m_restarter.exitCode(), 0);
+}
+
+void tst_Restarter::messagesInTheEditorsLanguage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("translation passed by the editor")
+        << "Das Programm %s konnte nicht gestartet werden." << "Das Programm missing-editor konnte nicht gestartet werden.";
+    QTest::newRow("a text without its placeholder is not used")
+        << "Das Programm konnte nicht gestartet werden." << "The program missing-editor could not be started.";
+    QTest::newRow("two placeholders are not used")
+        << "%s %s" << "The program missing-editor could not be started.";
+}
+
+void tst_Restarter::messagesInTheEditorsLanguage()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUELTO_RESTART_NOT_STARTED_TEXT"), text);
+    env.insert(QStringLiteral("QUELTO_RESTARTER_QUIET"), QStringLiteral("1"));
+    m_restarter.setProcessEnvironment(env);
+    m_restarter.start(m_dir->filePath(QStringLiteral("Restarter")), {QStringLiteral("missing-editor")});
+    QVERIFY(m_restarter.waitForStarted());
+    QVERIFY(m_restarter.waitForFinished(30000));
+    QCOMPARE(m_restarter.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(m_restarter.readAllStandardError());
+    QVERIFY2(err.contains(expected), qPrintable(err));
 }
 
 int main(int argc, char *argv[])
