@@ -635,6 +635,17 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
     QVERIFY(!modalTexts.isEmpty());
     bad = untranslated(modalTexts);
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(" | ")));
+    // The message about characters the project's encoding cannot store, and its caption.
+    QString message, caption;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        message = TransferDialogDriver::MessageText(modal);
+        caption = modal->windowTitle();
+        modal->close();
+    });
+    QVERIFY(form->OpenFile(file("u.html", "<p>\xC5\x91</p>\r\n")));
+    QVERIFY2(!message.isEmpty() && untranslated({message, caption}).isEmpty()
+                 && !message.startsWith("The text of"),
+             qPrintable(caption + ": " + message));
     // Dates in the interface language: the about box names the program file's date.
     QVERIFY(QLocale().name().startsWith(lang));
 }
