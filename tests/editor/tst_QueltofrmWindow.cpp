@@ -623,7 +623,9 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
         FindReplDialog()->close();
     }
     QStringList modalTexts;
-    auto inspect = [&modalTexts](QWidget *modal) {
+    int inspected = 0;
+    auto inspect = [&modalTexts, &inspected](QWidget *modal) {
+        ++inspected;
         QSet<const QObject *> s;
         collectTexts(modal, modalTexts, s);
         modal->close();
@@ -632,7 +634,16 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
     form->Action("ActionAbout")->trigger();
     TransferDialogDriver::OnNextModal(inspect);
     form->Projects()->EditProject(QPoint(50, 50));
-    QVERIFY(!modalTexts.isEmpty());
+    TransferDialogDriver::OnNextModal(inspect);
+    form->Action("ActionDictionaries")->trigger();
+    TProjectInfo *project = form->Projects()->ActProject();
+    project->TransferMode = tmDirect;
+    project->ProjPath = m_dir->filePath("web/");
+    project->RemotePath = m_dir->filePath("dest/");
+    form->ShowStatus(false);
+    TransferDialogDriver::OnNextModal(inspect);
+    form->Action("ActionTransfer")->trigger();
+    QCOMPARE(inspected, 4); // about box, project, dictionaries and transfer dialogs
     bad = untranslated(modalTexts);
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(" | ")));
     // The message about characters the project's encoding cannot store, and its caption.
