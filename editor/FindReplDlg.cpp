@@ -2,6 +2,7 @@
 
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
+#include "foundation/WinUtils.h"
 #include "platform/SynEdit.h"
 
 #include <QApplication>
@@ -208,6 +209,7 @@ void TFindReplDialog::LoadFromIni(const QString &iniName)
         l.combo->setEditText(text);
     }
     move(ini->ReadInteger(kPos, QStringLiteral("Left"), x()), ini->ReadInteger(kPos, QStringLiteral("Top"), y()));
+    m_placed = m_placed || ini->ValueExists(kPos, QStringLiteral("Left"));
     cbAutoclose->setChecked(ini->ReadBool(kPos, QStringLiteral("AutoClose"), false));
 }
 
@@ -287,13 +289,22 @@ bool TFindReplDialog::Execute(bool replace)
     m_repeat = false;
     updateButtons();
     adjustSize();
-    if (isVisible()) {
-        raise();
-        activateWindow();
-    } else {
+    if (!isVisible()) {
+        // Never placed: over the window it searches, not at the screen's corner.
+        if (!m_placed) {
+            if (QWidget *over = QApplication::activeWindow() ? QApplication::activeWindow() : MainForm())
+                move(over->geometry().center() - QPoint(width() / 2, height() / 2));
+            m_placed = true;
+        }
         show();
+        FitFormToWorkArea(this);
     }
+    // Typing goes into the search text, Escape closes.
+    raise();
+    activateWindow();
     cbxSearch->setFocus();
+    if (QLineEdit *edit = cbxSearch->lineEdit())
+        edit->selectAll();
     return true;
 }
 

@@ -76,6 +76,7 @@ private:
     bool m_replace = false;
     bool m_repeat = false;
     bool m_keep = false; // there is something to store
+    bool m_placed = false; // a position was given (settings) or chosen once
 };
 
 // The question before each single replacement.

@@ -498,6 +498,8 @@ void TProjectCommands::OpenProject(int index, bool newDocument)
     m_form.m_htmPath = p->ProjPath.isEmpty() ? AddPathDelimiter(m_form.Settings.Config.StdPath) : p->ProjPath;
     if (QFileInfo(m_form.m_htmPath).isDir())
         QDir::setCurrent(m_form.m_htmPath);
+    // The explorer starts on the project's folder (the active file's folder follows below).
+    m_form.ShowFolderInTree(m_form.m_htmPath);
     m_form.IdList.Clear();
     SelectSpellLanguage(p->LangId);
 

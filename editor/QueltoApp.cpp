@@ -1,8 +1,10 @@
 #include "editor/QueltoApp.h"
 
+#include "editor/MainToolBar.h"
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
 #include "foundation/InitProg.h"
+#include "foundation/dialogs/ScreenFit.h"
 #include "platform/PosixSignals.h"
 
 #include <QApplication>
@@ -19,6 +21,8 @@ bool TQueltoProgram::Start(const QStringList &args)
     AppSubDir = QStringLiteral("Koltrane");
     InitQueltoTranslation(args);
     QApplication::setApplicationName(QStringLiteral("Lindaro"));
+    MainToolBar::UseProgramIconTheme();
+    ScreenFit::KeepDialogsOnScreen();
 
     m_mainForm = std::make_unique<THauptForm>(args);
     if (!m_mainForm->Init())

@@ -26,5 +26,9 @@ private:
 // Chooses and activates the interface language for the given program arguments.
 void InitQueltoTranslation(const QStringList &args);
 
+// Makes the locale of the interface language (a code such as "de") the default for dates and
+// numbers; the system's locale when it has that language.
+void UseInterfaceLocale(const QString &langCode);
+
 // main(): returns the exit status.
 int RunQuelto(int argc, char *argv[]);

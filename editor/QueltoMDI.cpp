@@ -1,5 +1,6 @@
 #include "editor/QueltoMDI.h"
 
+#include "editor/MainToolBar.h"
 #include "editor/SynEditSpell.h"
 #include "editor/insert/ConvertActions.h"
 #include "editor/insert/HtmlActions.h"
@@ -33,6 +34,9 @@
 namespace {
 
 constexpr int kTagNextMisspelling = 2030, kTagAddWord = 2031;
+// The editing commands' numbers in the key table.
+constexpr int kTagUndo = 2014, kTagRedo = 2015, kTagCut = 2016, kTagCopy = 2017, kTagPaste = 2018,
+              kTagColumnMode = 4421, kTagSelectWord = 4422, kTagSelectPath = 4425;
 constexpr int kTagUppercase = 2020, kTagLowercase = 2021, kTagUtf8 = 2033, kTagUtf16Le = 2034,
               kTagUtf16Be = 2035, kTagAnsi = 2036, kTagPrevious = 4419, kTagNext = 4420;
 
@@ -296,6 +300,7 @@ TMDIForm::TMDIForm(TMainWindowLink *mainWindow, TFileTypes fileType, QWidget *ex
     createActions();
     createToolBars();
     createMenus();
+    MainToolBar::Fill(m_tbMain, *this);
     layout->addWidget(m_lokPanel);
     layout->addWidget(m_pcTools);
     layout->addWidget(m_textBuffer, 1);
@@ -305,6 +310,7 @@ TMDIForm::TMDIForm(TMainWindowLink *mainWindow, TFileTypes fileType, QWidget *ex
     m_docId = m_main ? m_main->GetId() : 0;
     m_textLangId = 0;
     m_formSet = QLocale::system();
+    enableSpelling();
 
     SelectTemplateFolder = [](const QString &startDir, const QString &homeDir) {
         QString dir = startDir;
@@ -357,21 +363,21 @@ void TMDIForm::createActions()
         return a;
     };
     TSynEdit *ed = m_textBuffer;
-    QAction *undo = add("&Undo", 0, quint16(scAlt | VK::Back), "Edit", "Undo the last change", [ed] { ed->Undo(); });
+    QAction *undo = add("&Undo", kTagUndo, quint16(scAlt | VK::Back), "Edit", "Undo the last change", [ed] { ed->Undo(); });
     undo->setObjectName(QStringLiteral("actUndo"));
-    add("&Redo", 0, quint16(scShift | scAlt | VK::Back), "Edit", "Redo the last undone change", [ed] { ed->Redo(); })
+    add("&Redo", kTagRedo, quint16(scShift | scAlt | VK::Back), "Edit", "Redo the last undone change", [ed] { ed->Redo(); })
         ->setObjectName(QStringLiteral("actRedo"));
-    add("&Cut", 0, 0, "Edit", "Cut the selection", [this, ed] { ed->CutToClipboard(); UpdateControls(); })
+    add("&Cut", kTagCut, 0, "Edit", "Cut the selection", [this, ed] { ed->CutToClipboard(); UpdateControls(); })
         ->setObjectName(QStringLiteral("actCut"));
-    add("C&opy", 0, 0, "Edit", "Copy the selection", [this, ed] { ed->CopyToClipboard(); UpdateControls(); })
+    add("C&opy", kTagCopy, 0, "Edit", "Copy the selection", [this, ed] { ed->CopyToClipboard(); UpdateControls(); })
         ->setObjectName(QStringLiteral("actCopy"));
-    add("&Insert", 0, 0, "Edit", "Paste from the clipboard", [ed] { ed->PasteFromClipboard(); })
+    add("&Insert", kTagPaste, 0, "Edit", "Paste from the clipboard", [ed] { ed->PasteFromClipboard(); })
         ->setObjectName(QStringLiteral("actPaste"));
-    QAction *columnMode = add("Colu&mn mode", 0, VK::F1 + 3, "Edit", "Column selection",
+    QAction *columnMode = add("Colu&mn mode", kTagColumnMode, VK::F1 + 3, "Edit", "Column selection",
                               [ed] { ed->SetSelectionMode(smColumn); });
     columnMode->setObjectName(QStringLiteral("actColumnMode"));
     QueltoAction::SetSecondShortCut(columnMode, quint16(scShift | scCtrl | 'C'));
-    add("&Select word", 0, quint16(scCtrl | 'W'), "Edit", "Select the word at the cursor", [ed] { ed->ExecuteCommand(ecSelWord); })
+    add("&Select word", kTagSelectWord, quint16(scCtrl | 'W'), "Edit", "Select the word at the cursor", [ed] { ed->ExecuteCommand(ecSelWord); })
         ->setObjectName(QStringLiteral("actSelectWord"));
     auto caseCmd = [ed](bool upper) {
         const int start = ed->SelStart();
@@ -419,7 +425,7 @@ void TMDIForm::createActions()
         a->setData(int(enc));
         m_encodingGroup->addAction(a);
     }
-    add("Select file &path", 0, 0, "Edit", "Show the document's folder in the folder tree",
+    add("Select file &path", kTagSelectPath, 0, "Edit", "Show the document's folder in the folder tree",
         [this] { if (m_main) m_main->ShowFolderInTree(m_textPath); })
         ->setObjectName(QStringLiteral("actSelectPath"));
 }
@@ -441,10 +447,7 @@ void TMDIForm::createToolBars()
     lp->setContentsMargins(0, 0, 0, 0);
     m_tbMain = new QToolBar(m_lokPanel);
     m_tbMain->setObjectName(QStringLiteral("tbMain"));
-    m_tbMain->setIconSize(QSize(26, 26));
-    for (const char *name : {"actUndo", "actRedo", "actCut", "actCopy", "actPaste", "actColumnMode",
-                             "actUppercase", "actLowercase", "actPrevious", "actNext"})
-        m_tbMain->addAction(findChild<QAction *>(QString::fromLatin1(name)));
+    // Its buttons are added once every action exists (MainToolBar::Fill).
     lp->addWidget(m_tbMain);
     m_lokPanel->hide();
 
@@ -911,8 +914,19 @@ void TMDIForm::formActivate()
 {
     UpdateText();
     m_tbOrg = m_textBuffer->mapToGlobal(QPoint(0, 0));
+    enableSpelling();
     UpdateControls();
     m_textBuffer->setFocus();
+}
+
+void TMDIForm::enableSpelling()
+{
+    // Only where the checker looks: HTML and text documents.
+    const bool on = m_docId > 0 && spellingDocument() && m_main && m_main->SpellChecker();
+    for (int tag : {kTagNextMisspelling, kTagAddWord}) {
+        if (QAction *a = ActionByTag(tag))
+            a->setEnabled(on);
+    }
 }
 
 void TMDIForm::Activate() { formActivate(); }

@@ -204,6 +204,7 @@ private:
     void statusChanged(int changes);
     void formClose();
     void prepareSpelling();
+    void enableSpelling();
     bool spellingDocument() const { return m_fileType == ftHtml || m_fileType == ftText; }
     QString templateFor(const QString &dir);
 

@@ -1,6 +1,7 @@
 #include "editor/Queltofrm.h"
 #include "editor/FindReplDlg.h"
 #include "editor/insert/HtmlCharDlg.h"
+#include "editor/MainToolBar.h"
 #include "editor/insert/InsertDialogs.h"
 #include "editor/insert/URLDialog.h"
 #include "editor/TransferDriver.h"
@@ -142,6 +143,8 @@ TFileTabBar::TFileTabBar(QWidget *parent) : QTabBar(parent)
     setExpanding(false);
     setUsesScrollButtons(true);
     setDrawBase(false);
+    // Tab height 21 + 3, also while tabs are added to a hidden bar (it would keep height 0).
+    setFixedHeight(24);
 }
 
 TTabInfo TFileTabBar::Info(int index) const
@@ -196,7 +199,11 @@ void TFileTabBar::paintEvent(QPaintEvent *)
         const TTabInfo info = Info(i);
         // The file-type glyph.
         const QRect icon(origin.x() + 4, origin.y() + 1, 12, 12);
-        p.fillRect(icon, fileTypeColor(tabData(i).isValid() ? info.FileType : ftNone));
+        const QIcon typeIcon = MainToolBar::FileTypeIcon(tabData(i).isValid() ? int(info.FileType) : -1);
+        if (typeIcon.isNull())
+            p.fillRect(icon, fileTypeColor(tabData(i).isValid() ? info.FileType : ftNone));
+        else
+            typeIcon.paint(&p, QRect(icon.left() - 2, icon.top() - 2, 16, 16));
         if (IsModified && IsModified(i)) {
             QPainterPath tri;
             const int x = icon.left();
@@ -338,10 +345,11 @@ void THauptForm::CreateActions()
         if (!name.isEmpty())
             OpenFile(name);
     });
-    add("ActionSave", "&Save", cmSave, kCtrl | 'S', "Save file", [this] {
+    QAction *save = add("ActionSave", "&Save", cmSave, 0x71 /* F2 */, "Save file", [this] {
         if (TMDIForm *doc = ActiveDocument())
             SaveTextFromMDI(doc, false, true, false);
     });
+    QueltoAction::SetSecondShortCut(save, kCtrl | 'S');
     add("ActionSaveAs", "Save &as ..", cmSaveAs, 0, "Save file as", [this] {
         if (TMDIForm *doc = ActiveDocument()) {
             const TTextStatus old = doc->Status();
@@ -635,6 +643,7 @@ void THauptForm::FormCreate(const QStringList &args)
     CreatePreview();
     m_viewMenu->addSeparator();
     m_viewMenu->addAction(m_showMacros);
+    TranslateLateTexts();
 
     m_recentFiles = std::make_unique<THistoryList>();
     m_recentFiles->SetMaxLen(10);
@@ -949,7 +958,8 @@ void THauptForm::closeEvent(QCloseEvent *event)
         return;
     }
     StoreWindowRect();
-    if (!CloseAllDocuments(false)) {
+    // Closing the window may be cancelled like File > Quit.
+    if (!CloseAllDocuments(true)) {
         event->ignore();
         return;
     }
@@ -1550,7 +1560,7 @@ void THauptForm::ShowStatus(bool updateTabs)
         const TBufferCoord caret = doc->TextBuffer()->CaretXY();
         m_panels[1]->setText(QString::asprintf("%6d:%3d", caret.Line, caret.Char));
         m_panels[2]->setText(doc->TextBuffer()->InsertMode() ? _("Insert") : _("Overwrite"));
-        m_panels[3]->setText(LanguageIds::LangIdToLanguageName(quint16(doc->TextLangId())));
+        m_panels[3]->setText(TSynEditSpellCheck::LanguageNameOf(quint16(doc->TextLangId())));
         static const char *const encodings[] = {"UTF-8", "UTF-16LE", "UTF-16BE", "ANSI Latin 1"};
         m_panels[4]->setText(QLatin1Char('[') + QString::fromLatin1(encodings[doc->Encoding()]) + QLatin1Char(']'));
         const QString desc = FileTypeRow(doc->FileType()).Desc;
@@ -1575,6 +1585,7 @@ void THauptForm::ShowStatus(bool updateTabs)
     Action("ActionClose")->setEnabled(any);
     Action("ActionSelectDoc")->setEnabled(any);
     Action("ActionSaveAll")->setEnabled(anyModified);
+    UpdateProjectCommands();
     for (int i : {3, 4})
         m_panels[i]->setMinimumWidth(m_panels[i]->fontMetrics().horizontalAdvance(m_panels[i]->text()) + 10);
     const QString root = _("Root-Path") + QStringLiteral(": ") + m_htmPath;
@@ -1652,8 +1663,8 @@ QString THauptForm::AllFilesFilter() const
 void THauptForm::ShowAbout()
 {
     InfoDialog(_("Quelto") + QLatin1Char('|') + ProgVersName + ProgVersText + QStringLiteral(" - ") + ProgVersDate +
-               QStringLiteral("\r\n") + VersInfo.Copyright + QStringLiteral("\r\nE-Mail: ") +
-               QStringLiteral(QUELTO_CONTACT));
+               QStringLiteral("\r\n") + VersInfo.Copyright + QStringLiteral("\r\n") + _("E-Mail:") +
+               QLatin1Char(' ') + QStringLiteral(QUELTO_CONTACT));
 }
 
 // ---- keys -------------------------------------------------------------------------------
@@ -1701,7 +1712,8 @@ bool THauptForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && w->window() == this && !QApplication::activeModalWidget() && HandleKey(static_cast<QKeyEvent *>(event)))
+        if (w && w->window() == this && !QApplication::activeModalWidget()
+            && (HandleKey(static_cast<QKeyEvent *>(event)) || HandleExtraKey(static_cast<QKeyEvent *>(event))))
             return true;
     } else if (event->type() == QEvent::MouseButtonPress) {
         auto *w = qobject_cast<QWidget *>(watched);

@@ -288,6 +288,14 @@ private:
     // ---- end upper panel ----
     void CreateKeyboardCommands(); // QueltofrmKeys.cpp
 
+    // ---- the window as used (QueltofrmWindow.cpp) ----
+    // Publishing commands follow the active project's transfer mode.
+    void UpdateProjectCommands();
+    // Browser Back/Forward keys and the fixed second keys of the main window's commands.
+    bool HandleExtraKey(QKeyEvent *event);
+    // Menus made after the form's translation pass (view menu, preview engines).
+    void TranslateLateTexts();
+
     QMdiArea *m_mdiArea = nullptr;
     TFileTabBar *m_tabs = nullptr;
     QWidget *m_topPanel = nullptr;

@@ -31,9 +31,11 @@ constexpr quint16 kF9 = 0x78;
 
 void THauptForm::CreateTransferCommands()
 {
-    m_ftp = std::make_unique<TExtFtp>(AppPath, QStringLiteral("vesmarkroot.pem"), QStringLiteral("vesmark.crt"),
+    // The client certificate files lie in the program folder.
+    m_ftp = std::make_unique<TExtFtp>(PrgPath, QStringLiteral("vesmarkroot.pem"), QStringLiteral("vesmark.crt"),
                                       QStringLiteral("vesmark.key"), QString());
     m_transferStatus = new TTransferStatus(this);
+    m_transferStatus->LoadFromIni(IniName, QStringLiteral("TransferStatus"));
     m_transferLog = std::make_unique<TTransferLog>();
     m_transferLog->LogName = LogName;
     m_transferLog->UseLog = Settings.Config.UseLogFile;
@@ -50,6 +52,7 @@ void THauptForm::CreateTransferCommands()
     env.Window = this;
     env.CancelHandle = this;
     env.Caption = windowTitle();
+    env.IniName = IniName;
     env.ActiveFile = [this] {
         // an untitled document has no file yet: like no document, the dialog offers the changed files
         const TMDIForm *doc = ActiveDocument();

@@ -47,7 +47,7 @@ QString RestarterFile()
 }
 
 bool StartRestarter(const QString &restarterFile, const QString &programFile, const QStringList &args,
-                    QString *error)
+                    QString *error, qint64 waitPid)
 {
     if (!QFileInfo(restarterFile).isExecutable()) {
         if (error)
@@ -56,7 +56,16 @@ bool StartRestarter(const QString &restarterFile, const QString &programFile, co
     }
     QProcess process;
     process.setProgram(restarterFile);
-    process.setArguments(QStringList{QFileInfo(programFile).fileName()} + args);
+    QStringList arguments;
+    if (waitPid > 0)
+        arguments << QStringLiteral("-pid:") + QString::number(waitPid);
+    arguments << QFileInfo(programFile).fileName() << args;
+    process.setArguments(arguments);
+    // The restarter has no catalogues: its messages come along in the interface language.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUELTO_RESTART_FAILED_TEXT"), _("Automatic restart of %s failed!\nTry manually!"));
+    env.insert(QStringLiteral("QUELTO_RESTART_NOT_STARTED_TEXT"), _("The program %s could not be started."));
+    process.setProcessEnvironment(env);
     if (!process.startDetached()) {
         if (error)
             *error = process.errorString();
@@ -70,14 +79,21 @@ bool RequestRestart(const QString &message, QWidget *mainWindow, const QStringLi
 {
     if (!ConfirmDialogAt(MouseCursorPos(), message, mbYes))
         return false;
+    const QString restarter = RestarterFile();
+    if (!QFileInfo(restarter).isExecutable()) {
+        ErrorDialog(TMsgText::Plain(_("Restart failed!") + QLatin1Char('\n') + restarter + QStringLiteral(": ") +
+                                    _("program not found")));
+        return false;
+    }
+    // The user may still cancel the close (a document's save question): then nothing waits.
+    if (mainWindow && !mainWindow->close())
+        return false;
     QString error;
-    if (!StartRestarter(RestarterFile(), QCoreApplication::applicationFilePath(), RestartArguments(args, newLang),
-                        &error)) {
+    if (!StartRestarter(restarter, QCoreApplication::applicationFilePath(), RestartArguments(args, newLang),
+                        &error, QCoreApplication::applicationPid())) {
         ErrorDialog(TMsgText::Plain(_("Restart failed!") + QLatin1Char('\n') + error));
         return false;
     }
-    if (mainWindow)
-        mainWindow->close();
     return true;
 }
 

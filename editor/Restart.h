@@ -21,13 +21,16 @@ QStringList RestartArguments(const QStringList &args, const std::optional<QStrin
 QString RestarterFile();
 
 // Starts restarterFile with the program's file name (without folder) and the arguments, as an
-// argument list. False with the reason in *error.
+// argument list; with a waitPid > 0 the restarter waits for that process alone ("-pid:N" comes
+// first). False with the reason in *error.
 bool StartRestarter(const QString &restarterFile, const QString &programFile, const QStringList &args,
-                    QString *error);
+                    QString *error, qint64 waitPid = 0);
 
-// Asks message as a Yes/No question at the mouse (default Yes). On Yes starts Restarter with
-// RestartArguments(args, newLang) and closes mainWindow; when that fails shows "Restart failed!"
-// with the reason and the program runs on. True when the restart is under way.
+// Asks message as a Yes/No question at the mouse (default Yes). On Yes closes mainWindow and,
+// once that close was accepted, starts Restarter with RestartArguments(args, newLang), waiting
+// for this process. A missing restarter is reported before anything closes ("Restart failed!"
+// with the reason; the program runs on); a cancelled close starts nothing. True when the
+// restart is under way.
 bool RequestRestart(const QString &message, QWidget *mainWindow,
                     const QStringList &args, const std::optional<QString> &newLang = std::nullopt);
 

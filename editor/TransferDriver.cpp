@@ -726,6 +726,7 @@ void TTransferDriver::ActionTransferExecute()
         start = m_env.RunDialog(dest, m_htmPath, mode, directory, subDirs, filter);
     } else {
         TTransferDialog dialog(m_env.Window);
+        dialog.LoadFromIni(m_env.IniName);
         start = dialog.Execute(dest, m_htmPath, MouseCursorPos(QPoint(-200, 25)), mode, directory, subDirs, filter);
     }
     if (subDirs != project->SubDirs) {

@@ -38,6 +38,7 @@ struct TTransferEnv {
     QWidget *Window = nullptr;       // parent of the messages
     QObject *CancelHandle = nullptr; // gets WM_CANCELTRANSFER and calls WMCancelTransfer; none: the driver
     QString Caption;                 // the main window's caption
+    QString IniName;                 // settings file: the transfer dialog's filter history
 
     std::function<QString()> ActiveFile; // empty: no document window is active
     std::function<std::vector<TTransferDoc>()> Documents;

@@ -11,8 +11,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using SB = QsciScintillaBase;
@@ -97,6 +99,7 @@ TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(th
     m_keyStrokes.SetDefaultEditorKeys();
     applyGutter();
 
+    m_sci->viewport()->installEventFilter(this);
     connect(m_sci, &QsciScintilla::marginClicked, this,
             [this](int, int line, Qt::KeyboardModifiers) { emit GutterClicked(line + 1); });
     connect(m_sci, &QsciScintillaBase::SCN_PAINTED, this, &TSynEdit::Painted);
@@ -1050,7 +1053,31 @@ void TSynEdit::SetTopLine(int line)
 
 int TSynEdit::LinesInWindow() const { return int(send(SB::SCI_LINESONSCREEN)); }
 
-void TSynEdit::EnsureCursorVisible() { send(SB::SCI_SCROLLCARET); }
+void TSynEdit::EnsureCursorVisible()
+{
+    // Before the view is shown with its width, Scintilla would scroll the caret's column to the
+    // left edge: the line is then shown from its start once the view is laid out.
+    if (!m_sci->isVisible() || m_sci->viewport()->width() < 4 * QFontMetrics(m_font).averageCharWidth()) {
+        send(SB::SCI_SETXOFFSET, 0);
+        m_scrollCaretPending = true;
+        return;
+    }
+    send(SB::SCI_SCROLLCARET);
+}
+
+bool TSynEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scrollCaretPending && watched == m_sci->viewport()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && m_sci->isVisible()) {
+        m_scrollCaretPending = false;
+        // After the layout passes that the showing started.
+        QTimer::singleShot(0, this, [this] {
+            send(SB::SCI_SETXOFFSET, 0);
+            send(SB::SCI_SCROLLCARET);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 // ---- highlighter -----------------------------------------------------------
 

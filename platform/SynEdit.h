@@ -230,6 +230,9 @@ signals:
     void GutterClicked(int line);
     void MouseDown(Qt::MouseButton button, const TBufferCoord &pos);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     friend class SynSciWidget;
     long send(unsigned msg, unsigned long wParam = 0, long lParam = 0) const;
@@ -276,4 +279,5 @@ private:
     TBufferCoord m_popupCaret;
     TBufferCoord m_lastCaret;
     bool m_lastInsertMode = true;
+    bool m_scrollCaretPending = false; // the caret is to be scrolled into view once laid out
 };

@@ -148,6 +148,7 @@ void TTransferStatus::LoadFromIni(const QString &iniName, const QString &section
     if (iniName.isEmpty() || section.isEmpty())
         return;
     const auto ini = TUnicodeIniFile::CreateForRead(iniName);
+    m_geometryKnown = ini->SectionExists(section);
     const int top = ini->ReadInteger(section, QStringLiteral("Top"), y());
     const int left = ini->ReadInteger(section, QStringLiteral("Left"), x());
     const int w = ini->ReadInteger(section, QStringLiteral("Width"), width());
@@ -158,7 +159,8 @@ void TTransferStatus::LoadFromIni(const QString &iniName, const QString &section
 
 bool TTransferStatus::SaveToIni(QString *error) const
 {
-    if (m_iniName.isEmpty() || m_iniSection.isEmpty())
+    // A window never shown has no position of the user's to keep.
+    if (m_iniName.isEmpty() || m_iniSection.isEmpty() || !m_geometryKnown)
         return true;
     const auto ini = TUnicodeIniFile::CreateForWrite(m_iniName);
     ini->WriteInteger(m_iniSection, QStringLiteral("Top"), y());
@@ -179,6 +181,7 @@ void TTransferStatus::ShowWindow(QObject *cfHandle, const QString &title, const 
 {
     m_stopped = false;
     m_wStatus = false;
+    m_geometryKnown = true;
     m_handle = cfHandle;
     setWindowTitle(title);
     m_destLabel->setText(dest);

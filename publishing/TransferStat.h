@@ -88,6 +88,7 @@ private:
     std::atomic<bool> m_stopped {false};
     QString m_iniName;
     QString m_iniSection;
+    bool m_geometryKnown = false; // read from the section, or shown once: worth writing back
     QElapsedTimer m_lastPaint;
     QTimer m_paintTimer;
     bool m_paintHeld = false;

@@ -1,5 +1,6 @@
-// Restarter NAME [ARGUMENT ...]: waits until the program NAME (beside the restarter) has
-// ended, then starts it again with the arguments, unchanged. Exit status: 0 when started
+// Restarter [-pid:N] NAME [ARGUMENT ...]: waits until the program NAME (beside the restarter)
+// has ended, then starts it again with the arguments, unchanged. With -pid:N it waits for that
+// process of NAME only, so that other instances of the program do not hold the restart. Exit status: 0 when started
 // (or nothing to do), 1 when the program could not be started, 2 when it did not end.
 
 #include "restarter/RestarterUtils.h"
@@ -14,6 +15,9 @@
 namespace {
 
 const int kMaxTests = 100;    // 10 seconds
+// Texts in the editor's interface language, passed by the editor.
+const char kFailedText[] = "QUELTO_RESTART_FAILED_TEXT";
+const char kNotStartedText[] = "QUELTO_RESTART_NOT_STARTED_TEXT";
 const int kPauseMs = 100;
 
 } // namespace
@@ -24,6 +28,9 @@ int main(int argc, char *argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
+    const qint64 waitPid = args.isEmpty() ? 0 : RestarterUtils::WaitPidOption(args.first());
+    if (waitPid > 0)
+        args.removeFirst();
     if (args.isEmpty())
         return 0;
 
@@ -39,18 +46,26 @@ int main(int argc, char *argv[])
     bool running = true;
     for (int test = 0; test < kMaxTests && running; ++test) {
         QThread::msleep(kPauseMs);
-        running = RestarterUtils::IsProgramRunning(target);
+        running = waitPid > 0 ? RestarterUtils::IsProcessRunning(waitPid, target)
+                              : RestarterUtils::IsProgramRunning(target);
     }
     if (running) {
-        RestarterUtils::ShowError(QStringLiteral("Automatic restart of %1 failed!\nTry manually!").arg(name));
+        RestarterUtils::ShowError(RestarterUtils::MessageText(
+            kFailedText, QStringLiteral("Automatic restart of %s failed!\nTry manually!"), name));
         return 2;
     }
 
     QProcess process;
     process.setProgram(target);
     process.setArguments(args);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QLatin1String(kFailedText));
+    env.remove(QLatin1String(kNotStartedText));
+    process.setProcessEnvironment(env);
     if (!process.startDetached()) {
-        RestarterUtils::ShowError(QStringLiteral("The program %1 could not be started.\n%2").arg(name, process.errorString()));
+        RestarterUtils::ShowError(RestarterUtils::MessageText(
+                                      kNotStartedText, QStringLiteral("The program %s could not be started."), name) +
+                                  QLatin1Char('\n') + process.errorString());
         return 1;
     }
     return 0;

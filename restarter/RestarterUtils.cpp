@@ -25,10 +25,44 @@ QString JoinPath(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
-bool IsProgramRunning(const QString &programFile)
+namespace {
+
+QString canonicalTarget(const QString &programFile)
 {
     const QFileInfo info(programFile);
-    const QString target = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    return info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+}
+
+QString exeOf(const QString &pid)
+{
+    QString exe = QFile::symLinkTarget(QStringLiteral("/proc/") + pid + QStringLiteral("/exe"));
+    // A program file replaced while it runs still names its old process.
+    if (exe.endsWith(QLatin1String(" (deleted)")))
+        exe.chop(10);
+    return exe;
+}
+
+} // namespace
+
+bool IsProcessRunning(qint64 pid, const QString &programFile)
+{
+    // An ended process (also one not yet reaped) has no readable program link.
+    const QString exe = exeOf(QString::number(pid));
+    return !exe.isEmpty() && exe == canonicalTarget(programFile);
+}
+
+qint64 WaitPidOption(const QString &argument)
+{
+    if (!argument.startsWith(QLatin1String("-pid:")))
+        return 0;
+    bool ok = false;
+    const qint64 pid = argument.mid(5).toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
+bool IsProgramRunning(const QString &programFile)
+{
+    const QString target = canonicalTarget(programFile);
     const QString own = QString::number(::getpid());
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &pid : pids) {
@@ -36,16 +70,23 @@ bool IsProgramRunning(const QString &programFile)
         pid.toLongLong(&isNumber);
         if (!isNumber || pid == own)
             continue;
-        QString exe = QFile::symLinkTarget(QStringLiteral("/proc/") + pid + QStringLiteral("/exe"));
+        const QString exe = exeOf(pid);
         if (exe.isEmpty())
             continue; // ended meanwhile, or not ours to look at
-        // A program file replaced while it runs still names its old process.
-        if (exe.endsWith(QLatin1String(" (deleted)")))
-            exe.chop(10);
         if (exe == target)
             return true;
     }
     return false;
+}
+
+QString MessageText(const char *variable, const QString &english, const QString &name)
+{
+    QString text = qEnvironmentVariable(variable);
+    if (text.count(QLatin1String("%s")) != 1)
+        text = english;
+    // Replaced once, never scanned again: a name with "%" stays as it is.
+    const qsizetype at = text.indexOf(QLatin1String("%s"));
+    return at < 0 ? text : text.left(at) + name + text.mid(at + 2);
 }
 
 void ShowError(const QString &text)

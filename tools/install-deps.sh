@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of tools/debian-packages.txt that are missing,
-# as root or through sudo. Does nothing when all are there.
+# Installs the missing Debian packages for one purpose, as root or through sudo:
+#   install-deps.sh run    tools/debian-packages-run.txt
+#   install-deps.sh test   the run and test lists
+#   install-deps.sh bench  the run, test and bench lists
+# Does nothing when all are there. A server package that enables its system
+# service on installation (vsftpd) has that service disabled and stopped again:
+# the tests start their own servers on 127.0.0.1.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v '^\s*#' "$here/debian-packages.txt" | grep -v '^\s*$')
+purpose=${1:-run}
+case "$purpose" in
+  run)   lists=(run) ;;
+  test)  lists=(run test) ;;
+  bench) lists=(run test bench) ;;
+  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+esac
+wanted=()
+for l in "${lists[@]}"; do
+  mapfile -t -O "${#wanted[@]}" wanted < <(grep -v '^\s*#' "$here/debian-packages-$l.txt" | grep -v '^\s*$')
+done
 missing=()
 for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -16,3 +31,20 @@ if [ "$(id -u)" = 0 ]; then sudo=(); else sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# Services enabled by the packages just installed: switch them off again.
+for p in "${missing[@]}"; do
+  case "$p" in
+    vsftpd) service=vsftpd ;;
+    *) continue ;;
+  esac
+  echo "Disabling the system service $service (the tests run their own server)"
+  # Both init systems: the package ships a systemd unit and an init script.
+  if command -v systemctl >/dev/null; then "${sudo[@]}" systemctl disable "$service" 2>/dev/null || true; fi
+  if command -v update-rc.d >/dev/null; then "${sudo[@]}" update-rc.d "$service" disable 2>/dev/null || true; fi
+  if [ -d /run/systemd/system ]; then
+    "${sudo[@]}" systemctl stop "$service" || true
+  elif [ -x "/etc/init.d/$service" ]; then
+    "${sudo[@]}" "/etc/init.d/$service" stop >/dev/null 2>&1 || true
+  fi
+done

@@ -42,6 +42,9 @@ namespace HtmlActions {
 namespace {
 
 constexpr int kSoftHyphenTag = 4953;
+// Numbers of the find, bracket, bookmark and decoding commands in the key table.
+constexpr int kTagFind = 2019, kTagReplace = 2022, kTagFindNext = 2032, kTagFindPrevious = 2037,
+              kTagSearchBracket = 2038, kTagDecodeText = 2039, kTagSetBookmark = 4423, kTagDeleteBookmarks = 4424;
 constexpr quint16 kVkMinus = 0xBD;
 
 // The program's own dialogs: the shared insertion forms and the input dialogs.
@@ -442,11 +445,11 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
     for (const auto &m : form.Menus())
         if (m.first == 3)
             edit = m.second;
-    const struct { const char *text; const char *name; quint16 key; bool step; std::function<void()> run; } finders[] = {
-        {"&Find ..", "actFind", quint16(scCtrl | 'F'), false, [f] { openFindDialog(*f, false); }},
-        {"Re&place ..", "actReplace", quint16(scCtrl | 'R'), false, [f] { openFindDialog(*f, true); }},
-        {"Find &next", "actFindNext", quint16(VK::F1 + 2), true, [f] { searchStep(*f, skNext); }},
-        {"Find &previous", "actFindPrevious", quint16(scShift | (VK::F1 + 2)), true,
+    const struct { const char *text; const char *name; int tag; quint16 key; bool step; std::function<void()> run; } finders[] = {
+        {"&Find ..", "actFind", kTagFind, quint16(scCtrl | 'F'), false, [f] { openFindDialog(*f, false); }},
+        {"Re&place ..", "actReplace", kTagReplace, quint16(scCtrl | 'R'), false, [f] { openFindDialog(*f, true); }},
+        {"Find &next", "actFindNext", kTagFindNext, quint16(VK::F1 + 2), true, [f] { searchStep(*f, skNext); }},
+        {"Find &previous", "actFindPrevious", kTagFindPrevious, quint16(scShift | (VK::F1 + 2)), true,
          [f] { searchStep(*f, skPrevious); }},
     };
     if (edit)
@@ -454,7 +457,7 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
     for (const auto &fd : finders) {
         auto *a = new QAction(QString::fromUtf8(fd.text), f);
         a->setObjectName(QString::fromLatin1(fd.name));
-        QueltoAction::Setup(a, 0, fd.key, QStringLiteral("Edit"), QString::fromUtf8(fd.text).remove(QLatin1Char('&')));
+        QueltoAction::Setup(a, fd.tag, fd.key, QStringLiteral("Edit"), QString::fromUtf8(fd.text).remove(QLatin1Char('&')));
         QObject::connect(a, &QAction::triggered, f, fd.run);
         actions.append(a);
         if (fd.step)
@@ -465,7 +468,7 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
 
     auto *bracket = new QAction(QStringLiteral("&Search bracket"), f);
     bracket->setObjectName(QStringLiteral("actSearchBracket"));
-    QueltoAction::Setup(bracket, 0, quint16(scCtrl | 'M'), QStringLiteral("Edit"),
+    QueltoAction::Setup(bracket, kTagSearchBracket, quint16(scCtrl | 'M'), QStringLiteral("Edit"),
                         QStringLiteral("Jump to the matching bracket"));
     QObject::connect(bracket, &QAction::triggered, f, [f] {
         TBufferCoord pos;
@@ -491,13 +494,13 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
     };
     auto *setMark = new QAction(QStringLiteral("Set &bookmark"), f);
     setMark->setObjectName(QStringLiteral("actSetBookmark"));
-    QueltoAction::Setup(setMark, 0, quint16(scCtrl | 'D'), QStringLiteral("Bookmarks"), QStringLiteral("Set bookmark"));
+    QueltoAction::Setup(setMark, kTagSetBookmark, quint16(scCtrl | 'D'), QStringLiteral("Bookmarks"), QStringLiteral("Set bookmark"));
     QObject::connect(setMark, &QAction::triggered, f, [bed, setBookmark] {
         setBookmark(bed->CaretY(), bed->CaretX());
     });
     auto *deleteMarks = new QAction(QStringLiteral("&Delete all"), f);
     deleteMarks->setObjectName(QStringLiteral("actDeleteBookmarks"));
-    QueltoAction::Setup(deleteMarks, 0, quint16(scShift | scCtrl | 'D'), QStringLiteral("Bookmarks"),
+    QueltoAction::Setup(deleteMarks, kTagDeleteBookmarks, quint16(scShift | scCtrl | 'D'), QStringLiteral("Bookmarks"),
                         QStringLiteral("Delete all bookmarks"));
     QObject::connect(deleteMarks, &QAction::triggered, f, [bed] {
         for (int i = 0; i < 10; ++i)
@@ -567,7 +570,7 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
 
     auto *decode = new QAction(QStringLiteral("&Decode text"), f);
     decode->setObjectName(QStringLiteral("actDecodeText"));
-    QueltoAction::Setup(decode, 0, 0, QStringLiteral("Other"), QStringLiteral("Decode an encoded mail address"));
+    QueltoAction::Setup(decode, kTagDecodeText, 0, QStringLiteral("Other"), QStringLiteral("Decode an encoded mail address"));
     QObject::connect(decode, &QAction::triggered, f, [f] {
         const QString text = InsertUtils::DecodeText(InsertUtils::DecodeSource(*f->TextBuffer(), f->FileType()));
         if (!text.isEmpty())

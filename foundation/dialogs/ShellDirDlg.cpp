@@ -33,6 +33,8 @@
 #include <QStorageInfo>
 #include <QStyle>
 #include <QToolButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -229,7 +231,21 @@ TShellDirDialog::TShellDirDialog(QWidget *parent)
     bottom->addWidget(cbxFiles);
     bottom->addWidget(btnOk);
     bottom->addWidget(cancel);
+    // The question itself, not only in the title bar (window managers may cut or hide it).
+    laPrompt = new QLabel(this);
+    laPrompt->setObjectName(QStringLiteral("laPrompt"));
+    laPrompt->setWordWrap(true);
+    // The model reads folders in the background: the chosen one is scrolled to once it is there.
+    // Folders read later insert rows above it, until the user takes over.
+    connect(Model, &QFileSystemModel::directoryLoaded, this, [this]() {
+        if (m_scrollPending)
+            showCurrentFolder();
+    });
+    connect(ShellTreeView, &QAbstractItemView::pressed, this, [this]() { m_scrollPending = false; });
+    connect(ShellTreeView->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this]() { m_scrollPending = false; });
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(laPrompt);
     layout->addLayout(roots);
     layout->addWidget(Splitter, 1);
     layout->addLayout(pathRow);
@@ -440,6 +456,17 @@ void TShellDirDialog::setFileColumnWidths()
         ShellListView->setColumnWidth(c, widths[c] * ch);
 }
 
+void TShellDirDialog::showCurrentFolder()
+{
+    const QModelIndex current = ShellTreeView->currentIndex();
+    if (!current.isValid())
+        return;
+    // A folder is in view only below expanded parents.
+    for (QModelIndex p = current.parent(); p.isValid(); p = p.parent())
+        ShellTreeView->expand(p);
+    ShellTreeView->scrollTo(current, QAbstractItemView::PositionAtCenter);
+}
+
 void TShellDirDialog::showFiles(bool on)
 {
     if (on != m_filesShown) {
@@ -467,6 +494,8 @@ bool TShellDirDialog::Execute(const QString &title, bool hidden, bool fileView, 
 {
     Q_UNUSED(zipAsFiles); // no archive folders here
     setWindowTitle(title);
+    laPrompt->setText(title);
+    laPrompt->setVisible(!title.isEmpty());
     m_defaultDir = homeDir;
     const QDir::Filters extra = hidden ? QDir::Hidden | QDir::System : QDir::Filters();
     Model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | extra);
@@ -482,7 +511,11 @@ bool TShellDirDialog::Execute(const QString &title, bool hidden, bool fileView, 
         DlgSetPosition(this, ScreenCenterPos);
     FitFormToWorkArea(this);
     ShellTreeView->setFocus();
-    if (exec() != QDialog::Accepted)
+    m_scrollPending = true;
+    QTimer::singleShot(0, this, &TShellDirDialog::showCurrentFolder);
+    const int result = exec();
+    m_scrollPending = false;
+    if (result != QDialog::Accepted)
         return false;
     dir = AddPathDelimiter(SelectedDir());
     return true;

@@ -58,6 +58,7 @@ public:
     QFileSystemModel *FileModel = nullptr;
     QComboBox *cbxSelectedDir = nullptr;
     QLabel *laVolHint = nullptr;
+    QLabel *laPrompt = nullptr; // the question of Execute
     QCheckBox *cbxFiles = nullptr;
     QToolButton *spbHome = nullptr;
     QToolButton *spbUp = nullptr;
@@ -79,6 +80,7 @@ private:
     void setFileColumnWidths();
     QFileSystemModel *makeFolderModel(QDir::Filters filter);
     QFileSystemModel *makeFileModel(QDir::Filters filter);
+    void showCurrentFolder();
     void updateVolume(const QString &dir);
     void saveToIni();
 
@@ -89,6 +91,7 @@ private:
     bool m_filesShown = false;
     int m_fileWidth = 260;
     bool m_navigating = false;
+    bool m_scrollPending = false; // scroll to the chosen folder as the model loads it
 };
 
 bool ExecuteShellDirDialog(const QString &title, bool hidden, bool fileView, bool zipAsFiles,

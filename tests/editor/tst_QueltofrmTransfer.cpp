@@ -1,4 +1,5 @@
 #include "editor/HtmlEdKeyDlg.h"
+#include "editor/ProjectCommands.h"
 #include "editor/ProjectDlg.h"
 #include "publishing/TransferDlg.h"
 #include "editor/QueltoApp.h"
@@ -101,9 +102,16 @@ void TestQueltofrmTransfer::f9FromKeyTableStartsTransfer()
     const quint16 f9 = 0x78;
     QCOMPARE(form->ActKeyStrokes.CommandOf(f9), quint16(QueltoAction::Tag(transfer)));
     QVERIFY2(transfer->text().endsWith("\tF9"), qPrintable(transfer->text()));
+    // a project that publishes: the command is enabled
+    TProjectInfo *project = form->Projects()->ActProject();
+    QVERIFY(project);
+    project->TransferMode = tmDirect;
+    form->ShowStatus(false);
     QSignalSpy triggered(transfer, &QAction::triggered);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
+    // the transfer answers with a modal window (the transfer dialog or a message)
+    TransferDialogDriver::OnNextModal([](QWidget *modal) { modal->close(); });
     QTest::keyClick(form, Qt::Key_F9);
     QCOMPARE(triggered.count(), 1);
 }

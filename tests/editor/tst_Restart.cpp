@@ -8,6 +8,9 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QDialog>
 #include <QLabel>
 #include <QFile>
@@ -71,6 +74,7 @@ private slots:
     void sameLanguageDoesNothing();
     void otherLanguageIsSavedBeforeTheQuestion();
     void commandLineLanguageLeavesTheFile();
+    void cancelledCloseStartsNothing();
 };
 
 void tst_Restart::restartArguments_data()
@@ -174,6 +178,46 @@ void tst_Restart::commandLineLanguageLeavesTheFile()
     QCOMPARE(asked, QStringLiteral("Zum Wechseln der Sprache muss das Programm neu gestartet werden!"));
     QCOMPARE(LangUtils::ReadLangId(cfg), QStringLiteral("en"));
     GnuGetText::UseLanguage(QStringLiteral("C"));
+}
+
+namespace {
+
+// A main window whose close the user cancels (a document's save question).
+class TCancellingWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
+// Restarters that would restart this test program.
+int restartersOfThisProgram()
+{
+    const QByteArray self = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit();
+    int n = 0;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> argv = f.readAll().split('\0');
+        if (!argv.isEmpty() && argv.first().endsWith("/Restarter") && argv.contains(self))
+            ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+void tst_Restart::cancelledCloseStartsNothing()
+{
+    QVERIFY2(QFileInfo(Restart::RestarterFile()).isExecutable(), "the Restarter program is not built");
+    TCancellingWindow window;
+    window.show();
+    QString asked;
+    answerNextDialog("Yes", &asked);
+    QVERIFY(!Restart::RequestRestart(QStringLiteral("Restart now?"), &window, {}));
+    QCOMPARE(asked, QStringLiteral("Restart now?"));
+    QVERIFY(window.isVisible());
+    QCOMPARE(restartersOfThisProgram(), 0);
 }
 
 int main(int argc, char *argv[])

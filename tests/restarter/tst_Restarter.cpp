@@ -55,6 +55,9 @@ private slots:
     void noArgumentEndsSilently();
     void programThatCannotStartFails();
     void editorStillRunningFails();
+    void waitsForTheGivenEditorOnly();
+    void messagesInTheEditorsLanguage_data();
+    void messagesInTheEditorsLanguage();
 
 private:
     bool startRestarter(const QStringList &args);
@@ -64,6 +67,7 @@ private:
     QString m_record;
     QProcess m_restarter;
     QProcess m_editor;
+    QProcess m_secondEditor;
 };
 
 void tst_Restarter::init()
@@ -81,6 +85,10 @@ void tst_Restarter::init()
 
 void tst_Restarter::cleanup()
 {
+    if (m_secondEditor.state() != QProcess::NotRunning) {
+        m_secondEditor.closeWriteChannel();
+        m_secondEditor.waitForFinished(10000);
+    }
     if (m_editor.state() != QProcess::NotRunning) {
         m_editor.kill();
         m_editor.waitForFinished();
@@ -181,6 +189,52 @@ void tst_Restarter::editorStillRunningFails()
     const QString err = QString::fromLocal8Bit(m_restarter.readAllStandardError());
     QVERIFY2(err.contains(QLatin1String("Automatic restart of fakeedit failed!\nTry manually!")), qPrintable(err));
     QVERIFY(!QFile::exists(m_record));
+}
+
+void tst_Restarter::waitsForTheGivenEditorOnly()
+{
+    // Two editors of the same program file, e.g. with different settings files.
+    const QString file = m_dir->filePath(QStringLiteral("fakeedit"));
+    QVERIFY(startFakeEditor(file));
+    m_secondEditor.start(file, {QLatin1String(kWaitOption)});
+    QVERIFY(m_secondEditor.waitForStarted());
+    QVERIFY(startRestarter({QStringLiteral("-pid:%1").arg(m_editor.processId()), QStringLiteral("fakeedit"),
+                            QStringLiteral("-lang:hu")}));
+    QVERIFY(!QTest::qWaitFor([&]() { return QFile::exists(m_record); }, 400));
+    m_editor.closeWriteChannel();
+    QTRY_COMPARE_WITH_TIMEOUT(m_editor.state(), QProcess::NotRunning, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(TestSupport::readAll(m_record), QByteArray("[-lang:hu]\n"), 10000);
+    QCOMPARE(m_secondEditor.state(), QProcess::Running);
+    QTRY_COMPARE_WITH_TIMEOUT(m_restarter.state(), QProcess::NotRunning, 30000);
+    QCOMPARE(m_restarter.exitCode(), 0);
+}
+
+void tst_Restarter::messagesInTheEditorsLanguage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("translation passed by the editor")
+        << "Das Programm %s konnte nicht gestartet werden." << "Das Programm missing-editor konnte nicht gestartet werden.";
+    QTest::newRow("a text without its placeholder is not used")
+        << "Das Programm konnte nicht gestartet werden." << "The program missing-editor could not be started.";
+    QTest::newRow("two placeholders are not used")
+        << "%s %s" << "The program missing-editor could not be started.";
+}
+
+void tst_Restarter::messagesInTheEditorsLanguage()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUELTO_RESTART_NOT_STARTED_TEXT"), text);
+    env.insert(QStringLiteral("QUELTO_RESTARTER_QUIET"), QStringLiteral("1"));
+    m_restarter.setProcessEnvironment(env);
+    m_restarter.start(m_dir->filePath(QStringLiteral("Restarter")), {QStringLiteral("missing-editor")});
+    QVERIFY(m_restarter.waitForStarted());
+    QVERIFY(m_restarter.waitForFinished(30000));
+    QCOMPARE(m_restarter.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(m_restarter.readAllStandardError());
+    QVERIFY2(err.contains(expected), qPrintable(err));
 }
 
 int main(int argc, char *argv[])

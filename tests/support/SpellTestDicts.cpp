@@ -18,7 +18,7 @@ bool copyDictionary(const QString &dir, const QString &source, QString *error, c
         const QString to = QDir(dir).filePath(name + QLatin1String(ext));
         if (!QFile::exists(from)) {
             *error = from + QStringLiteral(" is missing: install the hunspell-* dictionary"
-                                           " packages of tools/debian-packages.txt");
+                                           " packages of tools/debian-packages-run.txt");
             return false;
         }
         QFile::remove(to);

@@ -1,0 +1,665 @@
+// The main window as a user meets it: the whole program offscreen, driven by keys and clicks.
+#include "editor/FindReplDlg.h"
+#include "editor/MainToolBar.h"
+#include "editor/ProjectCommands.h"
+#include "editor/ProjectDlg.h"
+#include "editor/Queltofrm.h"
+#include "editor/StartScreen.h"
+#include "foundation/GnuGetText.h"
+#include "foundation/IniFileUtils.h"
+#include "foundation/dialogs/ShellDirDlg.h"
+#include "publishing/TransferStat.h"
+#include "platform/SynEditKeyCmds.h"
+#include "support/TestProgram.h"
+#include "support/TestSupport.h"
+#include "support/TransferDialogDriver.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QTreeView>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+
+class TestQueltofrmWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void tabsOfReopenedProjectAreVisible();
+    void windowCloseCanBeCancelled_data();
+    void windowCloseCanBeCancelled();
+    void publishingFollowsTransferMode();
+    void spellingCommandsOnlyWhereChecked();
+    void helpWithoutHelpFileSaysSo();
+    void mainToolBarHasIconButtons();
+    void everyEditingCommandHasANumber();
+    void saveKeysAndBrowserKeys();
+    void findDialogTakesTheKeyboard();
+    void reopenedCaretShowsItsLineFromTheLeft();
+    void gutterWidensWithLineCount();
+    void transferWindowsKeepTheirSettings();
+    void projectDialogStaysOnScreen_data();
+    void projectDialogStaysOnScreen();
+    void folderPickerAsksInItsBody();
+    void explorerOpensOnTheProjectFolder();
+    void everyTextInTheInterfaceLanguage_data();
+    void everyTextInTheInterfaceLanguage();
+
+private:
+    THauptForm *start(const QStringList &args = {});
+    QString file(const QString &name, const QByteArray &content = "<p>x</p>\r\n");
+    static QAbstractButton *button(QWidget *modal, const QString &text);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TTestProgram> m_program;
+};
+
+void TestQueltofrmWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_program = std::make_unique<TTestProgram>(*m_dir);
+}
+
+void TestQueltofrmWindow::cleanup()
+{
+    m_program.reset();
+    // The shared find dialog is translated once, when made: the next language makes it anew.
+    delete FindReplDialog();
+    m_dir.reset();
+    GnuGetText::UseLanguage(QStringLiteral("C"));
+}
+
+THauptForm *TestQueltofrmWindow::start(const QStringList &args)
+{
+    THauptForm *form = m_program->Start(args);
+    if (form) {
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form))
+            return nullptr;
+    }
+    return form;
+}
+
+QString TestQueltofrmWindow::file(const QString &name, const QByteArray &content)
+{
+    return m_program->WebFile(name, content);
+}
+
+QAbstractButton *TestQueltofrmWindow::button(QWidget *modal, const QString &text)
+{
+    for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
+        if (b->text().remove(QLatin1Char('&')) == text)
+            return b;
+    return nullptr;
+}
+
+void TestQueltofrmWindow::tabsOfReopenedProjectAreVisible()
+{
+    {
+        THauptForm *form = start({file("a.html"), file("b.css", "p{}\r\n"), file("c.txt", "c\r\n")});
+        QVERIFY(form);
+        QCOMPARE(form->FileTabs()->count(), 3);
+        m_program->Stop();
+    }
+    // The project opens its three files again: their tabs can be clicked.
+    THauptForm *form = start();
+    QVERIFY(form);
+    TFileTabBar *tabs = form->FileTabs();
+    QCOMPARE(tabs->count(), 3);
+    QTRY_VERIFY(tabs->isVisible());
+    QVERIFY2(tabs->height() >= 21, qPrintable(QString::number(tabs->height())));
+    const QRect second = tabs->tabRect(1);
+    QVERIFY(second.isValid() && tabs->rect().contains(second.center()));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, second.center());
+    QCOMPARE(form->ActiveDocument()->TextName(), tabs->Info(1).Filename);
+}
+
+void TestQueltofrmWindow::windowCloseCanBeCancelled_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("cancel keeps the window and the text") << "Cancel" << false;
+    QTest::newRow("no closes without saving") << "No" << true;
+}
+
+void TestQueltofrmWindow::windowCloseCanBeCancelled()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, closed);
+    const QString name = file("a.html", "old\r\n");
+    THauptForm *form = start({name});
+    QVERIFY(form);
+    form->ActiveDocument()->TextBuffer()->SetText("typed");
+    form->ActiveDocument()->TextBuffer()->SetModified(true);
+    QStringList buttons;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
+            buttons << b->text().remove(QLatin1Char('&'));
+        button(modal, answer)->click();
+    });
+    QCOMPARE(form->close(), closed);
+    QVERIFY2(buttons.contains("Yes") && buttons.contains("No") && buttons.contains("Cancel"),
+             qPrintable(buttons.join(',')));
+    QCOMPARE(form->isVisible(), !closed);
+    if (!closed) {
+        QVERIFY(form->ActiveDocument()->TextBuffer()->Modified());
+        QCOMPARE(form->ActiveDocument()->TextBuffer()->Text(), QString("typed"));
+    }
+    QCOMPARE(TestSupport::readAll(name), QByteArray("old\r\n"));
+}
+
+void TestQueltofrmWindow::publishingFollowsTransferMode()
+{
+    THauptForm *form = start({file("a.html")});
+    QVERIFY(form);
+    TProjectInfo *project = form->Projects()->ActProject();
+    QVERIFY(project);
+    QCOMPARE(project->TransferMode, tmOff);
+    QVERIFY(!form->Action("ActionTransfer")->isEnabled());
+    QVERIFY(!form->Action("ActionClearServer")->isEnabled());
+    // F9 does nothing then, and shows nothing.
+    QTest::keyClick(form->ActiveDocument()->TextBuffer()->EditorWidget(), Qt::Key_F9);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    project->TransferMode = tmDirect;
+    form->ShowStatus(false);
+    QVERIFY(form->Action("ActionTransfer")->isEnabled());
+    QVERIFY(form->Action("ActionClearServer")->isEnabled());
+}
+
+void TestQueltofrmWindow::spellingCommandsOnlyWhereChecked()
+{
+    THauptForm *form = start({file("a.html"), file("b.css", "p{}\r\n")});
+    QVERIFY(form);
+    QVERIFY(form->OpenFile(m_dir->filePath("web/b.css")));
+    TMDIForm *css = form->ActiveDocument();
+    QCOMPARE(css->FileType(), ftCss);
+    for (const char *name : {"actNextMisspelling", "actAddWord"})
+        QVERIFY2(!css->findChild<QAction *>(name)->isEnabled(), name);
+    // F6 in a style sheet shows no "No more misspellings" message.
+    QTest::keyClick(css->TextBuffer()->EditorWidget(), Qt::Key_F6);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    QVERIFY(form->OpenFile(m_dir->filePath("web/a.html")));
+    TMDIForm *html = form->ActiveDocument();
+    QCOMPARE(html->FileType(), ftHtml);
+    for (const char *name : {"actNextMisspelling", "actAddWord"})
+        QVERIFY2(html->findChild<QAction *>(name)->isEnabled(), name);
+}
+
+void TestQueltofrmWindow::helpWithoutHelpFileSaysSo()
+{
+    THauptForm *form = start({file("a.html")});
+    QVERIFY(form);
+    QString text;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        text = TransferDialogDriver::MessageText(modal);
+        if (auto *d = qobject_cast<QDialog *>(modal))
+            d->accept();
+    });
+    QTest::keyClick(form->ActiveDocument()->TextBuffer()->EditorWidget(), Qt::Key_F1);
+    QTRY_VERIFY2(text.contains("qlt-help.chm"), qPrintable(text));
+}
+
+void TestQueltofrmWindow::mainToolBarHasIconButtons()
+{
+    THauptForm *form = start({file("a.html")});
+    QVERIFY(form);
+    TMDIForm *doc = form->ActiveDocument();
+    auto *bar = doc->LokPanel()->findChild<QToolBar *>("tbMain");
+    QVERIFY(bar);
+    QTRY_VERIFY(bar->isVisible());
+    const QList<QToolButton *> buttons = bar->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+    QStringList shown;
+    for (QToolButton *b : buttons) {
+        if (!b->defaultAction())
+            continue; // the bar's extension button
+        shown << b->defaultAction()->objectName();
+        QVERIFY2(!b->icon().isNull(), qPrintable(b->defaultAction()->objectName()));
+        QCOMPARE(b->size(), QSize(26, 26));
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QVERIFY2(b->isVisible(), qPrintable(b->defaultAction()->objectName() + " is in the overflow"));
+    }
+    QStringList expected;
+    for (const MainToolBar::TButton &row : MainToolBar::Buttons())
+        expected << QString::fromLatin1(row.Action);
+    QCOMPARE(shown, expected);
+    QCOMPARE(shown.size(), 20);
+    // The tabs draw their file type's icon from the same theme.
+    for (int t = 0; t < FileTypeCount; ++t)
+        QVERIFY2(!MainToolBar::FileTypeIcon(t).isNull(), qPrintable(QString::number(t)));
+
+    auto *undo = doc->findChild<QAction *>("actUndo");
+    QCOMPARE(MainToolBar::ToolTip(undo), QString("Undo (Alt+Backspace)"));
+    QCOMPARE(MainToolBar::ToolTip(doc->findChild<QAction *>("actReplace")), QString("Replace (Ctrl+R)"));
+    QCOMPARE(MainToolBar::ToolTip(doc->findChild<QAction *>("actEditTag")), QString("Edit tag"));
+    // A changed key shows in the tip.
+    QueltoAction::SetShortCut(undo, quint16(0x4000 | 'Z'));
+    QToolButton *undoButton = qobject_cast<QToolButton *>(bar->widgetForAction(undo));
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), undoButton->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(undoButton, &tip);
+    QCOMPARE(undoButton->toolTip(), QString("Undo (Ctrl+Z)"));
+}
+
+void TestQueltofrmWindow::everyEditingCommandHasANumber()
+{
+    THauptForm *form = start({file("a.html")});
+    QVERIFY(form);
+    TMDIForm *doc = form->ActiveDocument();
+    const struct { const char *name; int tag; } expected[] = {
+        {"actUndo", 2014}, {"actRedo", 2015}, {"actCut", 2016}, {"actCopy", 2017}, {"actPaste", 2018},
+        {"actFind", 2019}, {"actReplace", 2022}, {"actFindNext", 2032}, {"actFindPrevious", 2037},
+        {"actSearchBracket", 2038}, {"actDecodeText", 2039}, {"actColumnMode", 4421},
+        {"actSelectWord", 4422}, {"actSetBookmark", 4423}, {"actDeleteBookmarks", 4424},
+        {"actSelectPath", 4425},
+    };
+    for (const auto &e : expected) {
+        QAction *a = doc->findChild<QAction *>(e.name);
+        QVERIFY2(a, e.name);
+        QCOMPARE(QueltoAction::Tag(a), e.tag);
+        int holders = 0;
+        for (QAction *other : doc->ActionList())
+            holders += QueltoAction::Tag(other) == e.tag;
+        for (QAction *other : form->Actions())
+            holders += QueltoAction::Tag(other) == e.tag;
+        QVERIFY2(holders == 1, e.name);
+        // The key table and so the key file hold the command.
+        QVERIFY2(form->ActKeyStrokes.FindCommand(quint16(e.tag)) >= 0, e.name);
+    }
+    // A key moved in the table moves the command: Ctrl+F now finds the matching bracket.
+    TSynEdit *ed = doc->TextBuffer();
+    ed->SetText("(ab)");
+    ed->SetCaretXY({1, 1});
+    const quint16 ctrlF = quint16(0x4000 | 'F');
+    for (int i = 0; i < form->ActKeyStrokes.Count(); ++i) {
+        if (form->ActKeyStrokes[i].ShortCut() == ctrlF)
+            form->ActKeyStrokes[i].SetShortCut(0);
+    }
+    form->ActKeyStrokes[form->ActKeyStrokes.FindCommand(2038)].SetShortCut(ctrlF);
+    doc->SetKeyStrokes(form->ActKeyStrokes);
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(ed->CaretXY().Char, 4);
+    QVERIFY(!FindReplDialog()->isVisible());
+}
+
+void TestQueltofrmWindow::saveKeysAndBrowserKeys()
+{
+    const QString a = file("a.html", "a\r\n");
+    const QString b = file("b.html", "b\r\n");
+    THauptForm *form = start({a, b});
+    QVERIFY(form);
+    QVERIFY(form->OpenFile(a));
+    TSynEdit *ed = form->ActiveDocument()->TextBuffer();
+    ed->SetText("saved by F2");
+    ed->SetModified(true);
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_F2);
+    QCOMPARE(TestSupport::readAll(a), QByteArray("saved by F2"));
+    ed->SetText("saved by Ctrl+S");
+    ed->SetModified(true);
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(TestSupport::readAll(a), QByteArray("saved by Ctrl+S"));
+
+    // The keyboard's Back and Forward keys switch documents like the mouse buttons.
+    QCOMPARE(form->ActiveDocument()->TextName(), a);
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_Back);
+    QCOMPARE(form->ActiveDocument()->TextName(), b);
+    QTest::keyClick(form->ActiveDocument()->TextBuffer()->EditorWidget(), Qt::Key_Forward);
+    QCOMPARE(form->ActiveDocument()->TextName(), a);
+}
+
+void TestQueltofrmWindow::findDialogTakesTheKeyboard()
+{
+    THauptForm *form = start({file("a.html", "one two one\r\n")});
+    QVERIFY(form);
+    TSynEdit *ed = form->ActiveDocument()->TextBuffer();
+    ed->EditorWidget()->setFocus();
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_F, Qt::ControlModifier);
+    TFindReplDialog *dlg = FindReplDialog();
+    QTRY_VERIFY(dlg->isVisible());
+    // Not over the menu bar at the screen's corner, and inside the work area.
+    const QRect area = dlg->screen()->availableGeometry();
+    QVERIFY2(area.contains(dlg->frameGeometry()), qPrintable(QStringLiteral("%1,%2").arg(dlg->x()).arg(dlg->y())));
+    QVERIFY(dlg->geometry().intersects(form->geometry()));
+    QVERIFY(dlg->pos() != QPoint(0, 0));
+    // Typing goes into the search text, not into the document.
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dlg);
+    QTest::keyClicks(QApplication::focusWidget(), "two");
+    QCOMPARE(dlg->FindText(), QString("two"));
+    QCOMPARE(ed->Text(), QString("one two one\r\n"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!dlg->isVisible());
+}
+
+void TestQueltofrmWindow::reopenedCaretShowsItsLineFromTheLeft()
+{
+    QByteArray text;
+    for (int i = 0; i < 60; ++i)
+        text += "line " + QByteArray::number(i) + " " + QByteArray(30, 'x') + "\r\n";
+    const QString name = file("long.html", text);
+    {
+        THauptForm *form = start({name});
+        QVERIFY(form);
+        form->ActiveDocument()->TextBuffer()->SetCaretXY({20, 50});
+        m_program->Stop();
+    }
+    THauptForm *form = start();
+    QVERIFY(form);
+    TSynEdit *ed = form->ActiveDocument()->TextBuffer();
+    QCOMPARE(ed->CaretXY().Line, 50);
+    QCOMPARE(ed->CaretXY().Char, 20);
+    auto *sci = qobject_cast<QsciScintilla *>(ed->EditorWidget());
+    QVERIFY(sci);
+    QTRY_COMPARE(int(sci->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET)), 0);
+    const int first = int(sci->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
+    const int shown = int(sci->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+    QVERIFY2(first <= 49 && 49 < first + shown, qPrintable(QStringLiteral("%1 %2").arg(first).arg(shown)));
+}
+
+void TestQueltofrmWindow::gutterWidensWithLineCount()
+{
+    THauptForm *form = start({file("a.html")});
+    QVERIFY(form);
+    TSynEdit *ed = form->ActiveDocument()->TextBuffer();
+    auto *sci = qobject_cast<QsciScintilla *>(ed->EditorWidget());
+    QVERIFY(sci);
+    const int small = sci->marginWidth(0);
+    QString many;
+    for (int i = 0; i < 120000; ++i)
+        many += QStringLiteral("x\r\n");
+    ed->SetText(many);
+    const int wide = sci->marginWidth(0);
+    const int digitWidth = QFontMetrics(sci->font()).horizontalAdvance(QLatin1Char('9'));
+    QVERIFY2(wide >= small + digitWidth, qPrintable(QStringLiteral("%1 -> %2").arg(small).arg(wide)));
+    ed->SetText("x");
+    QCOMPARE(sci->marginWidth(0), small);
+}
+
+void TestQueltofrmWindow::projectDialogStaysOnScreen_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("direct") << 1;
+    QTest::newRow("FTP") << 2;
+}
+
+void TestQueltofrmWindow::projectDialogStaysOnScreen()
+{
+    QFETCH(int, mode);
+    THauptForm *form = start({file("a.html")});
+    QVERIFY(form);
+    const QRect area = form->screen()->availableGeometry();
+    QRect dialogRect;
+    QRect okRect;
+    bool okVisible = false;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        auto *rb = modal->findChild<QAbstractButton *>(QStringLiteral("rbTransfer%1").arg(mode));
+        if (rb)
+            rb->click();
+        // Grown by the chosen page, then fitted.
+        QTest::qWaitFor([&] { return area.contains(modal->frameGeometry()); }, 3000);
+        dialogRect = modal->frameGeometry();
+        if (QAbstractButton *ok = button(modal, "OK")) {
+            okVisible = ok->isVisible() && !ok->visibleRegion().isEmpty();
+            okRect = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        }
+        qobject_cast<QDialog *>(modal)->reject();
+    });
+    form->Projects()->EditProject(QPoint(area.left() + 40, area.bottom() - 50));
+    QVERIFY2(area.contains(dialogRect), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                      .arg(dialogRect.x()).arg(dialogRect.y())
+                                                      .arg(dialogRect.width()).arg(dialogRect.height())
+                                                      .arg(area.width()).arg(area.height())));
+    QVERIFY(okVisible);
+    QVERIFY(area.contains(okRect));
+}
+
+void TestQueltofrmWindow::folderPickerAsksInItsBody()
+{
+    // A folder deep below many others: the picker must scroll to it.
+    for (int i = 0; i < 60; ++i)
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("tree/f%1").arg(i, 2, 10, QLatin1Char('0')))));
+    const QString chosen = m_dir->filePath("tree/f55");
+    THauptForm *form = start({file("a.html")});
+    QVERIFY(form);
+    QString prompt;
+    bool chosenInView = false;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        if (auto *label = modal->findChild<QLabel *>("laPrompt"))
+            prompt = label->isVisible() ? label->text() : QString();
+        auto *tree = modal->findChild<QTreeView *>("ShellTreeView");
+        if (tree) {
+            QTest::qWaitFor([&] {
+                const QRect r = tree->visualRect(tree->currentIndex());
+                return r.isValid() && tree->viewport()->rect().contains(r.center());
+            }, 5000);
+            const QRect r = tree->visualRect(tree->currentIndex());
+            chosenInView = r.isValid() && tree->viewport()->rect().contains(r.center());
+        }
+        qobject_cast<QDialog *>(modal)->reject();
+    });
+    QString dir = chosen;
+    ExecuteShellDirDialog(QStringLiteral("Root directory for projects"), false, true, QString(), dir);
+    QCOMPARE(prompt, QString("Root directory for projects"));
+    QVERIFY(chosenInView);
+}
+
+void TestQueltofrmWindow::explorerOpensOnTheProjectFolder()
+{
+    THauptForm *form = start();
+    QVERIFY(form);
+    const QString web = m_dir->filePath("web");
+    QVERIFY(QDir().mkpath(web));
+    TProjectInfo *project = form->Projects()->ActProject();
+    QVERIFY(project);
+    project->ProjPath = web + QLatin1Char('/');
+    form->Projects()->OpenProject(form->ProjectIndex);
+    QCOMPARE(form->ExplorerFolder(), web);
+}
+
+void TestQueltofrmWindow::transferWindowsKeepTheirSettings()
+{
+    QFile ini(m_program->IniFile());
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("[TransferStatus]\r\nLeft=77\r\nTop=66\r\nWidth=520\r\nHeight=330\r\n"
+              "[TransferFilter]\r\nHistory0=*.css\r\nHistory1=*.png\r\n");
+    ini.close();
+    {
+        THauptForm *form = start({file("a.html")});
+        QVERIFY(form);
+        auto *status = form->findChild<TTransferStatus *>();
+        QVERIFY(status);
+        QCOMPARE(status->pos(), QPoint(77, 66));
+        // The transfer dialog offers the stored filters.
+        TProjectInfo *project = form->Projects()->ActProject();
+        project->TransferMode = tmDirect;
+        project->ProjPath = m_dir->filePath("web/");
+        project->RemotePath = m_dir->filePath("dest/");
+        form->ShowStatus(false);
+        QStringList filters;
+        TransferDialogDriver::OnNextModal([&filters](QWidget *modal) {
+            for (QComboBox *c : modal->findChildren<QComboBox *>())
+                for (int i = 0; i < c->count(); ++i)
+                    filters << c->itemText(i);
+            modal->close();
+        });
+        form->Action("ActionTransfer")->trigger();
+        QVERIFY2(filters.contains("*.css") && filters.contains("*.png"), qPrintable(filters.join(',')));
+        status->move(140, 120);
+        m_program->Stop();
+    }
+    const auto stored = TUnicodeIniFile::CreateForRead(m_program->IniFile());
+    QCOMPARE(stored->ReadInteger("TransferStatus", "Left", 0), 140);
+    QCOMPARE(stored->ReadInteger("TransferStatus", "Top", 0), 120);
+    QCOMPARE(stored->ReadString("TransferFilter", "History0", ""), QString("*.css"));
+}
+
+namespace {
+
+// The texts a user sees in a window or menu: captions, labels, items, tips.
+void collectTexts(QWidget *w, QStringList &out, QSet<const QObject *> &seen)
+{
+    if (!w || seen.contains(w))
+        return;
+    seen.insert(w);
+    auto add = [&out](QString t) {
+        const qsizetype tab = t.indexOf(u'\t');
+        if (tab >= 0)
+            t.truncate(tab);
+        if (!t.trimmed().isEmpty())
+            out << t;
+    };
+    if (w->isWindow())
+        add(w->windowTitle());
+    for (QAction *a : w->actions()) {
+        if (a->isSeparator() || seen.contains(a))
+            continue;
+        seen.insert(a);
+        add(a->text());
+        if (QMenu *sub = a->menu())
+            collectTexts(sub, out, seen);
+    }
+    if (auto *menu = qobject_cast<QMenu *>(w))
+        add(menu->title());
+    if (auto *l = qobject_cast<QLabel *>(w); l && l->textFormat() != Qt::RichText)
+        add(l->text());
+    if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+        add(b->text());
+        add(b->toolTip());
+    }
+    if (auto *g = qobject_cast<QGroupBox *>(w))
+        add(g->title());
+    if (auto *tabs = qobject_cast<QTabWidget *>(w))
+        for (int i = 0; i < tabs->count(); ++i)
+            add(tabs->tabText(i));
+    if (auto *c = qobject_cast<QComboBox *>(w); c && !c->isEditable())
+        for (int i = 0; i < c->count(); ++i)
+            add(c->itemText(i));
+    for (QWidget *child : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        collectTexts(child, out, seen);
+}
+
+// Texts that are still the English message id of a translation the catalogues hold.
+QStringList untranslated(const QStringList &texts)
+{
+    QStringList bad;
+    for (const QString &t : texts) {
+        for (const char *domain : {"default", "dialogs", "Units", "Runtime10"}) {
+            if (GnuGetText::dgettext(QString::fromLatin1(domain), t) != t) {
+                bad << QStringLiteral("%1 (%2)").arg(t, QString::fromLatin1(domain));
+                break;
+            }
+        }
+    }
+    bad.removeDuplicates();
+    return bad;
+}
+
+} // namespace
+
+void TestQueltofrmWindow::everyTextInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("viewMenu");
+    QTest::newRow("German") << "de" << "&Ansicht";
+    QTest::newRow("Hungarian") << "hu" << "&Nézet";
+}
+
+void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, viewMenu);
+    QVERIFY(QDir().mkpath(m_dir->filePath("web/sub")));
+    THauptForm *form = start({file("a.html"), file("b.css", "p{}\r\n"), "-lang:" + lang});
+    QVERIFY(form);
+    // Qt's own file views: the type of a folder in the explorer's file list.
+    const QString folderType = GnuGetText::dgettext(QStringLiteral("Runtime10"), "Folder");
+    QVERIFY(folderType != "Folder");
+    QTRY_VERIFY([&] {
+        QAbstractItemModel *model = form->FileList()->model();
+        const QModelIndex root = form->FileList()->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r)
+            if (model->index(r, 0, root).data().toString() == "sub")
+                return model->index(r, 2, root).data().toString() == folderType;
+        return false;
+    }());
+    QStringList texts;
+    QSet<const QObject *> seen;
+    collectTexts(form, texts, seen);
+    collectTexts(form->ActiveDocument()->LokPanel(), texts, seen);
+    collectTexts(form->ActiveDocument()->EditorPopup(), texts, seen);
+    for (int i = 0; i < 6; ++i)
+        texts << form->StatusPanel(i)->text();
+    QVERIFY2(texts.contains(viewMenu), qPrintable(texts.join(" | ")));
+    QStringList bad = untranslated(texts);
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(" | ")));
+
+    // The dialogs the main window opens.
+    TMDIForm *doc = form->ActiveDocument();
+    for (const char *name : {"actFind", "actReplace"}) {
+        doc->findChild<QAction *>(name)->trigger();
+        QTRY_VERIFY(FindReplDialog()->isVisible());
+        QStringList dlgTexts;
+        QSet<const QObject *> dlgSeen;
+        collectTexts(FindReplDialog(), dlgTexts, dlgSeen);
+        bad = untranslated(dlgTexts);
+        QVERIFY2(bad.isEmpty(), qPrintable(QString::fromLatin1(name) + ": " + bad.join(" | ")));
+        FindReplDialog()->close();
+    }
+    QStringList modalTexts;
+    int inspected = 0;
+    auto inspect = [&modalTexts, &inspected](QWidget *modal) {
+        ++inspected;
+        QSet<const QObject *> s;
+        collectTexts(modal, modalTexts, s);
+        modal->close();
+    };
+    TransferDialogDriver::OnNextModal(inspect);
+    form->Action("ActionAbout")->trigger();
+    TransferDialogDriver::OnNextModal(inspect);
+    form->Projects()->EditProject(QPoint(50, 50));
+    TransferDialogDriver::OnNextModal(inspect);
+    form->Action("ActionDictionaries")->trigger();
+    TProjectInfo *project = form->Projects()->ActProject();
+    project->TransferMode = tmDirect;
+    project->ProjPath = m_dir->filePath("web/");
+    project->RemotePath = m_dir->filePath("dest/");
+    form->ShowStatus(false);
+    TransferDialogDriver::OnNextModal(inspect);
+    form->Action("ActionTransfer")->trigger();
+    QCOMPARE(inspected, 4); // about box, project, dictionaries and transfer dialogs
+    bad = untranslated(modalTexts);
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(" | ")));
+    // The message about characters the project's encoding cannot store, and its caption.
+    QString message, caption;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        message = TransferDialogDriver::MessageText(modal);
+        caption = modal->windowTitle();
+        modal->close();
+    });
+    QVERIFY(form->OpenFile(file("u.html", "<p>\xC5\x91</p>\r\n")));
+    QVERIFY2(!message.isEmpty() && untranslated({message, caption}).isEmpty()
+                 && !message.startsWith("The text of"),
+             qPrintable(caption + ": " + message));
+    // Dates in the interface language: the about box names the program file's date.
+    QVERIFY(QLocale().name().startsWith(lang));
+}
+
+QTEST_MAIN(TestQueltofrmWindow)
+#include "tst_QueltofrmWindow.moc"
