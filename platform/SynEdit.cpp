@@ -114,7 +114,7 @@ TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(th
         emitStatus(scModified);
     });
     connect(m_sci, &QsciScintilla::linesChanged, this, [this] {
-        if (DecimalDigits(m_sci->lines()) > m_gutterShownDigits)
+        if (qMax(m_gutterDigits, DecimalDigits(m_sci->lines())) != m_gutterShownDigits)
             applyGutter();
     });
     connect(m_sci, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {

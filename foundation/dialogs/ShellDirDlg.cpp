@@ -235,12 +235,6 @@ TShellDirDialog::TShellDirDialog(QWidget *parent)
     laPrompt = new QLabel(this);
     laPrompt->setObjectName(QStringLiteral("laPrompt"));
     laPrompt->setWordWrap(true);
-    // The model reads folders in the background: the chosen one is scrolled to once it is there.
-    // Folders read later insert rows above it, until the user takes over.
-    connect(Model, &QFileSystemModel::directoryLoaded, this, [this]() {
-        if (m_scrollPending)
-            showCurrentFolder();
-    });
     connect(ShellTreeView, &QAbstractItemView::pressed, this, [this]() { m_scrollPending = false; });
     connect(ShellTreeView->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this]() { m_scrollPending = false; });
@@ -393,8 +387,6 @@ void TShellDirDialog::DeleteFolder()
 QFileSystemModel *TShellDirDialog::makeFolderModel(QDir::Filters filter)
 {
     auto *model = new QFileSystemModel(this);
-    // Folders are read again on "Update" and F5, not watched.
-    model->setOption(QFileSystemModel::DontWatchForChanges);
     model->setFilter(filter);
     model->setRootPath(QStringLiteral("/"));
     ShellTreeView->setModel(model);
@@ -402,13 +394,18 @@ QFileSystemModel *TShellDirDialog::makeFolderModel(QDir::Filters filter)
         ShellTreeView->hideColumn(c);
     connect(ShellTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TShellDirDialog::selectionChanged);
+    // The model reads folders in the background: the chosen one is scrolled to once it is there.
+    // Folders read later insert rows above it, until the user takes over.
+    connect(model, &QFileSystemModel::directoryLoaded, this, [this]() {
+        if (m_scrollPending)
+            showCurrentFolder();
+    });
     return model;
 }
 
 QFileSystemModel *TShellDirDialog::makeFileModel(QDir::Filters filter)
 {
     auto *model = new QFileSystemModel(this);
-    model->setOption(QFileSystemModel::DontWatchForChanges);
     model->setFilter(filter);
     ShellListView->setModel(model);
     return model;

@@ -137,7 +137,8 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
 
     auto check = [this](THauptForm *f) {
         QCOMPARE(menuKey(f->Action("ActionSaveAll")), QString("Ctrl+S"));
-        QCOMPARE(menuKey(f->Action("ActionSave")), QString());
+        // Save keeps its own other key
+        QCOMPARE(menuKey(f->Action("ActionSave")), QString("F2"));
         TMDIForm *doc = f->ActiveDocument();
         QVERIFY(doc);
         TSynEdit *ed = doc->TextBuffer();
@@ -177,7 +178,7 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
         QTest::mouseClick(dlg->Button(QStringLiteral("btnOk")), Qt::LeftButton);
     });
     form->Action("ActionEditKeys")->trigger();
-    QCOMPARE(menuKey(form->Action("ActionSave")), QString("Ctrl+S"));
+    QCOMPARE(menuKey(form->Action("ActionSave")), QString("F2")); // Ctrl+S is its second key
     QCOMPARE(menuKey(form->Action("ActionSaveAll")), QString("Ctrl+Shift+S"));
     QCOMPARE(form->ActKeyStrokes.CommandOf(C | S | 'L'), quint16(ecLineSelect));
     QCOMPARE(form->ActiveDocument()->TextBuffer()->KeyStrokes(), form->ActKeyStrokes);

@@ -181,8 +181,11 @@ void TestQueltofrmTransfer::transferWithUntitledDocument()
     project.TransferMode = tmDirect;
     project.RemotePath = m_dir->filePath("dest");
     form->TransferProject = [&project] { return &project; };
+    // the command follows the active project's transfer mode
+    form->Projects()->ActProject()->TransferMode = tmDirect;
     QVERIFY(form->NewDocument(ftHtml, false));
     QVERIFY(form->ActiveDocument());
+    form->ShowStatus(false);
     // an untitled document is no file outside the project: the dialog opens on the changed files
     QString shown;
     TransferDialogDriver::OnNextModal([&](QWidget *modal) {
