@@ -30,6 +30,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QPrinter>
 #include <QThread>
 #include <QApplication>
 #include <QCloseEvent>
@@ -613,6 +614,7 @@ void THauptForm::FormCreate(const QStringList &args)
     LogName = ChangeExt(IniName, QStringLiteral("log"));
     ReadSettings();
     CreateTransferCommands();
+    CreatePrintCommands();
 
     SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
@@ -868,6 +870,7 @@ bool THauptForm::Init()
         return false;
     }
 
+    SelectPrinter();
     if (m_startScreen) {
         m_startScreen->close();
         m_startScreen->deleteLater();

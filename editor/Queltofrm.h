@@ -41,6 +41,8 @@ class TProjectInfo;
 class TTransferDriver;
 class TTransferLog;
 class TTransferStatus;
+class TPageFormatDialog;
+class QPrinter;
 
 // The row of file tabs below the documents: painted by us, reordered by dragging,
 // Ctrl+click closes the active document.
@@ -191,6 +193,19 @@ public:
     TTransferDriver *Transfer() const { return m_transfer; }
     TTransferStatus *TransferStatus() const { return m_transferStatus; }
     void ActionShowLogExecute();
+
+    // Printing: the printer in use (nullptr when none is installed); tests hand one in.
+    QPrinter *Printer() const;
+    void SetPrinter(QPrinter *printer);
+    TPageFormatDialog *PageDialog() const { return m_pageDialog; }
+    // The print dialog for a document of pageCount pages; replaceable. True on OK.
+    std::function<bool(QPrinter &printer, int pageCount)> PrintDialog;
+    // The printer choice; replaceable. True on OK.
+    std::function<bool(QPrinter &printer)> PrinterSetupDialog;
+    void ActionPrintExecute();
+    void ActionPrintSetupExecute();
+    void ActionPrintLayoutExecute();
+
     // The program became active: the document takes the focus; a shown transfer status window,
     // else an open modal dialog, comes to the front.
     void ApplicationActivated();
@@ -204,6 +219,9 @@ protected:
 private:
     void FormCreate(const QStringList &args);
     void CreateTransferCommands();
+    void CreatePrintCommands();
+    // At the end of Init: the stored printer, else the system's default; none disables printing.
+    void SelectPrinter();
     void ReadCommandLine(const QStringList &args);
     void ReadSettings();
     void CreateLayout();
@@ -281,4 +299,7 @@ private:
     std::unique_ptr<TTransferLog> m_transferLog;
     TTransferStatus *m_transferStatus = nullptr;
     TTransferDriver *m_transfer = nullptr;
+    std::unique_ptr<QPrinter> m_ownPrinter;
+    QPrinter *m_printer = nullptr;
+    TPageFormatDialog *m_pageDialog = nullptr;
 };
