@@ -154,7 +154,8 @@ void InsertValue(TSynEdit &ed, TFileTypes fileType, const QString &fmt, const QS
     QString s = fmt;
     s.replace(QLatin1String("%s"), value);
     InsertText(ed, s, value.isEmpty() ? -1 : 0);
-    if (fileType == ftCss)
+    // Without a value the caret waits inside the declaration; a break there would split it.
+    if (fileType == ftCss && !value.isEmpty())
         ed.ExecuteCommand(ecLineBreak);
 }
 

@@ -27,7 +27,8 @@ void InsertLines(TSynEdit &ed, const QStringList &lines, int count, int caretCol
 void WrapTags(TSynEdit &ed, TFileTypes fileType, QString openTag, QString closeTag, bool isInline);
 // InsertText, then a line break in CSS documents.
 void InsertCss(TSynEdit &ed, TFileTypes fileType, const QString &s);
-// The value put into fmt's "%s" and inserted; an empty value leaves the caret one back.
+// The value put into fmt's "%s" and inserted, in CSS documents with a line break; an empty value
+// leaves the caret one back and no break.
 void InsertValue(TSynEdit &ed, TFileTypes fileType, const QString &fmt, const QString &value);
 
 // Colour as $00BBGGRR (red in the low byte) <-> "RRGGBB".

@@ -148,6 +148,7 @@ public:
     void SetWasChanged(bool changed) { m_wasChanged = changed; }
     bool HlEnabled() const { return m_hlEnabled; }
     bool DecComma() const { return m_decComma; }
+    void SetDecComma(bool on) { m_decComma = on; }
     int MarkCount() const { return m_markCount; }
     void SetMarkCount(int n) { m_markCount = n; }
     QString DictWord() const { return m_dictWord; }

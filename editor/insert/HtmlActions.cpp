@@ -3,11 +3,14 @@
 #include "editor/FindReplDlg.h"
 #include "editor/InsertUtils.h"
 #include "editor/QueltoMDI.h"
+#include "editor/insert/DateDlg.h"
+#include "editor/insert/FileSizeDlg.h"
 #include "editor/insert/HtmlNumDlg.h"
 #include "editor/insert/InsertDialogs.h"
 #include "editor/insert/LinkDlg.h"
 #include "editor/insert/MailDlg.h"
 #include "editor/insert/NumDlg.h"
+#include "editor/insert/StyleDlg.h"
 #include "editor/insert/URLDialog.h"
 #include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
@@ -17,6 +20,7 @@
 #include "foundation/dialogs/InputString.h"
 #include "foundation/dialogs/SelectColorDlg.h"
 #include "foundation/dialogs/SelectFromListDlg.h"
+#include "foundation/dialogs/TextDlg.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -24,8 +28,13 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QFileDialog>
+#include <QIcon>
 #include <QMenu>
 #include <QPointer>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace HtmlActions {
 namespace {
@@ -70,10 +79,11 @@ public:
                                           text);
         return ExecuteInputStringDialog(pos, title, label, text);
     }
-    bool TwoNumbers(const QString &title, const QString &label1, const QString &label2, int &v1, int &v2) override
+    bool TwoNumbers(const QString &title, const QString &label1, const QString &label2, int min, int max, int &v1,
+                    int &v2) override
     {
-        return ExecuteInputNumber(MouseCursorPos(QPoint(0, 20)), title, label1, label2, 1, 1000, 1, imDecAuto, 1,
-                                  1000, 1, imDecAuto, v1, v2);
+        return ExecuteInputNumber(MouseCursorPos(QPoint(0, 20)), title, label1, label2, min, max, 1, imDecAuto, min,
+                                  max, 1, imDecAuto, v1, v2);
     }
     bool HtmlRef(const QString &caption, const QString &path, QString &url, QString &text, QString &attr) override
     {
@@ -98,6 +108,41 @@ public:
         return InsertDialogs::MailDialog()->Execute(MouseCursorPos(), InsertDialogs::MailNames(),
                                                     InsertDialogs::MailAddresses(), address);
     }
+    bool SelectStyle(const QString &caption, const QString &items, QString &style) override
+    {
+        return InsertDialogs::StyleDialog()->Execute(MouseCursorPos(QPoint(0, 20)), caption, items, style);
+    }
+    bool TextFields(const QString &title, const QString &label1, const QString &label2, QString &text1,
+                    QString &text2) override
+    {
+        const QPoint pos = MouseCursorPos(QPoint(0, 20));
+        if (label2.isEmpty())
+            return ExecuteTextEingabe(pos, title, label1, text1);
+        return ExecuteTextEingabe(pos, title, label1, label2, text1, text2);
+    }
+    bool InputLine(const QString &title, const QString &label, QString &text) override
+    {
+        return ExecuteInputTextDialog(MouseCursorPos(QPoint(0, 20)), title, label, false, QString(), nullptr, false,
+                                      text);
+    }
+    bool DateText(int &format, QString &date) override
+    {
+        TDateDialog *dlg = InsertDialogs::DateDialog();
+        dlg->move(MouseCursorPos(QPoint(0, 20)));
+        return dlg->Execute(format, date);
+    }
+    bool FileSize(const QString &fileName, bool &fileSzDec, bool &decComma, QString &size) override
+    {
+        TFileSizeDialog *dlg = InsertDialogs::FileSizeDialog();
+        dlg->move(MouseCursorPos(QPoint(0, 20)));
+        return dlg->Execute(fileName, fileSzDec, decComma, size);
+    }
+    QString OpenFile(const QString &title, const QString &start, const QString &filter) override
+    {
+        return QFileDialog::getOpenFileName(m_parent, title, start, LinkTargets::QtFilter(filter), nullptr,
+                                            QFileDialog::DontUseNativeDialog);
+    }
+    void ShowError(const QString &text) override { ErrorDialog(text); }
 
 private:
     QWidget *m_parent;
@@ -181,6 +226,132 @@ void enableFindSteps(TMDIForm &form, bool on)
             a->setEnabled(on);
 }
 
+constexpr int kFileSizeTag = 4801, kColorValueTag = 4206;
+
+THtmlDocState docState(const TMDIForm &form, bool withLinkFile)
+{
+    THtmlDocState state;
+    state.DateFormat = form.TextDateFormat();
+    state.Locale = form.FormSet();
+    state.DecComma = form.DecComma();
+    state.FileSzDec = InsertDialogs::FileSzDec();
+    state.LastSizeFile = form.LastSizeFile();
+    if (withLinkFile)
+        state.LastLocalFile = InsertDialogs::UrlDialog()->LastLocalFile;
+    return state;
+}
+
+void keepDocState(TMDIForm &form, const THtmlDocState &state)
+{
+    form.SetTextDateFormat(state.DateFormat);
+    form.SetDecComma(state.DecComma);
+    InsertDialogs::FileSzDec() = state.FileSzDec;
+    form.SetLastSizeFile(state.LastSizeFile);
+}
+
+// A button's tool tip is its action's caption and key, also after the key layout changes.
+void followToolTip(QAction *a)
+{
+    auto update = [a] {
+        const QString tip = ToolTipOfCaption(a->text());
+        if (a->toolTip() != tip)
+            a->setToolTip(tip);
+    };
+    QObject::connect(a, &QAction::changed, a, update);
+    update();
+}
+
+QString plainName(const QString &name)
+{
+    QString s = name;
+    return s.remove(QLatin1Char('&')).remove(QLatin1Char(' '));
+}
+
+QToolButton *newToolButton(QToolBar *bar, QAction *before)
+{
+    auto *b = new QToolButton(bar);
+    b->setAutoRaise(true);
+    b->setIconSize(bar->iconSize());
+    bar->insertWidget(before, b);
+    return b;
+}
+
+// The buttons and drop-downs of the pages, from the places of the commands. What a page
+// already holds (the "dynamic Toolbars" box) stays at its end.
+void installToolBars(TMDIForm &form)
+{
+    QTabWidget *pages = form.ToolPages();
+    if (!pages)
+        return;
+    struct TItem { int order; const THtmlCommand *cmd; THtmlToolPlace place; };
+    QList<TItem> items;
+    for (const THtmlCommand &c : HtmlCommands())
+        for (const THtmlToolPlace &p : c.Places)
+            items.append({p.Order, &c, p});
+    std::sort(items.begin(), items.end(), [](const TItem &a, const TItem &b) { return a.order < b.order; });
+    auto actionOf = [&form](const THtmlCommand *c) {
+        return form.findChild<QAction *>(QStringLiteral("actHtml%1").arg(c->Tag), Qt::FindDirectChildrenOnly);
+    };
+
+    for (int i = 0; i < pages->count(); ++i) {
+        auto *bar = qobject_cast<QToolBar *>(pages->widget(i));
+        if (!bar)
+            continue;
+        const QString page = bar->objectName().mid(2);
+        QAction *before = bar->actions().value(0);
+        for (const TItem &it : std::as_const(items)) {
+            if (QString::fromLatin1(it.place.Page) != page || *it.place.DropDown)
+                continue;
+            QAction *a = actionOf(it.cmd);
+            followToolTip(a);
+            QToolButton *b = newToolButton(bar, before);
+            b->setObjectName(QStringLiteral("btn%1").arg(it.cmd->Tag));
+            b->setDefaultAction(a);
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
+        for (const THtmlDropDown &dd : HtmlDropDowns()) {
+            if (QString::fromLatin1(dd.Page) != page)
+                continue;
+            const QString name = QString::fromUtf8(dd.Name);
+            QToolButton *b = newToolButton(bar, before);
+            b->setObjectName(QStringLiteral("dd") + plainName(name));
+            b->setText(name);
+            b->setIcon(QIcon::fromTheme(QString::fromLatin1(dd.Icon)));
+            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            auto *menu = new QMenu(name, b);
+            menu->setObjectName(QStringLiteral("mnu") + plainName(name));
+            b->setMenu(menu);
+            QHash<QString, QMenu *> subMenus;
+            for (const TItem &it : std::as_const(items)) {
+                if (QString::fromLatin1(it.place.Page) != page || QString::fromUtf8(it.place.DropDown) != name)
+                    continue;
+                QMenu *target = menu;
+                if (*it.place.SubMenu) {
+                    const QString sub = QString::fromUtf8(it.place.SubMenu);
+                    target = subMenus.value(sub);
+                    if (!target) {
+                        target = menu->addMenu(sub);
+                        subMenus.insert(sub, target);
+                    }
+                }
+                target->addAction(actionOf(it.cmd));
+            }
+            const THtmlCommand *def = dd.DefaultTag ? FindHtmlCommand(dd.DefaultTag) : nullptr;
+            if (QAction *a = def ? actionOf(def) : nullptr) {
+                b->setPopupMode(QToolButton::MenuButtonPopup);
+                followToolTip(a);
+                auto tip = [a, b] { b->setToolTip(a->toolTip()); };
+                QObject::connect(a, &QAction::changed, b, tip);
+                tip();
+                QObject::connect(b, &QToolButton::clicked, a, &QAction::trigger);
+            } else {
+                b->setPopupMode(QToolButton::InstantPopup);
+                b->setToolTip(QString(name).remove(QLatin1Char('&')));
+            }
+        }
+    }
+}
+
 void openFindDialog(TMDIForm &form, bool replace)
 {
     TFindReplDialog *dlg = FindReplDialog();
@@ -216,10 +387,13 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
     QMenu *popupCodes = popup->addMenu(QStringLiteral("Insert &code"));
     popupCodes->setObjectName(QStringLiteral("mnuInsertCode"));
     QHash<QString, QMenu *> subMenus, popupSubMenus;
-    for (const char *m : {"&Global", "&Font", "&Lists", "&Tables", "Ali&gnment"}) {
+    for (const char *m : {"&Global", "&Font", "&Lists", "&Tables", "&Frames", "Ali&gnment"}) {
         subMenus.insert(QString::fromUtf8(m), codes->addMenu(QString::fromUtf8(m)));
         popupSubMenus.insert(QString::fromUtf8(m), popupCodes->addMenu(QString::fromUtf8(m)));
     }
+    QMenu *dateMenu = insertMenu->addMenu(QStringLiteral("&Date"));
+    dateMenu->setObjectName(QStringLiteral("mnuDate"));
+    subMenus.insert(QStringLiteral("&Date"), dateMenu);
 
     for (const THtmlCommand &cmd : HtmlCommands()) {
         auto *a = new QAction(QString::fromUtf8(cmd.Caption), f);
@@ -230,12 +404,20 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
             QueltoAction::SetSecondShortCut(a, quint16(scCtrl | kVkMinus));
         const THtmlCommand *c = &cmd;
         QObject::connect(a, &QAction::triggered, f, [f, c] {
-            ExecuteHtmlCommand(*c, *f->TextBuffer(), f->FileType(), f->TextPath(), Dialogs(*f), f->GetTextName());
+            THtmlDocState state = docState(*f, c->Kind == hkFileSize);
+            ExecuteHtmlCommand(*c, *f->TextBuffer(), f->FileType(), f->TextPath(), Dialogs(*f), f->GetTextName(),
+                               &state);
+            keepDocState(*f, state);
         });
+        if (*cmd.Icon)
+            a->setIcon(QIcon::fromTheme(QString::fromLatin1(cmd.Icon)));
         actions.append(a);
-        subMenus.value(QString::fromUtf8(cmd.Menu))->addAction(a);
-        popupSubMenus.value(QString::fromUtf8(cmd.Menu))->addAction(a);
+        if (QMenu *m = subMenus.value(QString::fromUtf8(cmd.Menu)))
+            m->addAction(a);
+        if (QMenu *m = popupSubMenus.value(QString::fromUtf8(cmd.Menu)))
+            m->addAction(a);
     }
+    installToolBars(form);
 
     QMenu *edit = nullptr;
     for (const auto &m : form.Menus())
@@ -355,6 +537,8 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
     actions.append(editTag);
     subMenus.value(QStringLiteral("&Global"))->addAction(editTag);
     popup->insertAction(popupCodes->menuAction(), editTag);
+    for (const int tag : {kFileSizeTag, kColorValueTag})
+        popup->insertAction(popupCodes->menuAction(), form.findChild<QAction *>(QStringLiteral("actHtml%1").arg(tag)));
 
     auto *decode = new QAction(QStringLiteral("&Decode text"), f);
     decode->setObjectName(QStringLiteral("actDecodeText"));

@@ -1,8 +1,11 @@
 #include "editor/insert/InsertDialogs.h"
 
+#include "editor/insert/DateDlg.h"
+#include "editor/insert/FileSizeDlg.h"
 #include "editor/insert/HtmlNumDlg.h"
 #include "editor/insert/LinkDlg.h"
 #include "editor/insert/MailDlg.h"
+#include "editor/insert/StyleDlg.h"
 #include "editor/insert/URLDialog.h"
 
 #include <QCoreApplication>
@@ -67,6 +70,30 @@ THtmlNumDialog *HtmlNumDialog()
 {
     static QPointer<THtmlNumDialog> dialog;
     return shared(dialog);
+}
+
+TStyleDialog *StyleDialog()
+{
+    static QPointer<TStyleDialog> dialog;
+    return shared(dialog);
+}
+
+TDateDialog *DateDialog()
+{
+    static QPointer<TDateDialog> dialog;
+    return shared(dialog);
+}
+
+TFileSizeDialog *FileSizeDialog()
+{
+    static QPointer<TFileSizeDialog> dialog;
+    return shared(dialog);
+}
+
+bool &FileSzDec()
+{
+    static bool decimal = true;
+    return decimal;
 }
 
 void SetHistories(QStringList *anchorNames, QStringList *mailNames, QStringList *mailAddresses)

@@ -4,8 +4,11 @@
 
 #include <functional>
 
+class TDateDialog;
+class TFileSizeDialog;
 class THtmlNumDialog;
 class TLinkDialog;
+class TStyleDialog;
 class TMailAdrDialog;
 class TURLEingabeDialog;
 class TUnicodeIniFile;
@@ -17,6 +20,12 @@ TURLEingabeDialog *UrlDialog();
 TLinkDialog *LinkDialog();
 TMailAdrDialog *MailDialog();
 THtmlNumDialog *HtmlNumDialog();
+TStyleDialog *StyleDialog();
+TDateDialog *DateDialog();
+TFileSizeDialog *FileSizeDialog();
+
+// The main window's unit choice for file sizes (true: units of 1000), kept by the size dialog.
+bool &FileSzDec();
 
 // The lists the questions share with the main window's settings: anchor names, and the name
 // and domain parts of mail addresses. nullptr goes back to lists of their own.

@@ -3,6 +3,8 @@
 #include "editor/InsertUtils.h"
 #include "platform/SynEdit.h"
 
+#include <QFileInfo>
+
 namespace InsertMarks {
 
 void Load(TSynEdit &ed, const QString &marked)
@@ -71,10 +73,11 @@ bool TScriptedInsertDialogs::InputText(const QString &title, const QString &labe
 }
 
 bool TScriptedInsertDialogs::TwoNumbers(const QString &title, const QString &label1, const QString &label2,
-                                        int &v1, int &v2)
+                                        int min, int max, int &v1, int &v2)
 {
     Asked << title + QLatin1Char('|') + label1 + QLatin1Char('|') + label2 + QLatin1Char('|')
-            + QString::number(v1) + QLatin1Char(',') + QString::number(v2);
+            + QString::number(v1) + QLatin1Char(',') + QString::number(v2) + QLatin1Char('|')
+            + QString::number(min) + QLatin1String("..") + QString::number(max);
     QString a;
     if (!next(a))
         return false;
@@ -101,9 +104,14 @@ bool TScriptedInsertDialogs::LinkDialog(const QString &title, const QString &hin
                                         const QString &path, QString &link, QString &text)
 {
     Q_UNUSED(path);
-    Q_UNUSED(text);
     Asked << title + QLatin1Char('|') + hint + QLatin1Char('|') + filter;
-    return next(link);
+    QString a;
+    if (!next(a))
+        return false;
+    link = a.section(QLatin1Char('^'), 0, 0);
+    if (a.contains(QLatin1Char('^')))
+        text = a.section(QLatin1Char('^'), 1);
+    return true;
 }
 
 bool TScriptedInsertDialogs::MailAddress(QString &address)
@@ -123,4 +131,70 @@ int TScriptedInsertDialogs::SelectAnchor(const QStringList &entries, const QStri
         return 6;
     entry = a;
     return 1;
+}
+
+bool TScriptedInsertDialogs::SelectStyle(const QString &caption, const QString &items, QString &style)
+{
+    Asked << QStringLiteral("style|") + caption + QLatin1Char('|') + items;
+    return next(style);
+}
+
+bool TScriptedInsertDialogs::TextFields(const QString &title, const QString &label1, const QString &label2,
+                                        QString &text1, QString &text2)
+{
+    if (label2.isEmpty())
+        Asked << QStringLiteral("text|") + title + QLatin1Char('|') + label1 + QLatin1Char('|') + text1;
+    else
+        Asked << QStringLiteral("texts|") + title + QLatin1Char('|') + label1 + QLatin1Char('|') + label2;
+    QString a;
+    if (!next(a))
+        return false;
+    text1 = a.section(QLatin1Char('^'), 0, 0);
+    if (!label2.isEmpty())
+        text2 = a.section(QLatin1Char('^'), 1);
+    return true;
+}
+
+bool TScriptedInsertDialogs::InputLine(const QString &title, const QString &label, QString &text)
+{
+    Asked << QStringLiteral("line|") + title + QLatin1Char('|') + label;
+    return next(text);
+}
+
+bool TScriptedInsertDialogs::DateText(int &format, QString &date)
+{
+    Asked << QStringLiteral("date|") + QString::number(format);
+    QString a;
+    if (!next(a))
+        return false;
+    format = a.section(QLatin1Char('^'), 0, 0).toInt();
+    date = a.section(QLatin1Char('^'), 1);
+    return true;
+}
+
+bool TScriptedInsertDialogs::FileSize(const QString &fileName, bool &fileSzDec, bool &decComma, QString &size)
+{
+    Asked << QStringLiteral("size|") + QFileInfo(fileName).fileName() + QLatin1Char('|')
+            + QString::number(int(fileSzDec)) + QLatin1Char('|') + QString::number(int(decComma));
+    QString a;
+    if (!next(a))
+        return false;
+    size = a.section(QLatin1Char('^'), 0, 0);
+    if (a.count(QLatin1Char('^')) == 2) {
+        fileSzDec = a.section(QLatin1Char('^'), 1, 1) == QLatin1String("1");
+        decComma = a.section(QLatin1Char('^'), 2, 2) == QLatin1String("1");
+    }
+    return true;
+}
+
+QString TScriptedInsertDialogs::OpenFile(const QString &title, const QString &start, const QString &filter)
+{
+    Asked << QStringLiteral("open|") + title + QLatin1Char('|') + start + QLatin1Char('|') + filter;
+    QString a;
+    return next(a) ? a : QString();
+}
+
+void TScriptedInsertDialogs::ShowError(const QString &text)
+{
+    Asked << QStringLiteral("error|") + text;
 }

@@ -14,7 +14,9 @@ QString Show(const TSynEdit &ed);
 } // namespace InsertMarks
 
 // Answers the commands' questions from a queue and records what each question was given.
-// An answer "cancel" cancels, "empty" is an empty answer; HtmlRef answers "url^text^attr", TwoNumbers "a,b", colours "RRGGBB".
+// An answer "cancel" cancels, "empty" is an empty answer; HtmlRef answers "url^text^attr", TwoNumbers "a,b",
+// colours "RRGGBB", LinkDialog "link" or "link^text", two text fields "a^b", DateText "format^date",
+// FileSize "size" or "size^decimal^comma" (0 or 1), OpenFile the file name. Errors shown are recorded.
 class TScriptedInsertDialogs : public THtmlCommandDialogs
 {
 public:
@@ -24,7 +26,7 @@ public:
     bool AskValue(const QString &caption, const QString &def, TAttrType type, QString &value) override;
     bool PickColor(const QString &title, quint32 &color) override;
     bool InputText(const QString &title, const QString &label, bool withHistory, QString &text) override;
-    bool TwoNumbers(const QString &title, const QString &label1, const QString &label2, int &v1,
+    bool TwoNumbers(const QString &title, const QString &label1, const QString &label2, int min, int max, int &v1,
                     int &v2) override;
     bool HtmlRef(const QString &caption, const QString &path, QString &url, QString &text,
                  QString &attr) override;
@@ -33,6 +35,14 @@ public:
     bool MailAddress(QString &address) override;
     // Answers "other" (type a name) or an entry.
     int SelectAnchor(const QStringList &entries, const QString &fileName, QString &entry) override;
+    bool SelectStyle(const QString &caption, const QString &items, QString &style) override;
+    bool TextFields(const QString &title, const QString &label1, const QString &label2, QString &text1,
+                    QString &text2) override;
+    bool InputLine(const QString &title, const QString &label, QString &text) override;
+    bool DateText(int &format, QString &date) override;
+    bool FileSize(const QString &fileName, bool &fileSzDec, bool &decComma, QString &size) override;
+    QString OpenFile(const QString &title, const QString &start, const QString &filter) override;
+    void ShowError(const QString &text) override;
 
 private:
     bool next(QString &answer);

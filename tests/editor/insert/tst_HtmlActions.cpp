@@ -3,11 +3,21 @@
 
 #include "editor/QueltoMDI.h"
 #include "editor/insert/HtmlActions.h"
+#include "editor/insert/StyleDlg.h"
+#include "foundation/GnuGetText.h"
+#include "foundation/dialogs/TextDlg.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -67,6 +77,14 @@ private slots:
     void ctrlMJumpsToTheMatchingBracket();
     void decodeTextFromThePopup();
     void ctrlWSelectsTheWord();
+    void styleFromADropDownByClicks();
+    void formFieldFromAButton();
+    void buttonsShowCaptionAndKey();
+    void framesDateAndPopupMenus();
+    void dateFormatPerDocument();
+    void theProgramsKeywordAndTextDialogsAnswer();
+    void pagesSpeakTheInterfaceLanguage_data();
+    void pagesSpeakTheInterfaceLanguage();
 
 private:
     FakeMain m_main;
@@ -117,6 +135,8 @@ void tst_HtmlActions::keysTypeTheCommands_data()
     QTest::newRow("F6 goes to the action that names it") << int(Qt::Key_F6) << 0 << "" << "";
     QTest::newRow("Ctrl+- is the soft hyphen's second key") << int(Qt::Key_Minus) << int(Qt::ControlModifier)
                                                           << "&shy;" << "";
+    QTest::newRow("Ctrl+Alt+Y is the year") << int(Qt::Key_Y) << int(Qt::ControlModifier | Qt::AltModifier)
+                                            << QString::number(QDate::currentDate().year()) << "";
 }
 
 void tst_HtmlActions::keysTypeTheCommands()
@@ -279,6 +299,212 @@ void tst_HtmlActions::ctrlWSelectsTheWord()
     InsertMarks::Load(*ed, QStringLiteral("one tw|o three"));
     QTest::keyClick(ed->EditorWidget(), Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(InsertMarks::Show(*ed), QStringLiteral("one [two] three"));
+}
+
+namespace {
+QToolBar *page(TMDIForm *form, const QString &name)
+{
+    QTabWidget *pages = form->ToolPages();
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->widget(i)->objectName() == QLatin1String("tb") + name) {
+            pages->setCurrentIndex(i);
+            return qobject_cast<QToolBar *>(pages->widget(i));
+        }
+    return nullptr;
+}
+} // namespace
+
+void tst_HtmlActions::styleFromADropDownByClicks()
+{
+    QToolBar *styles = page(m_form, QStringLiteral("Styles"));
+    QVERIFY(styles);
+    auto *fonts = styles->findChild<QToolButton *>(QStringLiteral("ddFontformatting"));
+    QVERIFY(fonts);
+    QTRY_VERIFY(fonts->isVisible());
+    QMenu *menu = fonts->menu();
+    QAction *size = m_form->ActionByTag(5008);
+    QVERIFY(menu->actions().contains(size));
+    TSynEdit *ed = m_form->TextBuffer();
+    InsertMarks::Load(*ed, QStringLiteral("<p style=\"|\">"));
+    m_dialogs.Answers = {QStringLiteral("1.5em")};
+    // The drop-down's menu runs its own loop: click the item once it is shown.
+    bool clicked = false;
+    QObject::connect(menu, &QMenu::aboutToShow, this, [&] {
+        QTimer::singleShot(0, menu, [&] {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(size).center());
+            clicked = true;
+        });
+    });
+    QTest::mouseClick(fonts, Qt::LeftButton);
+    QTRY_VERIFY(clicked);
+    QTRY_COMPARE(InsertMarks::Show(*ed), QStringLiteral("<p style=\"font-size:1.5em;|\">"));
+    QCOMPARE(m_dialogs.Asked, QStringList{QStringLiteral("Font size|1.0em|size")});
+}
+
+void tst_HtmlActions::formFieldFromAButton()
+{
+    QToolBar *forms = page(m_form, QStringLiteral("Forms"));
+    QVERIFY(forms);
+    auto *field = forms->findChild<QToolButton *>(QStringLiteral("btn4302"));
+    QVERIFY(field);
+    QTRY_VERIFY(field->isVisible());
+    TSynEdit *ed = m_form->TextBuffer();
+    InsertMarks::Load(*ed, QStringLiteral("<form>|"));
+    ed->SetEolStyle(eolLf);
+    m_dialogs.Answers = {QStringLiteral("user")};
+    QTest::mouseClick(field, Qt::LeftButton);
+    QCOMPARE(ed->Text(), QStringLiteral("<form><input type=\"text\" name=\"user\">\n"));
+    QCOMPARE(m_dialogs.Asked, QStringList{QStringLiteral("text|Text input|Variable:|")});
+
+    // The selection field button inserts a selection list; its arrow offers group and item.
+    auto *select = forms->findChild<QToolButton *>(QStringLiteral("ddSelectionfield"));
+    QVERIFY(select);
+    QCOMPARE(select->popupMode(), QToolButton::MenuButtonPopup);
+    QCOMPARE(select->menu()->actions(),
+             (QList<QAction *>{m_form->ActionByTag(4303), m_form->ActionByTag(4308), m_form->ActionByTag(4307)}));
+    m_dialogs.Asked.clear();
+    m_dialogs.Answers = {QStringLiteral("s")};
+    emit select->clicked();
+    QCOMPARE(m_dialogs.Asked, QStringList{QStringLiteral("text|Selection list|Name:|")});
+}
+
+void tst_HtmlActions::buttonsShowCaptionAndKey()
+{
+    QToolBar *fonts = page(m_form, QStringLiteral("Fonts"));
+    auto *bold = fonts->findChild<QToolButton *>(QStringLiteral("btn4712"));
+    QVERIFY(bold);
+    QCOMPARE(bold->toolTip(), QStringLiteral("Bold (Ctrl+B)"));
+    // A new key from the key layout reaches the tip.
+    QueltoAction::SetShortCut(m_form->ActionByTag(4712), quint16(scCtrl | scShift | 'O'));
+    QCOMPARE(bold->toolTip(), QStringLiteral("Bold (Ctrl+Shift+O)"));
+    QToolBar *frames = page(m_form, QStringLiteral("Frames"));
+    QCOMPARE(frames->findChild<QToolButton *>(QStringLiteral("btn4601"))->toolTip(),
+             QStringLiteral("Vertical frameset"));
+
+    // The "Other" page: its buttons and drop-downs come before the "dynamic Toolbars" box.
+    QToolBar *other = page(m_form, QStringLiteral("Other"));
+    QList<QWidget *> widgets;
+    for (QAction *a : other->actions())
+        widgets << other->widgetForAction(a);
+    QCOMPARE(widgets.size(), 6);
+    QCOMPARE(widgets.first()->objectName(), QStringLiteral("btn4801"));
+    QCOMPARE(widgets.last(), m_form->DynamicToolbarsBox());
+    auto *hashes = other->findChild<QToolButton *>(QStringLiteral("ddInserthashvalueoffile"));
+    QVERIFY(hashes);
+    QCOMPARE(hashes->menu()->actions().size(), 3);
+}
+
+void tst_HtmlActions::framesDateAndPopupMenus()
+{
+    QMenu *insert = nullptr;
+    for (const auto &m : m_form->Menus())
+        if (m.first == 4)
+            insert = m.second;
+    QVERIFY(insert);
+    QMenu *codes = insert->findChild<QMenu *>(QStringLiteral("mnuCodes"));
+    QVERIFY(codes);
+    QStringList titles;
+    for (QAction *a : codes->actions())
+        titles << a->text();
+    QCOMPARE(titles, (QStringList{"&Global", "&Font", "&Lists", "&Tables", "&Frames", "Ali&gnment"}));
+    QVERIFY(findIn(codes->actions().at(4)->menu(), 4601));
+    QVERIFY(findIn(codes->actions().at(4)->menu(), 4609));
+    QVERIFY(findIn(m_form->EditorPopup()->findChild<QMenu *>(QStringLiteral("mnuInsertCode")), 4602));
+    QMenu *date = insert->findChild<QMenu *>(QStringLiteral("mnuDate"));
+    QVERIFY(date);
+    QCOMPARE(date->actions(),
+             (QList<QAction *>{m_form->ActionByTag(4802), m_form->ActionByTag(4811), m_form->ActionByTag(4812)}));
+    const QList<QAction *> popup = m_form->EditorPopup()->actions();
+    QVERIFY(popup.contains(m_form->ActionByTag(4801)));
+    QVERIFY(popup.contains(m_form->ActionByTag(4206)));
+    QVERIFY(!findIn(insert, 5008)); // the styles are on their page only
+}
+
+void tst_HtmlActions::dateFormatPerDocument()
+{
+    FakeMain otherMain;
+    TMDIForm other(&otherMain, ftHtml, nullptr);
+    TScriptedInsertDialogs otherDialogs;
+    HtmlActions::SetDialogs(other, &otherDialogs);
+
+    m_dialogs.Answers = {QStringLiteral("3^16.12.2026")};
+    m_form->ActionByTag(4802)->trigger();
+    QCOMPARE(m_form->TextDateFormat(), 3);
+    QCOMPARE(m_form->TextBuffer()->Text(), QStringLiteral("16.12.2026"));
+    otherDialogs.Answers = {QStringLiteral("cancel")};
+    other.ActionByTag(4802)->trigger();
+    QCOMPARE(otherDialogs.Asked, QStringList{QStringLiteral("date|0")});
+    m_dialogs.Answers = {QStringLiteral("cancel")};
+    m_form->ActionByTag(4802)->trigger();
+    QCOMPARE(m_dialogs.Asked.last(), QStringLiteral("date|3"));
+}
+
+void tst_HtmlActions::theProgramsKeywordAndTextDialogsAnswer()
+{
+    HtmlActions::SetDialogs(*m_form, nullptr);
+    TSynEdit *ed = m_form->TextBuffer();
+    QString prompt;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        auto *dlg = qobject_cast<TStyleDialog *>(modal);
+        QVERIFY(dlg);
+        prompt = dlg->lblPrompt->text();
+        dlg->lbStyles->setCurrentRow(1);
+        dlg->accept();
+    });
+    m_form->ActionByTag(5006)->trigger();
+    QCOMPARE(prompt, QStringLiteral("Font style"));
+    QCOMPARE(ed->Text(), QStringLiteral("font-style:oblique;"));
+
+    ed->SetText(QString());
+    QString title;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        auto *dlg = qobject_cast<TTextEingabe *>(modal);
+        QVERIFY(dlg);
+        title = dlg->windowTitle();
+        dlg->TextFeld1->setText(QStringLiteral("r"));
+        dlg->Textfeld2->setText(QStringLiteral("1"));
+        dlg->accept();
+    });
+    m_form->ActionByTag(4304)->trigger();
+    QCOMPARE(title, QStringLiteral("Radio button"));
+    QCOMPARE(ed->Text(), QStringLiteral("<input type=\"radio\" name=\"r\" value=\"1\">"));
+}
+
+void tst_HtmlActions::pagesSpeakTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("dropDown");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QString>("userDefined");
+    QTest::newRow("German") << "de" << QString::fromUtf8("Schriftformatierung")
+                            << QString::fromUtf8("Rand (außen):oben:") << "<benutzerdefiniert>";
+    QTest::newRow("Hungarian") << "hu" << QString::fromUtf8("Betűformázás") << QString::fromUtf8("Margó (kívül):fent:")
+                               << QString::fromUtf8("<felhasználói>");
+}
+
+// Prompts of two texts are translated part by part; the "user defined" item of the background
+// position is recognised in the interface language.
+void tst_HtmlActions::pagesSpeakTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, dropDown);
+    QFETCH(QString, prompt);
+    QFETCH(QString, userDefined);
+    GnuGetText::UseLanguage(language);
+    FakeMain main;
+    auto form = std::make_unique<TMDIForm>(&main, ftCss, nullptr);
+    TScriptedInsertDialogs dialogs;
+    HtmlActions::SetDialogs(*form, &dialogs);
+    dialogs.Answers = {QStringLiteral("1px"), userDefined, QStringLiteral("5,0")};
+    form->ActionByTag(5023)->trigger();
+    form->ActionByTag(5060)->trigger();
+    const QString fonts = form->findChild<QToolButton *>(QStringLiteral("ddFontformatting"))->text();
+    const QString text = form->TextBuffer()->Text();
+    const QString asked = dialogs.Asked.value(0);
+    GnuGetText::UseLanguage(QStringLiteral("C"));
+    QCOMPARE(fonts, dropDown);
+    QCOMPARE(asked, prompt + QStringLiteral("|10px|size"));
+    QVERIFY2(text.contains(QLatin1String("background-position:5px 0px;")), qPrintable(text));
 }
 
 QTEST_MAIN(tst_HtmlActions)
