@@ -406,9 +406,9 @@ void THauptForm::CreateMenus()
         m_fileMenu->addAction(Action(QString::fromLatin1(n)));
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(Action("ActionQuit"));
-    m_prefMenu = menuBar()->addMenu(QStringLiteral("&Preferences"));
+    m_prefMenu = menuBar()->addMenu(QStringLiteral("P&references"));
     m_prefMenu->setObjectName(QStringLiteral("mnPreferences"));
-    m_dictMenu = m_prefMenu->addMenu(QStringLiteral("Dictionary &language"));
+    m_dictMenu = m_prefMenu->addMenu(QStringLiteral("&Default dictionary language"));
     m_dictMenu->setObjectName(QStringLiteral("mnDictLanguage"));
     m_dictGroup = new QActionGroup(this);
     m_dictGroup->setExclusive(true);
@@ -655,6 +655,7 @@ void THauptForm::FormCreate(const QStringList &args)
         return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
     };
 
+    CreatePreferenceCommands();
     qApp->installEventFilter(this);
 }
 
@@ -1497,6 +1498,8 @@ void THauptForm::ShowStatus(bool updateTabs)
                                                          QLatin1String("htt"), Qt::CaseInsensitive) == 0);
         Action("ActionSave")->setEnabled(doc->TextBuffer()->Modified());
         Action("ActionPreview")->setEnabled(html);
+        if (QAction *a = Action("ActionExtPreview"))
+            a->setEnabled(html);
     } else {
         for (int i : {1, 3, 4, 5})
             m_panels[i]->clear();
@@ -1504,9 +1507,13 @@ void THauptForm::ShowStatus(bool updateTabs)
         Action("ActionSaveHtml")->setEnabled(false);
         Action("ActionSave")->setEnabled(false);
         Action("ActionPreview")->setEnabled(false);
+        if (QAction *a = Action("ActionExtPreview"))
+            a->setEnabled(false);
     }
     Action("ActionReference")->setEnabled(Preview->RefEnabled());
     Action("ActionSaveAs")->setEnabled(any);
+    if (QAction *a = Action("ActionSaveTemplate"))
+        a->setEnabled(any);
     Action("ActionClose")->setEnabled(any);
     Action("ActionSelectDoc")->setEnabled(any);
     Action("ActionSaveAll")->setEnabled(anyModified);

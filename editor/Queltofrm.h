@@ -2,6 +2,7 @@
 
 #include "editor/HtmlEdKeyDlg.h"
 #include "editor/HtmlOptDlg.h"
+#include "editor/PreviewControl.h"
 #include "editor/QueltoMDI.h"
 #include "editor/QueltofrmSettings.h"
 #include "editor/QueltofrmTypes.h"
@@ -206,6 +207,20 @@ public:
     void ActionPrintSetupExecute();
     void ActionPrintLayoutExecute();
 
+    // Preferences: the options of the active document's type, autosave, reference source,
+    // external browser; and saving the document as the template of a folder.
+    THtmlOptionsDialog *OptionsDialog() const { return m_optionsDialog; }
+    // The open-file question of these commands (title, folder, Qt filter, proposed name);
+    // replaceable. Empty on cancel.
+    std::function<QString(const QString &, const QString &, const QString &, const QString &)> ChooseFile;
+    // Preferences > "&Editor", made by whichever command comes first.
+    QMenu *EditorPreferenceMenu();
+    void ActionEditorViewExecute();
+    void ActionAutoSaveExecute();
+    void ChooseReference(THtmlHelp mode);
+    void ActionExtBrowserExecute();
+    void ActionSaveTemplateExecute();
+
     // The program became active: the document takes the focus; a shown transfer status window,
     // else an open modal dialog, comes to the front.
     void ApplicationActivated();
@@ -220,6 +235,9 @@ private:
     void FormCreate(const QStringList &args);
     void CreateTransferCommands();
     void CreatePrintCommands();
+    void CreatePreferenceCommands();
+    // The preferences menu in its order, whoever added the items.
+    void OrderPreferenceMenu();
     // At the end of Init: the stored printer, else the system's default; none disables printing.
     void SelectPrinter();
     void ReadCommandLine(const QStringList &args);
@@ -302,4 +320,5 @@ private:
     std::unique_ptr<QPrinter> m_ownPrinter;
     QPrinter *m_printer = nullptr;
     TPageFormatDialog *m_pageDialog = nullptr;
+    THtmlOptionsDialog *m_optionsDialog = nullptr;
 };
