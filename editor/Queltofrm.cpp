@@ -474,18 +474,64 @@ void THauptForm::CreateExplorer()
     m_pcLeft->addTab(page, QStringLiteral("Explorer"));
 
     connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                const QString dir = m_dirModel->filePath(current);
-                if (dir.isEmpty())
-                    return;
-                static_cast<TExplorerFilter *>(m_fileFilter)->setRoot(dir);
-                m_fileModel->setRootPath(dir);
-                m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(dir)));
-                ShowStatus(true);
-            });
+            &THauptForm::ExplorerFolderSelected);
+    // "&Update view" reads the tree's selected folder or the file list again.
+    const auto popup = [this](QTreeView *view, const char *name, void (THauptForm::*update)()) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        auto *menu = new QMenu(view);
+        QAction *item = menu->addAction(_("&Update view"));
+        item->setObjectName(QLatin1String(name));
+        connect(item, &QAction::triggered, this, update);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [view, menu](const QPoint &pos) { menu->popup(view->viewport()->mapToGlobal(pos)); });
+    };
+    popup(m_folderTree, "itmUpdateTree", &THauptForm::UpdateExplorerTree);
+    popup(m_fileList, "itmUpdateList", &THauptForm::UpdateExplorerList);
     connect(m_fileList, &QAbstractItemView::doubleClicked, this, &THauptForm::ExplorerActivated);
     connect(m_fileList, &QAbstractItemView::activated, this, &THauptForm::ExplorerActivated);
     connect(open, &QPushButton::clicked, this, [this] { ExplorerActivated(m_fileList->currentIndex()); });
+}
+
+void THauptForm::ExplorerFolderSelected(const QModelIndex &current)
+{
+    const QString dir = m_dirModel->filePath(current);
+    if (dir.isEmpty())
+        return;
+    static_cast<TExplorerFilter *>(m_fileFilter)->setRoot(dir);
+    m_fileModel->setRootPath(dir);
+    m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(dir)));
+    ShowStatus(true);
+}
+
+void THauptForm::UpdateExplorerTree()
+{
+    const QString dir = ExplorerFolder();
+    QFileSystemModel *old = m_dirModel;
+    m_dirModel = new QFileSystemModel(this);
+    m_dirModel->setFilter(old->filter());
+    m_dirModel->setRootPath(QStringLiteral("/"));
+    m_folderTree->setModel(m_dirModel);
+    for (int c = 1; c < m_dirModel->columnCount(); ++c)
+        m_folderTree->hideColumn(c);
+    connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &THauptForm::ExplorerFolderSelected);
+    old->deleteLater();
+    ShowFolderInTree(dir);
+}
+
+void THauptForm::UpdateExplorerList()
+{
+    const QString dir = ExplorerFolder();
+    QFileSystemModel *old = m_fileModel;
+    m_fileModel = new QFileSystemModel(this);
+    m_fileModel->setFilter(old->filter());
+    m_fileFilter->setSourceModel(m_fileModel);
+    old->deleteLater();
+    if (!dir.isEmpty()) {
+        static_cast<TExplorerFilter *>(m_fileFilter)->setRoot(dir);
+        m_fileModel->setRootPath(dir);
+        m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(dir)));
+    }
 }
 
 void THauptForm::ExplorerActivated(const QModelIndex &index)

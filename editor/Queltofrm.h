@@ -258,6 +258,10 @@ private:
     void TabDropped(int from, int to);
     void TabContextMenu(int index, const QPoint &globalPos);
     void ExplorerActivated(const QModelIndex &index);
+    void ExplorerFolderSelected(const QModelIndex &current);
+    // "&Update view" of the folder tree and of the file list.
+    void UpdateExplorerTree();
+    void UpdateExplorerList();
     QString AllFilesFilter() const;
     QString FileTypeFilter(TFileTypes type) const;
     QString RelativeToRoot(const QString &fileName) const;

@@ -41,6 +41,7 @@ private slots:
     void externalBrowserMissingIsReported();
     void saveAsTemplateAsksBeforeOverwriting();
     void viewOptionsApplyToTheType();
+    void updateViewRereadsTheExplorer();
 
 private:
     THauptForm *start(const QStringList &files = {});
@@ -254,6 +255,39 @@ void tst_QueltofrmPrefs::viewOptionsApplyToTheType()
     QVERIFY(form->GutterProps[ftHtml].LeadingZeros);
     QTRY_COMPARE(form->ActiveDocument()->TextBuffer()->GutterText(2), QStringLiteral("0002"));
     QVERIFY(QFile::exists(HighlighterFiles::FileNameFor(form->IniName, QStringLiteral("HTML"))));
+}
+
+// "Update view" in the folder tree's and the file list's popups shows what was made meanwhile.
+void tst_QueltofrmPrefs::updateViewRereadsTheExplorer()
+{
+    const QString page = m_program->WebFile(QStringLiteral("site/page.html"), "<p>1</p>\n");
+    const QString site = QFileInfo(page).absolutePath();
+    THauptForm *form = start({page});
+    QVERIFY(form);
+    form->ShowFolderInTree(site);
+    QTRY_COMPARE(form->ExplorerFolder(), site);
+    auto listed = [form] {
+        QStringList names;
+        QAbstractItemModel *model = form->FileList()->model();
+        const QModelIndex root = form->FileList()->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r)
+            names << model->index(r, 0, root).data().toString();
+        return names;
+    };
+    QTRY_VERIFY(listed().contains(QStringLiteral("page.html")));
+    QVERIFY(TestSupport::writeAll(site + QStringLiteral("/new.css"), "p {}\n"));
+    QVERIFY(QDir().mkpath(site + QStringLiteral("/img")));
+    auto *updateList = form->findChild<QAction *>(QStringLiteral("itmUpdateList"));
+    auto *updateTree = form->findChild<QAction *>(QStringLiteral("itmUpdateTree"));
+    QVERIFY(updateList && updateTree);
+    QCOMPARE(updateList->text(), QStringLiteral("&Update view"));
+    updateList->trigger();
+    QTRY_VERIFY(listed().contains(QStringLiteral("new.css")));
+    updateTree->trigger();
+    QCOMPARE(form->ExplorerFolder(), site);
+    auto *tree = form->FolderTree();
+    QTRY_VERIFY(tree->model()->rowCount(tree->currentIndex()) >= 1);
+    QVERIFY(tree->model()->index(0, 0, tree->currentIndex()).data().toString() == QStringLiteral("img"));
 }
 
 QTEST_MAIN(tst_QueltofrmPrefs)
