@@ -266,7 +266,14 @@ bool LoadFromFile(const QString &fileName, TSynEditKeyStrokes &ks)
 
 bool SaveToFile(const QString &fileName, const TSynEditKeyStrokes &ks, QString *errorText)
 {
-    return WriteFileAtomic(fileName, ks.ToBytes(), errorText);
+    QString reason;
+    if (WriteFileAtomic(fileName, ks.ToBytes(), &reason))
+        return true;
+    if (errorText)
+        *errorText = GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\"")
+                         .replace(QLatin1String("%s"), fileName)
+                     + QStringLiteral("\r\n") + reason;
+    return false;
 }
 
 bool InitKeyStrokes(TSynEditKeyStrokes &ks, const QString &fileName, const TActionList &mainActions,

@@ -101,6 +101,7 @@ void UpdateKeyStrokes(const TSynEditKeyStrokes &ks, const TActionList &actions);
 
 // Key layout file: false (ks unchanged) when missing, unreadable or not 4 + 10 * N bytes.
 bool LoadFromFile(const QString &fileName, TSynEditKeyStrokes &ks);
+// False with "Error writing to ..." and the system's reason in *errorText on failure.
 bool SaveToFile(const QString &fileName, const TSynEditKeyStrokes &ks, QString *errorText = nullptr);
 // Start-up: the file when valid (completed by the missing commands), else the defaults.
 // True when the file was used.

@@ -89,7 +89,7 @@ void TPreviewControl::showError(const QString &message) const
     if (m_hooks.ShowError)
         m_hooks.ShowError(message);
     else
-        ErrorDialog(message);
+        ErrorDialog(TMsgText::Plain(message));
 }
 
 void TPreviewControl::FormCreate()

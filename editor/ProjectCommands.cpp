@@ -323,7 +323,7 @@ bool TProjectCommands::WriteProject(TProjectInfo &project)
     QString error;
     if (WriteProjectFile(project, m_crypt, &error))
         return true;
-    ErrorDialog(error);
+    ErrorDialog(TMsgText::Plain(error));
     return false;
 }
 
@@ -588,18 +588,23 @@ bool TProjectCommands::NewProject(QPoint pos)
     QDir().mkpath(ProjFilePath());
     const QString proposed = MakeFileName(ProjFilePath(), QStringLiteral("Projekt") + twoDigits(Count() + 1),
                                           QString::fromLatin1(ProjectExt));
-    const QString fileName = m_form.SaveFileName(_("Save project to file"), ProjFilePath(), proposed,
-                                                 ProjectFileFilter(), QString::fromLatin1(ProjectExt));
-    if (fileName.isEmpty())
-        return false;
-    if (QFileInfo::exists(fileName) && IndexOfFile(fileName) < 0
-        && !ConfirmDialog(Caption(), _("File: \"%s\" already exists!\r\nOverwrite file?")
-                                         .replace(QLatin1String("%s"), fileName)))
-        return false;
-    const int existing = IndexOfFile(fileName);
-    if (existing >= 0 && existing == m_form.ProjectIndex) {
-        ErrorDialog(_("The project file is in use by the active project."));
-        return false;
+    // The file dialog asks before any existing file is replaced, a listed project's too;
+    // No goes back to the file dialog.
+    QString fileName;
+    int existing = -1;
+    for (;;) {
+        fileName = m_form.SaveFileName(_("Save project to file"), ProjFilePath(), proposed, ProjectFileFilter(),
+                                       QString::fromLatin1(ProjectExt));
+        if (fileName.isEmpty())
+            return false;
+        existing = IndexOfFile(fileName);
+        if (existing >= 0 && existing == m_form.ProjectIndex) {
+            ErrorDialog(_("The project file is in use by the active project."));
+            return false;
+        }
+        if (!QFileInfo::exists(fileName)
+            || ConfirmDialog(Caption(), MsgFormat(_("File: \"%s\" already exists!\r\nOverwrite file?"), fileName)))
+            break;
     }
     project->ProjFileName = fileName;
     project->Changed = true;
@@ -708,8 +713,7 @@ void TProjectCommands::SaveProjectAs()
         return;
     }
     if (other < 0 && QFileInfo::exists(fileName)
-        && !ConfirmDialog(Caption(), _("File: \"%s\" already exists!\r\nOverwrite file?")
-                                         .replace(QLatin1String("%s"), fileName)))
+        && !ConfirmDialog(Caption(), MsgFormat(_("File: \"%s\" already exists!\r\nOverwrite file?"), fileName)))
         return;
     const QString oldName = p->ProjFileName;
     const bool oldChanged = p->Changed;
@@ -815,7 +819,7 @@ void TProjectCommands::NewSubdirectory()
     const QString dir = AddPath(base, name.trimmed());
     const QString title = _("Project: ") + (ActProject() ? ActProject()->ProjName : QString());
     if (QFileInfo::exists(dir) || !QDir().mkpath(dir)) {
-        ErrorDialogAt(QCursor::pos(), title, _("Cannot create directory: %s!").replace(QLatin1String("%s"), dir));
+        ErrorDialogAt(QCursor::pos(), title, MsgFormat(_("Cannot create directory: %s!"), dir));
         return;
     }
     m_form.FolderTree()->setFocus();
@@ -830,10 +834,10 @@ void TProjectCommands::DeleteFile()
     if (!fi.isFile())
         return;
     const QString title = _("Project: ") + (ActProject() ? ActProject()->ProjName : QString());
-    if (!ConfirmDialog(title, _("Delete file: %s?").replace(QLatin1String("%s"), fi.fileName())))
+    if (!ConfirmDialog(title, MsgFormat(_("Delete file: %s?"), fi.fileName())))
         return;
     if (!QFile::remove(fi.absoluteFilePath()))
-        ErrorDialog(title, _("Cannot delete file: %s!").replace(QLatin1String("%s"), fi.absoluteFilePath()));
+        ErrorDialog(title, MsgFormat(_("Cannot delete file: %s!"), fi.absoluteFilePath()));
 }
 
 // ---- hooks of the main window ---------------------------------------------------------------

@@ -114,30 +114,114 @@ QString ProjectNameKey(int index)
     return QStringLiteral("Name%1").arg(index, 2, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+// A name the plain form cannot hold: the store trims blanks off a value's ends and ends a
+// line at CR or LF, "|" starts the numbers, and a leading quote marks the quoted form.
+bool needsQuotes(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    if (name.front() == QLatin1Char('"') || name.front().isSpace() || name.back().isSpace())
+        return true;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('|') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            return true;
+    }
+    return false;
+}
+
+// "a|b.html" -> "\"a|b.html\""; "x\ny" -> "\"x\\ny\""; a backslash is doubled.
+QString quotedName(const QString &name)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else
+            out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+// The quoted form runs from the first to the last quote; *rest is what follows it.
+// False for a plain value (old files never start a name with a quote and end it with one).
+bool unquoteName(const QString &value, QString &name, QString &rest)
+{
+    if (!value.startsWith(QLatin1Char('"')))
+        return false;
+    const qsizetype close = value.lastIndexOf(QLatin1Char('"'));
+    if (close <= 0)
+        return false;
+    rest = value.mid(close + 1);
+    if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('|')))
+        return false;
+    name.clear();
+    for (qsizetype i = 1; i < close; ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < close) {
+            const QChar n = value.at(i + 1);
+            if (n == QLatin1Char('\\') || n == QLatin1Char('r') || n == QLatin1Char('n')) {
+                name += n == QLatin1Char('r') ? QChar(u'\r') : n == QLatin1Char('n') ? QChar(u'\n') : n;
+                ++i;
+                continue;
+            }
+        }
+        name += c;
+    }
+    return true;
+}
+
+} // namespace
+
 QPair<QString, TTextProps> ParseProjectFileEntry(const QString &value, quint16 defLangId)
 {
     TTextProps props;
     props.TxtLangId = defLangId;
-    const qsizetype bar = value.indexOf(QLatin1Char('|'));
-    if (bar < 0)
-        return {value, props};
-    const QStringList nums = value.mid(bar + 1).split(QLatin1Char(','));
+    QString name;
+    QString rest;
+    if (unquoteName(value, name, rest)) {
+        if (rest.isEmpty())
+            return {name, props};
+        rest = rest.mid(1);
+    } else {
+        const qsizetype bar = value.indexOf(QLatin1Char('|'));
+        if (bar < 0)
+            return {value, props};
+        name = value.left(bar);
+        rest = value.mid(bar + 1);
+    }
+    const QStringList nums = rest.split(QLatin1Char(','));
     props.CursorPos.Char = NumberOr(nums.value(0), 1);
     props.CursorPos.Line = NumberOr(nums.value(1), 1);
     const int lang = NumberOr(nums.value(2), defLangId);
     props.TxtLangId = lang >= 0 && lang <= 0xFFFF ? quint16(lang) : defLangId;
     props.DateFormat = NumberOr(nums.value(3), 0);
-    return {value.left(bar), props};
+    return {name, props};
 }
 
 QString FormatProjectFileEntry(const QString &name, const TTextProps &props)
 {
-    return QStringLiteral("%1|%2,%3,%4,%5")
-        .arg(name)
-        .arg(props.CursorPos.Char)
-        .arg(props.CursorPos.Line)
-        .arg(props.TxtLangId)
-        .arg(props.DateFormat);
+    // Joined, not QString::arg: a name holding "%1" would take the numbers' places.
+    return StoredProjectName(name) + QLatin1Char('|') + QString::number(props.CursorPos.Char) + QLatin1Char(',')
+           + QString::number(props.CursorPos.Line) + QLatin1Char(',') + QString::number(props.TxtLangId)
+           + QLatin1Char(',') + QString::number(props.DateFormat);
+}
+
+QString StoredProjectName(const QString &name)
+{
+    return needsQuotes(name) ? quotedName(name) : name;
+}
+
+QString ReadStoredProjectName(const QString &value)
+{
+    QString name;
+    QString rest;
+    return unquoteName(value, name, rest) && rest.isEmpty() ? name : value;
 }
 
 void ReadProjectFile(int index, TProjectInfo &project, quint16 defLangId, const TCryptSettings &crypt)
@@ -150,7 +234,7 @@ void ReadProjectFile(int index, TProjectInfo &project, quint16 defLangId, const 
         ini->ReadString(s, "Name", QStringLiteral("Project%1").arg(index, 2, 10, QLatin1Char('0')));
     // An empty root stays empty: a lone "/" would put every file into the project.
     project.ProjPath = AddPathDelimiter(ini->ReadString(s, "Path", QString()));
-    project.ActiveFile = ini->ReadString(s, "Active", QString());
+    project.ActiveFile = ReadStoredProjectName(ini->ReadString(s, "Active", QString()));
     project.SubDirs = ini->ReadString(s, "SubDirs", QString());
     const int count = qBound(0, ini->ReadInteger(s, "Count", 0), MaxProjectFiles);
     const int lang = ini->ReadInteger(s, "DictionaryLanguage", defLangId);
@@ -200,7 +284,7 @@ void WriteProjectSection(TUnicodeIniFile &ini, const TProjectInfo &project, cons
     ini.EraseSection(s);
     ini.WriteString(s, "Name", project.ProjName);
     ini.WriteString(s, "Path", project.ProjPath);
-    ini.WriteString(s, "Active", project.ActiveFile);
+    ini.WriteString(s, "Active", StoredProjectName(project.ActiveFile));
     ini.WriteString(s, "SubDirs", project.SubDirs);
     ini.WriteString(s, "TextTypes", project.TextTypes);
     ini.WriteString(s, "BinTypes", project.BinTypes);
@@ -685,6 +769,16 @@ void TProjectDialog::accept()
         m_edtPort->setFocus();
         ErrorDialogAt(BottomLeftPos(m_edtPort), RangeErrorText(MinProjectPort, MaxProjectPort, nmDecimal));
         return;
+    }
+    // The project file stores the password: refuse what the armour would cut or lose.
+    if (m_rgTransfer->checkedId() == tmFtp) {
+        const QString problem = CheckPasswordForStorage(m_edtFtpPwd->text());
+        if (!problem.isEmpty()) {
+            m_pcTransfer->setCurrentWidget(m_tsFtp);
+            ErrorDialog(TMsgText::Plain(problem));
+            m_edtFtpPwd->setFocus();
+            return;
+        }
     }
     QDialog::accept();
 }

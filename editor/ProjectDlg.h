@@ -110,9 +110,15 @@ public:
 };
 
 // "index.html|12,7,1031,2" -> name "index.html", caret (12,7), language 1031, date format 2;
-// a missing or non-numeric number takes its default.
+// a missing or non-numeric number takes its default. A name the plain form cannot hold
+// is quoted: "\"a|b.html\"|12,7,1031,2" -> name "a|b.html".
 QPair<QString, TTextProps> ParseProjectFileEntry(const QString &value, quint16 defLangId);
 QString FormatProjectFileEntry(const QString &name, const TTextProps &props);
+// A document name as the project file stores it: plain, or quoted when it holds "|", a line
+// break, blanks at its ends or a leading quote (inside the quotes "\\", "\r", "\n" escape).
+// " a.html" -> "\" a.html\""; "a|b.html" -> "\"a|b.html\""; "a%2Fb.html" stays.
+QString StoredProjectName(const QString &name);
+QString ReadStoredProjectName(const QString &value);
 
 // "Name00", "Name01", .. "Name100"
 QString ProjectNameKey(int index);

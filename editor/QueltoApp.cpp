@@ -14,6 +14,7 @@ TQueltoProgram::~TQueltoProgram() = default;
 
 bool TQueltoProgram::Start(const QStringList &args)
 {
+    IgnoreWriteSignals();
     InitProgramPaths();
     AppSubDir = QStringLiteral("Koltrane");
     InitQueltoTranslation(args);

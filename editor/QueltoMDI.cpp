@@ -1,6 +1,7 @@
 #include "editor/QueltoMDI.h"
 
 #include "editor/SynEditSpell.h"
+#include "editor/insert/ConvertActions.h"
 #include "editor/insert/HtmlActions.h"
 
 #include "foundation/GnuGetText.h"
@@ -53,6 +54,24 @@ QString formatS(const QString &fmt, const QStringList &args)
     }
     return out;
 }
+
+} // namespace
+
+QString UnstorableCharsText(const QList<char32_t> &chars, int max)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < chars.size() && i < max; ++i) {
+        const char32_t cp = chars.at(i);
+        const QString glyph = QChar::isPrint(cp) ? QString::fromUcs4(&cp, 1) : QString();
+        const QString code = QStringLiteral("U+") + QString::number(uint(cp), 16).toUpper().rightJustified(4, u'0');
+        parts << (glyph.isEmpty() ? code : glyph + QStringLiteral(" (") + code + QLatin1Char(')'));
+    }
+    if (chars.size() > max)
+        parts << QStringLiteral("...");
+    return parts.join(QLatin1String(", "));
+}
+
+namespace {
 
 qint64 fileTimeSecs(const QString &fileName)
 {
@@ -496,6 +515,7 @@ void TMDIForm::createMenus()
     m_pmEditor->addSeparator();
     m_pmEditor->addAction(findChild<QAction *>(QStringLiteral("actSelectPath")));
     HtmlActions::Install(*this, m_actions, m_insertMenu, m_pmEditor);
+    ConvertActions::Install(*this, m_actions, m_editMenu, m_insertMenu, m_pmEditor);
 }
 
 void TMDIForm::prepareSpelling()
@@ -602,10 +622,10 @@ void TMDIForm::applyEncodingRule(const SynUnicode::TDetected &detected, bool rel
         m_encoding = detected.encoding;
         if (!m_toldEncodingKept) {
             m_toldEncodingKept = true;
-            InfoDialog(formatS(_("The text of\r\n%s\r\nholds characters that %s cannot store.\r\n"
-                                 "The document keeps its encoding %s."),
-                               {m_textName, HtmlCharset::CharsetName(windowEncoding),
-                                HtmlCharset::CharsetName(detected.encoding)}));
+            InfoDialog(TMsgText::Plain(formatS(_("The text of\r\n%s\r\nholds characters that %s cannot store.\r\n"
+                                                  "The document keeps its encoding %s."),
+                                                {m_textName, HtmlCharset::CharsetName(windowEncoding),
+                                                 HtmlCharset::CharsetName(detected.encoding)})));
         }
         return;
     }
@@ -623,7 +643,7 @@ bool TMDIForm::LoadText(const QString &fileName)
     const bool ok = m_textBuffer->LoadFromFile(fileName, detected, err);
     if (!ok) {
         m_textBuffer->EndUpdate();
-        ErrorDialog(formatS(_("Error: %s\r\nLoading of %s canceled!"), {err, fileName}));
+        ErrorDialog(TMsgText::Plain(formatS(_("Error: %s\r\nLoading of %s canceled!"), {err, fileName})));
         return false;
     }
     m_timeStamp = fileTimeSecs(fileName);
@@ -651,7 +671,7 @@ bool TMDIForm::ReLoadText()
     const TBufferCoord caret = m_textBuffer->CaretXY();
     if (!m_textBuffer->LoadFromFile(m_textName, detected, err)) {
         m_textBuffer->EndUpdate();
-        ErrorDialog(formatS(_("Error: %s\r\nLoading of %s canceled!"), {err, m_textName}));
+        ErrorDialog(TMsgText::Plain(formatS(_("Error: %s\r\nLoading of %s canceled!"), {err, m_textName})));
         return false;
     }
     m_timeStamp = fileTimeSecs(m_textName);
@@ -733,10 +753,37 @@ bool TMDIForm::SaveText(QString *errorText)
     return true;
 }
 
+QList<char32_t> TMDIForm::UnstorableChars(int max) const
+{
+    return m_textBuffer->UnstorableChars(m_encoding, max);
+}
+
+bool TMDIForm::AskStorableEncoding()
+{
+    constexpr int shown = 10;
+    const QList<char32_t> chars = UnstorableChars(shown + 1);
+    if (chars.isEmpty())
+        return true;
+    const QString caption = QStringLiteral("Quelto ") + (m_main ? m_main->ProgVers() : QString());
+    const QString msg = formatS(_("The text of\r\n%s\r\nholds characters that %s cannot store:\r\n%s\r\n"
+                                  "Save it as UTF-8 instead?"),
+                                {m_textName, HtmlCharset::CharsetName(m_encoding), UnstorableCharsText(chars, shown)});
+    if (MessageDialog(caption, TMsgText::Plain(msg), mtConfirmation, mbYes | mbCancel) != mrYes)
+        return false;
+    ChangeEncoding(seUTF8);
+    return true;
+}
+
 bool TMDIForm::SaveTextToTemp(QString *errorText)
 {
     if (!m_textBuffer->Modified())
         return true;
+    if (!UnstorableChars(1).isEmpty()) {
+        if (errorText)
+            *errorText = formatS(_("Autosave skipped: %s holds characters that %s cannot store."),
+                                 {windowTitle(), HtmlCharset::CharsetName(m_encoding)});
+        return false;
+    }
     if (m_status == tsNew)
         m_tsvName = AddPathDelimiter(m_textPath) + windowTitle().mid(1) + QStringLiteral(".tsv");
     else
@@ -795,8 +842,9 @@ QString TMDIForm::templateFor(const QString &dir)
     if (QFileInfo::exists(own))
         return own;
     const bool projectDefault = !rootTemplate.isEmpty() && QFileInfo::exists(rootTemplate);
-    InfoDialog(_("No template found in:") + QStringLiteral("\r\n") + chosen + QStringLiteral("\r\n")
-               + (projectDefault ? _("Using project default template!") : _("Using program default template!")));
+    InfoDialog(TMsgText::Plain(_("No template found in:") + QStringLiteral("\r\n") + chosen + QStringLiteral("\r\n")
+                               + (projectDefault ? _("Using project default template!")
+                                                 : _("Using program default template!"))));
     return rootTemplate;
 }
 
@@ -901,9 +949,10 @@ void TMDIForm::UpdateText()
     m_updating = true;
     if (m_winIndex >= 0 && m_status != tsNew && QFileInfo::exists(m_textName)
         && fileTimeSecs(m_textName) > m_timeStamp) {
-        const QString msg = formatS(_("The text file:\r\n%s\r\nwas changed by another application!\r\n"
-                                      "Reload this file?\r\nOwn changes not saved yet will be lossed!"),
-                                    {m_textName});
+        const TMsgText msg = TMsgText::Plain(
+            formatS(_("The text file:\r\n%s\r\nwas changed by another application!\r\n"
+                      "Reload this file?\r\nOwn changes not saved yet will be lossed!"),
+                    {m_textName}));
         if (ConfirmDialog(msg, mbYes))
             ReLoadText();
     }
@@ -915,6 +964,8 @@ void TMDIForm::UpdateControls()
     const QMimeData *md = QApplication::clipboard()->mimeData();
     if (QAction *paste = findChild<QAction *>(QStringLiteral("actPaste")))
         paste->setEnabled(md && md->hasText());
+    if (QAction *jsArgument = ActionByTag(4806))
+        jsArgument->setEnabled(md && md->hasText());
     if (m_main)
         m_cbDynTB->setChecked(m_main->DynTB());
     for (QAction *a : m_encodingGroup->actions())
@@ -949,7 +1000,7 @@ bool TMDIForm::AskForSave()
     if (!m_textBuffer->Modified())
         return true;
     const QString caption = QStringLiteral("Quelto ") + (m_main ? m_main->ProgVers() : QString());
-    const TModalResult r = MessageDialog(caption, formatS(_("Save %s?"), {windowTitle()}),
+    const TModalResult r = MessageDialog(caption, TMsgText::Plain(formatS(_("Save %s?"), {windowTitle()})),
                                          mtConfirmation, mbYes | mbNo | mbCancel);
     if (r == mrCancel || r == mrNone)
         return false;

@@ -57,6 +57,8 @@ public:
     virtual TSynEditSpellCheck *SpellChecker() const { return nullptr; }
     // Display names and language ids of the loaded dictionaries.
     virtual QList<QPair<QString, quint16>> DictLanguages() const { return {}; }
+    // The active document as plain text in a new text window.
+    virtual void RemoveTags() {}
 };
 
 // Charset names of the encodings and the HTML meta charset.
@@ -76,6 +78,10 @@ struct TRange {
 TRange FindMetaCharset(const QString &text);
 } // namespace HtmlCharset
 
+// The characters for a message, at most max: {U+0151, U+0434} -> "ő (U+0151), д (U+0434)";
+// more than max end in "...", a character that does not print shows its code only.
+QString UnstorableCharsText(const QList<char32_t> &chars, int max);
+
 // Caret lines of templates: "$" line "," char, and nothing else on the line.
 namespace TemplateCaret {
 // Index (0-based) of the last caret line in lines, -1 when none; line and char set when found.
@@ -93,6 +99,7 @@ public:
     ~TMDIForm() override;
 
     TSynEdit *TextBuffer() const { return m_textBuffer; }
+    TMainWindowLink *MainWindow() const { return m_main; }
 
     void SetProperties(const TSynCustomHighlighter *highlighter, const TSynEditProperties &props,
                        const TSynGutterProperties &gutter);
@@ -103,7 +110,15 @@ public:
     bool ReLoadText();
     // False with the message ("Error writing to ...") in *errorText when the file was not written.
     bool SaveText(QString *errorText = nullptr);
+    // Writes nothing (false, reason in *errorText) when the encoding cannot store the text:
+    // a copy with "?" in place of characters would be worse than none.
     bool SaveTextToTemp(QString *errorText = nullptr);
+    // The characters the document's encoding cannot store, each once, at most max.
+    QList<char32_t> UnstorableChars(int max) const;
+    // Before a save: true when the encoding can store the text, or when the user chose to save
+    // as UTF-8 (encoding and meta charset then change as "Change encoding" does); false when
+    // the user cancelled, and nothing may be written.
+    bool AskStorableEncoding();
     bool SaveTemplate(const QString &fileName, QString *errorText = nullptr);
     bool AskForSave();
     QString GetTextName() const;
@@ -144,6 +159,7 @@ public:
     void SetWinIndex(int index) { m_winIndex = index; }
     TFileTypes FileType() const { return m_fileType; }
     qint64 TimeStamp() const { return m_timeStamp; }
+    void SetTimeStamp(qint64 secs) { m_timeStamp = secs; }
     bool WasChanged() const { return m_wasChanged; }
     void SetWasChanged(bool changed) { m_wasChanged = changed; }
     bool HlEnabled() const { return m_hlEnabled; }

@@ -1,5 +1,6 @@
 #include "editor/Queltofrm.h"
 #include "editor/FindReplDlg.h"
+#include "editor/insert/HtmlCharDlg.h"
 #include "editor/insert/InsertDialogs.h"
 #include "editor/insert/URLDialog.h"
 #include "editor/TransferDriver.h"
@@ -900,6 +901,9 @@ bool THauptForm::Init()
     QApplication::processEvents();
     SetShellDirDialogIni(IniName, QStringLiteral("RecentFolders"));
 
+    // The HTML character list in the interface language.
+    HtmlCharDialog()->LoadCharList(PrgPath, QStringLiteral("html-codes.txt"), HtmlCharListFileName(LangCode()));
+
     // The key-stroke table: a temporary document gives the document's actions.
     {
         TMDIForm probe(nullptr, ftText, nullptr);
@@ -1009,11 +1013,11 @@ bool THauptForm::SaveSettings()
         m_recentFiles->SaveToIni(*ini, QStringLiteral("RecentFiles"), true);
     QString error;
     if (!ini->Save(&error)) {
-        ErrorDialog(error);
+        ErrorDialog(TMsgText::Plain(error));
         return false;
     }
     if (!KeyLayout::SaveToFile(ChangeExt(IniName, QStringLiteral("key")), ActKeyStrokes, &error)) {
-        ErrorDialog(error);
+        ErrorDialog(TMsgText::Plain(error));
         return false;
     }
     return true;
@@ -1106,7 +1110,7 @@ bool THauptForm::OpenFile(const QString &fileName)
 {
     const QString name = fileName.isEmpty() ? fileName : QFileInfo(fileName).absoluteFilePath();
     if (!QFileInfo(name).isFile()) {
-        ErrorDialog(_("File: \"%s\"\r\nnot found").replace(QLatin1String("%s"), fileName));
+        ErrorDialog(MsgFormat(_("File: \"%s\"\r\nnot found"), fileName));
         m_recentFiles->RemString(fileName);
         return false;
     }
@@ -1119,8 +1123,8 @@ bool THauptForm::OpenFile(const QString &fileName)
             bool reload = true;
             if (doc->TextBuffer()->Modified())
                 reload = ConfirmDialog(_("Quelto") + ProgVersText,
-                                       _("File \"%s\" was changed on disk.\r\nReload it and discard your changes?")
-                                           .replace(QLatin1String("%s"), name));
+                                       MsgFormat(_("File \"%s\" was changed on disk.\r\nReload it and discard your changes?"),
+                                                 name));
             if (reload)
                 doc->ReLoadText();
         }
@@ -1268,6 +1272,9 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
         return false;
     if (!unchangedText && !child->TextBuffer()->Modified())
         return true;
+    // Never a "?" in place of a character: UTF-8 or nothing written.
+    if (!child->AskStorableEncoding())
+        return false;
     if (child->Status() != tsOld) {
         const TFileTypes type = child->FileType();
         const QString filter = FileTypeFilter(type);
@@ -1286,7 +1293,7 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
             if (!QFileInfo::exists(name))
                 break;
             if (MessageDialog(_("Quelto") + ProgVersText,
-                              _("File: \"%s\" already exists!\r\nOverwrite file?").replace(QLatin1String("%s"), name),
+                              MsgFormat(_("File: \"%s\" already exists!\r\nOverwrite file?"), name),
                               mtConfirmation, mbYes | mbNo)
                 == mrYes)
                 break;
@@ -1304,7 +1311,7 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
     }
     QString error;
     if (!child->SaveText(&error)) {
-        ErrorDialog(error);
+        ErrorDialog(TMsgText::Plain(error));
         return false;
     }
     child->setWindowTitle(child->TextName());
@@ -1444,11 +1451,24 @@ void THauptForm::SaveAsHtml()
 
 void THauptForm::AutoSaveAll()
 {
+    QList<int> skipped;
+    QStringList messages;
     for (TMDIForm *f : Documents()) {
+        if (!f->TextBuffer()->Modified())
+            continue;
+        // The copy of a text its encoding cannot store is skipped; said once, not at every run.
+        if (!f->UnstorableChars(1).isEmpty()) {
+            skipped << f->DocId();
+            if (m_autosaveSkipped.contains(f->DocId()))
+                continue;
+        }
         QString error;
-        if (f->TextBuffer()->Modified() && !f->SaveTextToTemp(&error))
-            statusBar()->showMessage(error, 10000);
+        if (!f->SaveTextToTemp(&error))
+            messages << error;
     }
+    m_autosaveSkipped = skipped;
+    if (!messages.isEmpty())
+        statusBar()->showMessage(messages.join(QLatin1Char(' ')), 10000);
 }
 
 int THauptForm::GetClientLeft()

@@ -6,6 +6,7 @@
 #include "editor/QueltoMDI.h"
 #include "editor/QueltofrmSettings.h"
 #include "editor/QueltofrmTypes.h"
+#include "editor/insert/HtmlConvert.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -30,6 +31,7 @@ class QTimer;
 class QTreeView;
 class QToolButton;
 class TProjectCommands;
+class TRemoveTagsDialog;
 class TStartScreen;
 class TSynEditSpellCheck;
 class TLanguageList;
@@ -142,6 +144,7 @@ public:
     void ShowFolderInTree(const QString &folder) override;
     TSynEditSpellCheck *SpellChecker() const override { return SynEditSpellCheck; }
     QList<QPair<QString, quint16>> DictLanguages() const override;
+    void RemoveTags() override;
 
     // Replaceable choosers (tests drive them without modal file dialogs).
     std::function<QString(const QString &title, const QString &dir, const QString &filter)> OpenFileName;
@@ -173,6 +176,8 @@ public:
     QList<quint16> DictLangIds;        // their language ids
     TSynEditKeyStrokes ActKeyStrokes;
     int NewNr = 0;
+    // The HTML-to-text options of this run (not stored).
+    TRemoveTagsOptions RtOptions{true, true, true, true, true, true, true, 80};
 
     TStartScreen *StartScreen() const { return m_startScreen; }
     TProjectCommands *Projects() const { return m_projects; }
@@ -317,6 +322,7 @@ private:
     bool m_shownOnce = false;
     bool m_closed = false;
     bool m_closingAll = false;
+    QList<int> m_autosaveSkipped; // documents whose autosave copy was skipped at the last run
     std::unique_ptr<TExtFtp> m_ftp;
     std::unique_ptr<TTransferLog> m_transferLog;
     TTransferStatus *m_transferStatus = nullptr;
@@ -325,4 +331,5 @@ private:
     QPrinter *m_printer = nullptr;
     TPageFormatDialog *m_pageDialog = nullptr;
     THtmlOptionsDialog *m_optionsDialog = nullptr;
+    TRemoveTagsDialog *m_removeTagsDialog = nullptr;
 };

@@ -73,7 +73,7 @@ bool RequestRestart(const QString &message, QWidget *mainWindow, const QStringLi
     QString error;
     if (!StartRestarter(RestarterFile(), QCoreApplication::applicationFilePath(), RestartArguments(args, newLang),
                         &error)) {
-        ErrorDialog(_("Restart failed!") + QLatin1Char('\n') + error);
+        ErrorDialog(TMsgText::Plain(_("Restart failed!") + QLatin1Char('\n') + error));
         return false;
     }
     if (mainWindow)
@@ -87,7 +87,8 @@ bool ChangeInterfaceLanguage(const QString &code, QWidget *mainWindow, const QSt
         return false;
     QString error;
     if (!SaveLanguageCode(code, &error)) {
-        ErrorDialog(_("The language could not be saved:") + QLatin1Char('\n') + CfgName + QLatin1Char('\n') + error);
+        ErrorDialog(TMsgText::Plain(_("The language could not be saved:") + QLatin1Char('\n') + CfgName
+                                    + QLatin1Char('\n') + error));
         return false;
     }
     return RequestRestart(RestartRequiredText(), mainWindow, args,

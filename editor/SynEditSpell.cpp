@@ -7,6 +7,7 @@
 #include "foundation/WinShell.h"
 #include "platform/HunspellLib.h"
 #include "platform/LanguageIds.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +18,10 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QHash>
-#include <QSaveFile>
 
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -300,17 +301,21 @@ bool TSynEditSpellCheck::SaveUserDictionary()
         m_modified = false;
         return true;
     }
+    QString reason;
     bool ok = QDir().mkpath(folder);
     if (ok) {
-        QSaveFile file(fileName);
         QByteArray bytes;
         for (const QString &word : std::as_const(m_userDict))
             bytes += word.toUtf8() + "\r\n";
-        ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        ok = WriteFileAtomic(fileName, bytes, &reason);
+    } else {
+        reason = SystemErrorText(errno ? errno : EACCES);
     }
     if (!ok) {
         // Still modified, so the next close tries again.
         m_lastError = _("Cannot write the user dictionary:") + QLatin1Char(' ') + fileName;
+        if (!reason.isEmpty())
+            m_lastError += QStringLiteral("\r\n") + reason;
         return false;
     }
     m_modified = false;

@@ -184,7 +184,7 @@ void TTransferDriver::showError(const QString &message)
     if (m_env.ShowError)
         m_env.ShowError(message);
     else
-        ErrorDialogAt(MainFormCenterPos, message);
+        ErrorDialogAt(MainFormCenterPos, TMsgText::Plain(message));
 }
 
 void TTransferDriver::summary(int nDel, int nCop)
@@ -647,7 +647,7 @@ void TTransferDriver::ActionTransferExecute()
         if (m_env.ShowError)
             m_env.ShowError(message);
         else
-            ErrorDialogAt(MainFormCenterPos, QStringLiteral("Lindaro"), message);
+            ErrorDialogAt(MainFormCenterPos, QStringLiteral("Lindaro"), TMsgText::Plain(message));
         return;
     }
     int mode = 0;
@@ -814,7 +814,7 @@ bool TTransferDriver::configureFtp(bool withProxy)
                         "Serial number: %d\r\nFingerprint: %s\r\nValid until: %s"),
                       info.Server, info.Issuer, info.SerialNumber, info.Fingerprint,
                       TimeStampText(info.ValidUntil));
-        return ConfirmDialogAt(MainFormCenterPos, m_env.Caption, text);
+        return ConfirmDialogAt(MainFormCenterPos, m_env.Caption, TMsgText::Plain(text));
     };
     const auto ask = [this](const QString &prompt, QString &password) {
         if (m_env.AskPassword)
@@ -1003,7 +1003,7 @@ void TTransferDriver::ActionClearServerExecute()
                                                            : IncludeTrailingSlash(project->Host) + project->RemotePath;
     const QString question = TryFormat(_("Delete whole directory: \r\n%s?"), text);
     const bool yes = m_env.Confirm ? m_env.Confirm(question)
-                                   : ConfirmDialogAt(MouseCursorPos(), m_env.Caption, question);
+                                   : ConfirmDialogAt(MouseCursorPos(), m_env.Caption, TMsgText::Plain(question));
     if (!yes)
         return;
     m_htmPath = project->ProjPath;

@@ -179,7 +179,7 @@ bool TWebBrowserWin::navigate(const QUrl &url)
     if (m_webBrowser->Navigate(url))
         return true;
     const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toString();
-    ErrorDialog(TryFormat(dlg("The classic browser shows local files only: \"%s\""), shown));
+    ErrorDialog(MsgFormat(dlg("The classic browser shows local files only: \"%s\""), shown));
     return false;
 }
 

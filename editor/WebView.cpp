@@ -376,7 +376,7 @@ void TfrmWebView::navigate(const QString &text)
     m_shownHash = fileHash(url);
     m_shownUrl = url;
     if (!Browser()->Navigate(url))
-        ErrorDialog(TryFormat(dlg("The classic browser shows local files only: \"%s\""), text));
+        ErrorDialog(MsgFormat(dlg("The classic browser shows local files only: \"%s\""), text));
 }
 
 void TfrmWebView::refresh()

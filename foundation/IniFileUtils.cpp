@@ -16,9 +16,10 @@ const QString kUnicodeSection = QStringLiteral("Unicode");
 const QString kEncodingKey = QStringLiteral("Encoding");
 const QString kEncodingValue = QStringLiteral("UTF-16LE");
 
-bool sameName(const QString &a, const QString &b)
+// Names compare without regard to case.
+QString nameKey(const QString &name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return name.toCaseFolded();
 }
 
 } // namespace
@@ -56,7 +57,7 @@ TUnicodeIniFile::TUnicodeIniFile(const QString &fileName, bool readOnly, bool cl
         LoadFromBytes(f.readAll());
     if (!readOnly) {
         if (clearEntries)
-            m_sections.clear();
+            clearSections();
         ensureMarker(clearEntries);
     }
     m_modified = false;
@@ -69,62 +70,109 @@ void TUnicodeIniFile::ensureMarker(bool cleared)
     Section *unicode = findSection(kUnicodeSection);
     if (cleared || !unicode) {
         // A new marker section goes first.
-        m_sections.insert(m_sections.begin(), Section{kUnicodeSection, {}});
-        unicode = &m_sections.front();
+        unicode = &addSection(kUnicodeSection, true);
     }
-    for (Entry &e : unicode->entries) {
-        if (sameName(e.key, kEncodingKey)) {
-            e.value = kEncodingValue;
-            return;
-        }
+    if (Entry *e = unicode->find(kEncodingKey))
+        e->value = kEncodingValue;
+    else
+        unicode->add(kEncodingKey, kEncodingValue);
+}
+
+TUnicodeIniFile::Entry *TUnicodeIniFile::Section::find(const QString &ident)
+{
+    const auto it = index.constFind(nameKey(ident));
+    return it == index.constEnd() ? nullptr : &**it;
+}
+
+const TUnicodeIniFile::Entry *TUnicodeIniFile::Section::find(const QString &ident) const
+{
+    const auto it = index.constFind(nameKey(ident));
+    return it == index.constEnd() ? nullptr : &**it;
+}
+
+TUnicodeIniFile::Entry &TUnicodeIniFile::Section::add(const QString &ident, const QString &value)
+{
+    entries.push_back({ident, value});
+    const auto it = std::prev(entries.end());
+    index.insert(nameKey(ident), it);
+    return *it;
+}
+
+bool TUnicodeIniFile::Section::remove(const QString &ident)
+{
+    const auto it = index.constFind(nameKey(ident));
+    if (it == index.constEnd())
+        return false;
+    entries.erase(*it);
+    index.erase(it);
+    return true;
+}
+
+void TUnicodeIniFile::Section::set(const QString &ident, const QString &value)
+{
+    QString folded = nameKey(ident);
+    const auto it = index.constFind(folded);
+    if (it != index.constEnd()) {
+        (*it)->value = value;
+        return;
     }
-    unicode->entries.push_back({kEncodingKey, kEncodingValue});
+    entries.push_back({ident, value});
+    index.insert(std::move(folded), std::prev(entries.end()));
+}
+
+void TUnicodeIniFile::Section::clear()
+{
+    entries.clear();
+    index.clear();
+}
+
+TUnicodeIniFile::Section &TUnicodeIniFile::addSection(const QString &name, bool first)
+{
+    const auto it = m_sections.insert(first ? m_sections.begin() : m_sections.end(), Section{name, {}, {}});
+    m_sectionIndex.insert(nameKey(name), it);
+    return *it;
+}
+
+void TUnicodeIniFile::clearSections()
+{
+    m_sections.clear();
+    m_sectionIndex.clear();
 }
 
 void TUnicodeIniFile::LoadFromBytes(const QByteArray &bytes)
 {
-    m_sections.clear();
-    const QString text = DecodeTextWithBom(bytes);
+    clearSections();
+    const QString decoded = DecodeTextWithBom(bytes);
+    const QStringView text(decoded);
+    const QChar *const data = text.data();
+    const qsizetype size = text.size();
     Section *current = nullptr;
     qsizetype pos = 0;
-    while (pos <= text.size()) {
+    while (pos <= size) {
         qsizetype end = pos;
-        while (end < text.size() && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
+        while (end < size && data[end] != u'\r' && data[end] != u'\n')
             ++end;
-        const QString line = text.mid(pos, end - pos).trimmed();
-        if (end < text.size() && text.at(end) == QLatin1Char('\r') && end + 1 < text.size()
-            && text.at(end + 1) == QLatin1Char('\n'))
+        const QStringView line = text.mid(pos, end - pos).trimmed();
+        if (end < size && data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
             ++end;
         pos = end + 1;
 
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+        if (line.isEmpty() || line.startsWith(u';'))
             continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            const QString name = line.mid(1, line.size() - 2).trimmed().toString();
             current = findSection(name);
-            if (!current) {
-                m_sections.push_back(Section{name, {}});
-                current = &m_sections.back();
-            }
+            if (!current)
+                current = &addSection(name);
             continue;
         }
         if (!current)
             continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
-        const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+        const qsizetype eq = line.indexOf(u'=');
+        const QStringView key = (eq < 0 ? line : line.left(eq)).trimmed();
         if (key.isEmpty())
             continue;
-        bool replaced = false;
-        for (Entry &e : current->entries) {
-            if (sameName(e.key, key)) {
-                e.value = value;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            current->entries.push_back({key, value});
+        current->set(key.toString(), eq < 0 ? QString() : line.mid(eq + 1).trimmed().toString());
     }
     m_modified = true;
 }
@@ -151,10 +199,14 @@ bool TUnicodeIniFile::Save(QString *error)
 {
     if (m_readOnly)
         return true;
-    if (!WriteFileAtomic(m_fileName, ToBytes())) {
-        if (error)
+    QString reason;
+    if (!WriteFileAtomic(m_fileName, ToBytes(), &reason)) {
+        if (error) {
             *error = GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\"")
                          .replace(QLatin1String("%s"), m_fileName);
+            if (!reason.isEmpty())
+                *error += QStringLiteral("\r\n") + reason;
+        }
         return false;
     }
     m_modified = false;
@@ -163,40 +215,27 @@ bool TUnicodeIniFile::Save(QString *error)
 
 const TUnicodeIniFile::Section *TUnicodeIniFile::findSection(const QString &name) const
 {
-    for (const Section &s : m_sections) {
-        if (sameName(s.name, name))
-            return &s;
-    }
-    return nullptr;
+    const auto it = m_sectionIndex.constFind(nameKey(name));
+    return it == m_sectionIndex.constEnd() ? nullptr : &**it;
 }
 
 TUnicodeIniFile::Section *TUnicodeIniFile::findSection(const QString &name)
 {
-    for (Section &s : m_sections) {
-        if (sameName(s.name, name))
-            return &s;
-    }
-    return nullptr;
+    const auto it = m_sectionIndex.constFind(nameKey(name));
+    return it == m_sectionIndex.constEnd() ? nullptr : &**it;
 }
 
 TUnicodeIniFile::Section &TUnicodeIniFile::sectionForWrite(const QString &name)
 {
     if (Section *s = findSection(name))
         return *s;
-    m_sections.push_back(Section{name, {}});
-    return m_sections.back();
+    return addSection(name);
 }
 
 const TUnicodeIniFile::Entry *TUnicodeIniFile::findEntry(const QString &section, const QString &ident) const
 {
     const Section *s = findSection(section);
-    if (!s)
-        return nullptr;
-    for (const Entry &e : s->entries) {
-        if (sameName(e.key, ident))
-            return &e;
-    }
-    return nullptr;
+    return s ? s->find(ident) : nullptr;
 }
 
 QString TUnicodeIniFile::ReadString(const QString &section, const QString &ident, const QString &def) const
@@ -251,15 +290,8 @@ double TUnicodeIniFile::ReadFloat(const QString &section, const QString &ident, 
 
 void TUnicodeIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
 {
-    Section &s = sectionForWrite(section);
+    sectionForWrite(section).set(ident, value);
     m_modified = true;
-    for (Entry &e : s.entries) {
-        if (sameName(e.key, ident)) {
-            e.value = value;
-            return;
-        }
-    }
-    s.entries.push_back({ident, value});
 }
 
 void TUnicodeIniFile::WriteInteger(const QString &section, const QString &ident, int value)
@@ -327,19 +359,19 @@ QStringList TUnicodeIniFile::ReadSectionValues(const QString &section) const
 
 void TUnicodeIniFile::EraseSection(const QString &section)
 {
-    for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
-        if (sameName(it->name, section)) {
-            m_sections.erase(it);
-            m_modified = true;
-            return;
-        }
-    }
+    const auto it = m_sectionIndex.constFind(nameKey(section));
+    if (it == m_sectionIndex.constEnd())
+        return;
+    const auto erased = *it;
+    m_sectionIndex.erase(it);
+    m_sections.erase(erased);
+    m_modified = true;
 }
 
 void TUnicodeIniFile::EraseSectionValues(const QString &section)
 {
     if (Section *s = findSection(section)) {
-        s->entries.clear();
+        s->clear();
         m_modified = true;
     }
 }
@@ -347,13 +379,6 @@ void TUnicodeIniFile::EraseSectionValues(const QString &section)
 void TUnicodeIniFile::DeleteKey(const QString &section, const QString &ident)
 {
     Section *s = findSection(section);
-    if (!s)
-        return;
-    for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
-        if (sameName(it->key, ident)) {
-            s->entries.erase(it);
-            m_modified = true;
-            return;
-        }
-    }
+    if (s && s->remove(ident))
+        m_modified = true;
 }

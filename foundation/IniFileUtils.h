@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <list>
 #include <memory>
-#include <vector>
 
 // The INI store of the settings and project files: the whole file in memory,
 // section and key names without regard to case in creation order, written as
@@ -27,8 +28,9 @@ public:
     bool ReadOnly() const { return m_readOnly; }
 
     // Writes the whole memory copy through a temporary file renamed over the old one.
-    // False with the translated text "Error writing to \"%s\"" in *error on failure;
-    // the old file then stays as it was. A read-only object writes nothing and succeeds.
+    // False with the translated text "Error writing to \"%s\"", a line break and the
+    // system's reason in *error on failure; the old file then stays as it was.
+    // A read-only object writes nothing and succeeds.
     bool Save(QString *error = nullptr);
     // True when a write happened since the file was loaded or saved.
     bool Modified() const { return m_modified; }
@@ -66,21 +68,34 @@ private:
         QString key;
         QString value;
     };
+    // Creation order in the lists, look-up by the case-folded name in the hashes.
     struct Section {
         QString name;
-        std::vector<Entry> entries;
+        std::list<Entry> entries;
+        QHash<QString, std::list<Entry>::iterator> index;
+
+        Entry *find(const QString &ident);
+        const Entry *find(const QString &ident) const;
+        Entry &add(const QString &ident, const QString &value);
+        // Replaces the value of the key of that name, else appends the key.
+        void set(const QString &ident, const QString &value);
+        bool remove(const QString &ident);
+        void clear();
     };
 
     const Section *findSection(const QString &name) const;
     Section *findSection(const QString &name);
     Section &sectionForWrite(const QString &name);
+    Section &addSection(const QString &name, bool first = false);
     const Entry *findEntry(const QString &section, const QString &ident) const;
     void ensureMarker(bool cleared);
+    void clearSections();
 
     QString m_fileName;
     bool m_readOnly = true;
     bool m_modified = false;
-    std::vector<Section> m_sections;
+    std::list<Section> m_sections;
+    QHash<QString, std::list<Section>::iterator> m_sectionIndex;
 };
 
 // Decodes a text file by its byte-order mark: UTF-8, UTF-16LE/BE, else Windows-1252.

@@ -4,6 +4,7 @@
 #include "foundation/InitProg.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinShell.h"
+#include "platform/SaveFile.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -14,7 +15,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTranslator>
 
@@ -335,14 +335,7 @@ bool SaveLanguageCode(const TLangCodeString &langCode, QString *error)
         lines << header << entry;
     }
     QDir().mkpath(QFileInfo(CfgName).absolutePath());
-    QSaveFile f(CfgName);
-    if (!f.open(QIODevice::WriteOnly) || f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0
-        || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileAtomic(CfgName, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), error);
 }
 
 QString RestartRequiredText()

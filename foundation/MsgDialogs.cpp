@@ -1,5 +1,6 @@
 #include "foundation/MsgDialogs.h"
 
+#include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/WinUtils.h"
 
@@ -153,14 +154,53 @@ void placeDialog(QWidget *dialog, QPoint pos, TDefaultMonitor monitor)
 
 } // namespace
 
-TMsgText SplitMessageText(const QString &caption, const QString &msg)
+TMsgText::TMsgText(const QString &text) : message(text)
 {
-    TMsgText result{QString(), msg};
-    const int bar = int(msg.indexOf(QLatin1Char('|')));
+    const qsizetype bar = text.indexOf(QLatin1Char('|'));
     if (bar >= 0) {
-        result.caption = msg.left(bar);
-        result.message = msg.mid(bar + 1);
+        caption = text.left(bar);
+        message = text.mid(bar + 1);
     }
+}
+
+TMsgText TMsgText::Plain(const QString &message)
+{
+    TMsgText t;
+    t.message = message;
+    return t;
+}
+
+TMsgText MsgFormat(const QString &fmt, const Format::TFormatArgs &args)
+{
+    const qsizetype bar = fmt.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return TMsgText::Plain(TryFormat(fmt, args));
+    // The format's bar becomes a noncharacter that no value holds; the text splits there.
+    QChar mark;
+    for (char16_t c = 0xFDD0; c <= 0xFDEF && mark.isNull(); ++c) {
+        bool used = false;
+        for (const Format::TFormatArg &a : args)
+            used = used || (a.isString() && a.string().contains(QChar(c)));
+        if (!used)
+            mark = QChar(c);
+    }
+    if (mark.isNull())
+        return TMsgText::Plain(TryFormat(fmt, args));
+    QString marked = fmt;
+    marked[bar] = mark;
+    const std::optional<QString> text = Format::SafeFormat(marked, args);
+    const qsizetype at = text ? text->indexOf(mark) : -1;
+    if (at < 0)
+        return TMsgText::Plain(TryFormat(fmt, args));
+    TMsgText t;
+    t.caption = text->left(at);
+    t.message = text->mid(at + 1);
+    return t;
+}
+
+TMsgText SplitMessageText(const QString &caption, const TMsgText &msg)
+{
+    TMsgText result = msg;
     if (!caption.isEmpty())
         result.caption = caption;
     return result;
@@ -196,7 +236,7 @@ QString ButtonCaption(TMsgDlgBtn button)
     return QString();
 }
 
-TModalResult MessageDialogAt(const QString &caption, const QString &msg, TMsgDlgType dlgType,
+TModalResult MessageDialogAt(const QString &caption, const TMsgText &msg, TMsgDlgType dlgType,
                              TMsgDlgButtons buttons, TMsgDlgBtn defaultButton, QPoint pos,
                              int timeout, TDefaultMonitor defaultMonitor)
 {
@@ -248,7 +288,7 @@ TModalResult MessageDialogAt(const QString &caption, const QString &msg, TMsgDlg
     return defaultButton ? ModalResultOf(defaultButton) : EscapeResultOf(buttons);
 }
 
-TModalResult MessageDialogAt(const QString &caption, const QString &msg, TMsgDlgType dlgType,
+TModalResult MessageDialogAt(const QString &caption, const TMsgText &msg, TMsgDlgType dlgType,
                              TMsgDlgButtons buttons, QPoint pos, int timeout,
                              TDefaultMonitor defaultMonitor)
 {
@@ -256,20 +296,20 @@ TModalResult MessageDialogAt(const QString &caption, const QString &msg, TMsgDlg
                            defaultMonitor);
 }
 
-TModalResult MessageDialog(const QString &caption, const QString &msg, TMsgDlgType dlgType,
+TModalResult MessageDialog(const QString &caption, const TMsgText &msg, TMsgDlgType dlgType,
                            TMsgDlgButtons buttons)
 {
     return MessageDialogAt(caption, msg, dlgType, buttons, MainFormCenterPos, 0, dmActiveForm);
 }
 
-bool ConfirmDialogAt(QPoint pos, const QString &caption, const QString &msg,
+bool ConfirmDialogAt(QPoint pos, const QString &caption, const TMsgText &msg,
                      TDefaultMonitor defaultMonitor)
 {
     return MessageDialogAt(caption, msg, mtConfirmation, mbYes | mbNo, mbYes, pos, 0, defaultMonitor)
            == mrYes;
 }
 
-bool ConfirmDialogAt(QPoint pos, const QString &msg, TMsgDlgBtn defaultButton,
+bool ConfirmDialogAt(QPoint pos, const TMsgText &msg, TMsgDlgBtn defaultButton,
                      TDefaultMonitor defaultMonitor)
 {
     return MessageDialogAt(QString(), msg, mtConfirmation, mbYes | mbNo, defaultButton, pos, 0,
@@ -277,47 +317,47 @@ bool ConfirmDialogAt(QPoint pos, const QString &msg, TMsgDlgBtn defaultButton,
            == mrYes;
 }
 
-bool ConfirmDialog(const QString &caption, const QString &msg, TDefaultMonitor defaultMonitor)
+bool ConfirmDialog(const QString &caption, const TMsgText &msg, TDefaultMonitor defaultMonitor)
 {
     return ConfirmDialogAt(MainFormCenterPos, caption, msg, defaultMonitor);
 }
 
-bool ConfirmDialog(const QString &msg, TMsgDlgBtn defaultButton, TDefaultMonitor defaultMonitor)
+bool ConfirmDialog(const TMsgText &msg, TMsgDlgBtn defaultButton, TDefaultMonitor defaultMonitor)
 {
     return ConfirmDialogAt(MainFormCenterPos, msg, defaultButton, defaultMonitor);
 }
 
-void InfoDialogAt(QPoint pos, const QString &caption, const QString &msg, TDefaultMonitor defaultMonitor)
+void InfoDialogAt(QPoint pos, const QString &caption, const TMsgText &msg, TDefaultMonitor defaultMonitor)
 {
     MessageDialogAt(caption, msg, mtInformation, mbOK, mbOK, pos, 0, defaultMonitor);
 }
 
-void InfoDialogAt(QPoint pos, const QString &msg, TDefaultMonitor defaultMonitor)
+void InfoDialogAt(QPoint pos, const TMsgText &msg, TDefaultMonitor defaultMonitor)
 {
     InfoDialogAt(pos, QString(), msg, defaultMonitor);
 }
 
-void InfoDialog(const QString &msg, TDefaultMonitor defaultMonitor)
+void InfoDialog(const TMsgText &msg, TDefaultMonitor defaultMonitor)
 {
     InfoDialogAt(MainFormCenterPos, QString(), msg, defaultMonitor);
 }
 
-void ErrorDialogAt(QPoint pos, const QString &caption, const QString &msg, TDefaultMonitor defaultMonitor)
+void ErrorDialogAt(QPoint pos, const QString &caption, const TMsgText &msg, TDefaultMonitor defaultMonitor)
 {
     MessageDialogAt(caption, msg, mtError, mbOK, mbOK, pos, 0, defaultMonitor);
 }
 
-void ErrorDialogAt(QPoint pos, const QString &msg, TDefaultMonitor defaultMonitor)
+void ErrorDialogAt(QPoint pos, const TMsgText &msg, TDefaultMonitor defaultMonitor)
 {
     ErrorDialogAt(pos, QString(), msg, defaultMonitor);
 }
 
-void ErrorDialog(const QString &caption, const QString &msg, TDefaultMonitor defaultMonitor)
+void ErrorDialog(const QString &caption, const TMsgText &msg, TDefaultMonitor defaultMonitor)
 {
     ErrorDialogAt(MainFormCenterPos, caption, msg, defaultMonitor);
 }
 
-void ErrorDialog(const QString &msg, TDefaultMonitor defaultMonitor)
+void ErrorDialog(const TMsgText &msg, TDefaultMonitor defaultMonitor)
 {
     ErrorDialogAt(MainFormCenterPos, QString(), msg, defaultMonitor);
 }

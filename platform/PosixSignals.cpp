@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,4 +38,13 @@ void OnTerminationSignal(std::function<void()> handler)
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+}
+
+void IgnoreWriteSignals()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_IGN);
+    });
 }

@@ -1,5 +1,8 @@
 #include "platform/SynEdit.h"
 
+#include "platform/SaveFile.h"
+#include "platform/Win1252.h"
+
 #include "platform/SynLexers.h"
 
 #include <Qsci/qscilexer.h>
@@ -10,7 +13,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 using SB = QsciScintillaBase;
@@ -342,34 +344,33 @@ bool TSynEdit::CanEncodeText(TSynEncoding encoding) const
     return SynUnicode::CanEncode(Text(), encoding);
 }
 
+QList<char32_t> TSynEdit::UnstorableChars(TSynEncoding encoding, int max) const
+{
+    if (encoding != seAnsi)
+        return {};
+    const long len = send(SB::SCI_GETLENGTH);
+    const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
+    return Win1252::unstorableCharsUtf8(QByteArrayView(p, len), max);
+}
+
 bool TSynEdit::SaveToFile(const QString &fileName, TSynEncoding encoding, bool withBom,
                           QString &errorText) const
 {
-    QSaveFile f(fileName);
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly)) {
-        errorText = f.errorString();
-        return false;
-    }
-    bool ok = true;
+    TSaveFile f(fileName);
+    bool ok = false;
     if (encoding == seUTF8) {
         // Straight from the editor's buffer.
         const long len = send(SB::SCI_GETLENGTH);
         const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
-        if (withBom)
-            ok = f.write(SynUnicode::Bom(seUTF8)) == 3;
-        ok = ok && f.write(p, len) == len;
+        const QByteArray bom = withBom ? SynUnicode::Bom(seUTF8) : QByteArray();
+        ok = f.Open(bom.size() + len) && f.Write(bom) && f.Write(p, len) && f.Commit();
     } else {
         const QByteArray bytes = ToBytes(encoding, withBom);
-        ok = f.write(bytes) == bytes.size();
+        ok = f.Open(bytes.size()) && f.Write(bytes) && f.Commit();
     }
-    if (!ok || !f.commit()) {
-        errorText = f.errorString();
-        if (ok)
-            f.cancelWriting();
-        return false;
-    }
-    return true;
+    if (!ok)
+        errorText = f.Reason();
+    return ok;
 }
 
 // ---- caret and selection ---------------------------------------------------

@@ -83,6 +83,9 @@ public:
                     QString &errorText) const;
     QByteArray ToBytes(TSynEncoding encoding, bool withBom) const;
     bool CanEncodeText(TSynEncoding encoding) const;
+    // The characters the encoding cannot store (each once, in order, at most max); empty for
+    // the Unicode encodings. Scans the editor's own buffer.
+    QList<char32_t> UnstorableChars(TSynEncoding encoding, int max) const;
 
     // Caret and selection
     TBufferCoord CaretXY() const;

@@ -1,8 +1,11 @@
 #include "platform/SynHighlighter.h"
 
+#include "platform/SaveFile.h"
+
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
+
+#include <optional>
 
 namespace {
 
@@ -104,23 +107,35 @@ QList<Attr> attributesOf(TSynHighlighterKind kind)
 
 using IniData = QHash<QString, QHash<QString, QString>>;
 
+// The one rule for section lines, on the reader's and the writer's side: the line and
+// the name are trimmed of ASCII blanks only, so "[Comment]\xA0" is no section line.
+// "[ Comment ]" -> "comment"
+std::optional<QString> sectionOfLine(const QByteArray &raw)
+{
+    const QByteArray line = raw.trimmed();
+    if (line.size() < 2 || !line.startsWith('[') || !line.endsWith(']'))
+        return std::nullopt;
+    return QString::fromLatin1(line.mid(1, line.size() - 2).trimmed()).toLower();
+}
+
 // "[Comment]\r\nBackground=536870911\r\n" -> {"comment": {"background": "536870911"}}
 IniData parseIni(const QByteArray &bytes)
 {
     IniData data;
     QString section;
     for (const QByteArray &raw : bytes.split('\n')) {
-        const QString line = QString::fromLatin1(raw).trimmed();
-        if (line.isEmpty() || line.startsWith(u';'))
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(';'))
             continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            section = line.mid(1, line.size() - 2).trimmed().toLower();
+        if (const std::optional<QString> name = sectionOfLine(line)) {
+            section = *name;
             continue;
         }
-        const int eq = line.indexOf(u'=');
+        const qsizetype eq = line.indexOf('=');
         if (eq <= 0 || section.isEmpty())
             continue;
-        data[section][line.left(eq).trimmed().toLower()] = line.mid(eq + 1).trimmed();
+        data[section][QString::fromLatin1(line.left(eq).trimmed()).toLower()] =
+            QString::fromLatin1(line.mid(eq + 1).trimmed());
     }
     return data;
 }
@@ -219,16 +234,15 @@ bool TSynCustomHighlighter::SaveToFile(const QString &fileName, QString *errorTe
     bool keep = false;
     for (const QByteArray &raw : old.split('\n')) {
         const QByteArray line = raw.trimmed();
-        if (line.startsWith('[') && line.endsWith(']'))
-            keep = !written.contains(QString::fromLatin1(line.mid(1, line.size() - 2)).trimmed().toLower());
+        if (const std::optional<QString> name = sectionOfLine(line))
+            keep = !written.contains(*name);
         if (keep && !line.isEmpty())
             out += line + "\r\n";
     }
-    QSaveFile f(fileName);
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit()) {
+    QString reason;
+    if (!WriteFileAtomic(fileName, out, &reason)) {
         if (errorText)
-            *errorText = f.errorString();
+            *errorText = reason;
         return false;
     }
     return true;

@@ -61,4 +61,90 @@ bool canEncode(const QString &text)
     return true;
 }
 
+bool canStore(char32_t codePoint)
+{
+    return codePoint <= 0xFFFF && byteOf(QChar(char16_t(codePoint))) >= 0;
+}
+
+namespace {
+
+void note(QList<char32_t> &found, char32_t codePoint)
+{
+    if (!found.contains(codePoint))
+        found.append(codePoint);
+}
+
+// Length and code point of the UTF-8 sequence at p (end excluded); 0 when it is malformed.
+int decodeUtf8(const unsigned char *p, const unsigned char *end, char32_t &codePoint)
+{
+    const unsigned char b = *p;
+    int len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2; cp = b & 0x1F; min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3; cp = b & 0x0F; min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4; cp = b & 0x07; min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (end - p < len)
+        return 0;
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    codePoint = cp;
+    return len;
+}
+
+} // namespace
+
+QList<char32_t> unstorableChars(QStringView text, qsizetype max)
+{
+    QList<char32_t> found;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n && found.size() < max; ++i) {
+        const QChar ch = text[i];
+        if (ch.unicode() < 0x80 || byteOf(ch) >= 0)
+            continue;
+        if (ch.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            note(found, QChar::surrogateToUcs4(ch, text[i + 1]));
+            ++i;
+            continue;
+        }
+        note(found, ch.unicode());
+    }
+    return found;
+}
+
+QList<char32_t> unstorableCharsUtf8(QByteArrayView utf8, qsizetype max)
+{
+    QList<char32_t> found;
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const unsigned char *end = p + utf8.size();
+    while (p < end && found.size() < max) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        char32_t cp = 0;
+        const int len = decodeUtf8(p, end, cp);
+        if (len == 0) {
+            note(found, 0xFFFD);
+            ++p;
+            continue;
+        }
+        if (!canStore(cp))
+            note(found, cp);
+        p += len;
+    }
+    return found;
+}
+
 } // namespace Win1252

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <QStringView>
 
 // Windows-1252, the "ANSI" code page of the stored files. Our own table, so that
 // unmappable characters become "?" and the five unassigned bytes round-trip
@@ -15,5 +18,14 @@ QByteArray encode(const QString &text);
 bool canEncode(const QString &text);
 // The byte of one character, or -1 when it has none.
 int byteOf(QChar ch);
+// True when the code point has a Windows-1252 byte.
+bool canStore(char32_t codePoint);
+// The characters that have no Windows-1252 byte, each once, in the order they first
+// appear, at most max of them: "aőbőд" -> {U+0151, U+0434}. A lone surrogate
+// counts as a character of its own.
+QList<char32_t> unstorableChars(QStringView text, qsizetype max);
+// The same for UTF-8 bytes, scanned as they are (no QString of the whole text); a byte
+// that starts no valid sequence counts as U+FFFD.
+QList<char32_t> unstorableCharsUtf8(QByteArrayView utf8, qsizetype max);
 
 } // namespace Win1252

@@ -4,6 +4,7 @@
 #include "foundation/GnuGetText.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
+#include "platform/SaveFile.h"
 #include "platform/ftp/FtpTransport.h"
 #include "publishing/FtpUtils.h"
 
@@ -16,7 +17,6 @@
 #include <QTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -214,12 +214,12 @@ int TCopyThread::Execute()
         return ftpSourceMissing;
     // The copy goes to a temporary file beside the destination, renamed over it at the end:
     // a failed or cancelled copy leaves the old destination as it was.
-    QSaveFile dest(MakeLongPath(DestName));
-    if (!dest.open(QIODevice::WriteOnly)) {
-        RecordSysError(EACCES);
+    const qint64 size = source.size();
+    TSaveFile dest(MakeLongPath(DestName));
+    if (!dest.Open(size)) {
+        RecordSysError(dest.Error());
         return ftpDestWriteError;
     }
-    const qint64 size = source.size();
     ReportProgress(acCopy, false, -size, true);
     qint64 done = 0;
     int code = 0;
@@ -231,8 +231,8 @@ int TCopyThread::Execute()
             code = ftpSourceReadError;
             break;
         }
-        if (dest.write(FBuffer.constData(), n) != n) {
-            RecordSysError(errno ? errno : EIO);
+        if (!dest.Write(FBuffer.constData(), n)) {
+            RecordSysError(dest.Error());
             code = ftpDestWriteError;
             break;
         }
@@ -245,18 +245,14 @@ int TCopyThread::Execute()
     }
     source.close();
     if (code != 0) {
-        dest.cancelWriting();
+        dest.Cancel();
         return code;
     }
-    if (!dest.commit()) {
-        RecordSysError(errno ? errno : EIO);
+    if (CopyTimeStamp)
+        dest.SetModificationTime(QFileInfo(SourceNameXL).lastModified());
+    if (!dest.Commit()) {
+        RecordSysError(dest.Error());
         return ftpDestWriteError;
-    }
-    if (CopyTimeStamp) {
-        QFile out(MakeLongPath(DestName));
-        const QDateTime t = QFileInfo(SourceNameXL).lastModified();
-        if (out.open(QIODevice::ReadWrite))
-            out.setFileTime(t, QFileDevice::FileModificationTime);
     }
     return 0;
 }

@@ -140,7 +140,7 @@ void TFtpProxyDialog::accept()
 {
     int port = 0;
     if (!ParseProxyPort(m_edtPort->text(), port)) {
-        ErrorDialog(TryFormat(dlg("Invalid port number (%s)"), m_edtPort->text()));
+        ErrorDialog(MsgFormat(dlg("Invalid port number (%s)"), m_edtPort->text()));
         m_edtPort->setFocus();
         m_edtPort->selectAll();
         return;
@@ -148,7 +148,7 @@ void TFtpProxyDialog::accept()
     // The password is stored in the project file: refuse what the armour would cut or lose.
     const QString problem = CheckPasswordForStorage(m_edProxyPwd->text());
     if (!problem.isEmpty()) {
-        ErrorDialog(problem);
+        ErrorDialog(TMsgText::Plain(problem));
         m_edProxyPwd->setFocus();
         return;
     }

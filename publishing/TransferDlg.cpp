@@ -316,8 +316,8 @@ void TTransferDialog::accept()
         const QString folder = QDir::cleanPath(m_prPath + m_edPath->currentText().trimmed());
         if (!QFileInfo(folder).isDir()) {
             ErrorDialogAt(BottomLeftPos(m_okBtn),
-                          TryFormat(_("Directory:\r\n%s\r\nnot found!"), folder)
-                              .replace(QLatin1String("\r\n"), QLatin1String("\n")));
+                          MsgFormat(_("Directory:\r\n%s\r\nnot found!").replace(QLatin1String("\r\n"), QLatin1String("\n")),
+                                    folder));
             m_edPath->setFocus();
             return;
         }

@@ -207,7 +207,7 @@ void searchStep(TMDIForm &form, TSearchKind kind)
     const int found = ed->SearchReplace(text, replacing ? dlg->ReplaceText() : QString(), options);
     if (found == 0) {
         QApplication::beep();
-        ErrorDialog(TryFormat(_("\"%s\" not found!"), text));
+        ErrorDialog(MsgFormat(_("\"%s\" not found!"), text));
     }
 }
 
@@ -546,7 +546,7 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
     QObject::connect(decode, &QAction::triggered, f, [f] {
         const QString text = InsertUtils::DecodeText(InsertUtils::DecodeSource(*f->TextBuffer(), f->FileType()));
         if (!text.isEmpty())
-            InfoDialog(_("Decoded text:") + QLatin1String("\r\n") + text);
+            InfoDialog(TMsgText::Plain(_("Decoded text:") + QLatin1String("\r\n") + text));
     });
     actions.append(decode);
     popup->insertAction(popupCodes->menuAction(), decode);

@@ -2,6 +2,7 @@
 
 #include "editor/AnchorReader.h"
 #include "editor/InsertUtils.h"
+#include "editor/insert/ConvertActions.h"
 #include "editor/insert/URLDialog.h"
 #include "foundation/CBFunctions.h"
 #include "editor/insert/DateDlg.h"
@@ -44,6 +45,8 @@ const QList<THtmlCommand> kCommands = {
     {4414, N_("&Body"), 0, "Global", "&Global", hkWrapBlock, "<body>", "</body>"},
     {4417, N_("&Citation"), 0, "Global", "&Global", hkWrapBlock, "<blockquote>", "</blockquote>"},
     {4418, N_("&Inline container"), 0, "Global", "&Global", hkWrapInline, "<span>", "</span>"},
+    // Encoded mail address
+    {4416, N_("&Encoded mail address"), 0, "Global", "&Global", hkEncodedMail},
     // Wrapping
     {4951, N_("New &line"), ctrl('N'), "Wrapping", "&Global", hkInsertBreak, "<br>"},
     {4952, N_("&No line break"), 0, "Wrapping", "&Global", hkWrapInline, "<nobr>", "</nobr>"},
@@ -333,6 +336,7 @@ const TLayoutEntry kLayout[] = {
     {4953, {"Global", "Html structure", "&Wrap lines"}},
     {4954, {"Global", "Html structure", "&Wrap lines"}},
     {4405, {"Global", "&Mail address"}},
+    {4416, {"Global", "&Mail address"}},
     // Fonts
     {4712, {"Fonts"}, "format-text-bold"},
     {4713, {"Fonts"}, "format-text-italic"},
@@ -742,6 +746,13 @@ bool ExecuteHtmlCommand(const THtmlCommand &cmd, TSynEdit &ed, TFileTypes fileTy
         else if (address.isEmpty())
             delta = -int(s.size()) - 6;
         InsertText(ed, head + s + QLatin1String("</a>"), delta);
+        return true;
+    }
+    case hkEncodedMail: {
+        QString address;
+        if (!dialogs.MailAddress(address))
+            return false;
+        ConvertActions::InsertEncodedMail(ed, address, ConvertActions::NewMailKey());
         return true;
     }
     case hkAnchor: {

@@ -42,6 +42,7 @@ enum THtmlCmdKind : int {
     hkYear,               // today's year
     hkFileSize,           // a file's size as text, replacing a size the caret stands on
     hkFileHash,           // Num: algorithm; "NAME: hash" of a chosen file
+    hkEncodedMail,        // the mail address as a script call that only a browser decodes
 };
 
 // Where a command sits on the tool-bar pages: a button of Page, an item of its drop-down, or an

@@ -1,20 +1,11 @@
 #pragma once
 
+#include "editor/insert/HtmlConvert.h"
+
 #include <QDialog>
 
 class QCheckBox;
 class QSpinBox;
-
-struct TRemoveTagsOptions {
-    bool Wrap = false;
-    bool UseParagraph = false;
-    bool UseNewline = false;
-    bool UseHeadLine = false;
-    bool UseListLine = false;
-    bool UseTableData = false;
-    bool ExtraLine = false;
-    int LineLength = 80;
-};
 
 // The options of the HTML-to-text conversion.
 class TRemoveTagsDialog : public QDialog

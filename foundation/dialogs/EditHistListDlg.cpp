@@ -193,7 +193,7 @@ void TEditHistListDialog::editCurrent()
     for (int i = 0; i < m_entries.count(); ++i) {
         if (i != row && SameText(m_entries.at(i).text, text)) {
             ErrorDialogAt(TopLeftPos(btnEdit),
-                          TryFormat(GnuGetText::dgettext(QStringLiteral("dialogs"), "Item \"%s\" already exists!"), {text}));
+                          MsgFormat(GnuGetText::dgettext(QStringLiteral("dialogs"), "Item \"%s\" already exists!"), {text}));
             return;
         }
     }

@@ -141,7 +141,7 @@ void TInputNumberDialog::tryAccept()
             const QString message = TryFormat(
                 GnuGetText::dgettext(QStringLiteral("dialogs"), "Error: Out of range (%s)"),
                 {NumberRangeText(int(edit->MinValue()), int(edit->MaxValue()))});
-            ErrorDialogAt(BottomRightPos(OKBtn), message);
+            ErrorDialogAt(BottomRightPos(OKBtn), TMsgText::Plain(message));
             edit->setFocus();
             edit->selectAll();
             return;

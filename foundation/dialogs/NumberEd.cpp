@@ -454,7 +454,7 @@ void TRangeEdit::focusOutEvent(QFocusEvent *event)
         QTimer::singleShot(0, this, [this, message]() {
             setFocus(Qt::OtherFocusReason);
             emit rangeErrorShown(message);
-            ErrorDialogAt(BottomLeftPos(this), message);
+            ErrorDialogAt(BottomLeftPos(this), TMsgText::Plain(message));
             setFocus(Qt::OtherFocusReason);
             m_reporting = false;
         });
@@ -557,7 +557,7 @@ void TFloatEdit::focusOutEvent(QFocusEvent *event)
         m_reporting = true;
         QTimer::singleShot(0, this, [this, message]() {
             setFocus(Qt::OtherFocusReason);
-            ErrorDialogAt(BottomLeftPos(this), message);
+            ErrorDialogAt(BottomLeftPos(this), TMsgText::Plain(message));
             setFocus(Qt::OtherFocusReason);
             m_reporting = false;
         });

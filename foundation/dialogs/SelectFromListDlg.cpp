@@ -277,7 +277,7 @@ QPoint TSelectFromListDialog::inputPos(QWidget *button) const
     return BottomLeftPos(button, QPoint(-100, 10));
 }
 
-bool TSelectFromListDialog::confirm(QWidget *button, const QString &question)
+bool TSelectFromListDialog::confirm(QWidget *button, const TMsgText &question)
 {
     return m_noConfirm || ConfirmDialogAt(inputPos(button), question, mbYes);
 }
@@ -288,7 +288,7 @@ void TSelectFromListDialog::addItem()
     if (!ExecuteInputStringDialog(inputPos(btnAdd), dialogsText("Add item"), lbDesc->text(), text))
         return;
     if (m_checkEntry && !m_checkEntry(text)) {
-        ErrorDialogAt(MouseCursorPos(), TryFormat(dialogsText("Invalid entry: \"%s\""), {text}));
+        ErrorDialogAt(MouseCursorPos(), MsgFormat(dialogsText("Invalid entry: \"%s\""), {text}));
         return;
     }
     lbxStringList->addItem(text);
@@ -305,7 +305,7 @@ void TSelectFromListDialog::changeItem()
     if (!ExecuteInputStringDialog(inputPos(btnChange), dialogsText("Edit item"), lbDesc->text(), text))
         return;
     if (m_checkEntry && !m_checkEntry(text)) {
-        ErrorDialogAt(MouseCursorPos(), TryFormat(dialogsText("Invalid entry: \"%s\""), {text}));
+        ErrorDialogAt(MouseCursorPos(), MsgFormat(dialogsText("Invalid entry: \"%s\""), {text}));
         return;
     }
     item->setText(text);
@@ -340,7 +340,7 @@ void TSelectFromListDialog::removeItems()
     const int row = lbxStringList->currentRow();
     if (row < 0)
         return;
-    if (!confirm(btnRemove, TryFormat(dialogsText("Remove item: \"%s\"?"),
+    if (!confirm(btnRemove, MsgFormat(dialogsText("Remove item: \"%s\"?"),
                                       {lbxStringList->item(row)->text()})))
         return;
     std::unique_ptr<QListWidgetItem>(lbxStringList->takeItem(row));

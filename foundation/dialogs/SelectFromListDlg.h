@@ -10,6 +10,7 @@
 class QGroupBox;
 class QLabel;
 class QListWidget;
+struct TMsgText;
 class QPushButton;
 class QToolButton;
 
@@ -74,7 +75,7 @@ public:
     QPushButton *btnCancel = nullptr;
 
 private:
-    bool confirm(QWidget *button, const QString &question);
+    bool confirm(QWidget *button, const TMsgText &question);
     QPoint inputPos(QWidget *button) const;
     void addItem();
     void changeItem();

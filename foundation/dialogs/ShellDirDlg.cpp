@@ -321,7 +321,7 @@ void TShellDirDialog::goUp()
 void TShellDirDialog::goHome()
 {
     if (!QFileInfo(m_defaultDir).isDir()) {
-        ErrorDialog(TryFormat(dialogsText("Directory not found:\r\n%s!"), {m_defaultDir}));
+        ErrorDialog(MsgFormat(dialogsText("Directory not found:\r\n%s!"), {m_defaultDir}));
         m_dirList.removeAll(m_defaultDir);
         return;
     }
@@ -338,7 +338,7 @@ void TShellDirDialog::CreateFolder()
         return;
     const QString path = AddPath(base, name);
     if (!QDir().mkpath(path)) {
-        ErrorDialog(TryFormat(dialogsText("Could not create directory:\r\n%s!"), {path}));
+        ErrorDialog(MsgFormat(dialogsText("Could not create directory:\r\n%s!"), {path}));
         return;
     }
     Navigate(path);
@@ -363,15 +363,15 @@ void TShellDirDialog::DeleteFolder()
     if ((choice & 0xFF) == 1) {
         failed = ShellDeleteFolder(path, true) != 0;
         if (!failed)
-            InfoDialog(TryFormat(dialogsText("%s moved to Recycle Bin!"), {path}));
+            InfoDialog(MsgFormat(dialogsText("%s moved to Recycle Bin!"), {path}));
     } else {
         const TFolderDeleteResult r = DeleteFolderTree(path);
         failed = r.failures > 0;
         if (!failed)
-            InfoDialog(TryFormat(dialogsText("%u directories with %u files deleted!"), {r.folders, r.files}));
+            InfoDialog(MsgFormat(dialogsText("%u directories with %u files deleted!"), {r.folders, r.files}));
     }
     if (failed)
-        ErrorDialog(TryFormat(dialogsText("Error deleting directory:\r\n%s!"), {path}));
+        ErrorDialog(MsgFormat(dialogsText("Error deleting directory:\r\n%s!"), {path}));
 }
 
 QFileSystemModel *TShellDirDialog::makeFolderModel(QDir::Filters filter)

@@ -513,7 +513,7 @@ TShowTextDialog::TShowTextDialog(QWidget *parent) : QDialog(parent)
     connect(Memo, &QPlainTextEdit::textChanged, this, &TShowTextDialog::updateLineDisplay);
     connect(FindDialog, &TShowFindDialog::FindNext, this, [this] {
         if (!search(FindDialog->FindText(), FindDialog->Down(), false))
-            ErrorDialog(TryFormat(GnuGetText::dgettext("dialogs", "\"%s\" not found!"), {FindDialog->FindText()}));
+            ErrorDialog(MsgFormat(GnuGetText::dgettext("dialogs", "\"%s\" not found!"), {FindDialog->FindText()}));
     });
 
     // The keys work whatever has the focus, in the viewer and in its find dialog.
@@ -633,8 +633,8 @@ void TShowTextDialog::Execute(const QString &title, const QString &textDatei, co
         m_codePage = codePage;
     m_dlgType = dlgType;
     if (!QFileInfo::exists(textDatei)) {
-        ErrorDialog(GnuGetText::dgettext("dialogs", "File: ")
-                    + TryFormat(GnuGetText::dgettext("dialogs", "\"%s\" not found!"), {textDatei}));
+        ErrorDialog(TMsgText::Plain(GnuGetText::dgettext("dialogs", "File: ")
+                                    + TryFormat(GnuGetText::dgettext("dialogs", "\"%s\" not found!"), {textDatei})));
         return;
     }
     m_textName = textDatei;
@@ -836,7 +836,7 @@ void TShowTextDialog::findAgain(bool reverse)
     }
     const bool down = FindDialog->Down() != reverse;
     if (!search(text, down, false))
-        ErrorDialog(TryFormat(GnuGetText::dgettext("dialogs", "\"%s\" not found!"), {text}));
+        ErrorDialog(MsgFormat(GnuGetText::dgettext("dialogs", "\"%s\" not found!"), {text}));
 }
 
 void TShowTextDialog::openSearch()
@@ -891,15 +891,16 @@ void TShowTextDialog::deleteClicked()
         deleteSelection();
         return;
     }
-    if (ConfirmDialogAt(at, TryFormat(GnuGetText::dgettext("dialogs", "Delete file \"%s\"?"), {m_textName}), mbYes)) {
+    if (ConfirmDialogAt(at, MsgFormat(GnuGetText::dgettext("dialogs", "Delete file \"%s\"?"), {m_textName}), mbYes)) {
         QFile file(m_textName);
         if (file.remove()) {
             Memo->clear();
             m_raw.clear();
             m_loaded = false;
         } else {
-            ErrorDialog(TryFormat(GnuGetText::dgettext("dialogs", "Error deleting file \"%s\""), {m_textName})
-                        + QStringLiteral("\n") + file.errorString());
+            ErrorDialog(TMsgText::Plain(TryFormat(GnuGetText::dgettext("dialogs", "Error deleting file \"%s\""),
+                                                  {m_textName})
+                                        + QStringLiteral("\n") + file.errorString()));
         }
     }
     if (m_dlgType == stModal)
@@ -918,7 +919,7 @@ void TShowTextDialog::deleteSelection()
     // Writing back what was read would drop what has been added since (a log run).
     const QFileInfo now(m_textName);
     if (!now.exists() || now.size() != m_loadedSize || now.lastModified() != m_loadedTime) {
-        ErrorDialog(TryFormat(GnuGetText::dgettext("dialogs", "\"%s\" has been changed since it was loaded; "
+        ErrorDialog(MsgFormat(GnuGetText::dgettext("dialogs", "\"%s\" has been changed since it was loaded; "
                                                               "nothing was deleted."),
                               {m_textName}));
         loadFile(m_textName);
@@ -932,8 +933,9 @@ void TShowTextDialog::deleteSelection()
     raw.remove(from, to - from);
     QString reason;
     if (!WriteFileAtomic(m_textName, EncodeShowText(raw, m_format), &reason)) {
-        ErrorDialog(TryFormat(GnuGetText::dgettext("dialogs", "Error writing to \"%s\""), {m_textName})
-                    + QStringLiteral("\n") + reason);
+        ErrorDialog(TMsgText::Plain(TryFormat(GnuGetText::dgettext("dialogs", "Error writing to \"%s\""),
+                                              {m_textName})
+                                    + QStringLiteral("\n") + reason));
         return;
     }
     m_raw = raw;
@@ -981,8 +983,8 @@ void TShowTextDialog::printClicked()
     const bool ok = PrintTextLines(*printer, lines, m_printerSettings, m_title, m_textName, &error);
     QApplication::restoreOverrideCursor();
     if (!ok)
-        ErrorDialog(GnuGetText::dgettext("dialogs", "Printing failed!")
-                    + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
+        ErrorDialog(TMsgText::Plain(GnuGetText::dgettext("dialogs", "Printing failed!")
+                                    + (error.isEmpty() ? QString() : QStringLiteral("\n") + error)));
 }
 
 // ---- font, code page, open

@@ -203,6 +203,8 @@ private slots:
     void orderListRefusesActiveProject();
     void orderListReordersAndDrops();
     void loadingListedFileKeepsOneObject();
+    void newProjectOnListedFileAsks_data();
+    void newProjectOnListedFileAsks();
     void closeOnlyProjectCreatesDefault();
     void tabsKeepOrderAcrossReopen();
     void newSubdirectoryReportsExisting();
@@ -560,6 +562,68 @@ void tst_ProjectCommands::loadingListedFileKeepsOneObject()
     QCOMPARE(form->Projects()->Count(), 2);
     QCOMPARE(form->Projects()->ActProject(), beta);
     QCOMPARE(combo()->count(), 2);
+}
+
+void tst_ProjectCommands::newProjectOnListedFileAsks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("No keeps the listed project") << "No";
+    QTest::newRow("Yes replaces it") << "Yes";
+}
+
+void tst_ProjectCommands::newProjectOnListedFileAsks()
+{
+    QFETCH(QString, answer);
+    const QString a = makeProject("Alpha", path("alpha"));
+    const QString b = path("root/Quelto-Projects/Beta.prj");
+    {
+        TProjectInfo beta(b);
+        beta.ProjName = "Beta";
+        beta.ProjPath = path("beta/");
+        beta.TransferMode = tmFtp;
+        beta.Host = "ftp.beta.example";
+        beta.Changed = true;
+        QVERIFY(WriteProjectFile(beta, TCryptSettings()));
+    }
+    const QByteArray betaBytes = TestSupport::readAll(b);
+    writeSettings({a, b}, 0);
+    THauptForm *form = start({}, {selectProject("btnOpen", "Alpha")});
+    QVERIFY(form);
+    int asked = 0;
+    form->SaveFileName = [&](const QString &, const QString &, const QString &, const QString &, const QString &) {
+        return ++asked == 1 ? b : QString();
+    };
+    QString question;
+    m_script->Add(fillProject("Delta", path("delta")));
+    m_script->Add([&](QWidget *m) {
+        question = TransferDialogDriver::MessageText(m);
+        auto *button = m->findChild<QAbstractButton *>(answer);
+        QVERIFY(button);
+        button->click();
+    });
+    const bool made = form->Projects()->NewProject(QPoint(100, 100));
+    QTRY_VERIFY(m_script->Done());
+    QVERIFY2(question.contains("already exists") && question.contains(b), qPrintable(question));
+    TProjectCommands *pc = form->Projects();
+    QCOMPARE(pc->Count(), 2);
+    QCOMPARE(combo()->count(), 2);
+    TProjectInfo back(b);
+    ReadProjectFile(1, back, 1033, TCryptSettings());
+    if (answer == "No") {
+        QVERIFY(!made);
+        QCOMPARE(asked, 2); // back to the file dialog, then cancelled
+        QCOMPARE(pc->Project(1)->ProjName, QString("Beta"));
+        QCOMPARE(pc->Project(1)->Host, QString("ftp.beta.example"));
+        QCOMPARE(pc->ActProject()->ProjName, QString("Alpha"));
+        QCOMPARE(TestSupport::readAll(b), betaBytes);
+    } else {
+        QVERIFY(made);
+        QCOMPARE(asked, 1);
+        QCOMPARE(pc->ActProject(), pc->Project(1));
+        QCOMPARE(pc->Project(1)->ProjName, QString("Delta"));
+        QCOMPARE(back.ProjName, QString("Delta"));
+        QVERIFY(back.Host.isEmpty());
+    }
 }
 
 void tst_ProjectCommands::closeOnlyProjectCreatesDefault()

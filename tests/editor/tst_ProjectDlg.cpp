@@ -88,6 +88,8 @@ private slots:
     void roundTrip();
     void fileEntry_data();
     void fileEntry();
+    void documentNamesRoundTrip_data();
+    void documentNamesRoundTrip();
     void atMostHundredDocuments();
     void ftpFileWithoutPortReadsDefaultPort();
     void offModeDropsFtpData();
@@ -109,6 +111,8 @@ private slots:
     void proxyBoxRunsProxyDialog();
     void portRange_data();
     void portRange();
+    void passwordThatCannotBeStored_data();
+    void passwordThatCannotBeStored();
     void folderButtonFillsRoot();
     void historiesPersist();
 
@@ -208,6 +212,12 @@ void tst_ProjectDlg::fileEntry_data()
     QTest::newRow("non-numeric caret") << "a.htm|x,5" << "a.htm" << 1 << 5 << 1038 << 0;
     QTest::newRow("empty numbers") << "a.htm|,,,," << "a.htm" << 1 << 1 << 1038 << 0;
     QTest::newRow("bar in the rest") << "a.htm|3,4|5" << "a.htm" << 3 << 1 << 1038 << 0;
+    QTest::newRow("old file: per cent digits") << "50%1off.html|3,4,0,0" << "50%1off.html" << 3 << 4 << 0 << 0;
+    QTest::newRow("old file: quote inside the name") << "\"x\".html|3,4,0,0" << "\"x\".html" << 3 << 4 << 0 << 0;
+    QTest::newRow("old file: backslashes") << "sub\\page.htm|2,2,0,0" << "sub\\page.htm" << 2 << 2 << 0 << 0;
+    QTest::newRow("quoted name with a bar") << "\"a|b.html\"|12,7,1031,2" << "a|b.html" << 12 << 7 << 1031 << 2;
+    QTest::newRow("quoted name without numbers") << "\" a.html\"" << " a.html" << 1 << 1 << 1038 << 0;
+    QTest::newRow("quoted name with escapes") << "\"a\\\\b\\nc\"|1,2,0,0" << "a\\b\nc" << 1 << 2 << 0 << 0;
 }
 
 void tst_ProjectDlg::fileEntry()
@@ -224,6 +234,52 @@ void tst_ProjectDlg::fileEntry()
     QCOMPARE(props.CursorPos.Line, line);
     QCOMPARE(int(props.TxtLangId), lang);
     QCOMPARE(props.DateFormat, dateFormat);
+}
+
+void tst_ProjectDlg::documentNamesRoundTrip_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored"); // the entry in the file; empty: not checked
+    QTest::newRow("escaped slash") << "a%2Fb.html" << "a%2Fb.html|12,7,1031,2";
+    QTest::newRow("per cent and digit") << "50%1off.html" << "50%1off.html|12,7,1031,2";
+    QTest::newRow("all five markers") << "%1%2%3%4%5.html" << "%1%2%3%4%5.html|12,7,1031,2";
+    QTest::newRow("bar") << "a|b.html" << "\"a|b.html\"|12,7,1031,2";
+    QTest::newRow("bar and numbers") << "x|1,2.html" << QString();
+    QTest::newRow("commas") << "a,b,c.html" << "a,b,c.html|12,7,1031,2";
+    QTest::newRow("blanks inside") << "my page 2.html" << "my page 2.html|12,7,1031,2";
+    QTest::newRow("leading blank") << " lead.html" << QString();
+    QTest::newRow("trailing blank") << "trail.html " << QString();
+    QTest::newRow("no-break space first") << QString(QChar(0xA0)) + "nbsp.html" << QString();
+    QTest::newRow("tab first") << "\ttab.html" << QString();
+    QTest::newRow("line breaks") << "a\r\nb\nc.html" << QString();
+    QTest::newRow("leading quote") << "\"q\".html" << QString();
+    QTest::newRow("quoted look-alike") << "\"a\"" << QString();
+    QTest::newRow("backslashes with a bar") << "s\\n|x\\.html" << QString();
+    QTest::newRow("non-Latin letters") << "\u0151\u0434.html" << "\u0151\u0434.html|12,7,1031,2";
+}
+
+void tst_ProjectDlg::documentNamesRoundTrip()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    QTemporaryDir dir;
+    const QString f = dir.filePath(QStringLiteral("names.prj"));
+    TProjectInfo p(f);
+    p.ProjPath = QStringLiteral("/home/u/web/");
+    p.Add(p.ProjPath + name, {{12, 7}, 1031, 2});
+    p.Add(p.ProjPath + QStringLiteral("sub/") + name, {{1, 2}, 0, 0});
+    p.SetActiveFile(p.ProjPath + name);
+    QVERIFY(WriteProjectFile(p, m_crypt));
+    if (!stored.isEmpty())
+        QCOMPARE(valueOf(decodeFile(f), QStringLiteral("Name00")), stored);
+    TProjectInfo back(f);
+    ReadProjectFile(0, back, 1033, m_crypt);
+    QCOMPARE(back.FileList.size(), size_t(2));
+    QCOMPARE(back.FileList[0].Name, name);
+    QCOMPARE(back.FileList[0].Info.TextProps, (TTextProps{{12, 7}, 1031, 2}));
+    QCOMPARE(back.FileList[1].Name, QStringLiteral("sub/") + name);
+    QCOMPARE(back.FileList[1].Info.TextProps, (TTextProps{{1, 2}, 0, 0}));
+    QCOMPARE(back.ActiveFile, name);
 }
 
 void tst_ProjectDlg::atMostHundredDocuments()
@@ -586,6 +642,58 @@ void tst_ProjectDlg::portRange()
     QCOMPARE(ok, accepted);
     QCOMPARE(refused, !accepted);
     QCOMPARE(p.Port, accepted ? port.toInt() : 40021);
+}
+
+void tst_ProjectDlg::passwordThatCannotBeStored_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("Latin-1 and euro") << QStringLiteral("caf\u00E9\u20AC") << true;
+    QTest::newRow("64 characters") << QString(64, QLatin1Char('p')) << true;
+    QTest::newRow("65 characters refused") << QString(65, QLatin1Char('p')) << false;
+    QTest::newRow("Hungarian o refused") << QStringLiteral("jelsz\u0151") << false;
+    QTest::newRow("Cyrillic refused") << QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C") << false;
+}
+
+void tst_ProjectDlg::passwordThatCannotBeStored()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, accepted);
+    TProjectDialog dlg;
+    TProjectInfo p = sampleProject(QString(), tmFtp);
+    QString shown;
+    bool keptOpen = false;
+    bool focusOnField = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        QTRY_VERIFY(dlg.isVisible());
+        dlg.PasswordEdit()->setText(password);
+        if (!accepted) {
+            TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+                shown = TransferDialogDriver::MessageText(modal);
+                if (auto *m = qobject_cast<QDialog *>(modal))
+                    m->accept();
+                QTimer::singleShot(0, &dlg, [&] {
+                    keptOpen = dlg.isVisible();
+                    focusOnField = dlg.focusWidget() == dlg.PasswordEdit();
+                    // A storable password then goes through.
+                    dlg.PasswordEdit()->setText(QStringLiteral("fine"));
+                    dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+                });
+            }, &dlg);
+        }
+        dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QVERIFY(dlg.Execute(QPoint(-1, 0), QStringLiteral("Edit"), QString(), {}, true, p));
+    if (accepted) {
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(p.Password, password);
+        return;
+    }
+    QCOMPARE(shown, CheckPasswordForStorage(password));
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(keptOpen);
+    QVERIFY(focusOnField);
+    QCOMPARE(p.Password, QStringLiteral("fine"));
 }
 
 void tst_ProjectDlg::folderButtonFillsRoot()

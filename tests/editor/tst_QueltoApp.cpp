@@ -1,6 +1,7 @@
 #include "editor/QueltoApp.h"
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
+#include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
@@ -13,6 +14,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -84,6 +87,7 @@ private slots:
     void commandLineFilesAreKept();
     void unknownSectionsSurvive();
     void realExecutableEndsCleanly();
+    void fileSizeLimitDoesNotEndTheProgram();
 
 private:
     QString m_config;
@@ -206,5 +210,76 @@ void TestQueltoApp::realExecutableEndsCleanly()
     QCOMPARE(TestSupport::readAll(ini), utf16le(firstStartSettings(root)));
 }
 
-QTEST_MAIN(TestQueltoApp)
+void TestQueltoApp::fileSizeLimitDoesNotEndTheProgram()
+{
+    const QString root = m_dir->filePath("root");
+    const QString ini = m_config + "/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
+    QVERIFY(TestSupport::writeAll(ini, "[Config]\r\nStdPath=" + root.toUtf8() + "/\r\n"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", m_config);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"-size-limited-child", "1024"});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        QFAIL(qPrintable("the child did not end: " + child.readAllStandardOutput() + child.readAllStandardError().right(3000)));
+    }
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    // SIGXFSZ would end the child (a crash exit) and lose every unsaved document.
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(err.right(2000)));
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(out.contains("Error writing to \"" + ini + "\""), qPrintable(out + err.right(2000)));
+    QVERIFY2(out.contains("File too large"), qPrintable(out));
+    // Old or whole: other writers may still have stored their small sections.
+    QVERIFY2(out.endsWith("settings file kept: StdPath=" + root + "/"), qPrintable(out));
+}
+
+namespace {
+
+// The child of fileSizeLimitDoesNotEndTheProgram: the whole program, ended under a
+// file-size limit (`ulimit -f`); prints each message it shows.
+int runSizeLimitedChild(char *limitArg)
+{
+    TQueltoProgram program;
+    if (!program.Start({}))
+        return 2;
+    QStringList shown;
+    std::function<void()> arm;
+    arm = [&shown, &arm] {
+        TransferDialogDriver::OnNextModal([&shown, &arm](QWidget *modal) {
+            shown << TransferDialogDriver::MessageText(modal);
+            arm();
+            modal->close();
+        });
+    };
+    arm();
+    const QString ini = program.MainForm()->IniName;
+    rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(QByteArray(limitArg).toLongLong());
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 3;
+    program.MainForm()->close();
+    shown << QStringLiteral("settings file kept: StdPath=")
+                 + TUnicodeIniFile::CreateForRead(ini)->ReadString(QStringLiteral("Config"), QStringLiteral("StdPath"), QString());
+    std::fputs(shown.join(QStringLiteral("\n---\n")).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "-size-limited-child") == 0)
+        return runSizeLimitedChild(argv[2]);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestQueltoApp tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_QueltoApp.moc"

@@ -4,6 +4,7 @@
 #include "platform/DialogTypes.h"
 #include "support/EditorDialogAnswer.h"
 #include "support/TestSupport.h"
+#include "support/WriteFaults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,6 +117,8 @@ private slots:
     void popupItems();
     void applyOptionsToOneType();
     void textName();
+    void failedSaveKeepsDocumentModified_data();
+    void failedSaveKeepsDocumentModified();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -698,6 +701,43 @@ void tst_QueltoMDI::textName()
     QCOMPARE(form.GetTextName(), QStringLiteral("site/index.html"));
     form.SetTextName(QStringLiteral("/other/index.html"));
     QCOMPARE(form.GetTextName(), QStringLiteral("/other/index.html"));
+}
+
+void tst_QueltoMDI::failedSaveKeepsDocumentModified_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("size");
+    QTest::newRow("0 bytes left, 12,000 bytes") << qint64(0) << 12000;
+    QTest::newRow("8 KiB left, 12,000 bytes") << qint64(8192) << 12000;
+    QTest::newRow("8 KiB left, 3 MB") << qint64(8192) << (3 << 20);
+}
+
+// A full disk: the save fails with the system's reason, the document stays modified
+// and the old file keeps its bytes.
+void tst_QueltoMDI::failedSaveKeepsDocumentModified()
+{
+    QFETCH(qint64, limit);
+    QFETCH(int, size);
+    const QString file = path(QStringLiteral("page.html"));
+    const QByteArray old = WriteFaults::Pattern(5000);
+    QVERIFY(TestSupport::writeAll(file, old));
+    TMDIForm form(&m_main, ftText, nullptr);
+    QVERIFY(form.LoadText(file));
+    form.TextBuffer()->SetText(QString::fromLatin1(WriteFaults::Pattern(size, 'n')));
+    form.TextBuffer()->SetModified(true);
+    QString err;
+    bool saved = true;
+    {
+        WriteFaults::TFileSizeLimit full(limit);
+        QVERIFY(full.ok());
+        saved = form.SaveText(&err);
+    }
+    QVERIFY(!saved);
+    QVERIFY2(err.startsWith(QStringLiteral("Error writing to \"%1\"").arg(file)), qPrintable(err));
+    QVERIFY2(err.endsWith(WriteFaults::TooLargeText()), qPrintable(err));
+    QVERIFY(form.TextBuffer()->Modified());
+    QCOMPARE(TestSupport::readAll(file), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("page.html")}));
 }
 
 int main(int argc, char **argv)

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -43,6 +44,11 @@ private slots:
     void ctrlClickClosesActive();
     void commandsFollowTheDocument();
     void saveAsAsksBeforeOverwriting();
+    void ansiSaveOfUnstorableText_data();
+    void ansiSaveOfUnstorableText();
+    void saveAllAsksForEachDocument();
+    void autosaveSkipsUnstorableText();
+    void barInFileNameStaysInQuestion();
     void cancelledCloseAllKeepsDocument();
     void missingFileIsReported();
     void windowAndSplittersComeBack();
@@ -313,6 +319,136 @@ void TestQueltofrm::saveAsAsksBeforeOverwriting()
     QCOMPARE(TestSupport::readAll(fresh), QByteArray("<p>a</p>\r\n"));
     QCOMPARE(form->ActiveDocument()->TextName(), fresh);
     QCOMPARE(tabNames(), QStringList({"fresh.html"}));
+}
+
+namespace {
+
+const QByteArray kAnsiPage = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                             "charset=ISO-8859-1\"></head>\r\n<body>caf\xE9</body></html>\r\n";
+
+// Appends text at the end of the document as typing would.
+void typeAtEnd(TMDIForm *doc, const QString &text)
+{
+    TSynEdit *ed = doc->TextBuffer();
+    ed->InsertText(ed->TextLength(), text);
+    ed->SetModified(true);
+}
+
+// Answers the next message box with the button of that name and hands back its text.
+void answerNextMessage(const QString &button, QString *text)
+{
+    TransferDialogDriver::OnNextModal([button, text](QWidget *modal) {
+        *text = TransferDialogDriver::MessageText(modal);
+        auto *b = modal->findChild<QAbstractButton *>(button);
+        QVERIFY2(b, qPrintable(button));
+        b->click();
+    });
+}
+
+QByteArray withoutUtf8Bom(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return bytes;
+}
+
+} // namespace
+
+void TestQueltofrm::ansiSaveOfUnstorableText_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("cancel writes nothing") << "Cancel";
+    QTest::newRow("UTF-8 rewrites the charset") << "Yes";
+}
+
+void TestQueltofrm::ansiSaveOfUnstorableText()
+{
+    QFETCH(QString, answer);
+    const QString a = file("a.html", kAnsiPage);
+    THauptForm *form = start({a});
+    TMDIForm *doc = form->ActiveDocument();
+    QVERIFY(doc);
+    QCOMPARE(int(doc->Encoding()), int(seAnsi));
+    typeAtEnd(doc, QStringLiteral("\u0151\u0171 \u0434\u0430 \u20AC"));
+    QString question;
+    answerNextMessage(answer, &question);
+    form->Action("ActionSave")->trigger();
+    QVERIFY2(question.contains("a.html") && question.contains(QStringLiteral("\u0151 (U+0151)"))
+                 && question.contains(QStringLiteral("\u0171 (U+0171)")) && question.contains("U+0434")
+                 && question.contains("U+0430") && !question.contains("U+20AC"),
+             qPrintable(question));
+    const QByteArray onDisk = TestSupport::readAll(a);
+    if (answer == "Cancel") {
+        QCOMPARE(onDisk, kAnsiPage);
+        QVERIFY(doc->TextBuffer()->Modified());
+        QCOMPARE(int(doc->Encoding()), int(seAnsi));
+        return;
+    }
+    QVERIFY(!doc->TextBuffer()->Modified());
+    QCOMPARE(int(doc->Encoding()), int(seUTF8));
+    const QString expected = QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                            "charset=UTF-8\"></head>\r\n<body>caf\u00E9</body></html>\r\n"
+                                            "\u0151\u0171 \u0434\u0430 \u20AC");
+    QCOMPARE(withoutUtf8Bom(onDisk), expected.toUtf8());
+}
+
+void TestQueltofrm::saveAllAsksForEachDocument()
+{
+    const QString lossy = file("lossy.html", kAnsiPage);
+    const QString fine = file("fine.html", kAnsiPage);
+    THauptForm *form = start({lossy, fine});
+    QCOMPARE(form->Documents().size(), 2);
+    for (TMDIForm *doc : form->Documents()) {
+        if (doc->TextName() == lossy)
+            typeAtEnd(doc, QStringLiteral("\u0151"));
+        else
+            typeAtEnd(doc, QStringLiteral("\u00FC"));
+    }
+    QString question;
+    answerNextMessage("Cancel", &question);
+    form->Action("ActionSaveAll")->trigger();
+    QVERIFY2(question.contains("lossy.html"), qPrintable(question));
+    QCOMPARE(TestSupport::readAll(lossy), kAnsiPage);
+    QCOMPARE(TestSupport::readAll(fine), kAnsiPage + "\xFC");
+}
+
+void TestQueltofrm::autosaveSkipsUnstorableText()
+{
+    const QString lossy = file("lossy.html", kAnsiPage);
+    const QString fine = file("fine.html", kAnsiPage);
+    THauptForm *form = start({lossy, fine});
+    for (TMDIForm *doc : form->Documents())
+        typeAtEnd(doc, doc->TextName() == lossy ? QStringLiteral("\u0434") : QStringLiteral("\u00FC"));
+    form->AutoSaveAll();
+    QVERIFY(!QFileInfo::exists(lossy + ".tsv"));
+    QCOMPARE(TestSupport::readAll(fine + ".tsv"), kAnsiPage + "\xFC");
+    const QString said = form->statusBar()->currentMessage();
+    QVERIFY2(said.contains("lossy.html") && said.contains("cannot store"), qPrintable(said));
+    // Said once: the next run keeps quiet about the same document.
+    form->statusBar()->clearMessage();
+    form->AutoSaveAll();
+    QVERIFY(form->statusBar()->currentMessage().isEmpty());
+    QVERIFY(!QFileInfo::exists(lossy + ".tsv"));
+    QCOMPARE(TestSupport::readAll(lossy), kAnsiPage);
+}
+
+void TestQueltofrm::barInFileNameStaysInQuestion()
+{
+    const QString name = file("x|y.html", "<p>a</p>\r\n");
+    THauptForm *form = start({name});
+    TMDIForm *doc = form->ActiveDocument();
+    typeAtEnd(doc, "b");
+    QString question;
+    QString title;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        question = TransferDialogDriver::MessageText(modal);
+        title = modal->windowTitle();
+        modal->findChild<QAbstractButton *>("No")->click();
+    });
+    form->Action("ActionClose")->trigger();
+    QCOMPARE(question, "Save " + name + "?");
+    QVERIFY2(title.startsWith("Quelto"), qPrintable(title));
+    QCOMPARE(TestSupport::readAll(name), QByteArray("<p>a</p>\r\n"));
 }
 
 void TestQueltofrm::cancelledCloseAllKeepsDocument()

@@ -6,6 +6,7 @@
 
 #include "support/SpellTestDicts.h"
 #include "support/TestSupport.h"
+#include "support/WriteFaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,6 +61,8 @@ private slots:
     void removingTheLastWordEmptiesTheList();
     void unwritableUserFolderIsReported();
     void unreadableUserListIsNotOverwritten();
+    void failedSaveKeepsOldList_data();
+    void failedSaveKeepsOldList();
     void runsWithoutTheLibrary();
     void checkedAttributes_data();
     void checkedAttributes();
@@ -522,6 +525,40 @@ void tst_SynEditSpell::unreadableUserListIsNotOverwritten()
     QVERIFY(!checker->SaveUserDictionary());
     QVERIFY(!checker->CloseDictionary());
     QVERIFY(QFileInfo(userFile(QStringLiteral("en_US")) + QStringLiteral("/keep")).isDir());
+}
+
+void tst_SynEditSpell::failedSaveKeepsOldList_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::newRow("0 bytes left") << qint64(0);
+    QTest::newRow("8 KiB left") << qint64(8192);
+}
+
+void tst_SynEditSpell::failedSaveKeepsOldList()
+{
+    QFETCH(qint64, limit);
+    // A list of about 10,000 bytes, sorted and clean as the checker writes it.
+    QStringList words;
+    for (int i = 0; i < 1000; ++i)
+        words << QStringLiteral("queltoword%1").arg(i, 4, 10, QLatin1Char('0'));
+    const QByteArray old = (words.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    QVERIFY(TestSupport::writeAll(userFile(QStringLiteral("en_US")), old));
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1033)));
+    QCOMPARE(checker->UserDict().size(), 1000);
+    checker->AddDictWord(u8("Quelto-Größe"));
+    bool saved = true;
+    {
+        WriteFaults::TFileSizeLimit full(limit);
+        QVERIFY(full.ok());
+        saved = checker->SaveUserDictionary();
+    }
+    QVERIFY(!saved);
+    QVERIFY(checker->Modified());
+    QVERIFY2(checker->LastError().contains(QStringLiteral("en_US.user.dic")), qPrintable(checker->LastError()));
+    QVERIFY2(checker->LastError().endsWith(WriteFaults::TooLargeText()), qPrintable(checker->LastError()));
+    QCOMPARE(TestSupport::readAll(userFile(QStringLiteral("en_US"))), old);
+    QCOMPARE(QDir(m_user->path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("en_US.user.dic")}));
 }
 
 void tst_SynEditSpell::runsWithoutTheLibrary()

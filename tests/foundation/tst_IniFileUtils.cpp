@@ -1,9 +1,11 @@
 #include "foundation/IniFileUtils.h"
 #include "support/TestSupport.h"
+#include "support/WriteFaults.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -40,6 +42,9 @@ private slots:
     void eraseSectionValuesKeepsSection();
     void readOnlyWritesNothing();
     void failedWriteKeepsOldFile();
+    void failedWriteKeepsOldSettings_data();
+    void failedWriteKeepsOldSettings();
+    void loadMergesRepeatedNames();
     void booleansAndIntegers();
 };
 
@@ -202,9 +207,72 @@ void TestIniFileUtils::failedWriteKeepsOldFile()
     setrlimit(RLIMIT_FSIZE, &old);
 
     QVERIFY(!saved);
-    QCOMPARE(error, QString("Error writing to \"%1\"").arg(name));
+    QCOMPARE(error, QString("Error writing to \"%1\"\r\n%2").arg(name, WriteFaults::TooLargeText()));
     QCOMPARE(TestSupport::readAll(name), original);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"full.ini"}));
+}
+
+void TestIniFileUtils::failedWriteKeepsOldSettings_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("refusingFolder");
+    QTest::newRow("0 bytes left") << qint64(0) << false;
+    QTest::newRow("8 KiB left") << qint64(8192) << false;
+    QTest::newRow("folder refuses new files, 0 bytes left") << qint64(0) << true;
+    QTest::newRow("folder refuses new files, 8 KiB left") << qint64(8192) << true;
+}
+
+// A settings file of 2,442 bytes must not become a cut one.
+void TestIniFileUtils::failedWriteKeepsOldSettings()
+{
+    QFETCH(qint64, limit);
+    QFETCH(bool, refusingFolder);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("Quelto.ini");
+    TUnicodeIniFile seed(QString(), false, false);
+    for (int i = 0; seed.ToBytes().size() < 2442; ++i)
+        seed.WriteString("Config", "Key" + QString::number(i), "value");
+    const QByteArray original = seed.ToBytes();
+    QVERIFY(TestSupport::writeAll(name, original));
+
+    auto ini = TUnicodeIniFile::CreateForWrite(name);
+    for (int i = 0; i < 400; ++i)
+        ini->WriteString(QString::fromUtf8("Fenster ő"), "Name" + QString::number(i), QString::fromUtf8("Größe ű %1").arg(i));
+    QVERIFY(ini->ToBytes().size() > 12000);
+    std::optional<WriteFaults::TRefusingFolder> locked;
+    if (refusingFolder) {
+        locked.emplace(dir.path());
+        QVERIFY2(locked->ok(), locked->message());
+    }
+    QString error;
+    bool saved = true;
+    {
+        WriteFaults::TFileSizeLimit full(limit);
+        QVERIFY(full.ok());
+        saved = ini->Save(&error);
+    }
+    QVERIFY(!saved);
+    QVERIFY2(error.endsWith("\r\n" + WriteFaults::TooLargeText()), qPrintable(error));
+    QCOMPARE(TestSupport::readAll(name), original);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Quelto.ini"}));
+    locked.reset();
+    QVERIFY2(ini->Save(&error), qPrintable(error));
+    QCOMPARE(TestSupport::readAll(name), ini->ToBytes());
+}
+
+// Names repeated in a file (any case) go to the first section or key of that name.
+void TestIniFileUtils::loadMergesRepeatedNames()
+{
+    TUnicodeIniFile ini(QString(), false, false);
+    ini.LoadFromBytes(utf16le("[A]\r\nx=1\r\nY=2\r\n[B]\r\nz=3\r\n[a]\r\ny=4\r\nw=5\r\n"));
+    QCOMPARE(ini.ReadSections(), QStringList({"A", "B"}));
+    QCOMPARE(ini.ReadSectionValues("a"), QStringList({"x=1", "Y=4", "w=5"}));
+    ini.DeleteKey("A", "X");
+    ini.WriteString("a", "x", "6");
+    QCOMPARE(ini.ReadSection("A"), QStringList({"Y", "w", "x"}));
+    QVERIFY(!ini.ValueExists(QString::fromUtf8("Ä"), "x"));
+    ini.WriteString(QString::fromUtf8("Ä"), QString::fromUtf8("Größe"), "1");
+    QCOMPARE(ini.ReadString(QString::fromUtf8("ä"), QString::fromUtf8("GRÖßE"), "-"), QString("1"));
 }
 
 void TestIniFileUtils::booleansAndIntegers()

@@ -5,6 +5,8 @@
 #include "foundation/GnuGetText.h"
 
 #include "support/TestSupport.h"
+#include "support/WriteFaults.h"
+#include <QDir>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -46,6 +48,8 @@ private slots:
     void langIdToCode();
     void parseLanguageList();
     void initTranslationChoosesAndSaves();
+    void failedSaveKeepsLanguageFile_data();
+    void failedSaveKeepsLanguageFile();
     void commandLineCodeLeavesTheFileAlone();
     void systemLanguageWhenNothingElse();
     void languageMenu();
@@ -199,6 +203,39 @@ void tst_LangUtils::initTranslationChoosesAndSaves()
     QVERIFY(SaveLanguageCode(QStringLiteral("de")));
     QCOMPARE(TestSupport::readAll(dir.filePath(QStringLiteral("my.cfg"))), QByteArray("[Language]\nLangID=de\n"));
     GnuGetText::UseLanguage(QStringLiteral("C"));
+}
+
+void tst_LangUtils::failedSaveKeepsLanguageFile_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::newRow("0 bytes left") << qint64(0);
+    QTest::newRow("8 KiB left") << qint64(8192);
+}
+
+void tst_LangUtils::failedSaveKeepsLanguageFile()
+{
+    QFETCH(qint64, limit);
+    QTemporaryDir dir;
+    const QString cfg = dir.filePath(QStringLiteral("q.cfg"));
+    QByteArray old = "[Window]\n";
+    for (int i = 0; old.size() < 10000; ++i)
+        old += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i * 31) + "\n";
+    old += "[Language]\nLangID=de\n";
+    QVERIFY(TestSupport::writeAll(cfg, old));
+    InitTranslation(dir.path(), QStringLiteral("q.cfg"), {}, {});
+    QCOMPARE(LangCode(), QStringLiteral("de"));
+    QString error;
+    bool saved = true;
+    {
+        WriteFaults::TFileSizeLimit full(limit);
+        QVERIFY(full.ok());
+        saved = SaveLanguageCode(QStringLiteral("hu"), &error);
+    }
+    GnuGetText::UseLanguage(QStringLiteral("C"));
+    QVERIFY(!saved);
+    QCOMPARE(error, WriteFaults::TooLargeText());
+    QCOMPARE(TestSupport::readAll(cfg), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("q.cfg")}));
 }
 
 void tst_LangUtils::commandLineCodeLeavesTheFileAlone()

@@ -59,6 +59,8 @@ private slots:
     void splitMessageText();
     void captionAndMessageShown_data();
     void captionAndMessageShown();
+    void valuesNeverSplit_data();
+    void valuesNeverSplit();
     void defaultButton_data();
     void defaultButton();
     void escapeAndClose_data();
@@ -128,6 +130,53 @@ void tst_MsgDialogs::captionAndMessageShown()
     QCOMPARE(seenTitle, title);
     QCOMPARE(seenMessage, message);
     QVERIFY(onTop);
+}
+
+void tst_MsgDialogs::valuesNeverSplit_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("fmt");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bar in the searched text") << QString() << "\"%s\" not found!" << QStringList{"a|b"}
+                                              << "Error" << "\"a|b\" not found!";
+    QTest::newRow("bar in a file name, caption argument")
+        << "Quelto 1.0" << "Save %s?" << QStringList{"site/x|y.html"} << "Quelto 1.0" << "Save site/x|y.html?";
+    QTest::newRow("own caption, bar in the value")
+        << QString() << "Find|\"%s\" not found!" << QStringList{"a|b"} << "Find" << "\"a|b\" not found!";
+    QTest::newRow("values in caption and message")
+        << QString() << "Project: %s|Delete file: %s?" << QStringList{"p|q", "x|y"} << "Project: p|q"
+        << "Delete file: x|y?";
+    QTest::newRow("caption argument wins over the own caption")
+        << "Given" << "Own|Text %s" << QStringList{"a|b"} << "Given" << "Text a|b";
+    QTest::newRow("value holding only bars") << QString() << "%s" << QStringList{"||"} << "Error" << "||";
+    QTest::newRow("value holding the split mark")
+        << QString() << "Find|%s" << QStringList{QString(QChar(0xFDD0)) + "|x"} << "Find"
+        << QString(QChar(0xFDD0)) + "|x";
+    QTest::newRow("format error shows the format whole")
+        << QString() << "Find|%d" << QStringList{"a|b"} << "Error" << "Format error: Find|%d";
+}
+
+void tst_MsgDialogs::valuesNeverSplit()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, fmt);
+    QFETCH(QStringList, values);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    Format::TFormatArgs args;
+    for (const QString &v : values)
+        args << Format::TFormatArg(v);
+    QString seenTitle, seenMessage;
+    whenShown([&](QDialog *d) {
+        seenTitle = d->windowTitle();
+        seenMessage = d->findChild<QLabel *>(QStringLiteral("Message"))->text();
+        button(d, "OK")->click();
+    });
+    QCOMPARE(MessageDialog(caption, MsgFormat(fmt, args), mtError, mbOK), mrOk);
+    QCOMPARE(seenTitle, title);
+    QCOMPARE(seenMessage, message);
 }
 
 void tst_MsgDialogs::defaultButton_data()

@@ -1,11 +1,13 @@
 #include "platform/SynEdit.h"
 
 #include "support/TestSupport.h"
+#include "support/WriteFaults.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +33,8 @@ private slots:
     void loadSaveKeepsBytes_data();
     void loadSaveKeepsBytes();
     void saveIntoFolderFails();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
     void modifiedFlag();
     void upperCaseWordAtCaret();
     void blockIndent();
@@ -343,6 +347,42 @@ void tst_SynEdit::saveIntoFolderFails()
     SynUnicode::TDetected d;
     QVERIFY(!ed.LoadFromFile(dir.filePath(QStringLiteral("missing")), d, err));
     QCOMPARE(ed.Text(), QStringLiteral("x"));
+}
+
+void tst_SynEdit::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("encoding");
+    QTest::newRow("0 bytes left, 12,000 bytes, UTF-8") << qint64(0) << 12000 << int(seUTF8);
+    QTest::newRow("8 KiB left, 12,000 bytes, UTF-8") << qint64(8192) << 12000 << int(seUTF8);
+    QTest::newRow("8 KiB left, 12,000 bytes, ANSI") << qint64(8192) << 12000 << int(seAnsi);
+    QTest::newRow("0 bytes left, 3 MB, ANSI") << qint64(0) << (3 << 20) << int(seAnsi);
+    QTest::newRow("8 KiB left, 3 MB, UTF-8") << qint64(8192) << (3 << 20) << int(seUTF8);
+}
+
+void tst_SynEdit::failedSaveKeepsOldFile()
+{
+    QFETCH(qint64, limit);
+    QFETCH(int, size);
+    QFETCH(int, encoding);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("page.html"));
+    const QByteArray old = WriteFaults::Pattern(5000);
+    QVERIFY(TestSupport::writeAll(name, old));
+    TSynEdit ed;
+    ed.SetText(QString::fromLatin1(WriteFaults::Pattern(size, 'n')));
+    QString err;
+    bool saved = true;
+    {
+        WriteFaults::TFileSizeLimit full(limit);
+        QVERIFY(full.ok());
+        saved = ed.SaveToFile(name, TSynEncoding(encoding), false, err);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(err, WriteFaults::TooLargeText());
+    QCOMPARE(TestSupport::readAll(name), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("page.html")}));
 }
 
 void tst_SynEdit::modifiedFlag()

@@ -1,4 +1,5 @@
 #include "platform/SynUnicode.h"
+#include "platform/Win1252.h"
 
 #include <QTest>
 
@@ -12,6 +13,8 @@ private slots:
     void roundTrip();
     void invalidUtf8AfterSampleBecomesReplacement();
     void ansiCannotHoldEuroSignOutside();
+    void unstorableChars_data();
+    void unstorableChars();
 };
 
 void tst_SynUnicode::detect_data()
@@ -88,6 +91,36 @@ void tst_SynUnicode::ansiCannotHoldEuroSignOutside()
     QVERIFY(!SynUnicode::CanEncode(QStringLiteral("\u0151"), seAnsi));
     QVERIFY(SynUnicode::CanEncode(QStringLiteral("\u0151"), seUTF16BE));
     QCOMPARE(SynUnicode::Encode(QStringLiteral("a\u0151"), seAnsi, true), QByteArray("a?"));
+}
+
+void tst_SynUnicode::unstorableChars_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QString>("expected"); // code points, hexadecimal, comma-joined
+    QTest::newRow("all of Windows-1252") << QStringLiteral("caf\u00E9 \u20AC\u0160\u0178 \u0081") << 10 << "";
+    QTest::newRow("Hungarian letters once each, in order")
+        << QStringLiteral("\u0171 \u0151 \u0171 \u0150") << 10 << "171,151,150";
+    QTest::newRow("Cyrillic") << QStringLiteral("\u043F\u0430\u043F") << 10 << "43f,430";
+    QTest::newRow("outside the BMP is one character") << QStringLiteral("a\U0001F600b") << 10 << "1f600";
+    QTest::newRow("at most max") << QStringLiteral("\u0151\u0171\u0434") << 2 << "151,171";
+    QTest::newRow("empty text") << QString() << 10 << "";
+}
+
+void tst_SynUnicode::unstorableChars()
+{
+    QFETCH(QString, text);
+    QFETCH(int, max);
+    QFETCH(QString, expected);
+    auto joined = [](const QList<char32_t> &cps) {
+        QStringList out;
+        for (char32_t cp : cps)
+            out << QString::number(uint(cp), 16);
+        return out.join(',');
+    };
+    QCOMPARE(joined(Win1252::unstorableChars(text, max)), expected);
+    const QByteArray utf8 = text.toUtf8();
+    QCOMPARE(joined(Win1252::unstorableCharsUtf8(utf8, max)), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_SynUnicode)

@@ -2,6 +2,7 @@
 #include "publishing/FtpUtils.h"
 #include "support/FtpTestServers.h"
 #include "support/TestSupport.h"
+#include "support/WriteFaults.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +12,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace FtpTestServers;
 
@@ -23,6 +26,8 @@ private slots:
     void copyErrors_data();
     void copyErrors();
     void cancelledCopyKeepsOldDestination();
+    void failedCopyKeepsOldDestination_data();
+    void failedCopyKeepsOldDestination();
     void uploadWithVerification_data();
     void uploadWithVerification();
     void verificationFindsShorterCopy();
@@ -117,6 +122,43 @@ void tst_FtpCopyUtils::cancelledCopyKeepsOldDestination()
     QCOMPARE(t.ErrorCode(), 128 | 4096);
     QCOMPARE(TestSupport::readAll(dst), QByteArray("old content"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2); // no temporary file left
+}
+
+void tst_FtpCopyUtils::failedCopyKeepsOldDestination_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("refusingFolder");
+    QTest::newRow("0 bytes left, 12,000 bytes") << qint64(0) << 12000 << false;
+    QTest::newRow("8 KiB left, 3 MB") << qint64(8192) << (3 << 20) << false;
+    QTest::newRow("folder refuses new files, 8 KiB left, 12,000 bytes") << qint64(8192) << 12000 << true;
+}
+
+void tst_FtpCopyUtils::failedCopyKeepsOldDestination()
+{
+    QFETCH(qint64, limit);
+    QFETCH(int, size);
+    QFETCH(bool, refusingFolder);
+    const QString src = makeFile("src.bin", size);
+    QVERIFY(QDir().mkpath(m_dir->filePath("out")));
+    const QString dst = m_dir->filePath("out/dst.bin");
+    const QByteArray old = WriteFaults::Pattern(3000);
+    QVERIFY(TestSupport::writeAll(dst, old));
+    std::optional<WriteFaults::TRefusingFolder> locked;
+    if (refusingFolder) {
+        locked.emplace(m_dir->filePath("out"));
+        QVERIFY2(locked->ok(), locked->message());
+    }
+    {
+        WriteFaults::TFileSizeLimit full(limit);
+        QVERIFY(full.ok());
+        TCopyThread t(src, dst, false, 4096);
+        QTRY_VERIFY_WITH_TIMEOUT(t.Done(), 20000);
+        QCOMPARE(t.ErrorCode(), int(ftpDestWriteError) | 4096);
+        QVERIFY2(t.SysErrorMsg().contains(WriteFaults::TooLargeText()), qPrintable(t.SysErrorMsg()));
+    }
+    QCOMPARE(TestSupport::readAll(dst), old);
+    QCOMPARE(QDir(m_dir->filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList({"dst.bin"}));
 }
 
 void tst_FtpCopyUtils::uploadWithVerification_data()

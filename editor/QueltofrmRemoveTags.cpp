@@ -1,0 +1,106 @@
+// The main window's HTML-to-text command: the active document as plain text in a new tab.
+#include "editor/Queltofrm.h"
+
+#include "editor/ProjectCommands.h"
+#include "editor/StartScreen.h"
+#include "editor/insert/HtmlCharDlg.h"
+#include "editor/insert/HtmlConvert.h"
+#include "editor/insert/RemoveTagsDlg.h"
+#include "foundation/GnuGetText.h"
+#include "foundation/MsgDialogs.h"
+#include "foundation/PathUtils.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMdiArea>
+
+namespace {
+
+// "a/page.html" -> "a/page.txt"; a new document "*New1" -> "New1.txt" in its folder, else in
+// fallbackFolder.
+QString textFileName(const TMDIForm &doc, const QString &fallbackFolder)
+{
+    QString base = QFileInfo(doc.TextName()).completeBaseName();
+    if (doc.Status() == tsNew && base.startsWith(u'*'))
+        base.remove(0, 1);
+    QString folder = doc.TextPath();
+    if (folder.isEmpty() && doc.Status() != tsNew)
+        folder = QFileInfo(doc.TextName()).absolutePath();
+    if (folder.isEmpty())
+        folder = fallbackFolder;
+    return AddPathDelimiter(folder) + base + QStringLiteral(".txt");
+}
+
+QString fillIn(QString fmt, const QStringList &args)
+{
+    for (const QString &a : args) {
+        const int at = int(fmt.indexOf(QLatin1String("%s")));
+        if (at < 0)
+            break;
+        fmt.replace(at, 2, a);
+    }
+    return fmt;
+}
+
+} // namespace
+
+void THauptForm::RemoveTags()
+{
+    TMDIForm *doc = ActiveDocument();
+    if (!doc)
+        return;
+    if (!m_removeTagsDialog)
+        m_removeTagsDialog = new TRemoveTagsDialog(this);
+    if (!m_removeTagsDialog->Execute(RtOptions))
+        return;
+    const QString html = doc->TextBuffer()->Text();
+    if (html.isEmpty())
+        return;
+    const QString text = HtmlConvert::HtmlToText(html, RtOptions, HtmlCharDialog()->CharList());
+    if (text.isEmpty()) {
+        ErrorDialog(_("No untagged text found!"));
+        return;
+    }
+    const QString name = textFileName(*doc, m_htmPath);
+    const QFileInfo target(name);
+
+    m_mdiArea->setUpdatesEnabled(false);
+    TMDIForm *form = NewWindow(ftText);
+    form->InitNewText(name, target.absolutePath(), form->Encoding());
+    TSynEdit *ed = form->TextBuffer();
+    ed->SetEolStyle(eolCrLf);
+    ed->SetText(text);
+    ed->ClearUndo();
+    ed->SetCaretXY({1, 1});
+    ed->SetModified(true);
+    form->SetTextName(name);
+    form->SetTextPath(AddPathDelimiter(target.absolutePath()));
+    form->setWindowTitle(name);
+    if (target.exists() || target.isRelative()) {
+        // Saving must ask before it replaces the file that is there (or picks a folder).
+        form->SetStatus(tsChange);
+        if (target.exists())
+            form->SetTimeStamp(target.lastModified().toSecsSinceEpoch());
+    } else {
+        form->SetStatus(tsOld);
+    }
+    form->SetKeyStrokes(ActKeyStrokes);
+    const int current = doc->WinIndex() >= 0 && doc->WinIndex() < m_tabs->count() ? doc->WinIndex()
+                                                                                   : m_tabs->currentIndex();
+    const int at = m_tabs->count() == 0 ? 0 : current + 1;
+    m_closingAll = true;
+    const int tab = m_tabs->InsertTab(at, target.fileName(), TTabInfo{name, ftText});
+    m_tabs->setCurrentIndex(tab);
+    m_closingAll = false;
+    RenumberWindows();
+    BringToFront(form);
+    m_mdiArea->setUpdatesEnabled(true);
+    if (!ed->CanEncodeText(form->Encoding())) {
+        const TSynEncoding was = form->Encoding();
+        form->SetEncoding(seUTF8);
+        InfoDialog(fillIn(_("The text of\r\n%s\r\nholds characters that %s cannot store.\r\n"
+                            "The document is stored as %s."),
+                          {name, HtmlCharset::CharsetName(was), HtmlCharset::CharsetName(seUTF8)}));
+    }
+    ShowStatus(true);
+}
