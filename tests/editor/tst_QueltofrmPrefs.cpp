@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 using TransferDialogDriver::OnNextModal;
@@ -286,6 +287,7 @@ void tst_QueltofrmPrefs::updateViewRereadsTheExplorer()
     updateTree->trigger();
     QCOMPARE(form->ExplorerFolder(), site);
     auto *tree = form->FolderTree();
+    tree->expand(tree->currentIndex());
     QTRY_VERIFY(tree->model()->rowCount(tree->currentIndex()) >= 1);
     QVERIFY(tree->model()->index(0, 0, tree->currentIndex()).data().toString() == QStringLiteral("img"));
 }
