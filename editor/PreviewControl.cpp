@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 TPreviewDocument PreviewDocumentOf(const TMDIForm &doc)
 {
@@ -176,6 +177,27 @@ void TPreviewControl::ActionPreview()
         return;
     }
     m_preview->ShowWebPage(m_mainForm, doc->Caption, file, doc->FileName);
+}
+
+void TPreviewControl::ActionExtPreview(const QString &browser)
+{
+    const std::optional<TPreviewDocument> doc = m_hooks.ActiveDocument ? m_hooks.ActiveDocument()
+                                                                       : std::nullopt;
+    if (!doc)
+        return;
+    if (browser.trimmed().isEmpty()) {
+        showError(_("No external browser is set!"));
+        return;
+    }
+    QString error;
+    const QString file = writePreview(*doc, &error);
+    if (file.isEmpty()) {
+        showError(error);
+        return;
+    }
+    // One argument, whatever blanks the name holds: no command line is split.
+    if (!QProcess::startDetached(browser, {file}))
+        showError(TryFormat(_("The external browser \"%s\" could not be started!"), browser));
 }
 
 void TPreviewControl::RefreshPreview(QObject *sender, QString &title, QString &url, QString &org)

@@ -89,6 +89,8 @@ public:
     bool RefEnabled() const { return HtmlHelpMode() != hhOff; }
     // Reference command (F11); shortcut: the command's own key, which switches back.
     void ActionShowRef(const QKeySequence &shortcut);
+    // External preview (F10): the preview file, opened by the browser program given.
+    void ActionExtPreview(const QString &browser);
     // Help command (F1).
     void ActionShowHelp();
     QString HelpFileName() const;

@@ -490,6 +490,7 @@ void TMDIForm::createMenus()
     m_bookmarksMenu = new QMenu(QStringLiteral("&Bookmarks"), this);
     m_bookmarksMenu->setObjectName(QStringLiteral("mnuBookmarks"));
     QMenu *gotoMenu = m_bookmarksMenu->addMenu(QStringLiteral("&Goto"));
+    gotoMenu->setObjectName(QStringLiteral("mnuGotoBookmark"));
     for (int i = 0; i < 10; ++i) {
         QAction *a = gotoMenu->addAction(QStringLiteral("Bookmark &%1").arg(i));
         connect(a, &QAction::triggered, this, [this, i] { m_textBuffer->GotoBookMark(i); });
@@ -519,6 +520,53 @@ void TMDIForm::createMenus()
     m_pmEditor->addAction(findChild<QAction *>(QStringLiteral("actSelectPath")));
     HtmlActions::Install(*this, m_actions, m_insertMenu, m_pmEditor);
     ConvertActions::Install(*this, m_actions, m_editMenu, m_insertMenu, m_pmEditor);
+    orderEditorPopup();
+}
+
+// The popup's items in their order, whichever part of the window added them; an item the list
+// does not know stays above the last group.
+void TMDIForm::orderEditorPopup()
+{
+    static const char *const order[] = {
+        "actAddWord", "mnuSuggestions", "actNextMisspelling", "mnuSelectLanguage", "|spell",
+        "actEditTag", "actHtml4415", "actHtml4801", "actHtml4206", "actSelectWord", "actDecodeText", "|",
+        "mnuInsertCode", "pmSymbols", "|",
+        "actUppercase", "actLowercase", "actEntityAtCaret", "mnuEncoding", "|",
+        "actSetBookmark", "mnuGotoBookmark", "|last", "actSelectPath"};
+    const QList<QAction *> items = m_pmEditor->actions();
+    auto nameOf = [](const QAction *a) { return a->menu() ? a->menu()->objectName() : a->objectName(); };
+    auto find = [&](const char *name) -> QAction * {
+        if (QString::fromLatin1(name) == QLatin1String("actSetBookmark"))
+            return findChild<QAction *>(QStringLiteral("actSetBookmark"));
+        for (QAction *a : items)
+            if (!a->isSeparator() && nameOf(a) == QLatin1String(name))
+                return a;
+        return nullptr;
+    };
+    QAction *spellSeparator = m_spellItems.value(4);
+    for (QAction *a : items)
+        m_pmEditor->removeAction(a);
+    QList<QAction *> placed;
+    for (const char *name : order) {
+        const QLatin1String n(name);
+        if (n == QLatin1String("|last")) {
+            for (QAction *a : items)
+                if (!a->isSeparator() && !placed.contains(a)
+                    && nameOf(a) != QLatin1String("actSelectPath")) {
+                    m_pmEditor->addAction(a);
+                    placed << a;
+                }
+            m_pmEditor->addSeparator();
+        } else if (n == QLatin1String("|spell")) {
+            if (spellSeparator)
+                m_pmEditor->addAction(spellSeparator);
+        } else if (n == QLatin1String("|")) {
+            m_pmEditor->addSeparator();
+        } else if (QAction *a = find(name)) {
+            m_pmEditor->addAction(a);
+            placed << a;
+        }
+    }
 }
 
 void TMDIForm::prepareSpelling()

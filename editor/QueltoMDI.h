@@ -196,6 +196,7 @@ private:
     void createToolBars();
     void createMenus();
     void formActivate();
+    void orderEditorPopup();
     void applyEncodingRule(const SynUnicode::TDetected &detected, bool reload);
     bool writeText(const QString &fileName, const QByteArray &bytes, QString *errorText) const;
     QByteArray textBytes(const QString &text) const;

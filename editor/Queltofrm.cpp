@@ -35,6 +35,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QPrinter>
 #include <QThread>
 #include <QApplication>
 #include <QCloseEvent>
@@ -417,9 +418,9 @@ void THauptForm::CreateMenus()
         m_fileMenu->addAction(Action(QString::fromLatin1(n)));
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(Action("ActionQuit"));
-    m_prefMenu = menuBar()->addMenu(QStringLiteral("&Preferences"));
+    m_prefMenu = menuBar()->addMenu(QStringLiteral("P&references"));
     m_prefMenu->setObjectName(QStringLiteral("mnPreferences"));
-    m_dictMenu = m_prefMenu->addMenu(QStringLiteral("Dictionary &language"));
+    m_dictMenu = m_prefMenu->addMenu(QStringLiteral("&Default dictionary language"));
     m_dictMenu->setObjectName(QStringLiteral("mnDictLanguage"));
     m_dictGroup = new QActionGroup(this);
     m_dictGroup->setExclusive(true);
@@ -490,18 +491,64 @@ void THauptForm::CreateExplorer()
     m_pcLeft->addTab(page, QStringLiteral("Explorer"));
 
     connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                const QString dir = m_dirModel->filePath(current);
-                if (dir.isEmpty())
-                    return;
-                static_cast<TExplorerFilter *>(m_fileFilter)->setRoot(dir);
-                m_fileModel->setRootPath(dir);
-                m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(dir)));
-                ShowStatus(true);
-            });
+            &THauptForm::ExplorerFolderSelected);
+    // "&Update view" reads the tree's selected folder or the file list again.
+    const auto popup = [this](QTreeView *view, const char *name, void (THauptForm::*update)()) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        auto *menu = new QMenu(view);
+        QAction *item = menu->addAction(_("&Update view"));
+        item->setObjectName(QLatin1String(name));
+        connect(item, &QAction::triggered, this, update);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [view, menu](const QPoint &pos) { menu->popup(view->viewport()->mapToGlobal(pos)); });
+    };
+    popup(m_folderTree, "itmUpdateTree", &THauptForm::UpdateExplorerTree);
+    popup(m_fileList, "itmUpdateList", &THauptForm::UpdateExplorerList);
     connect(m_fileList, &QAbstractItemView::doubleClicked, this, &THauptForm::ExplorerActivated);
     connect(m_fileList, &QAbstractItemView::activated, this, &THauptForm::ExplorerActivated);
     connect(open, &QPushButton::clicked, this, [this] { ExplorerActivated(m_fileList->currentIndex()); });
+}
+
+void THauptForm::ExplorerFolderSelected(const QModelIndex &current)
+{
+    const QString dir = m_dirModel->filePath(current);
+    if (dir.isEmpty())
+        return;
+    static_cast<TExplorerFilter *>(m_fileFilter)->setRoot(dir);
+    m_fileModel->setRootPath(dir);
+    m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(dir)));
+    ShowStatus(true);
+}
+
+void THauptForm::UpdateExplorerTree()
+{
+    const QString dir = ExplorerFolder();
+    QFileSystemModel *old = m_dirModel;
+    m_dirModel = new QFileSystemModel(this);
+    m_dirModel->setFilter(old->filter());
+    m_dirModel->setRootPath(QStringLiteral("/"));
+    m_folderTree->setModel(m_dirModel);
+    for (int c = 1; c < m_dirModel->columnCount(); ++c)
+        m_folderTree->hideColumn(c);
+    connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &THauptForm::ExplorerFolderSelected);
+    old->deleteLater();
+    ShowFolderInTree(dir);
+}
+
+void THauptForm::UpdateExplorerList()
+{
+    const QString dir = ExplorerFolder();
+    QFileSystemModel *old = m_fileModel;
+    m_fileModel = new QFileSystemModel(this);
+    m_fileModel->setFilter(old->filter());
+    m_fileFilter->setSourceModel(m_fileModel);
+    old->deleteLater();
+    if (!dir.isEmpty()) {
+        static_cast<TExplorerFilter *>(m_fileFilter)->setRoot(dir);
+        m_fileModel->setRootPath(dir);
+        m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(dir)));
+    }
 }
 
 void THauptForm::ExplorerActivated(const QModelIndex &index)
@@ -638,6 +685,7 @@ void THauptForm::FormCreate(const QStringList &args)
     // search in files and anchor list: pages, filter and the four search histories
     m_search = new TSearchPages(*this);
     m_search->LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
+    CreatePrintCommands();
 
     SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
@@ -681,6 +729,7 @@ void THauptForm::FormCreate(const QStringList &args)
         return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
     };
 
+    CreatePreferenceCommands();
     qApp->installEventFilter(this);
 }
 
@@ -904,6 +953,7 @@ bool THauptForm::Init()
         return false;
     }
 
+    SelectPrinter();
     if (m_startScreen) {
         m_startScreen->close();
         m_startScreen->deleteLater();
@@ -1572,6 +1622,8 @@ void THauptForm::ShowStatus(bool updateTabs)
                                                          QLatin1String("htt"), Qt::CaseInsensitive) == 0);
         Action("ActionSave")->setEnabled(doc->TextBuffer()->Modified());
         Action("ActionPreview")->setEnabled(html);
+        if (QAction *a = Action("ActionExtPreview"))
+            a->setEnabled(html);
     } else {
         for (int i : {1, 3, 4, 5})
             m_panels[i]->clear();
@@ -1579,9 +1631,13 @@ void THauptForm::ShowStatus(bool updateTabs)
         Action("ActionSaveHtml")->setEnabled(false);
         Action("ActionSave")->setEnabled(false);
         Action("ActionPreview")->setEnabled(false);
+        if (QAction *a = Action("ActionExtPreview"))
+            a->setEnabled(false);
     }
     Action("ActionReference")->setEnabled(Preview->RefEnabled());
     Action("ActionSaveAs")->setEnabled(any);
+    if (QAction *a = Action("ActionSaveTemplate"))
+        a->setEnabled(any);
     Action("ActionClose")->setEnabled(any);
     Action("ActionSelectDoc")->setEnabled(any);
     Action("ActionSaveAll")->setEnabled(anyModified);

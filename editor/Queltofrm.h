@@ -2,6 +2,7 @@
 
 #include "editor/HtmlEdKeyDlg.h"
 #include "editor/HtmlOptDlg.h"
+#include "editor/PreviewControl.h"
 #include "editor/QueltoMDI.h"
 #include "editor/QueltofrmSettings.h"
 #include "editor/QueltofrmTypes.h"
@@ -47,6 +48,8 @@ class TTransferStatus;
 class TSearchPages;
 class TUpperPanel;
 class TMacroPage;
+class TPageFormatDialog;
+class QPrinter;
 
 // The row of file tabs below the documents: painted by us, reordered by dragging,
 // Ctrl+click closes the active document.
@@ -203,6 +206,31 @@ public:
     TTransferDriver *Transfer() const { return m_transfer; }
     TTransferStatus *TransferStatus() const { return m_transferStatus; }
     void ActionShowLogExecute();
+
+    // Printing: the printer in use (nullptr when none is installed); tests hand one in.
+    QPrinter *Printer() const;
+    void SetPrinter(QPrinter *printer);
+    TPageFormatDialog *PageDialog() const { return m_pageDialog; }
+    // The print dialog for a document of pageCount pages; replaceable. True on OK.
+    std::function<bool(QPrinter &printer, int pageCount)> PrintDialog;
+    // The printer choice; replaceable. True on OK.
+    std::function<bool(QPrinter &printer)> PrinterSetupDialog;
+    void ActionPrintExecute();
+    void ActionPrintSetupExecute();
+    void ActionPrintLayoutExecute();
+
+    // Preferences: the options of the active document's type, autosave, reference source,
+    // external browser; and saving the document as the template of a folder.
+    THtmlOptionsDialog *OptionsDialog() const { return m_optionsDialog; }
+    // The open-file question of these commands (title, folder, Qt filter, proposed name);
+    // replaceable. Empty on cancel.
+    std::function<QString(const QString &, const QString &, const QString &, const QString &)> ChooseFile;
+    void ActionEditorViewExecute();
+    void ActionAutoSaveExecute();
+    void ChooseReference(THtmlHelp mode);
+    void ActionExtBrowserExecute();
+    void ActionSaveTemplateExecute();
+
     // The program became active: the document takes the focus; a shown transfer status window,
     // else an open modal dialog, comes to the front.
     void ApplicationActivated();
@@ -249,6 +277,12 @@ protected:
 private:
     void FormCreate(const QStringList &args);
     void CreateTransferCommands();
+    void CreatePrintCommands();
+    void CreatePreferenceCommands();
+    // The preferences menu in its order, whoever added the items.
+    void OrderPreferenceMenu();
+    // At the end of Init: the stored printer, else the system's default; none disables printing.
+    void SelectPrinter();
     void ReadCommandLine(const QStringList &args);
     void ReadSettings();
     void CreateLayout();
@@ -267,6 +301,10 @@ private:
     void TabDropped(int from, int to);
     void TabContextMenu(int index, const QPoint &globalPos);
     void ExplorerActivated(const QModelIndex &index);
+    void ExplorerFolderSelected(const QModelIndex &current);
+    // "&Update view" of the folder tree and of the file list.
+    void UpdateExplorerTree();
+    void UpdateExplorerList();
     QString AllFilesFilter() const;
     QString FileTypeFilter(TFileTypes type) const;
     QString RelativeToRoot(const QString &fileName) const;
@@ -342,6 +380,10 @@ private:
     std::unique_ptr<TTransferLog> m_transferLog;
     TTransferStatus *m_transferStatus = nullptr;
     TTransferDriver *m_transfer = nullptr;
+    std::unique_ptr<QPrinter> m_ownPrinter;
+    QPrinter *m_printer = nullptr;
+    TPageFormatDialog *m_pageDialog = nullptr;
+    THtmlOptionsDialog *m_optionsDialog = nullptr;
     TRemoveTagsDialog *m_removeTagsDialog = nullptr;
     TSearchPages *m_search = nullptr;
     // ---- upper panel and text macros ----

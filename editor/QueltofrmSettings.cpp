@@ -45,6 +45,7 @@ void ReadConfigSection(const TUnicodeIniFile &ini, TConfigSettings &c, int defau
     c.DecimalComma = ini.ReadBool(sConfig, "DecimalComma",
                                   interfaceLanguage.compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0);
     c.Printer = ini.ReadString(sConfig, "Printer", QString());
+    c.HtmlWiki = ini.ReadString(sConfig, "HtmlWiki", TConfigSettings().HtmlWiki);
 }
 
 void WriteConfigSection(TUnicodeIniFile &ini, const TConfigSettings &c)
@@ -65,6 +66,7 @@ void WriteConfigSection(TUnicodeIniFile &ini, const TConfigSettings &c)
     ini.WriteBool(sConfig, "FileSizeFormat", c.FileSizeFormat);
     ini.WriteBool(sConfig, "DecimalComma", c.DecimalComma);
     ini.WriteString(sConfig, "Printer", c.Printer);
+    ini.WriteString(sConfig, "HtmlWiki", c.HtmlWiki);
 }
 
 void ReadDictionariesSection(const TUnicodeIniFile &ini, TEditorSettings &s)

@@ -26,6 +26,8 @@ struct TConfigSettings {
     bool FileSizeFormat = true;
     bool DecimalComma = true;
     QString Printer;
+    // The online HTML reference offered by "from Wiki ..".
+    QString HtmlWiki = QStringLiteral("https://wiki.selfhtml.org/wiki/HTML");
 };
 
 struct TFormSettings {

@@ -53,6 +53,7 @@ QString firstStartSettings(const QString &root)
         "CustomColors=$B8FFFF,$B8B8FF,$98B8FF,$68B8FF,$B0FFB0,$FFB890,$FFB070,$D09898,"
         "$003080,$0050B0,$006000,$208000,$804000,$705000,$780000,$580058\r\n"
         "Toolbar=1\r\nUseLogFile=1\r\nAutoSave=5\r\nFileSizeFormat=1\r\nDecimalComma=0\r\nPrinter=\r\n"
+        "HtmlWiki=https://wiki.selfhtml.org/wiki/HTML\r\n"
         "[Projects]\r\nCount=1\r\nActive=0\r\nName00=%1/Quelto-Projects/Default.prj\r\n"
         "[Dictionaries]\r\nCount=0\r\n"
         "[Form]\r\nLeft=50\r\nTop=50\r\nWidth=900\r\nHeight=640\r\nState=0\r\nNavSplit=260\r\n"

@@ -88,6 +88,8 @@ class tst_QueltoMDI : public QObject
 private slots:
     void init();
     void cleanup();
+    void editorPopupItems_data();
+    void editorPopupItems();
     void loadAndSaveEncodings_data();
     void loadAndSaveEncodings();
     void htmlKeepsDetectedEncodingWhenProjectCannotHoldText();
@@ -738,6 +740,44 @@ void tst_QueltoMDI::failedSaveKeepsDocumentModified()
     QVERIFY(form.TextBuffer()->Modified());
     QCOMPARE(TestSupport::readAll(file), old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("page.html")}));
+}
+
+void tst_QueltoMDI::editorPopupItems_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("items"); // shown items in order, "-" a separator, "!" before a disabled one
+    const QString common = QStringLiteral(
+        "!Edit &tag|File &size|&Color|&Select word|&Decode text|-|Insert &code|S&ymbols ..|-|"
+        "&Uppercase|&Lowercase|&HTML entity to character|Change &encoding|-|Set &bookmark|&Goto|-|"
+        "Select file &path");
+    QTest::newRow("HTML document") << int(ftHtml) << common;
+    QTest::newRow("text document") << int(ftText) << common;
+    QTest::newRow("CSS document") << int(ftCss) << common;
+}
+
+// The popup holds its items in their order below the spelling group (its own tests show that).
+void tst_QueltoMDI::editorPopupItems()
+{
+    QFETCH(int, type);
+    QFETCH(QString, items);
+    TMDIForm form(&m_main, TFileTypes(type), nullptr);
+    form.TextBuffer()->SetText(QStringLiteral("word"));
+    QMenu *popup = form.EditorPopup();
+    emit popup->aboutToShow();
+    QStringList shown;
+    const QList<QAction *> all = popup->actions();
+    const QAction *editTag = form.findChild<QAction *>(QStringLiteral("actEditTag"));
+    for (QAction *a : all.mid(all.indexOf(editTag))) {
+        if (!a->isVisible())
+            continue;
+        if (a->isSeparator()) {
+            if (!shown.isEmpty() && shown.last() != QLatin1String("-"))
+                shown << QStringLiteral("-");
+            continue;
+        }
+        shown << (a->isEnabled() ? QString() : QStringLiteral("!")) + a->text().section(u'\t', 0, 0);
+    }
+    QCOMPARE(shown.join(u'|'), items);
 }
 
 int main(int argc, char **argv)

@@ -1,0 +1,296 @@
+#include "editor/PreviewControl.h"
+#include "editor/QueltoMDI.h"
+#include "editor/Queltofrm.h"
+#include "editor/StartScreen.h"
+#include "foundation/InitProg.h"
+#include "foundation/dialogs/InpNumber.h"
+#include "foundation/dialogs/NumberEd.h"
+#include "foundation/dialogs/TextDlg.h"
+#include "platform/SynEdit.h"
+#include "support/TestProgram.h"
+#include "support/TestSupport.h"
+#include "support/TransferDialogDriver.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest>
+
+using TransferDialogDriver::OnNextModal;
+
+// The smaller commands of the preferences menu, driven in the real main window.
+class tst_QueltofrmPrefs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void preferencesMenuInOrder();
+    void autosaveInterval_data();
+    void autosaveInterval();
+    void referenceSource();
+    void externalPreviewStartsTheBrowser();
+    void externalBrowserMissingIsReported_data();
+    void externalBrowserMissingIsReported();
+    void saveAsTemplateAsksBeforeOverwriting();
+    void viewOptionsApplyToTheType();
+    void updateViewRereadsTheExplorer();
+
+private:
+    THauptForm *start(const QStringList &files = {});
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TTestProgram> m_program;
+};
+
+void tst_QueltofrmPrefs::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_program = std::make_unique<TTestProgram>(*m_dir);
+}
+
+void tst_QueltofrmPrefs::cleanup()
+{
+    m_program.reset();
+    m_dir.reset();
+}
+
+THauptForm *tst_QueltofrmPrefs::start(const QStringList &files)
+{
+    return m_program->Start(files);
+}
+
+void tst_QueltofrmPrefs::preferencesMenuInOrder()
+{
+    THauptForm *form = start();
+    QVERIFY(form);
+    QMenu *prefs = form->findChild<QMenu *>(QStringLiteral("mnPreferences"));
+    QVERIFY(prefs);
+    QCOMPARE(prefs->title(), QStringLiteral("P&references"));
+    QStringList shown;
+    for (QAction *a : prefs->actions())
+        shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(shown, QStringList({"&Editor", "&Printer", "Dictionaries ..", "&Default dictionary language",
+                                 "HTML &Reference", "Pre&view", "External &browser ..", "File &transfer log",
+                                 "-", "Desktop &language"}));
+    QMenu *editor = form->EditorPrefMenu();
+    QCOMPARE(editor->actions().first()->text(), QStringLiteral("&View .."));
+    QCOMPARE(editor->actions().last()->text(), QStringLiteral("&Autosave .."));
+    QStringList refs;
+    for (QAction *a : prefs->findChild<QMenu *>(QStringLiteral("mnHtmlReference"))->actions())
+        refs << a->text();
+    QCOMPARE(refs, QStringList({"as &Windows help file ..", "as &HTML files ..", "from Wiki .."}));
+}
+
+void tst_QueltofrmPrefs::autosaveInterval_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("seven minutes") << "7" << true << 7;
+    QTest::newRow("zero switches it off") << "0" << false << 0;
+}
+
+void tst_QueltofrmPrefs::autosaveInterval()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, checked);
+    QFETCH(int, stored);
+    THauptForm *form = start();
+    QVERIFY(form);
+    QAction *autoSave = form->Action(QStringLiteral("ActionAutoSave"));
+    QVERIFY(autoSave->isChecked()); // 5 minutes by default
+    QString title;
+    OnNextModal([&](QWidget *modal) {
+        auto *dlg = qobject_cast<TInputNumberDialog *>(modal);
+        QVERIFY(dlg);
+        title = dlg->windowTitle();
+        dlg->NumEdit->setText(typed);
+        QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+    });
+    autoSave->trigger();
+    QCOMPARE(title, QStringLiteral("Save text automatically"));
+    QCOMPARE(autoSave->isChecked(), checked);
+    QCOMPARE(form->Settings.Config.AutoSave, stored);
+}
+
+void tst_QueltofrmPrefs::referenceSource()
+{
+    THauptForm *form = start();
+    QVERIFY(form);
+    const QString chm = m_dir->filePath(QStringLiteral("ref/html.chm"));
+    QVERIFY(TestSupport::writeAll(chm, "ITSF"));
+    QString askedTitle, askedFilter;
+    form->ChooseFile = [&](const QString &title, const QString &, const QString &filter, const QString &) {
+        askedTitle = title;
+        askedFilter = filter;
+        return chm;
+    };
+    form->findChild<QAction *>(QStringLiteral("ActionRefChm"))->trigger();
+    QCOMPARE(askedTitle, QStringLiteral("Search for HTML reference"));
+    QVERIFY2(askedFilter.contains(QStringLiteral("*.chm")), qPrintable(askedFilter));
+    QCOMPARE(form->Preview->HtmlHelpMode(), hhChm);
+    QCOMPARE(form->Preview->HtmlRefPath(), chm);
+    QVERIFY(form->findChild<QAction *>(QStringLiteral("ActionRefChm"))->isChecked());
+    QVERIFY(form->Action(QStringLiteral("ActionReference"))->isEnabled());
+
+    QString offered;
+    OnNextModal([&](QWidget *modal) {
+        auto *input = qobject_cast<TTextEingabe *>(modal);
+        QVERIFY(input);
+        offered = input->TextFeld1->text();
+        input->TextFeld1->setText(QStringLiteral("https://example.org/ref"));
+        input->accept();
+    });
+    form->findChild<QAction *>(QStringLiteral("ActionRefWiki"))->trigger();
+    QCOMPARE(offered, form->Settings.Config.HtmlWiki);
+    QCOMPARE(form->Preview->HtmlHelpMode(), hhWiki);
+    QCOMPARE(form->Preview->HtmlRefPath(), QStringLiteral("https://example.org/ref"));
+    QVERIFY(form->findChild<QAction *>(QStringLiteral("ActionRefWiki"))->isChecked());
+    QVERIFY(!form->findChild<QAction *>(QStringLiteral("ActionRefChm"))->isChecked());
+}
+
+// F10 writes the preview file and starts the chosen browser with it as one argument, blanks
+// and all.
+void tst_QueltofrmPrefs::externalPreviewStartsTheBrowser()
+{
+    const QString record = m_dir->filePath(QStringLiteral("args.txt"));
+    const QString browser = m_dir->filePath(QStringLiteral("fake browser.sh"));
+    QVERIFY(TestSupport::writeAll(browser, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+                                               + record.toUtf8() + ".tmp\"\nmv \"" + record.toUtf8() + ".tmp\" \""
+                                               + record.toUtf8() + "\"\n"));
+    QFile::setPermissions(browser, QFile::permissions(browser) | QFile::ExeOwner);
+    const QString page = m_program->WebFile(QStringLiteral("my site/page.html"), "<p>Hi</p>\n");
+    THauptForm *form = start({page});
+    QVERIFY(form);
+    form->ChooseFile = [&](const QString &title, const QString &, const QString &, const QString &) {
+        return title == QLatin1String("Search for external browser") ? browser : QString();
+    };
+    form->Action(QStringLiteral("ActionExtBrowser"))->trigger();
+    QCOMPARE(form->Settings.Config.ExternalBrowser, browser);
+    QAction *ext = form->Action(QStringLiteral("ActionExtPreview"));
+    QVERIFY(ext->isEnabled());
+    ext->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    const QString preview = QFileInfo(page).absolutePath() + QStringLiteral("/~") + PrgName + QStringLiteral(".html");
+    QCOMPARE(QString::fromUtf8(TestSupport::readAll(record)), preview + QLatin1Char('\n'));
+    QCOMPARE(TestSupport::readAll(preview), QByteArray("<p>Hi</p>\n"));
+}
+
+void tst_QueltofrmPrefs::externalBrowserMissingIsReported_data()
+{
+    QTest::addColumn<QString>("browser");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("none set") << "" << "No external browser is set!";
+    QTest::newRow("cannot be started") << "/no/such/browser"
+                                       << "The external browser \"/no/such/browser\" could not be started!";
+}
+
+void tst_QueltofrmPrefs::externalBrowserMissingIsReported()
+{
+    QFETCH(QString, browser);
+    QFETCH(QString, message);
+    const QString page = m_program->WebFile(QStringLiteral("page.html"), "<p>Hi</p>\n");
+    THauptForm *form = start({page});
+    QVERIFY(form);
+    form->Settings.Config.ExternalBrowser = browser;
+    QString shown;
+    OnNextModal([&](QWidget *modal) {
+        shown = TransferDialogDriver::MessageText(modal);
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    form->Action(QStringLiteral("ActionExtPreview"))->trigger();
+    QCOMPARE(shown, message);
+}
+
+void tst_QueltofrmPrefs::saveAsTemplateAsksBeforeOverwriting()
+{
+    const QString page = m_program->WebFile(QStringLiteral("page.html"), "<p>New</p>\n");
+    const QString folder = m_dir->filePath(QStringLiteral("web/tpl"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString tpl = folder + QStringLiteral("/~template.html");
+    THauptForm *form = start({page});
+    QVERIFY(form);
+    QAction *save = form->Action(QStringLiteral("ActionSaveTemplate"));
+    QVERIFY(save->isEnabled());
+    OnNextModal([&](QWidget *modal) { TransferDialogDriver::ChooseFolder(modal, folder); });
+    save->trigger();
+    const QByteArray first = TestSupport::readAll(tpl);
+    QVERIFY2(first.startsWith("<p>New</p>"), first.constData());
+
+    form->ActiveDocument()->TextBuffer()->SetText(QStringLiteral("<p>Changed</p>"));
+    QString question;
+    OnNextModal([&](QWidget *modal) {
+        OnNextModal([&](QWidget *box) {
+            question = TransferDialogDriver::MessageText(box);
+            QTest::keyClick(box, Qt::Key_Escape);
+        }, modal);
+        TransferDialogDriver::ChooseFolder(modal, folder);
+    });
+    save->trigger();
+    QCOMPARE(question, QStringLiteral("Overwrite existing template:\r\n%1?").arg(tpl));
+    QCOMPARE(TestSupport::readAll(tpl), first);
+}
+
+// "View .." edits the options of the active document's type: its windows show them at once and
+// the colour file is written beside the settings.
+void tst_QueltofrmPrefs::viewOptionsApplyToTheType()
+{
+    const QString page = m_program->WebFile(QStringLiteral("page.html"), "<p>1</p>\n<p>2</p>\n");
+    THauptForm *form = start({page});
+    QVERIFY(form);
+    OnNextModal([&](QWidget *modal) {
+        auto *zeros = modal->findChild<QCheckBox *>(QStringLiteral("cbLeadingZeros"));
+        QVERIFY(zeros);
+        zeros->setChecked(true);
+        qobject_cast<QDialog *>(modal)->accept();
+    });
+    form->Action(QStringLiteral("ActionEditorView"))->trigger();
+    QVERIFY(form->GutterProps[ftHtml].LeadingZeros);
+    QTRY_COMPARE(form->ActiveDocument()->TextBuffer()->GutterText(2), QStringLiteral("0002"));
+    QVERIFY(QFile::exists(HighlighterFiles::FileNameFor(form->IniName, QStringLiteral("HTML"))));
+}
+
+// "Update view" in the folder tree's and the file list's popups shows what was made meanwhile.
+void tst_QueltofrmPrefs::updateViewRereadsTheExplorer()
+{
+    const QString page = m_program->WebFile(QStringLiteral("site/page.html"), "<p>1</p>\n");
+    const QString site = QFileInfo(page).absolutePath();
+    THauptForm *form = start({page});
+    QVERIFY(form);
+    form->ShowFolderInTree(site);
+    QTRY_COMPARE(form->ExplorerFolder(), site);
+    auto listed = [form] {
+        QStringList names;
+        QAbstractItemModel *model = form->FileList()->model();
+        const QModelIndex root = form->FileList()->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r)
+            names << model->index(r, 0, root).data().toString();
+        return names;
+    };
+    QTRY_VERIFY(listed().contains(QStringLiteral("page.html")));
+    QVERIFY(TestSupport::writeAll(site + QStringLiteral("/new.css"), "p {}\n"));
+    QVERIFY(QDir().mkpath(site + QStringLiteral("/img")));
+    auto *updateList = form->findChild<QAction *>(QStringLiteral("itmUpdateList"));
+    auto *updateTree = form->findChild<QAction *>(QStringLiteral("itmUpdateTree"));
+    QVERIFY(updateList && updateTree);
+    QCOMPARE(updateList->text(), QStringLiteral("&Update view"));
+    updateList->trigger();
+    QTRY_VERIFY(listed().contains(QStringLiteral("new.css")));
+    updateTree->trigger();
+    QCOMPARE(form->ExplorerFolder(), site);
+    auto *tree = form->FolderTree();
+    tree->expand(tree->currentIndex());
+    QTRY_VERIFY(tree->model()->rowCount(tree->currentIndex()) >= 1);
+    QVERIFY(tree->model()->index(0, 0, tree->currentIndex()).data().toString() == QStringLiteral("img"));
+}
+
+QTEST_MAIN(tst_QueltofrmPrefs)
+#include "tst_QueltofrmPrefs.moc"

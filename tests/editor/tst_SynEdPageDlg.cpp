@@ -1,0 +1,207 @@
+#include "editor/QueltoMDI.h"
+#include "editor/Queltofrm.h"
+#include "editor/QueltofrmSettings.h"
+#include "editor/SynEdPageDlg.h"
+#include "foundation/IniFileUtils.h"
+#include "editor/StartScreen.h"
+#include "platform/SynEdit.h"
+#include "platform/SynEditPrint.h"
+#include "support/TestProgram.h"
+#include "support/TestSupport.h"
+#include "support/TransferDialogDriver.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using TransferDialogDriver::OnNextModal;
+
+// The page settings dialog and the print commands of the main window.
+class tst_SynEdPageDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void dialogStoresValues();
+    void headerOffStoresZero();
+    void cancelChangesNothing();
+    void marginsWithoutRoomAreRefused();
+    void storedSettingsRoundTrip();
+    void commandsNeedAPrinter();
+    void printsTheActiveDocument();
+
+private:
+    static void clickOk(QWidget *dialog)
+    {
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    }
+};
+
+void tst_SynEdPageDlg::dialogStoresValues()
+{
+    TPageFormatDialog dlg;
+    TPrinterSettings p;
+    p.HeadLine = 7;
+    p.Orientation = 0;
+    bool headerPanelShown = false;
+    OnNextModal([&](QWidget *) {
+        QCOMPARE(dlg.edLeft->value(), 25);
+        QCOMPARE(dlg.edHeader->value(), 7);
+        QVERIFY(dlg.rbPortrait->isChecked());
+        headerPanelShown = dlg.pnlHeader->isVisible();
+        dlg.edLeft->setValue(30);
+        dlg.edGutter->setValue(8);
+        dlg.cbDuplex->setChecked(true);
+        dlg.rbLandscape->setChecked(true);
+        dlg.cbLineNumbers->setChecked(true);
+        dlg.cbWrap->setChecked(false);
+        dlg.cbColor->setChecked(true);
+        clickOk(&dlg);
+    });
+    QVERIFY(dlg.Execute(QStringLiteral("Page settings for print out"), false, p));
+    QVERIFY(headerPanelShown);
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Page settings for print out"));
+    QCOMPARE(p.LeftMargin, 30.0);
+    QCOMPARE(p.Gutter, 8);
+    QVERIFY(p.Mirror);
+    QCOMPARE(p.Orientation, 1);
+    QCOMPARE(p.HeadLine, 7);
+    QVERIFY(p.LineNumbers && !p.Wrap && p.Color && !p.Highlight);
+}
+
+void tst_SynEdPageDlg::headerOffStoresZero()
+{
+    TPageFormatDialog dlg;
+    TPrinterSettings p;
+    bool panelHidden = false;
+    OnNextModal([&](QWidget *) {
+        dlg.cbHeader->click();
+        panelHidden = !dlg.pnlHeader->isVisible();
+        clickOk(&dlg);
+    });
+    QVERIFY(dlg.Execute(QString(), false, p));
+    QVERIFY(panelHidden);
+    QCOMPARE(p.HeadLine, 0);
+    OnNextModal([&](QWidget *) {
+        QVERIFY(!dlg.cbHeader->isChecked());
+        QVERIFY(!dlg.pnlHeader->isVisible());
+        clickOk(&dlg);
+    });
+    QVERIFY(dlg.Execute(QString(), false, p));
+    QCOMPARE(PrintSettingsOf(p).HeaderDistance, 0.0);
+}
+
+void tst_SynEdPageDlg::cancelChangesNothing()
+{
+    TPageFormatDialog dlg;
+    TPrinterSettings p;
+    OnNextModal([&](QWidget *) {
+        dlg.edTop->setValue(50);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    QVERIFY(!dlg.Execute(QString(), false, p));
+    QCOMPARE(p.TopMargin, 20.0);
+}
+
+// Margins that leave no room for text are refused with a message; the dialog stays open.
+void tst_SynEdPageDlg::marginsWithoutRoomAreRefused()
+{
+    TPageFormatDialog dlg;
+    dlg.SetPaperSize(QSizeF(100, 150));
+    TPrinterSettings p;
+    p.Orientation = 0;
+    QString message;
+    bool stayedOpen = false;
+    OnNextModal([&](QWidget *) {
+        dlg.edLeft->setValue(50);
+        dlg.edRight->setValue(45);
+        OnNextModal([&](QWidget *box) {
+            message = TransferDialogDriver::MessageText(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        }, &dlg);
+        clickOk(&dlg);
+        stayedOpen = dlg.isVisible();
+        dlg.edLeft->setValue(20);
+        clickOk(&dlg);
+    });
+    QVERIFY(dlg.Execute(QString(), false, p));
+    QVERIFY(stayedOpen);
+    QCOMPARE(message, QStringLiteral("The margins leave no room for the text!"));
+    QCOMPARE(p.LeftMargin, 20.0);
+}
+
+void tst_SynEdPageDlg::storedSettingsRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("q.ini"));
+    QVERIFY(TestSupport::writeAll(ini, "[Printer]\r\nOrientation=5\r\nHeadLine=0\r\n"));
+    TPrinterSettings p;
+    ReadPrinterSection(*TUnicodeIniFile::CreateForRead(ini), p);
+    QCOMPARE(p.Orientation, 1);
+    QVERIFY(PrintSettingsOf(p).Landscape);
+    QCOMPARE(p.HeadLine, 0);
+}
+
+// This machine has no printer: the three commands stay disabled.
+void tst_SynEdPageDlg::commandsNeedAPrinter()
+{
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    THauptForm *form = program.Start();
+    QVERIFY(form);
+    for (const char *name : {"ActionPrint", "ActionPrintSetup", "ActionPrintLayout"}) {
+        QAction *a = form->Action(QString::fromLatin1(name));
+        QVERIFY2(a, name);
+        QVERIFY2(!a->isEnabled(), name);
+    }
+    QVERIFY(!form->Printer());
+}
+
+// "Print .." on the active document, with a PDF printer handed in and the print dialog
+// answered: pages 1 to the count are offered, the chosen range is printed.
+void tst_SynEdPageDlg::printsTheActiveDocument()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    QVERIFY2(!pdftotext.isEmpty(), "pdftotext is missing (Debian package poppler-utils)");
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("row %1").arg(i);
+    const QString file = program.WebFile(QStringLiteral("page one.html"), lines.join(u'\n').toUtf8());
+    THauptForm *form = program.Start({file});
+    QVERIFY(form);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    printer.setOutputFileName(pdf);
+    form->SetPrinter(&printer);
+    QVERIFY(form->Action(QStringLiteral("ActionPrint"))->isEnabled());
+    int offered = 0;
+    form->PrintDialog = [&](QPrinter &p, int pageCount) {
+        offered = pageCount;
+        p.setPrintRange(QPrinter::PageRange);
+        p.setFromTo(2, 2);
+        return true;
+    };
+    form->Action(QStringLiteral("ActionPrint"))->trigger();
+    QVERIFY2(offered >= 3, qPrintable(QString::number(offered)));
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("2/%1").arg(offered)), qPrintable(text));
+    QVERIFY2(text.contains(file), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("row 1\n")));
+    QCOMPARE(text.count(u'\f'), 1);
+}
+
+QTEST_MAIN(tst_SynEdPageDlg)
+#include "tst_SynEdPageDlg.moc"
