@@ -747,7 +747,7 @@ void tst_QueltoMDI::editorPopupItems_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("items"); // shown items in order, "-" a separator, "!" before a disabled one
     const QString common = QStringLiteral(
-        "!Edit &tag|File &size|&Color|&Select word|&Decode text|-|Insert &code|S&ymbols ..|-|"
+        "!Edit &tag|!&Image map|File &size|&Color|&Select word|&Decode text|-|Insert &code|S&ymbols ..|-|"
         "&Uppercase|&Lowercase|&HTML entity to character|Change &encoding|-|Set &bookmark|&Goto|-|"
         "Select file &path");
     QTest::newRow("HTML document") << int(ftHtml) << common;
