@@ -596,7 +596,10 @@ bool TTransferDriver::remoteIsCurrent(const TFileList &files, const QString &nam
     TExtFtp *ftp = m_env.Ftp;
     if (files.IndexOf(ftp->ModifyName(name)) < 0 || ftp->GetSize(files, name) != size)
         return false;
-    // not older than the file, 5 s of skew allowed
+    // not older than the file, 5 s of skew allowed; a listed time far from that needs no MDTM
+    const int listed = ftp->ListedTimeDecides(files, name, modifiedUtc, 5);
+    if (listed != 0)
+        return listed > 0;
     const TDateTime remote = ftp->GetTimeStamp(files, name, true);
     return remote > 1 && remote >= QDateTimeToDateTime(modifiedUtc) - 5.0 / 86400.0;
 }
