@@ -47,6 +47,12 @@ QString lastPart(const QString &subDir)
     return subDir.mid(subDir.lastIndexOf(PathDelim) + 1);
 }
 
+// A template is turned into its page on the GUI thread before it is sent.
+bool isTemplateName(const QString &name)
+{
+    return ExtractExtNoDot(name).compare(QLatin1String("htt"), Qt::CaseInsensitive) == 0;
+}
+
 QString displayName(const QString &subDir, const QString &name)
 {
     return subDir.isEmpty() ? name : subDir + PathDelim + name;
@@ -250,6 +256,19 @@ int TTransferDriver::runWorker(std::unique_ptr<TCopyThread> worker)
     return code;
 }
 
+int TTransferDriver::runJobs(std::unique_ptr<TCopyThread> worker, const QStringList &displays,
+                             const QList<qint64> &sizes,
+                             const std::function<void(int index, int code, const QString &cause)> &done)
+{
+    worker->OnFileStart = [this, &displays, &sizes](int i) {
+        m_fSize = sizes.at(i);
+        m_env.Status->UpdateProgress(0, 0);
+        m_env.Status->SetStatus(displays.at(i));
+    };
+    worker->OnFileDone = done;
+    return runWorker(std::move(worker));
+}
+
 bool TTransferDriver::acceptedByFilter(const QString &name, bool useFilter) const
 {
     return !useFilter || m_filter->MatchesFilter(ExtractExtNoDot(name));
@@ -261,7 +280,7 @@ bool TTransferDriver::prepareFile(const QString &folder, const QString &mask, QS
 {
     if (!TransferMaskMatches(mask, name) || name.startsWith(QLatin1Char('~')) || !acceptedByFilter(name, useFilter))
         return false;
-    if (ExtractExtNoDot(name).compare(QLatin1String("htt"), Qt::CaseInsensitive) == 0) {
+    if (isTemplateName(name)) {
         const QString html = ProcessTemplate(joinPath(folder, name), [this](const QString &text, bool error) {
             m_env.Status->SetStatus(text);
             if (error)
@@ -304,7 +323,35 @@ bool TTransferDriver::CopyLocalDir(const QString &srcRoot, const QString &destRo
         m_env.Log->WriteLogDir(6, true, subDir);
         processEvents();
     }
+    // The files go on one worker, split only where a template must be made on this thread
+    // first: the log shows its lines where they always were.
+    std::vector<TCopyThread::TJob> jobs;
+    QStringList displays, names;
+    QList<qint64> sizes;
+    const auto sendJobs = [&] {
+        if (jobs.empty())
+            return;
+        auto worker = std::make_unique<TCopyThread>(QString(), QString(), true, WorkerBufSize);
+        worker->SetJobs(std::move(jobs), &m_env.Status->StopFlag());
+        runJobs(std::move(worker), displays, sizes, [&](int i, int code, const QString &) {
+            if (code != 0) {
+                m_env.Status->SetStatus(_("Error: ") + displays.at(i));
+                m_env.Log->WriteLogError(8, _("Error copying: ") + names.at(i));
+                ok = false;
+            } else {
+                ++count;
+                m_env.Log->WriteLog(8, _("File copied: ") + names.at(i) + QStringLiteral(" - ") +
+                                           TimeStampText(LongFileAge(joinPath(srcDir, names.at(i)), 0)));
+            }
+        });
+        jobs.clear();
+        displays.clear();
+        names.clear();
+        sizes.clear();
+    };
     for (const QFileInfo &fi : ListLocalFiles(srcDir, true)) {
+        if (isTemplateName(fi.fileName()))
+            sendJobs();
         if (!ok || stopped())
             break;
         QString name = fi.fileName();
@@ -319,19 +366,13 @@ bool TTransferDriver::CopyLocalDir(const QString &srcRoot, const QString &destRo
             if (src && dst && *src <= *dst + 2)
                 continue;
         }
-        m_fSize = FileSize64(srcFile);
-        showStatus(display);
-        const int code = runWorker(std::make_unique<TCopyThread>(srcFile, destFile, true, WorkerBufSize));
-        if (code != 0) {
-            m_env.Status->SetStatus(_("Error: ") + display);
-            m_env.Log->WriteLogError(8, _("Error copying: ") + name);
-            ok = false;
-        } else {
-            ++count;
-            m_env.Log->WriteLog(8, _("File copied: ") + name + QStringLiteral(" - ") +
-                                       TimeStampText(LongFileAge(srcFile, 0)));
-        }
+        jobs.push_back({srcFile, destFile, QDateTime()});
+        displays << display;
+        names << name;
+        sizes << FileSize64(srcFile);
     }
+    if (ok && !stopped())
+        sendJobs();
     QDir().rmdir(destDir); // only when empty
     return ok;
 }
@@ -480,7 +521,44 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
     if (ok) {
         // as learned when the folder was entered (the workers only keep it)
         const QString remoteDir = ftp->CurrentDir();
+        QSet<QString> &failed = m_failedUploads[failedUploadsKey()];
+        // The files go on one worker, split only where a template must be made on this
+        // thread first: the log shows its lines where they always were.
+        std::vector<TCopyThread::TJob> jobs;
+        QStringList displays, names, failedKeys;
+        QList<qint64> sizes;
+        QList<QDateTime> times;
+        const auto sendJobs = [&] {
+            if (jobs.empty())
+                return;
+            auto worker = std::make_unique<TWriteFtpThread>(ftp, QString(), remoteDir, QString(), false, true,
+                                                            WorkerBufSize);
+            worker->SetJobs(std::move(jobs), &m_env.Status->StopFlag());
+            runJobs(std::move(worker), displays, sizes, [&](int i, int code, const QString &cause) {
+                if (code != 0) {
+                    failed.insert(failedKeys.at(i));
+                    m_env.Status->SetStatus(_("Error: ") + displays.at(i));
+                    m_env.Log->WriteLogError(8, _("Error copying: ") + names.at(i));
+                    if (!cause.isEmpty())
+                        m_env.Log->WriteLogError(8, cause);
+                    ok = false;
+                } else {
+                    failed.remove(failedKeys.at(i));
+                    ++count;
+                    m_env.Log->WriteLog(8, _("File copied: ") + names.at(i) + QStringLiteral(" - ") +
+                                               TimeStampText(QDateTimeToDateTime(times.at(i).toLocalTime())));
+                }
+            });
+            jobs.clear();
+            displays.clear();
+            names.clear();
+            failedKeys.clear();
+            sizes.clear();
+            times.clear();
+        };
         for (const QFileInfo &fi : ListLocalFiles(srcDir, true)) {
+            if (isTemplateName(fi.fileName()))
+                sendJobs();
             if (!ok || stopped())
                 break;
             QString name = fi.fileName();
@@ -493,31 +571,19 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
             // summer time
             const QDateTime modified = local.lastModified().toUTC();
             const QString failedKey = RelativePath(m_htmPath, localFile);
-            QSet<QString> &failed = m_failedUploads[failedUploadsKey()];
             // A piece left by a broken upload is newer than its source: only the size or
             // the memory of the failure tells it apart.
             if (!overwrite && !failed.contains(failedKey) && remoteIsCurrent(files, name, local.size(), modified))
                 continue;
-            m_fSize = local.size();
-            showStatus(display);
-            const int code = runWorker(std::make_unique<TWriteFtpThread>(ftp, localFile, remoteDir, name, false,
-                                                                         true, WorkerBufSize));
-            if (code != 0) {
-                failed.insert(failedKey);
-                m_env.Status->SetStatus(_("Error: ") + display);
-                m_env.Log->WriteLogError(8, _("Error copying: ") + name);
-                const QString cause = ftp->LastErrorText();
-                if (!cause.isEmpty())
-                    m_env.Log->WriteLogError(8, cause);
-                ok = false;
-            } else {
-                failed.remove(failedKey);
-                ftp->SetTimeStampUtc(name, modified, true);
-                ++count;
-                m_env.Log->WriteLog(8, _("File copied: ") + name + QStringLiteral(" - ") +
-                                           TimeStampText(QDateTimeToDateTime(modified.toLocalTime())));
-            }
+            jobs.push_back({localFile, name, modified});
+            displays << display;
+            names << name;
+            failedKeys << failedKey;
+            sizes << local.size();
+            times << modified;
         }
+        if (ok && !stopped())
+            sendJobs();
     }
     if (!subDir.isEmpty())
         ftp->ChangeDirUp();
@@ -530,7 +596,10 @@ bool TTransferDriver::remoteIsCurrent(const TFileList &files, const QString &nam
     TExtFtp *ftp = m_env.Ftp;
     if (files.IndexOf(ftp->ModifyName(name)) < 0 || ftp->GetSize(files, name) != size)
         return false;
-    // not older than the file, 5 s of skew allowed
+    // not older than the file, 5 s of skew allowed; a listed time far from that needs no MDTM
+    const int listed = ftp->ListedTimeDecides(files, name, modifiedUtc, 5);
+    if (listed != 0)
+        return listed > 0;
     const TDateTime remote = ftp->GetTimeStamp(files, name, true);
     return remote > 1 && remote >= QDateTimeToDateTime(modifiedUtc) - 5.0 / 86400.0;
 }

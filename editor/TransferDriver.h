@@ -3,7 +3,9 @@
 #include "foundation/StringUtils.h"
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QSet>
 #include <QString>
 
@@ -129,6 +131,10 @@ private:
     QString failedUploadsKey() const;
     void passwordRefused();
     int runWorker(std::unique_ptr<TCopyThread> worker);
+    // Runs a worker that sends a folder's files (its jobs): before each file the status line
+    // shows displays[i], after it done(i, code, cause) runs. Returns the worker's code.
+    int runJobs(std::unique_ptr<TCopyThread> worker, const QStringList &displays, const QList<qint64> &sizes,
+                const std::function<void(int index, int code, const QString &cause)> &done);
     // False for a file the run skips (mask, "~" names, type filter, a template without page);
     // else the name to send (a template's page) and its display text.
     bool prepareFile(const QString &folder, const QString &mask, QString &name, const QString &subDir, bool useFilter,

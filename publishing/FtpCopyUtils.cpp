@@ -136,24 +136,69 @@ void TCopyThread::WaitDone(const std::function<void()> &tick)
 
 void TCopyThread::CancelThread() { m_userBreak.store(true); }
 
-void TCopyThread::run()
+void TCopyThread::SetJobs(std::vector<TJob> jobs, const std::atomic<bool> *stop)
 {
-    int code = 0;
+    m_jobs = std::move(jobs);
+    m_stop = stop;
+}
+
+int TCopyThread::runBody()
+{
     try {
-        code = Execute();
+        return Execute();
     } catch (const std::exception &e) {
         m_sysErrMsg = QString::fromLocal8Bit(e.what());
-        code = ftpUploadFailed;
     } catch (...) {
-        code = ftpUploadFailed;
     }
-    FinishThread(code);
+    return ftpUploadFailed;
+}
+
+void TCopyThread::run()
+{
+    if (m_jobs.empty()) {
+        FinishThread(runBody());
+        return;
+    }
+    int result = 0;
+    for (int i = 0; i < int(m_jobs.size()); ++i) {
+        if (m_userBreak.load() || (m_stop && m_stop->load()))
+            break;
+        const TJob &job = m_jobs[size_t(i)];
+        SourceName = job.Source;
+        DestName = job.Dest;
+        SourceNameXL = MakeLongPath(job.Source);
+        m_sysError = 0;
+        m_sysErrMsg.clear();
+        TEvent start;
+        start.Kind = TEvent::evFileStart;
+        start.Index = i;
+        postEvent(std::move(start));
+        StartJob();
+        const int code = runBody();
+        TEvent done;
+        done.Kind = TEvent::evFileDone;
+        done.Index = i;
+        if (code == 0) {
+            JobDone(job);
+        } else {
+            if (m_sysError != 0)
+                m_sysErrMsg = TryFormat(_("System error: %s"), QString::fromLocal8Bit(strerror(m_sysError)));
+            done.Code = code | m_errFlag;
+            done.Cause = FailureCause();
+        }
+        postEvent(std::move(done));
+        if (code != 0) {
+            result = code;
+            break;
+        }
+    }
+    FinishThread(result);
 }
 
 void TCopyThread::FinishThread(int code)
 {
     {
-        // the last count reaches the GUI thread before Done
+        // every event reaches the GUI thread before Done
         std::unique_lock<std::mutex> lock(m_state->mutex);
         waitReport(lock);
     }
@@ -166,7 +211,56 @@ void TCopyThread::FinishThread(int code)
 
 void TCopyThread::waitReport(std::unique_lock<std::mutex> &lock)
 {
-    m_state->cv.wait(lock, [this] { return !m_state->reportPending; });
+    m_state->cv.wait(lock, [this] { return m_state->events.empty() && !m_state->drainPosted; });
+}
+
+quint64 TCopyThread::postEvent(TEvent ev)
+{
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    TRunState &st = *m_state;
+    // a GUI thread that falls behind holds the worker back, not the memory
+    st.cv.wait(lock, [&st] { return st.events.size() < MaxQueuedEvents; });
+    ev.Seq = ++st.posted;
+    const quint64 seq = ev.Seq;
+    st.events.push_back(std::move(ev));
+    if (!st.drainPosted) {
+        st.drainPosted = true;
+        lock.unlock();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { drainEvents(); }, Qt::QueuedConnection);
+    }
+    return seq;
+}
+
+void TCopyThread::drainEvents()
+{
+    // The worker waits for the end of this call before it sets Done: the object lives on
+    // until the state says the queue is empty.
+    const std::shared_ptr<TRunState> state = m_state;
+    std::unique_lock<std::mutex> lock(state->mutex);
+    while (!state->events.empty()) {
+        TEvent ev = std::move(state->events.front());
+        state->events.pop_front();
+        state->cv.notify_all();
+        lock.unlock();
+        switch (ev.Kind) {
+        case TEvent::evProgress:
+            if (m_onProgress)
+                m_onProgress(ev.Action, ev.Count, ev.SpeedLimit);
+            break;
+        case TEvent::evFileStart:
+            if (OnFileStart)
+                OnFileStart(ev.Index);
+            break;
+        case TEvent::evFileDone:
+            if (OnFileDone)
+                OnFileDone(ev.Index, ev.Code, ev.Cause);
+            break;
+        }
+        lock.lock();
+        state->handled = ev.Seq;
+    }
+    state->drainPosted = false;
+    state->cv.notify_all();
 }
 
 void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 count, bool queued)
@@ -178,29 +272,26 @@ void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 cou
         m_onProgress(action, count, speedLimit);
         return;
     }
-    std::unique_lock<std::mutex> lock(m_state->mutex);
-    waitReport(lock);
+    {
+        // A report waits until the GUI thread has shown the last count: the work goes on
+        // while it shows one, but does not run ahead of it.
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        m_state->cv.wait(lock, [this] { return m_state->handled >= m_state->lastCount; });
+    }
+    TEvent ev;
+    ev.Action = action;
+    ev.Count = count;
+    ev.SpeedLimit = speedLimit;
+    const quint64 seq = postEvent(std::move(ev));
+    if (count >= 0) {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->lastCount = seq;
+    }
     if (count < 0 && !queued) {
         // The start of a step: the worker waits until the GUI thread has run the event.
-        lock.unlock();
-        QMetaObject::invokeMethod(
-            app, [this, action, count, speedLimit] { m_onProgress(action, count, speedLimit); },
-            Qt::BlockingQueuedConnection);
-        return;
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        m_state->cv.wait(lock, [this, seq] { return m_state->handled >= seq; });
     }
-    // A count: the work goes on while the GUI thread shows it; the next report waits for it.
-    m_state->reportPending = true;
-    lock.unlock();
-    const std::shared_ptr<TRunState> state = m_state;
-    QMetaObject::invokeMethod(
-        app,
-        [this, state, action, count, speedLimit] {
-            m_onProgress(action, count, speedLimit);
-            std::lock_guard<std::mutex> l(state->mutex);
-            state->reportPending = false;
-            state->cv.notify_all();
-        },
-        Qt::QueuedConnection);
 }
 
 int TCopyThread::Execute()
@@ -330,6 +421,20 @@ void TWriteFtpThread::RequestCancel()
 }
 
 int TWriteFtpThread::Execute() { return UploadFile(); }
+
+void TWriteFtpThread::StartJob() { FFtp->SetValidDirectoryListing(false); }
+
+void TWriteFtpThread::JobDone(const TJob &job)
+{
+    if (job.ModifiedUtc.isValid())
+        FFtp->SetTimeStampUtc(DestName, job.ModifiedUtc, true);
+}
+
+QString TWriteFtpThread::FailureCause() const
+{
+    const QString cause = FFtp->LastErrorText();
+    return cause.isEmpty() ? TCopyThread::FailureCause() : cause;
+}
 
 int TWriteFtpThread::UploadFile()
 {

@@ -3,14 +3,18 @@
 #include "foundation/CBFunctions.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QIODevice;
 class TExtFtp;
@@ -18,10 +22,19 @@ class TExtFtp;
 // The worker threads of the publishing engine: copy one local file, or upload one file.
 // Results are the transfer codes of FtpUtils.h with ErrorType (4096) or-ed in.
 // Each worker runs its body once on a thread of a small pool that is kept between
-// workers: a run of many small files does not start and end a thread per file.
+// workers: a run of many small files does not start and end a thread per file. Given a
+// list of files (SetJobs), one worker sends them all, one after the other.
 class TCopyThread : public QObject {
     Q_OBJECT
 public:
+    // One file of a list: the source, the destination (a path, or the remote name) and, for
+    // an upload, the time stamp the remote file gets (invalid: none).
+    struct TJob {
+        QString Source;
+        QString Dest;
+        QDateTime ModifiedUtc;
+    };
+
     TCopyThread(const QString &ASourceName, const QString &ADestName, bool ASuspend, quint32 ABufSize,
                 QThread::Priority APriority = QThread::NormalPriority);
     // Waits for the body to end while processing events (a progress call may be pending).
@@ -37,6 +50,15 @@ public:
     QString SysErrorMsg() const { return m_sysErrMsg; }
     bool CopyTimeStamp = true;
     bool CheckTime = true;
+
+    // Before Resume: the body sends these files in turn. OnFileStart runs before each file,
+    // OnFileDone after it (code with ErrorType, 0 for success; the cause of a failure), both
+    // on the GUI thread in order with the progress calls. The worker stops after the first
+    // failure, and before the next file once `stop` is set or a cancel was requested;
+    // ErrorCode is then the failed file's code.
+    void SetJobs(std::vector<TJob> jobs, const std::atomic<bool> *stop = nullptr);
+    std::function<void(int index)> OnFileStart;
+    std::function<void(int index, int code, const QString &cause)> OnFileDone;
 
     virtual void CancelThread();
     // The cancel request alone, without waiting: the body stops at its next check.
@@ -55,6 +77,11 @@ Q_SIGNALS:
 protected:
     void run();
     virtual int Execute();
+    // Around each file of a list, on the worker thread: before the body, after a body that
+    // succeeded, and the cause of a failure.
+    virtual void StartJob() {}
+    virtual void JobDone(const TJob &) {}
+    virtual QString FailureCause() const { return m_sysErrMsg; }
     void FinishThread(int code);
     // On the GUI thread, in order, all before Done. A count (count >= 0) lets the work go on
     // while the GUI thread shows it; the start of a step (-size) waits until the GUI thread
@@ -73,17 +100,42 @@ protected:
     std::atomic<bool> m_userBreak{false};
 
 private:
-    // The body's end, shared with the pool job so that neither outlives the other's use.
+    // What the worker tells the GUI thread, in order.
+    struct TEvent {
+        enum TKind { evProgress, evFileStart, evFileDone } Kind = evProgress;
+        TFileAction Action = acCopy;
+        qint64 Count = 0;
+        bool SpeedLimit = false;
+        int Index = 0;
+        int Code = 0;
+        QString Cause;
+        quint64 Seq = 0;
+    };
+    // The body's end and the events on their way, shared with the pool job so that neither
+    // outlives the other's use. Events go over in batches: one call on the GUI thread runs
+    // all that are queued by then.
     struct TRunState {
         std::mutex mutex;
         std::condition_variable cv;
         bool started = false;
         bool ended = false;
-        bool reportPending = false; // a count is queued for the GUI thread
+        std::deque<TEvent> events;
+        bool drainPosted = false; // a call on the GUI thread will run the queued events
+        quint64 posted = 0;
+        quint64 handled = 0;
+        quint64 lastCount = 0; // the number of the last count posted
     };
+    static constexpr size_t MaxQueuedEvents = 256;
+    // Queues the event for the GUI thread; returns its number.
+    quint64 postEvent(TEvent ev);
+    void drainEvents();
+    // Until every queued event has run.
     void waitReport(std::unique_lock<std::mutex> &lock);
+    int runBody();
 
     std::shared_ptr<TRunState> m_state = std::make_shared<TRunState>();
+    std::vector<TJob> m_jobs;
+    const std::atomic<bool> *m_stop = nullptr;
     TFileProgressEvent m_onProgress;
     QString m_tmpDir;
     QThread::Priority m_priority;
@@ -109,6 +161,10 @@ public:
 
 protected:
     int Execute() override;
+    void StartJob() override;
+    // Gives the uploaded file its time stamp.
+    void JobDone(const TJob &job) override;
+    QString FailureCause() const override;
 
 private:
     int UploadFile();

@@ -555,7 +555,10 @@ bool TExtFtp::GetFileList(TFileList &list)
             continue;
         TDateTime local, gmt;
         entryTimes(e, local, gmt);
-        list.Add(RetrieveName(e.name), std::make_unique<TFtpFileInfo>(e.name, e.size, local, gmt));
+        auto info = std::make_unique<TFtpFileInfo>(e.name, e.size, local, gmt);
+        info->FZoneKnown = e.modifiedIsUtc;
+        info->FTimePrecision = e.timePrecision;
+        list.Add(RetrieveName(e.name), std::move(info));
     }
     return true;
 }
@@ -621,6 +624,26 @@ TDateTime TExtFtp::GetTimeStamp(const TFileList &list, const QString &FName, boo
     if (m_session->features().isEmpty() || !mlsd || t < 1)
         return GetModTime(MakeQuotedPath(ModifyName(FName)), AsGMT);
     return t;
+}
+
+int TExtFtp::ListedTimeDecides(const TFileList &list, const QString &FName, const QDateTime &utc, int skewSecs) const
+{
+    const int i = list.IndexOf(ModifyName(FName));
+    if (i < 0 || !utc.isValid())
+        return 0;
+    const TFtpFileInfo *info = list.Objects(i);
+    if (info->FZoneKnown || info->FModifiedDateGMT < 1)
+        return 0;
+    constexpr qint64 east = 14 * 3600; // the listed time may be this far ahead of UTC
+    constexpr qint64 west = 12 * 3600; // or this far behind it
+    const qint64 listed = DateTimeToQDateTime(info->FModifiedDateGMT, Qt::UTC).toSecsSinceEpoch();
+    const qint64 limit = utc.toSecsSinceEpoch() - skewSecs;
+    // the true time lies in [listed - east, listed + west + precision)
+    if (listed - east >= limit)
+        return 1;
+    if (listed + west + info->FTimePrecision <= limit)
+        return -1;
+    return 0;
 }
 
 int TExtFtp::CheckTimeStamp(const QString &FName, TDateTime tm, int Delta, TDateTime &fdt, bool AsGMT)

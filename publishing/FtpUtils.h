@@ -112,6 +112,9 @@ public:
     qint64 FSize;
     TDateTime FModifiedDate;
     TDateTime FModifiedDateGMT;
+    // A LIST time: its zone is the server's (unknown), its unit a minute or a day.
+    bool FZoneKnown = true;
+    int FTimePrecision = 0;
 };
 
 // Names (retrieved) with their owned entries; case-sensitive, duplicates kept.
@@ -241,6 +244,10 @@ public:
     TDateTime GetModTime(const QString &AFileName, bool AsGMT);
     TDateTime GetTimeStamp(const TFileList &list, const QString &FName, bool AsGMT);
     TDateTime GetTimeStamp(const QString &FName, bool AsGMT) { return GetTimeStamp(m_list, FName, AsGMT); }
+    // What the listed time alone says of a file that must not be older than `utc` less
+    // skewSecs: 1 not older, -1 older, 0 only the exact time tells. A LIST time counts only
+    // far from that limit, whatever the server's zone (UTC-12 to UTC+14) and unit.
+    int ListedTimeDecides(const TFileList &list, const QString &FName, const QDateTime &utc, int skewSecs) const;
     int CheckTimeStamp(const QString &FName, TDateTime tm, int Delta, TDateTime &fdt, bool AsGMT);
     int CheckTimeStamp(const QString &FName, TDateTime tm, int Delta, bool AsGMT);
     TFileTime GetLocalFileTime(const TFileList &list, const QString &FName);

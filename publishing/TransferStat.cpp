@@ -133,6 +133,8 @@ TTransferStatus::TTransferStatus(QWidget *parent)
     installEventFilter(this);
     m_paintTimer.setSingleShot(true);
     connect(&m_paintTimer, &QTimer::timeout, this, &TTransferStatus::paintNow);
+    m_logTimer.setSingleShot(true);
+    connect(&m_logTimer, &QTimer::timeout, this, &TTransferStatus::FlushLog);
     GnuGetText::TranslateComponent(this, domain);
 }
 
@@ -190,6 +192,9 @@ void TTransferStatus::ShowWindow(QObject *cfHandle, const QString &title, const 
     m_pbTransfer->show();
     m_statusLabel->setWordWrap(false);
     m_statusLabel->clear();
+    m_pendingLines.clear();
+    m_pendingSelect = -1;
+    m_logTimer.stop();
     m_lbxLog->clear();
     m_dirLabel->clear();
     m_button->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
@@ -216,11 +221,25 @@ void TTransferStatus::SetTarget(const QString &text)
 
 void TTransferStatus::addLogLine(const QString &line, bool select)
 {
-    m_lbxLog->addItem(line);
+    m_pendingLines << line;
     if (select)
-        m_lbxLog->setCurrentRow(m_lbxLog->count() - 1);
-    else
-        m_lbxLog->scrollToBottom();
+        m_pendingSelect = int(m_pendingLines.size()) - 1;
+    if (!m_logTimer.isActive())
+        m_logTimer.start(PaintIntervalMs);
+}
+
+void TTransferStatus::FlushLog()
+{
+    m_logTimer.stop();
+    if (m_pendingLines.isEmpty())
+        return;
+    const int first = m_lbxLog->count();
+    m_lbxLog->addItems(m_pendingLines);
+    if (m_pendingSelect >= 0)
+        m_lbxLog->setCurrentRow(first + m_pendingSelect);
+    m_lbxLog->scrollToBottom();
+    m_pendingLines.clear();
+    m_pendingSelect = -1;
 }
 
 void TTransferStatus::SetStatus(const QString &text)
@@ -259,6 +278,7 @@ void TTransferStatus::StartSync()
 void TTransferStatus::StartCopy()
 {
     SetAction(dlg("Copying to"));
+    FlushLog();
     if (m_lbxLog->count() == 1)
         m_lbxLog->clear();
     addLogLine(dlg("Copy files:"), false);
@@ -280,6 +300,7 @@ void TTransferStatus::CloseWindow(int nDel, int nCop)
 {
     if (isVisible())
         hide();
+    FlushLog();
     m_pbTransfer->hide();
     m_progLabel->clear();
     m_statusLabel->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <atomic>
@@ -58,6 +59,8 @@ public:
     bool Stopped() const { return m_stopped.load(); }
     const std::atomic<bool> &StopFlag() const { return m_stopped; }
     bool SummaryShown() const { return m_wStatus; }
+    // Puts the protocol lines that wait for the next paint into the list now.
+    void FlushLog();
 
     void reject() override;
     // Shortest time between two paints of the window while it runs: a run of many small
@@ -92,4 +95,8 @@ private:
     QElapsedTimer m_lastPaint;
     QTimer m_paintTimer;
     bool m_paintHeld = false;
+    // Protocol lines not yet in the list: they go in together, once per paint interval.
+    QStringList m_pendingLines;
+    int m_pendingSelect = -1; // the last line to select among them
+    QTimer m_logTimer;
 };

@@ -292,6 +292,7 @@ std::optional<ListEntry> parseUnixLine(const QString &line, const QDateTime &now
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     e.modified = QDateTime(date, time, Qt::UTC);
+    e.timePrecision = yt.contains(u':') ? 60 : 86400;
     QString name = m.captured(6);
     if (name.startsWith(u' '))
         name = name.mid(1);
@@ -328,6 +329,7 @@ std::optional<ListEntry> parseDosLine(const QString &line)
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     ListEntry e;
+    e.timePrecision = 60;
     e.isDir = m.captured(7) == u"<DIR>";
     e.size = e.isDir ? 0 : m.captured(7).toLongLong();
     e.modified = QDateTime(date, time, Qt::UTC);

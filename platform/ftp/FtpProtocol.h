@@ -93,6 +93,9 @@ struct ListEntry {
     qint64 size = 0;
     QDateTime modified; // UTC for MLSD; for LIST the calendar values as the server printed them
     bool modifiedIsUtc = false;
+    // Seconds the true time may lie after the listed one: 60 for a time of minutes, 86400
+    // for a date alone, 0 for an exact time.
+    int timePrecision = 0;
 };
 
 // "type=file;size=12;modify=20200101120000; a b.txt" -> a b.txt, 12 bytes, UTC time

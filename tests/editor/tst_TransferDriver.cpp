@@ -100,6 +100,8 @@ private slots:
     void ftpEndlessFolderChain_data();
     void ftpEndlessFolderChain();
     void ftpRoundTrips();
+    void ftpListedTimes_data();
+    void ftpListedTimes();
 
 private:
     void startFaulty(const QJsonObject &options);
@@ -1069,6 +1071,41 @@ void tst_TransferDriver::ftpRoundTrips()
     cmds = server->commands();
     QCOMPARE(cmds.count("LIST -a"), 3);
     QVERIFY2(cmds.filter("MKD").isEmpty() && cmds.filter("STOR").isEmpty(), qPrintable(cmds.join('|')));
+}
+
+void tst_TransferDriver::ftpListedTimes_data()
+{
+    QTest::addColumn<int>("remoteOlderSecs");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("listed two days older: sent without asking") << 2 * 86400 << false << true;
+    QTest::newRow("listed two days newer: kept without asking") << -2 * 86400 << false << false;
+    QTest::newRow("listed 10 hours older: the zone may hide it, asked") << 10 * 3600 << true << true;
+    QTest::newRow("listed 10 hours newer: the zone may hide it, asked") << -10 * 3600 << true << false;
+    QTest::newRow("3 s older: asked, kept") << 3 << true << false;
+    QTest::newRow("10 s older: asked, sent") << 10 << true << true;
+}
+
+// A LIST time (minutes, the server's zone) decides alone only far from the 5 s limit;
+// otherwise MDTM asks for the exact time.
+void tst_TransferDriver::ftpListedTimes()
+{
+    QFETCH(int, remoteOlderSecs);
+    QFETCH(bool, asked);
+    QFETCH(bool, sent);
+    startFaulty(QJsonObject{});
+    auto *server = static_cast<Faulty *>(m_server.get());
+    const QDateTime t = QDateTime::currentDateTime().addDays(-10);
+    write(proj("a.html"), "local!"); // the size of the remote file: only the time differs
+    setTime(proj("a.html"), t);
+    QDir().mkpath(m_remoteRoot);
+    write(m_remoteRoot + "/a.html", "remote");
+    setTime(m_remoteRoot + "/a.html", t.addSecs(-remoteOlderSecs));
+    run(tmAllFiles);
+    QCOMPARE(m_summaries.last(), qMakePair(0, sent ? 1 : 0));
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/a.html"), QByteArray(sent ? "local!" : "remote"));
+    const QStringList cmds = server->commands();
+    QCOMPARE(cmds.contains("MDTM a.html"), asked);
 }
 
 QTEST_MAIN(tst_TransferDriver)

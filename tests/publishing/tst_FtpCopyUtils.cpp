@@ -32,6 +32,9 @@ private slots:
     void uploadWithVerification();
     void verificationFindsShorterCopy();
     void cancelSlowUpload();
+    void fileListOnOneWorker_data();
+    void fileListOnOneWorker();
+    void uploadListSetsTimes();
 
 private:
     QString makeFile(const QString &name, int size);
@@ -277,6 +280,97 @@ void tst_FtpCopyUtils::cancelSlowUpload()
     QVERIFY2(timer.elapsed() < 15000, "the running upload is interrupted");
     // the partial upload was removed on the server
     QTRY_VERIFY(!QFile::exists(m_server->root() + "/slow.bin"));
+}
+
+void tst_FtpCopyUtils::fileListOnOneWorker_data()
+{
+    QTest::addColumn<bool>("secondMissing");
+    QTest::addColumn<bool>("stopped"); // the stop flag set before the worker starts
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<int>("code");
+    QTest::newRow("all copied") << false << false << "start 0|done 0 0|start 1|done 1 0|start 2|done 2 0" << 0;
+    QTest::newRow("the first failure ends the list")
+        << true << false << "start 0|done 0 0|start 1|done 1 4354" << (258 | 4096);
+    QTest::newRow("stopped before the first file") << false << true << "" << 0;
+}
+
+// One worker copies several files in turn; its events come on the GUI thread in order,
+// each file's progress between its start and its end.
+void tst_FtpCopyUtils::fileListOnOneWorker()
+{
+    QFETCH(bool, secondMissing);
+    QFETCH(bool, stopped);
+    QFETCH(QString, events);
+    QFETCH(int, code);
+    QDir().mkpath(m_dir->filePath("out"));
+    std::vector<TCopyThread::TJob> jobs;
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QString("f%1.bin").arg(i);
+        const QString src = secondMissing && i == 1 ? m_dir->filePath("gone.bin") : makeFile(name, 1000 + i);
+        jobs.push_back({src, m_dir->filePath("out/" + name), QDateTime()});
+    }
+    std::atomic<bool> stop {stopped};
+    QStringList seen;
+    QList<qint64> sizes;
+    TCopyThread t(QString(), QString(), true, 4096);
+    t.SetJobs(jobs, &stop);
+    t.OnFileStart = [&](int i) {
+        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+        seen << QString("start %1").arg(i);
+    };
+    t.OnFileDone = [&](int i, int c, const QString &) {
+        seen << QString("done %1 %2").arg(i).arg(c);
+    };
+    t.SetOnProgress([&](TFileAction, qint64 n, bool) {
+        QVERIFY(seen.last().startsWith("start"));
+        if (n < 0)
+            sizes << -n;
+    });
+    t.Resume();
+    t.WaitDone();
+    QVERIFY(t.Done());
+    QCOMPARE(seen.join('|'), events);
+    QCOMPARE(t.ErrorCode(), code);
+    if (!stopped)
+        QCOMPARE(sizes.first(), qint64(1000));
+    QCOMPARE(QFile::exists(m_dir->filePath("out/f2.bin")), !secondMissing && !stopped);
+    if (!stopped)
+        QCOMPARE(TestSupport::readAll(m_dir->filePath("out/f0.bin")), TestSupport::readAll(m_dir->filePath("f0.bin")));
+}
+
+// A list of uploads on one worker: every file arrives with the time stamp it was given.
+void tst_FtpCopyUtils::uploadListSetsTimes()
+{
+    m_server = std::make_unique<PyFtpd>();
+    QString error;
+    QVERIFY2(m_server->start({}, &error), qPrintable(error));
+    TExtFtp ftp;
+    ftp.Host = "127.0.0.1";
+    ftp.Port = m_server->port();
+    ftp.Username = PyFtpd::user();
+    ftp.Password = PyFtpd::password();
+    QVERIFY(ftp.Connect());
+    std::vector<TCopyThread::TJob> jobs;
+    const QDateTime base(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+    for (int i = 0; i < 20; ++i)
+        jobs.push_back({makeFile(QString("p%1.html").arg(i), 2000 + i), QString("p%1.html").arg(i), base.addSecs(i)});
+    int done = 0;
+    TWriteFtpThread t(&ftp, QString(), "/", QString(), false, true, 65536);
+    t.SetJobs(jobs);
+    t.OnFileDone = [&](int i, int c, const QString &) {
+        QCOMPARE(i, done);
+        QCOMPARE(c, 0);
+        ++done;
+    };
+    t.Resume();
+    t.WaitDone();
+    QCOMPARE(t.ErrorCode(), 0);
+    QCOMPARE(done, 20);
+    for (int i = 0; i < 20; ++i) {
+        const QFileInfo fi(m_server->root() + QString("/p%1.html").arg(i));
+        QCOMPARE(fi.size(), qint64(2000 + i));
+        QCOMPARE(fi.lastModified().toUTC(), base.addSecs(i));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_FtpCopyUtils)

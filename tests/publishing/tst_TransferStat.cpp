@@ -36,8 +36,10 @@ T *child(const TTransferStatus &w, const char *name)
     return c;
 }
 
-QStringList logLines(const TTransferStatus &w)
+// The protocol as the list shows it once the lines waiting for the next paint are in.
+QStringList logLines(TTransferStatus &w)
 {
+    w.FlushLog();
     QStringList lines;
     const auto *log = child<QListWidget>(w, "lbxLog");
     for (int i = 0; i < log->count(); ++i)
@@ -91,6 +93,7 @@ private slots:
     void okOnSummaryStopsUntilNextRun();
     void protocol();
     void statusAndError();
+    void protocolLinesArriveInBatches();
     void geometryInSettings();
 };
 
@@ -262,6 +265,7 @@ void tst_TransferStat::statusAndError()
     QVERIFY(shown.size() < longPath.size());
     QCOMPARE(statusColor(w), QColor(Qt::blue));
     const auto *log = child<QListWidget>(w, "lbxLog");
+    w.FlushLog();
     QCOMPARE(log->currentRow(), 0);
     QCOMPARE(log->item(0)->text(), "  " + shown);
 
@@ -278,6 +282,40 @@ void tst_TransferStat::statusAndError()
     QCOMPARE(child<TNewProgressBar>(w, "pbTransfer")->Position(), 100);
     w.SetPosition(-4);
     QCOMPARE(child<TNewProgressBar>(w, "pbTransfer")->Position(), 0);
+}
+
+// Many lines at once reach the list together at the next paint, without a flush from
+// outside, the last status line selected; a run that starts anew drops the waiting ones.
+void tst_TransferStat::protocolLinesArriveInBatches()
+{
+    TTransferStatus w;
+    w.ShowWindow(nullptr, "Transfer", "/srv", "Copying to");
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const auto *log = child<QListWidget>(w, "lbxLog");
+    w.StartCopy();
+    for (int i = 0; i < 500; ++i)
+        w.SetStatus(QString("dir/file%1.html").arg(i));
+    w.SetError("550 Permission denied");
+    QTRY_COMPARE(log->count(), 502);
+    QCOMPARE(log->item(0)->text(), QString("Copy files:"));
+    QCOMPARE(log->item(1)->text(), QString("  dir/file0.html"));
+    QCOMPARE(log->item(500)->text(), QString("  dir/file499.html"));
+    QCOMPARE(log->item(501)->text(), QString("550 Permission denied"));
+    QCOMPARE(log->currentRow(), 500);
+
+    w.SetStatus("left over");
+    w.ShowWindow(nullptr, "Transfer", "/srv", "Copying to");
+    QCOMPARE(log->count(), 0);
+    QVERIFY(logLines(w).isEmpty());
+
+    // the summary shows every line
+    w.SetStatus("last.html");
+    QTimer::singleShot(0, &w, [&] {
+        QCOMPARE(log->count(), 1);
+        QTest::mouseClick(child<QPushButton>(w, "Button"), Qt::LeftButton);
+    });
+    w.CloseWindow(0, 1);
+    QCOMPARE(log->item(0)->text(), QString("  last.html"));
 }
 
 void tst_TransferStat::geometryInSettings()

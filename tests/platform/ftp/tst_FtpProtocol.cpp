@@ -271,26 +271,27 @@ void tst_FtpProtocol::listLines_data()
     QTest::addColumn<bool>("isDir");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QDateTime>("modified");
+    QTest::addColumn<int>("unit"); // seconds the true time may lie after the listed one
     QTest::newRow("unix file with year") << "-rw-r--r--    1 ftp      ftp            12 Jan 01  2020 a b.txt"
                                          << "a b.txt" << false << qint64(12)
-                                         << QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+                                         << QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC) << 86400;
     QTest::newRow("unix folder with time") << "drwxr-xr-x    2 14       50           4096 Mar 05 08:38 sub" << "sub"
                                            << true << qint64(4096)
-                                           << QDateTime(QDate(2026, 3, 5), QTime(8, 38), Qt::UTC);
+                                           << QDateTime(QDate(2026, 3, 5), QTime(8, 38), Qt::UTC) << 60;
     QTest::newRow("unix date ahead of now is last year") << "-rw-r--r-- 1 0 0 5 Nov 30 10:00 old" << "old" << false
                                                          << qint64(5)
-                                                         << QDateTime(QDate(2025, 11, 30), QTime(10, 0), Qt::UTC);
+                                                         << QDateTime(QDate(2025, 11, 30), QTime(10, 0), Qt::UTC) << 60;
     QTest::newRow("unix link") << "lrwxrwxrwx 1 0 0 7 Jan 01 2020 cur -> target" << "cur" << false << qint64(7)
-                               << QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+                               << QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC) << 86400;
     QTest::newRow("unix without group") << "-rw-r--r-- 1 owner 3 Feb 02 2021 g" << "g" << false << qint64(3)
-                                        << QDateTime(QDate(2021, 2, 2), QTime(0, 0), Qt::UTC);
+                                        << QDateTime(QDate(2021, 2, 2), QTime(0, 0), Qt::UTC) << 86400;
     QTest::newRow("dos file pm") << "01-31-20  01:05PM                12 a.txt" << "a.txt" << false << qint64(12)
-                                 << QDateTime(QDate(2020, 1, 31), QTime(13, 5), Qt::UTC);
+                                 << QDateTime(QDate(2020, 1, 31), QTime(13, 5), Qt::UTC) << 60;
     QTest::newRow("dos folder four-digit year") << "12-16-2026  12:00AM       <DIR>          my sub" << "my sub"
                                                 << true << qint64(0)
-                                                << QDateTime(QDate(2026, 12, 16), QTime(0, 0), Qt::UTC);
-    QTest::newRow("total line") << "total 12" << QString() << false << qint64(0) << QDateTime();
-    QTest::newRow("garbage") << "hello world" << QString() << false << qint64(0) << QDateTime();
+                                                << QDateTime(QDate(2026, 12, 16), QTime(0, 0), Qt::UTC) << 60;
+    QTest::newRow("total line") << "total 12" << QString() << false << qint64(0) << QDateTime() << 0;
+    QTest::newRow("garbage") << "hello world" << QString() << false << qint64(0) << QDateTime() << 0;
 }
 
 void tst_FtpProtocol::listLines()
@@ -300,6 +301,7 @@ void tst_FtpProtocol::listLines()
     QFETCH(bool, isDir);
     QFETCH(qint64, size);
     QFETCH(QDateTime, modified);
+    QFETCH(int, unit);
     const QDateTime now(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
     const auto e = parseListLine(line, now);
     QCOMPARE(e.has_value(), !name.isNull());
@@ -309,6 +311,8 @@ void tst_FtpProtocol::listLines()
     QCOMPARE(e->isDir, isDir);
     QCOMPARE(e->size, size);
     QCOMPARE(e->modified, modified);
+    QCOMPARE(e->timePrecision, unit);
+    QVERIFY(!e->modifiedIsUtc);
 }
 
 void tst_FtpProtocol::commandFormatting_data()
