@@ -45,13 +45,20 @@ void chooseCategory(TKeyboardDialog *dlg, const QString &name)
         QTest::keyClick(box, box->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
 }
 
-// Gives the command the key in the dialog, answering "Overwrite?" with Yes.
-void assignKey(TKeyboardDialog *dlg, const QString &command, Qt::Key key, Qt::KeyboardModifiers mods)
+// Gives the command the key in the dialog, answering "Overwrite?" with Yes; the question
+// comes up only when a stroke holds the key.
+void assignKey(TKeyboardDialog *dlg, const QString &command, Qt::Key key, Qt::KeyboardModifiers mods,
+               bool asks)
 {
     clickRow(dlg->CommandList(), command);
     QTest::keyClick(dlg->KeyField(), key, mods);
-    DialogsTestSupport::answerNextMessage(nullptr, true);
+    QString question;
+    DialogsTestSupport::answerNextMessage(&question, true);
     QTest::mouseClick(dlg->Button(QStringLiteral("btnChange")), Qt::LeftButton);
+    TransferDialogDriver::CancelPending();
+    QCOMPARE(!question.isEmpty(), asks);
+    if (asks)
+        QVERIFY2(question.contains(QStringLiteral("Overwrite?")), qPrintable(question));
 }
 
 QString menuKey(const QAction *a)
@@ -113,6 +120,7 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
     QVERIFY(QTest::qWaitForWindowExposed(form));
     const QString defaults = m_dir->filePath(QStringLiteral("defaults.key"));
     const QString edited = m_dir->filePath(QStringLiteral("edited.key"));
+    QCOMPARE(form->ActKeyStrokes.CommandOf(C | 'S'), quint16(0));
     TKeyboardDialog *dlg = form->KeyboardDialog();
     QString saveFolder;
     QString saveTo = defaults;
@@ -122,10 +130,11 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
     };
     TransferDialogDriver::OnNextModal([&](QWidget *) {
         QTest::mouseClick(dlg->Button(QStringLiteral("btnSave")), Qt::LeftButton);
-        // "Row mode" gives Ctrl+Shift+L to "To lower case"; "Save file" gives Ctrl+S to "Save all files".
-        assignKey(dlg, QStringLiteral("To lower case"), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+        // "Row mode" gives Ctrl+Shift+L to "To lower case"; Ctrl+S, Save's fixed second key
+        // and no stroke's, goes to "Save all files" without a question.
+        assignKey(dlg, QStringLiteral("To lower case"), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier, true);
         chooseCategory(dlg, QStringLiteral("File"));
-        assignKey(dlg, QStringLiteral("Save all files"), Qt::Key_S, Qt::ControlModifier);
+        assignKey(dlg, QStringLiteral("Save all files"), Qt::Key_S, Qt::ControlModifier, false);
         saveTo = edited;
         QTest::mouseClick(dlg->Button(QStringLiteral("btnSave")), Qt::LeftButton);
         QTest::mouseClick(dlg->Button(QStringLiteral("btnOk")), Qt::LeftButton);

@@ -17,10 +17,15 @@
 
 namespace TransferDialogDriver {
 
+namespace {
+constexpr const char *kPendingTimer = "TransferDialogDriverPending";
+}
+
 void OnNextModal(const std::function<void(QWidget *modal)> &action, QWidget *except,
                  int timeoutMs)
 {
     auto *timer = new QTimer(qApp);
+    timer->setObjectName(QString::fromLatin1(kPendingTimer));
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     auto seen = std::make_shared<QElapsedTimer>();
@@ -55,6 +60,16 @@ void OnNextModal(const std::function<void(QWidget *modal)> &action, QWidget *exc
         }
     });
     timer->start(5);
+}
+
+void CancelPending()
+{
+    const auto timers = qApp->findChildren<QTimer *>(QString::fromLatin1(kPendingTimer), Qt::FindDirectChildrenOnly);
+    for (QTimer *timer : timers)
+        if (timer->isActive()) {
+            timer->stop();
+            timer->deleteLater();
+        }
 }
 
 void ChooseFolder(QWidget *modal, const QString &path)

@@ -16,6 +16,10 @@ namespace TransferDialogDriver {
 void OnNextModal(const std::function<void(QWidget *modal)> &action, QWidget *except = nullptr,
                  int timeoutMs = 10000);
 
+// Drops the actions still waiting for a modal widget, for a step where none came up:
+// a left-over action would act on the next test's dialog.
+void CancelPending();
+
 // Answers the folder picker: goes to path and presses OK (fails the test for any other widget).
 void ChooseFolder(QWidget *modal, const QString &path);
 
