@@ -146,7 +146,8 @@ int main(int argc, char **argv)
 
     NullMain main;
     TMDIForm form(&main, ftHtml, nullptr);
-    form.SetEncoding(seUTF8);
+    // BENCH_ENCODING=ansi: the window of an ANSI project (the encoding rule runs on open).
+    form.SetEncoding(qEnvironmentVariable("BENCH_ENCODING") == QLatin1String("ansi") ? seAnsi : seUTF8);
     form.SetUseBom(false);
     t.start();
     if (!form.LoadText(file))

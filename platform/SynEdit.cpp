@@ -82,6 +82,9 @@ TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(th
     send(SB::SCI_SETEOLMODE, SB::SC_EOL_CRLF);
     send(SB::SCI_ALLOCATELINECHARACTERINDEX, SB::SC_LINECHARACTERINDEX_UTF16);
     send(SB::SCI_SETCARETSTICKY, SB::SC_CARETSTICKY_OFF);
+    // A jump into a long document paints at once and highlights the rest in idle time,
+    // instead of highlighting everything up to the window first.
+    send(SB::SCI_SETIDLESTYLING, SB::SC_IDLESTYLING_ALL);
     // A click on a line number toggles the bookmark as a click on the marker column does.
     m_sci->setMarginSensitivity(kLineNumberMargin, true);
     m_sci->setMarginSensitivity(kBookmarkMargin, true);
@@ -1295,6 +1298,8 @@ QString TSynEdit::AttributeNameAt(const TBufferCoord &pos) const
 namespace {
 // Scintilla's indicators from 8 on belong to the container.
 constexpr int kUnderlineBase = 20;
+// Bytes LineStyles highlights in one go to reach a line.
+constexpr long kMaxStyleAhead = 256 * 1024;
 
 // Byte offset of every UTF-16 index of a line (and of its end).
 std::vector<int> utf8Offsets(const QString &text)
@@ -1400,8 +1405,15 @@ QList<int> TSynEdit::LineStyles(int line) const
         return styles;
     const long lineStart = send(SB::SCI_POSITIONFROMLINE, line - 1);
     const long lineEnd = send(SB::SCI_GETLINEENDPOSITION, line - 1);
-    if (send(SB::SCI_GETENDSTYLED) < lineEnd)
-        send(SB::SCI_COLOURISE, send(SB::SCI_GETENDSTYLED), lineEnd);
+    const long endStyled = send(SB::SCI_GETENDSTYLED);
+    if (endStyled < lineEnd) {
+        // Far behind (a jump to the end of a long document): the idle highlighting gets
+        // there soon and its change notice asks again; highlighting megabytes here would
+        // stop the editor.
+        if (lineStart - endStyled > kMaxStyleAhead)
+            return styles;
+        send(SB::SCI_COLOURISE, endStyled, lineEnd);
+    }
     const std::vector<int> byteOf = utf8Offsets(text);
     for (qsizetype i = 0; i < text.size(); ++i)
         styles[i] = int(send(SB::SCI_GETSTYLEAT, lineStart + byteOf[size_t(i)]));

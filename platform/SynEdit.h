@@ -219,7 +219,8 @@ public:
     // Characters of the line left of the window's right edge; the whole line with wrapping.
     int VisibleLineChars(int line) const;
     // The highlighter's style number of every UTF-16 unit of the line (-1 without highlighting);
-    // the line is highlighted first when it has not been yet.
+    // the line is highlighted first when it has not been yet, unless the highlighting is far
+    // behind it (then -1 until the idle highlighting has reached it).
     QList<int> LineStyles(int line) const;
 
     QWidget *EditorWidget() const; // the widget that takes the keyboard focus

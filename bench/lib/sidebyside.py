@@ -86,7 +86,7 @@ def main():
         # End of the document, keys there, then save what was typed.
         tail = 'zqxzqxzqxz'
         steps = ['ctrl+End', 'type:' + tail, 'save:ctrl+s']
-    rows = {k: ([], []) for k in ('paint', 'map', 'key', 'ctrlend', 'save', 'peak')}
+    rows = {k: ([], []) for k in ('paint', 'rawpaint', 'map', 'key', 'ctrlend', 'save', 'peak')}
     for n in range(pairs):
         order = ['quelto', 'geany'] if n % 2 == 0 else ['geany', 'quelto']
         got = {}
@@ -99,6 +99,8 @@ def main():
         pause = DICT_PAUSE * q['dictionaries']
         rows['paint'][0].append(q['paint'] - pause)
         rows['paint'][1].append(g['paint'])
+        rows['rawpaint'][0].append(q['paint'])
+        rows['rawpaint'][1].append(g['paint'])
         rows['map'][0].append(q['map'] - pause)
         rows['map'][1].append(g['map'])
         if mode == 'editor':
@@ -110,12 +112,15 @@ def main():
             rows['save'][1].append(g['save'])
             rows['peak'][0].append(q.get('peak_kib', 0))
             rows['peak'][1].append(g.get('peak_kib', 0))
+    print('(%d dictionaries loaded)' % q.get('dictionaries', 0) if pairs else '')
     if mode == 'start':
         print("(the start screen pauses %.1f s per loaded dictionary; taken off Quelto's times)" % DICT_PAUSE)
         figure('start to window mapped', rows['map'][0], rows['map'][1], 1.0)
         figure('start to window painted', rows['paint'][0], rows['paint'][1], 1.0)
+        figure('  the same with the pauses', rows['rawpaint'][0], rows['rawpaint'][1], 1.0)
     else:
         figure('open 20 MB to content painted', rows['paint'][0], rows['paint'][1], 1.0)
+        figure('  the same with the pauses', rows['rawpaint'][0], rows['rawpaint'][1], 1.0)
         figure('Ctrl+End painted', rows['ctrlend'][0], rows['ctrlend'][1], 2.0, 'ms')
         figure('key to paint at the end', rows['key'][0], rows['key'][1], 2.0, 'ms')
         figure('save (default project, ANSI)', rows['save'][0], rows['save'][1], 1.5)
