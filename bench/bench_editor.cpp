@@ -70,6 +70,9 @@ int generate(const QString &file, int megabytes)
     return f.commit() ? 0 : 1;
 }
 
+// BENCH_AT=end types at the end of the document, else in the middle.
+bool atEnd() { return qEnvironmentVariable("BENCH_AT") == QLatin1String("end"); }
+
 // BENCH_KEYS keys (default 200).
 int keyCount()
 {
@@ -128,7 +131,7 @@ int main(int argc, char **argv)
         report("raw-save", t.elapsed() / 1000.0);
         QFile::remove(file + QStringLiteral(".raw"));
         // Typing in the middle, repainting after every key, as below.
-        sci.SendScintilla(QsciScintillaBase::SCI_GOTOLINE, sci.lines() / 2);
+        sci.SendScintilla(QsciScintillaBase::SCI_GOTOLINE, atEnd() ? sci.lines() - 1 : sci.lines() / 2);
         const int rawKeys = keyCount();
         t.restart();
         for (int i = 0; i < rawKeys; ++i) {
@@ -143,7 +146,8 @@ int main(int argc, char **argv)
 
     NullMain main;
     TMDIForm form(&main, ftHtml, nullptr);
-    form.SetEncoding(seUTF8);
+    // BENCH_ENCODING=ansi: the window of an ANSI project (the encoding rule runs on open).
+    form.SetEncoding(qEnvironmentVariable("BENCH_ENCODING") == QLatin1String("ansi") ? seAnsi : seUTF8);
     form.SetUseBom(false);
     t.start();
     if (!form.LoadText(file))
@@ -161,7 +165,7 @@ int main(int argc, char **argv)
     }
     // Typing in the middle of the document, repainting after every key.
     TSynEdit *ed = form.TextBuffer();
-    ed->SetCaretXY({5, ed->LineCount() / 2});
+    ed->SetCaretXY({5, atEnd() ? ed->LineCount() : ed->LineCount() / 2});
     QWidget *w = ed->EditorWidget();
     const int keys = keyCount();
     t.restart();

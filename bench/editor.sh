@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Editor benchmark: open and save a 20 MB HTML file, and typing, against QScintilla alone.
+# Editor benchmark on a 20 MB HTML document, Quelto beside Geany under one X server:
+# open to content painted, Ctrl+End, keys at the end of the document, save, peak memory.
+# Then the in-process figures (a UTF-8 window, so the encoding rule is skipped) against
+# QScintilla alone.
 set -eu
 build=${1:-build}
-bin=$(cd "$build" && pwd)/bin/bench_editor
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+bin=$root/$build/bin/bench_editor
 cmake --build "$build" --target bench_editor >/dev/null 2>&1 || { echo "bench_editor does not build"; exit 1; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/quelto-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen
-file="$work/big.html"
-"$bin" generate "$file" 20
-size=$(stat -c %s "$file")
-echo "file: $((size / 1024)) KiB"
-"$bin" raw "$file"
-"$bin" open "$file"
-"$bin" type "$file"
+. "$here/lib/xserver.sh"
+"$bin" generate "$work/big.html" 20
+echo "file: $(( $(stat -c %s "$work/big.html") / 1024 )) KiB"
+/usr/bin/python3 "$here/lib/sidebyside.py" editor "$root/$build/bin/Quelto" "$work" "${PAIRS:-5}"
+echo "-- in process, offscreen:"
+QT_QPA_PLATFORM=offscreen "$bin" raw "$work/big.html"
+QT_QPA_PLATFORM=offscreen "$bin" open "$work/big.html"
+QT_QPA_PLATFORM=offscreen "$bin" type "$work/big.html"

@@ -197,7 +197,7 @@ TSynEncoding EncodingOfCharset(const QString &charset)
     return seAnsi;
 }
 
-TRange FindMetaCharset(const QString &text)
+TRange FindMetaCharset(const QString &text, int *tagEnd)
 {
     const int n = int(text.size());
     int pos = 0;
@@ -219,6 +219,8 @@ TRange FindMetaCharset(const QString &text)
         }
         QList<Attr> attrs;
         pos = parseAttributes(text, lt + 5, attrs);
+        if (tagEnd)
+            *tagEnd = pos;
         const Attr *content = nullptr;
         bool contentType = false;
         for (const Attr &a : attrs) {
@@ -732,21 +734,43 @@ bool TMDIForm::ReLoadText()
     return true;
 }
 
-TSynEncoding TMDIForm::GetEncodingFromHeader() const
+HtmlCharset::TRange TMDIForm::findMetaCharset(QString &value) const
 {
+    // The meta tag is near the top: the head of the text first, the whole text only when
+    // the head gives no complete answer.
+    constexpr int kHead = 64 * 1024;
+    const int total = m_textBuffer->TextLength();
+    if (total > kHead) {
+        const QString head = m_textBuffer->TextRange(0, kHead);
+        int tagEnd = 0;
+        const HtmlCharset::TRange r = HtmlCharset::FindMetaCharset(head, &tagEnd);
+        if (r.Found() && tagEnd < head.size()) {
+            value = head.mid(r.Start, r.Length);
+            return r;
+        }
+    }
     const QString text = m_textBuffer->Text();
     const HtmlCharset::TRange r = HtmlCharset::FindMetaCharset(text);
+    if (r.Found())
+        value = text.mid(r.Start, r.Length);
+    return r;
+}
+
+TSynEncoding TMDIForm::GetEncodingFromHeader() const
+{
+    QString value;
+    const HtmlCharset::TRange r = findMetaCharset(value);
     if (!r.Found())
         return seAnsi;
-    return HtmlCharset::EncodingOfCharset(text.mid(r.Start, r.Length));
+    return HtmlCharset::EncodingOfCharset(value);
 }
 
 void TMDIForm::ChangeEncoding(TSynEncoding encoding)
 {
-    const QString text = m_textBuffer->Text();
-    const HtmlCharset::TRange r = HtmlCharset::FindMetaCharset(text);
+    QString value;
+    const HtmlCharset::TRange r = findMetaCharset(value);
     const QString name = HtmlCharset::CharsetName(encoding);
-    if (r.Found() && text.mid(r.Start, r.Length) != name) {
+    if (r.Found() && value != name) {
         const int selStart = m_textBuffer->SelStart();
         const int selLen = m_textBuffer->SelLength();
         const int delta = int(name.size()) - r.Length;

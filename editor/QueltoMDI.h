@@ -75,7 +75,9 @@ struct TRange {
 // The charset value of the first <meta http-equiv="Content-Type" content="...; charset=X">
 // or <meta charset="X"> outside comments, whatever the quoting and attribute order.
 // "<meta content='text/html; charset=utf-8' http-equiv=Content-Type>" -> range of "utf-8"
-TRange FindMetaCharset(const QString &text);
+// tagEnd: the offset after the meta tag the value came from (the text's size when the tag
+// runs to the end).
+TRange FindMetaCharset(const QString &text, int *tagEnd = nullptr);
 } // namespace HtmlCharset
 
 // The characters for a message, at most max: {U+0151, U+0434} -> "ő (U+0151), д (U+0434)";
@@ -192,6 +194,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The meta charset's range and value; the whole text is copied only when its head has none.
+    HtmlCharset::TRange findMetaCharset(QString &value) const;
     void createActions();
     void createToolBars();
     void createMenus();

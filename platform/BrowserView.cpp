@@ -1,5 +1,7 @@
 #include "platform/BrowserView.h"
 
+#include <QCoreApplication>
+
 #include <QChildEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -8,14 +10,18 @@
 #include <QMouseEvent>
 #include <QTextBrowser>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+
+#include <QLibrary>
+#include <QOpenGLContext>
 
 #include <memory>
 
+#include <dlfcn.h>
+
 #include <unistd.h>
+
+// Qt Gui's setter of the shared context (what Qt::AA_ShareOpenGLContexts does at start).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 TBrowserView::TBrowserView(QWidget *parent) : QWidget(parent) {}
 
@@ -145,62 +151,50 @@ QString TClassicBrowserView::Title() const { return m_browser->documentTitle(); 
 
 namespace {
 
-class TModernBrowserView : public TBrowserView
-{
-public:
-    TModernBrowserView(const QString &storageFolder, QWidget *parent) : TBrowserView(parent)
-    {
-        QDir().mkpath(storageFolder);
-        // A named profile keeps its files in the folder given, not in the user's data folder.
-        m_profile = std::make_unique<QWebEngineProfile>(QFileInfo(storageFolder).fileName());
-        m_profile->setPersistentStoragePath(storageFolder + QStringLiteral("/storage"));
-        m_profile->setCachePath(storageFolder + QStringLiteral("/cache"));
-        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        // Declared after the profile, so the view and its page die first.
-        m_view = std::make_unique<QWebEngineView>();
-        m_view->setObjectName(QStringLiteral("ModernBrowser"));
-        auto *page = new QWebEnginePage(m_profile.get(), m_view.get());
-        m_view->setPage(page);
-        layout->addWidget(m_view.get());
-
-        connect(m_view.get(), &QWebEngineView::urlChanged, this, &TBrowserView::urlChanged);
-        connect(m_view.get(), &QWebEngineView::loadFinished, this, &TBrowserView::loadFinished);
-        connect(m_view.get(), &QWebEngineView::titleChanged, this, &TBrowserView::titleChanged);
-        WatchInput(this);
-    }
-
-    ~TModernBrowserView() override
-    {
-        m_view.reset();
-        m_profile.reset();
-    }
-
-    TBrowserEngine Engine() const override { return beModern; }
-
-    bool Navigate(const QUrl &url) override
-    {
-        m_view->setUrl(url);
-        return true;
-    }
-    void GoBack() override { m_view->back(); }
-    void GoForward() override { m_view->forward(); }
-    void Reload(bool ignoreCache) override
-    {
-        if (m_view->url().isEmpty())
-            return;
-        m_view->triggerPageAction(ignoreCache ? QWebEnginePage::ReloadAndBypassCache
-                                              : QWebEnginePage::Reload);
-    }
-    QUrl Url() const override { return m_view->url(); }
-    QString Title() const override { return m_view->title(); }
-
-private:
-    std::unique_ptr<QWebEngineProfile> m_profile;
-    std::unique_ptr<QWebEngineView> m_view;
+// The modern engine lives in a module of its own, loaded on first use: linked into the
+// program, its library would set up an OpenGL context and its dependencies at every start.
+struct TModernModule {
+    bool tried = false;
+    TBrowserView *(*create)(const QString &, QWidget *) = nullptr;
+    const char *(*version)() = nullptr;
 };
+
+TModernModule &modernModule()
+{
+    static TModernModule m;
+    return m;
+}
+
+QString moduleFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&BrowserEngines::UrlFromText), &info) && info.dli_fname)
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    return QCoreApplication::applicationDirPath();
+}
+
+const TModernModule &loadModernModule()
+{
+    TModernModule &m = modernModule();
+    if (m.tried)
+        return m;
+    m.tried = true;
+    // What the engine's library does when it is linked in: one OpenGL context that every
+    // later one shares, made before the engine starts.
+    if (!QOpenGLContext::globalShareContext()) {
+        auto *share = new QOpenGLContext(qApp);
+        share->create();
+        qt_gl_set_global_share_context(share);
+    }
+    QLibrary lib(moduleFolder() + QStringLiteral("/libquelto_webengine.so"));
+    if (!lib.load()) {
+        qWarning("Quelto: %s", qPrintable(lib.errorString()));
+        return m;
+    }
+    m.create = reinterpret_cast<TBrowserView *(*)(const QString &, QWidget *)>(lib.resolve("QueltoCreateModernView"));
+    m.version = reinterpret_cast<const char *(*)()>(lib.resolve("QueltoModernEngineVersion"));
+    return m;
+}
 
 bool isExecutable(const QString &fileName)
 {
@@ -240,13 +234,18 @@ bool ModernEngineInstalled(QString *reason)
 
 QString ModernEngineVersion()
 {
-    return QStringLiteral("Chromium ") + QString::fromLatin1(qWebEngineChromiumVersion());
+    const TModernModule &m = loadModernModule();
+    return QStringLiteral("Chromium ") + (m.version ? QString::fromLatin1(m.version()) : QString());
 }
+
+bool ModernEngineLoaded() { return modernModule().tried; }
 
 TBrowserView *CreateModernView(const QString &storageFolder, QWidget *parent)
 {
     PrepareModernEngine();
-    return new TModernBrowserView(storageFolder, parent);
+    const TModernModule &m = loadModernModule();
+    // Without the module the window falls back to the classic engine.
+    return m.create ? m.create(storageFolder, parent) : new TClassicBrowserView(parent);
 }
 
 TBrowserView *CreateClassicView(QWidget *parent) { return new TClassicBrowserView(parent); }

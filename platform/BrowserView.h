@@ -73,8 +73,10 @@ void PrepareModernEngine();
 // True when the modern engine's helper process and resources are installed.
 // reason names what is missing.
 bool ModernEngineInstalled(QString *reason = nullptr);
-// "Chromium 102.0.5005.177" style version text of the modern engine.
+// "Chromium 102.0.5005.177" style version text of the modern engine (loads it).
 QString ModernEngineVersion();
+// True once the modern engine was loaded into the process.
+bool ModernEngineLoaded();
 
 // The modern engine with a profile of its own whose files live in storageFolder
 // (created when missing). Starts the engine on first use.

@@ -8,6 +8,8 @@
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -24,6 +26,7 @@ class SynSciWidget : public QsciScintilla
 {
 public:
     SynSciWidget(TSynEdit *owner) : QsciScintilla(owner), m_owner(owner) {}
+    TSynEdit *owner() const { return m_owner; }
 
 protected:
     void keyPressEvent(QKeyEvent *e) override
@@ -74,12 +77,16 @@ TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(th
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_sci);
     setFocusProxy(m_sci);
+    installAccessibleFactory();
 
     m_sci->setUtf8(true);
     send(SB::SCI_CLEARALLCMDKEYS);
     send(SB::SCI_SETEOLMODE, SB::SC_EOL_CRLF);
     send(SB::SCI_ALLOCATELINECHARACTERINDEX, SB::SC_LINECHARACTERINDEX_UTF16);
     send(SB::SCI_SETCARETSTICKY, SB::SC_CARETSTICKY_OFF);
+    // A jump into a long document paints at once and highlights the rest in idle time,
+    // instead of highlighting everything up to the window first.
+    send(SB::SCI_SETIDLESTYLING, SB::SC_IDLESTYLING_ALL);
     // A click on a line number toggles the bookmark as a click on the marker column does.
     m_sci->setMarginSensitivity(kLineNumberMargin, true);
     m_sci->setMarginSensitivity(kBookmarkMargin, true);
@@ -103,9 +110,16 @@ TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(th
     connect(m_sci, &QsciScintilla::marginClicked, this,
             [this](int, int line, Qt::KeyboardModifiers) { emit GutterClicked(line + 1); });
     connect(m_sci, &QsciScintillaBase::SCN_PAINTED, this, &TSynEdit::Painted);
+    // Only the notices before a change: on the ones after it QScintilla's accessibility glue
+    // counts characters from the document start, so a key would cost more the further down
+    // it is typed. Undo, markers and styling do not depend on these notices.
+    send(SB::SCI_SETMODEVENTMASK, SB::SC_MOD_BEFOREINSERT | SB::SC_MOD_BEFOREDELETE
+                                      | SB::SC_MOD_CHANGESTYLE | SB::SC_MOD_CHANGEFOLD);
     connect(m_sci, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int, int type, const char *, int, int, int, int, int, int, int) {
-                if (type & (SB::SC_MOD_INSERTTEXT | SB::SC_MOD_DELETETEXT | SB::SC_MOD_CHANGESTYLE))
+            [this](int pos, int type, const char *text, int length, int, int, int, int, int, int) {
+                if (type & (SB::SC_MOD_BEFOREINSERT | SB::SC_MOD_BEFOREDELETE))
+                    beforeChange(type, pos, text, length);
+                if (type & SB::SC_MOD_CHANGESTYLE)
                     emit ContentChanged();
             });
     connect(m_sci, &QsciScintilla::modificationChanged, this, [this](bool m) {
@@ -113,11 +127,11 @@ TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(th
             m_forcedModified = false;
         emitStatus(scModified);
     });
-    connect(m_sci, &QsciScintilla::linesChanged, this, [this] {
-        if (qMax(m_gutterDigits, DecimalDigits(m_sci->lines())) != m_gutterShownDigits)
-            applyGutter();
-    });
     connect(m_sci, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if (updated & SB::SC_UPDATE_CONTENT)
+            flushChanges();
+        if (updated & (SB::SC_UPDATE_SELECTION | SB::SC_UPDATE_CONTENT))
+            updateAccessibleCaret();
         if (m_gutterLeadingZeros)
             fillLineNumberTexts();
         if (!(updated & (SB::SC_UPDATE_SELECTION | SB::SC_UPDATE_CONTENT)))
@@ -151,6 +165,103 @@ void TSynEdit::emitStatus(int changes)
 {
     if (m_updateLevel == 0)
         emit StatusChanged(changes);
+}
+
+void TSynEdit::beforeChange(int type, long bytePos, const char *, long length)
+{
+    if (accessibleListening() && length > 0) {
+        completeInsertEvent();
+        // Offsets from the per-line UTF-16 index, before the change moves them.
+        const int offset = offsetOfBytePos(bytePos);
+        if (type & SB::SC_MOD_BEFOREINSERT) {
+            // The notice carries no text: it is read once it is in the document.
+            m_accessibleEvents.push_back({true, offset, QString(), bytePos, length});
+        } else {
+            m_accessibleEvents.push_back({false, offset, textOfBytes(bytePos, length), 0, 0});
+        }
+    }
+    m_changePending = true;
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(this, [this] { flushChanges(); }, Qt::QueuedConnection);
+    }
+}
+
+QString TSynEdit::textOfBytes(long bytePos, long length) const
+{
+    const auto *p = reinterpret_cast<const char *>(m_sci->SendScintilla(SB::SCI_GETRANGEPOINTER, bytePos, length));
+    return p ? QString::fromUtf8(p, length) : QString();
+}
+
+void TSynEdit::completeInsertEvent()
+{
+    // Called before the next change and at the flush: nothing has moved the insertion since.
+    if (m_accessibleEvents.empty())
+        return;
+    TextEvent &e = m_accessibleEvents.back();
+    if (e.inserted && e.pendingLength > 0) {
+        e.text = textOfBytes(e.bytePos, e.pendingLength);
+        e.pendingLength = 0;
+    }
+}
+
+namespace {
+void (*accessibleSink)(QAccessibleEvent *) = nullptr;
+
+void sendAccessible(QAccessibleEvent *ev)
+{
+    if (accessibleSink)
+        accessibleSink(ev);
+    else
+        QAccessible::updateAccessibility(ev);
+}
+} // namespace
+
+void TSynEdit::SetAccessibleEventSink(void (*sink)(QAccessibleEvent *)) { accessibleSink = sink; }
+
+// After the change: the gutter, the content signal and the screen reader's events.
+void TSynEdit::flushChanges()
+{
+    m_flushQueued = false;
+    if (!m_changePending)
+        return;
+    m_changePending = false;
+    if (qMax(m_gutterDigits, DecimalDigits(m_sci->lines())) != m_gutterShownDigits)
+        applyGutter();
+    emit ContentChanged();
+    completeInsertEvent();
+    std::vector<TextEvent> events;
+    events.swap(m_accessibleEvents);
+    for (const TextEvent &e : events) {
+        if (e.inserted) {
+            QAccessibleTextInsertEvent ev(m_sci, e.offset, e.text);
+            sendAccessible(&ev);
+        } else {
+            QAccessibleTextRemoveEvent ev(m_sci, e.offset, e.text);
+            sendAccessible(&ev);
+        }
+    }
+    updateAccessibleCaret();
+}
+
+bool TSynEdit::accessibleListening() const
+{
+    // Cheap either way: offsets come from the line index.
+    return m_accessibleMade || accessibleSink || QAccessible::isActive();
+}
+
+void TSynEdit::updateAccessibleCaret()
+{
+    if (!accessibleListening()) {
+        m_accessibleCaret = -1;
+        return;
+    }
+    const int caret = offsetOfBytePos(send(SB::SCI_GETCURRENTPOS));
+    if (caret == m_accessibleCaret)
+        return;
+    m_accessibleCaret = caret;
+    QAccessibleTextCursorEvent ev(m_sci, caret);
+    sendAccessible(&ev);
 }
 
 // ---- positions -------------------------------------------------------------
@@ -246,6 +357,7 @@ void TSynEdit::setTextBytes(const char *data, qsizetype size)
         SetEolStyle(eolCrLf);
     send(SB::SCI_GOTOPOS, 0);
     SetReadOnly(ro);
+    flushChanges();
     emitStatus(scCaretX | scCaretY | scModified | scSelection);
 }
 
@@ -339,12 +451,32 @@ QByteArray TSynEdit::ToBytes(TSynEncoding encoding, bool withBom) const
         out.append(p, len);
         return out;
     }
+    if (encoding == seAnsi) {
+        // Straight from the buffer's UTF-8; ANSI has no byte-order mark.
+        const long len = send(SB::SCI_GETLENGTH);
+        const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
+        QByteArray out = Win1252::encodeUtf8(QByteArrayView(p, len));
+        if (withBom)
+            out.prepend(SynUnicode::Bom(seAnsi));
+        return out;
+    }
     return SynUnicode::Encode(Text(), encoding, withBom);
 }
 
 bool TSynEdit::CanEncodeText(TSynEncoding encoding) const
 {
-    return SynUnicode::CanEncode(Text(), encoding);
+    return encoding != seAnsi || UnstorableChars(encoding, 1).isEmpty();
+}
+
+QString TSynEdit::TextRange(int start, int end) const
+{
+    const long a = bytePosOfOffset(start);
+    const long b = bytePosOfOffset(end);
+    if (b <= a)
+        return {};
+    // The gap moves out of the range; nothing is copied but the range.
+    const auto *p = reinterpret_cast<const char *>(m_sci->SendScintilla(SB::SCI_GETRANGEPOINTER, a, b - a));
+    return QString::fromUtf8(p, b - a);
 }
 
 QList<char32_t> TSynEdit::UnstorableChars(TSynEncoding encoding, int max) const
@@ -467,6 +599,7 @@ void TSynEdit::SetSelText(const QString &text)
     send(SB::SCI_TARGETFROMSELECTION);
     m_sci->SendScintilla(SB::SCI_REPLACETARGET, (unsigned long)utf8.size(), utf8.constData());
     send(SB::SCI_GOTOPOS, send(SB::SCI_GETTARGETEND));
+    flushChanges();
 }
 
 void TSynEdit::ClearSelection()
@@ -515,6 +648,7 @@ void TSynEdit::ReplaceRange(int start, int length, const QString &text)
     const QByteArray utf8 = text.toUtf8();
     send(SB::SCI_SETTARGETRANGE, s, e);
     m_sci->SendScintilla(SB::SCI_REPLACETARGET, (unsigned long)utf8.size(), utf8.constData());
+    flushChanges();
 }
 
 bool TSynEdit::Modified() const { return m_forcedModified || m_sci->isModified(); }
@@ -543,8 +677,17 @@ void TSynEdit::SetInsertMode(bool insert)
     emitStatus(scInsertMode);
 }
 
-void TSynEdit::Undo() { send(SB::SCI_UNDO); }
-void TSynEdit::Redo() { send(SB::SCI_REDO); }
+void TSynEdit::Undo()
+{
+    send(SB::SCI_UNDO);
+    flushChanges();
+}
+
+void TSynEdit::Redo()
+{
+    send(SB::SCI_REDO);
+    flushChanges();
+}
 bool TSynEdit::CanUndo() const { return send(SB::SCI_CANUNDO); }
 bool TSynEdit::CanRedo() const { return send(SB::SCI_CANREDO); }
 void TSynEdit::ClearUndo() { send(SB::SCI_EMPTYUNDOBUFFER); }
@@ -1182,6 +1325,8 @@ QString TSynEdit::AttributeNameAt(const TBufferCoord &pos) const
 namespace {
 // Scintilla's indicators from 8 on belong to the container.
 constexpr int kUnderlineBase = 20;
+// Bytes LineStyles highlights in one go to reach a line.
+constexpr long kMaxStyleAhead = 256 * 1024;
 
 // Byte offset of every UTF-16 index of a line (and of its end).
 std::vector<int> utf8Offsets(const QString &text)
@@ -1287,10 +1432,252 @@ QList<int> TSynEdit::LineStyles(int line) const
         return styles;
     const long lineStart = send(SB::SCI_POSITIONFROMLINE, line - 1);
     const long lineEnd = send(SB::SCI_GETLINEENDPOSITION, line - 1);
-    if (send(SB::SCI_GETENDSTYLED) < lineEnd)
-        send(SB::SCI_COLOURISE, send(SB::SCI_GETENDSTYLED), lineEnd);
+    const long endStyled = send(SB::SCI_GETENDSTYLED);
+    if (endStyled < lineEnd) {
+        // Far behind (a jump to the end of a long document): the idle highlighting gets
+        // there soon and its change notice asks again; highlighting megabytes here would
+        // stop the editor.
+        if (lineStart - endStyled > kMaxStyleAhead)
+            return styles;
+        send(SB::SCI_COLOURISE, endStyled, lineEnd);
+    }
     const std::vector<int> byteOf = utf8Offsets(text);
     for (qsizetype i = 0; i < text.size(); ++i)
         styles[i] = int(send(SB::SCI_GETSTYLEAT, lineStart + byteOf[size_t(i)]));
     return styles;
+}
+
+// ---- accessibility -------------------------------------------------------------
+
+namespace {
+// Qt's boundary search (words, sentences) over the text of one line.
+class TLineText : public QAccessibleTextInterface
+{
+public:
+    explicit TLineText(const QString &text) : m_text(text) {}
+    void selection(int, int *s, int *e) const override { *s = *e = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int s, int e) const override { return m_text.mid(s, e - s); }
+    int characterCount() const override { return int(m_text.size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *s, int *e) const override { *s = *e = 0; return {}; }
+
+private:
+    QString m_text;
+};
+} // namespace
+
+// The editor's text for screen readers. Offsets are UTF-16 units mapped through Scintilla's
+// per-line index, so no call counts from the document start.
+class TSynAccessibleText : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface
+{
+public:
+    TSynAccessibleText(SynSciWidget *w, TSynEdit *ed)
+        : QAccessibleWidget(w, QAccessible::EditableText), m_ed(ed)
+    {
+        ed->m_accessibleMade = true;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.editable = !ed()->ReadOnly();
+        st.readOnly = ed()->ReadOnly();
+        st.multiLine = true;
+        st.selectableText = true;
+        return st;
+    }
+
+    void selection(int index, int *s, int *e) const override
+    {
+        *s = *e = 0;
+        if (index == 0 && ed()->SelAvail()) {
+            *s = ed()->SelStart();
+            *e = ed()->SelEnd();
+        }
+    }
+    int selectionCount() const override { return ed()->SelAvail() ? 1 : 0; }
+    void addSelection(int s, int e) override { ed()->Select(s, e - s); }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            ed()->ClearSelection();
+    }
+    void setSelection(int index, int s, int e) override
+    {
+        if (index == 0)
+            ed()->Select(s, e - s);
+    }
+    int cursorPosition() const override { return ed()->offsetOfBytePos(ed()->send(SB::SCI_GETCURRENTPOS)); }
+    void setCursorPosition(int p) override { ed()->send(SB::SCI_GOTOPOS, ed()->bytePosOfOffset(p)); }
+    QString text(int s, int e) const override
+    {
+        const long a = ed()->bytePosOfOffset(s);
+        const long b = ed()->bytePosOfOffset(e);
+        if (b <= a)
+            return {};
+        QByteArray buf(b - a + 1, '\0');
+        ed()->m_sci->SendScintilla(SB::SCI_GETTEXTRANGE, a, b, buf.data());
+        buf.truncate(b - a);
+        return QString::fromUtf8(buf);
+    }
+    int characterCount() const override { return ed()->TextLength(); }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *s, int *e) const override
+    {
+        return around(offset, type, 0, s, e);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *s, int *e) const override
+    {
+        return around(offset, type, -1, s, e);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *s, int *e) const override
+    {
+        return around(offset, type, 1, s, e);
+    }
+
+    QRect characterRect(int offset) const override
+    {
+        const long p = ed()->bytePosOfOffset(offset);
+        const int x = int(ed()->send(SB::SCI_POINTXFROMPOSITION, 0, p));
+        const int y = int(ed()->send(SB::SCI_POINTYFROMPOSITION, 0, p));
+        const long next = ed()->send(SB::SCI_POSITIONAFTER, p);
+        int w = int(ed()->send(SB::SCI_POINTXFROMPOSITION, 0, next)) - x;
+        if (w <= 0 || next == p)
+            w = int(ed()->sendPtr(SB::SCI_TEXTWIDTH, SB::STYLE_DEFAULT, " "));
+        const QPoint topLeft = ed()->m_sci->viewport()->mapToGlobal(QPoint(x, y));
+        return QRect(topLeft, QSize(qMax(1, w), ed()->LineHeight()));
+    }
+    int offsetAtPoint(const QPoint &global) const override
+    {
+        const QPoint p = ed()->m_sci->viewport()->mapFromGlobal(global);
+        const long pos = ed()->send(SB::SCI_POSITIONFROMPOINTCLOSE, (unsigned long)p.x(), p.y());
+        return pos < 0 ? -1 : ed()->offsetOfBytePos(pos);
+    }
+    void scrollToSubstring(int s, int e) override
+    {
+        ed()->send(SB::SCI_SCROLLRANGE, ed()->bytePosOfOffset(e), ed()->bytePosOfOffset(s));
+    }
+    QString attributes(int, int *s, int *e) const override
+    {
+        *s = 0;
+        *e = characterCount();
+        return {};
+    }
+
+    void deleteText(int s, int e) override
+    {
+        if (!ed()->ReadOnly())
+            ed()->ReplaceRange(s, e - s, QString());
+    }
+    void insertText(int offset, const QString &text) override
+    {
+        if (!ed()->ReadOnly())
+            ed()->InsertText(offset, text);
+    }
+    void replaceText(int s, int e, const QString &text) override
+    {
+        if (!ed()->ReadOnly())
+            ed()->ReplaceRange(s, e - s, text);
+    }
+
+private:
+    TSynEdit *ed() const { return m_ed; }
+
+    // The line of offset, its start and its length with the line end.
+    void lineAt(int offset, int &line, int &start, int &length) const
+    {
+        line = int(ed()->send(SB::SCI_LINEFROMINDEXPOSITION, offset, SB::SC_LINECHARACTERINDEX_UTF16));
+        start = int(ed()->send(SB::SCI_INDEXPOSITIONFROMLINE, line, SB::SC_LINECHARACTERINDEX_UTF16));
+        const int lines = ed()->LineCount();
+        const int next = line + 1 < lines
+                             ? int(ed()->send(SB::SCI_INDEXPOSITIONFROMLINE, line + 1, SB::SC_LINECHARACTERINDEX_UTF16))
+                             : characterCount();
+        length = next - start;
+    }
+
+    // direction -1: the piece before offset's, 0: offset's, 1: the one after.
+    QString around(int offset, QAccessible::TextBoundaryType type, int direction, int *s, int *e) const
+    {
+        *s = *e = -1;
+        const int count = characterCount();
+        if (type == QAccessible::NoBoundary) {
+            if (direction != 0)
+                return {};
+            *s = 0;
+            *e = count;
+            return text(0, count);
+        }
+        if (offset == -2)
+            offset = cursorPosition();
+        offset = qBound(0, offset, count);
+        int line, start, length;
+        lineAt(offset, line, start, length);
+        if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
+            if (direction < 0) {
+                if (line == 0)
+                    return {};
+                lineAt(start - 1, line, start, length);
+            } else if (direction > 0) {
+                if (start + length >= count)
+                    return {};
+                lineAt(start + length, line, start, length);
+            }
+            *s = start;
+            *e = start + length;
+            return text(start, start + length);
+        }
+        // Characters, words and sentences within the line.
+        const TLineText lt(text(start, start + length));
+        int ls = -1, le = -1;
+        const int rel = offset - start;
+        const QString piece = direction < 0   ? lt.textBeforeOffset(rel, type, &ls, &le)
+                              : direction > 0 ? lt.textAfterOffset(rel, type, &ls, &le)
+                                              : lt.textAtOffset(rel, type, &ls, &le);
+        if (ls >= 0) {
+            *s = start + ls;
+            *e = start + le;
+        }
+        return piece;
+    }
+
+    TSynEdit *m_ed;
+};
+
+namespace {
+QAccessibleInterface *synAccessibleFactory(const QString &, QObject *object)
+{
+    // Ours for the editor widget, so QScintilla's counting interface is never made.
+    if (auto *w = dynamic_cast<SynSciWidget *>(object))
+        return new TSynAccessibleText(w, w->owner());
+    return nullptr;
+}
+} // namespace
+
+void TSynEdit::installAccessibleFactory()
+{
+    // Factories installed later are asked first; QScintilla installs its own with its
+    // first widget, which exists by now.
+    static const bool installed = [] {
+        QAccessible::installFactory(synAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }

@@ -8,9 +8,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QsciScintilla;
 class QsciLexer;
+class QAccessibleEvent;
 class SynSciWidget;
 
 // 1-based position in the text: character (UTF-16 units) and line.
@@ -73,6 +75,7 @@ public:
     int LineCount() const;
     QString LineText(int line) const;  // 1-based, without its line end
     int TextLength() const;            // UTF-16 units
+    QString TextRange(int start, int end) const; // 0-based offsets, end excluded
     TSynEolStyle EolStyle() const;
     void SetEolStyle(TSynEolStyle style);
     QString LineBreak() const;
@@ -216,10 +219,14 @@ public:
     // Characters of the line left of the window's right edge; the whole line with wrapping.
     int VisibleLineChars(int line) const;
     // The highlighter's style number of every UTF-16 unit of the line (-1 without highlighting);
-    // the line is highlighted first when it has not been yet.
+    // the line is highlighted first when it has not been yet, unless the highlighting is far
+    // behind it (then -1 until the idle highlighting has reached it).
     QList<int> LineStyles(int line) const;
 
     QWidget *EditorWidget() const; // the widget that takes the keyboard focus
+    // Where the editor's screen-reader events go instead of QAccessible (nullptr: there);
+    // Qt drops them while no platform bridge is active, as offscreen.
+    static void SetAccessibleEventSink(void (*sink)(QAccessibleEvent *));
 
 signals:
     // After the control has painted itself.
@@ -235,6 +242,7 @@ protected:
 
 private:
     friend class SynSciWidget;
+    friend class TSynAccessibleText;
     long send(unsigned msg, unsigned long wParam = 0, long lParam = 0) const;
     long sendPtr(unsigned msg, unsigned long wParam, const void *ptr) const;
     long posOf(const TBufferCoord &pos, int *virtualSpace = nullptr) const;
@@ -247,6 +255,16 @@ private:
     // Line numbers with leading zeros are margin texts, filled for the lines in view.
     void fillLineNumberTexts();
     void keyPressed(QKeyEvent *event, bool &handled);
+    // Scintilla tells only of changes to come (the change notices would have QScintilla count
+    // characters from the document start); the work that needs the changed text runs here.
+    void beforeChange(int type, long bytePos, const char *text, long length);
+    void flushChanges();
+    void completeInsertEvent();
+    QString textOfBytes(long bytePos, long length) const;
+    static void installAccessibleFactory();
+    void updateAccessibleCaret();
+    // A screen reader asked for the editor's text, or the platform's bridge is on.
+    bool accessibleListening() const;
     void emitStatus(int changes);
     void moveCommand(quint16 command);
     void caseCommand(bool upper);
@@ -280,4 +298,10 @@ private:
     TBufferCoord m_lastCaret;
     bool m_lastInsertMode = true;
     bool m_scrollCaretPending = false; // the caret is to be scrolled into view once laid out
+    bool m_changePending = false;
+    bool m_flushQueued = false;
+    struct TextEvent { bool inserted; int offset; QString text; long bytePos; long pendingLength; };
+    std::vector<TextEvent> m_accessibleEvents; // only while a screen reader listens
+    int m_accessibleCaret = -1;
+    bool m_accessibleMade = false;
 };

@@ -39,16 +39,17 @@ int byteOf(QChar ch)
 
 QByteArray encode(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *d = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);
         // A surrogate pair is one character: one "?".
         if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             ++i;
         const int b = byteOf(ch);
-        out.append(b < 0 ? '?' : char(b));
+        *d++ = b < 0 ? '?' : char(b);
     }
+    out.truncate(d - out.constData());
     return out;
 }
 
@@ -145,6 +146,37 @@ QList<char32_t> unstorableCharsUtf8(QByteArrayView utf8, qsizetype max)
         p += len;
     }
     return found;
+}
+
+} // namespace Win1252
+
+namespace Win1252 {
+
+QByteArray encodeUtf8(QByteArrayView utf8)
+{
+    // One byte per character at most: the buffer is sized once and cut at the end.
+    QByteArray out(utf8.size(), Qt::Uninitialized);
+    char *d = out.data();
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const unsigned char *end = p + utf8.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            *d++ = char(*p++);
+            continue;
+        }
+        char32_t cp = 0;
+        const int len = decodeUtf8(p, end, cp);
+        if (len == 0) {
+            *d++ = '?';
+            ++p;
+            continue;
+        }
+        const int b = cp <= 0xFFFF ? byteOf(QChar(char16_t(cp))) : -1;
+        *d++ = b < 0 ? '?' : char(b);
+        p += len;
+    }
+    out.truncate(d - out.constData());
+    return out;
 }
 
 } // namespace Win1252

@@ -14,6 +14,9 @@ namespace Win1252 {
 QString decode(const QByteArray &bytes);
 // Characters outside Windows-1252 become "?".
 QByteArray encode(const QString &text);
+// The same from UTF-8 bytes, without a QString of the whole text; a byte that starts no
+// valid sequence becomes "?".
+QByteArray encodeUtf8(QByteArrayView utf8);
 // True when every character of text has a Windows-1252 byte.
 bool canEncode(const QString &text);
 // The byte of one character, or -1 when it has none.

@@ -7,10 +7,14 @@
 #include "editor/WebView.h"
 #include "foundation/InitProg.h"
 #include "platform/BrowserView.h"
+#include "editor/Queltofrm.h"
+#include "editor/StartScreen.h"
 #include "support/PreviewTestSupport.h"
+#include "support/TestProgram.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,6 +114,7 @@ class tst_PreviewControl : public QObject
 
 private slots:
     void init();
+    void startedProgramLoadsNoModernEngine();
     void previewFileBytes_data();
     void previewFileBytes();
     void previewShowsDocument();
@@ -504,6 +509,41 @@ void tst_PreviewControl::switchingEnginesRendersInBoth()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->Browser()->Engine(), beClassic);
     QCOMPARE(w->Browser()->Title(), QStringLiteral("Modern next"));
+}
+
+namespace {
+bool engineLibraryMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+} // namespace
+
+// Runs first: no other test of this process has started the engine yet.
+void tst_PreviewControl::startedProgramLoadsNoModernEngine()
+{
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    const QString file = program.WebFile(QStringLiteral("first.html"), titled(QStringLiteral("First preview")).toUtf8());
+    THauptForm *form = program.Start({file});
+    QVERIFY(form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY2(WebViewRuntime::CanUseWebView(), "Qt WebEngine (QtWebEngineProcess and its resources) is missing");
+    QVERIFY(!BrowserEngines::ModernEngineLoaded());
+    QVERIFY(!engineLibraryMapped());
+
+    // The first preview in the modern engine starts it and shows the page.
+    QVERIFY(form->Preview->SetPreviewBrowser(true));
+    form->Preview->ActionPreview();
+    TfrmWebView *w = form->Preview->PreviewWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->Browser()->Engine(), beModern);
+    QTRY_COMPARE_WITH_TIMEOUT(w->Browser()->Title(), QStringLiteral("First preview"), 20000);
+    QVERIFY(BrowserEngines::ModernEngineLoaded());
+    QVERIFY(engineLibraryMapped());
+    form->Preview->ClosePreview();
+    program.Stop();
 }
 
 QTEST_MAIN(tst_PreviewControl)

@@ -5,6 +5,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -39,7 +40,64 @@ private slots:
     void upperCaseWordAtCaret();
     void blockIndent();
     void gutterNumbers();
+    void screenReaderText();
+    void screenReaderEvents();
+    void contentChangedAfterTheChange();
 };
+
+namespace {
+struct TSeenEvent {
+    QAccessible::Event type;
+    int position;
+    QString text;
+    bool operator==(const TSeenEvent &) const = default;
+};
+QList<TSeenEvent> seenEvents;
+
+QByteArray seenText()
+{
+    QStringList out;
+    for (const TSeenEvent &e : seenEvents)
+        out << QStringLiteral("%1@%2:%3").arg(int(e.type), 0, 16).arg(e.position).arg(e.text);
+    return out.join(QStringLiteral(", ")).toUtf8();
+}
+
+void recordEvent(QAccessibleEvent *ev)
+{
+    switch (ev->type()) {
+    case QAccessible::TextInserted: {
+        auto *e = static_cast<QAccessibleTextInsertEvent *>(ev);
+        seenEvents.append({ev->type(), e->changePosition(), e->textInserted()});
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        auto *e = static_cast<QAccessibleTextRemoveEvent *>(ev);
+        seenEvents.append({ev->type(), e->changePosition(), e->textRemoved()});
+        break;
+    }
+    case QAccessible::TextCaretMoved:
+        seenEvents.append({ev->type(), static_cast<QAccessibleTextCursorEvent *>(ev)->cursorPosition(), {}});
+        break;
+    default:
+        break;
+    }
+}
+
+// A listening screen reader for the test's duration (the events reach it as they would
+// reach the platform's bridge).
+struct TScreenReader {
+    TScreenReader()
+    {
+        seenEvents.clear();
+        TSynEdit::SetAccessibleEventSink(recordEvent);
+    }
+    ~TScreenReader()
+    {
+        TSynEdit::SetAccessibleEventSink(nullptr);
+        seenEvents.clear();
+    }
+};
+} // namespace
 
 void tst_SynEdit::positionsCountUtf16Units_data()
 {
@@ -452,6 +510,85 @@ void tst_SynEdit::gutterNumbers()
     ed.SetGutter(true, false, true, 4);
     QCOMPARE(sci->marginWidth(0), 0);
     QCOMPARE(ed.GutterText(1), QString());
+}
+
+
+void tst_SynEdit::screenReaderText()
+{
+    const TScreenReader reader;
+    TSynEdit ed;
+    // U+1F600 is two UTF-16 units; the offsets of the accessible text count them so.
+    const QString t = QStringLiteral("ab\r\n\u00E9\U0001F600x one two\nend");
+    ed.SetText(t);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(ed.EditorWidget());
+    QVERIFY(iface);
+    QAccessibleTextInterface *text = iface->textInterface();
+    QVERIFY(text);
+    QVERIFY(iface->editableTextInterface());
+    QCOMPARE(text->characterCount(), int(t.size()));
+    QCOMPARE(text->text(4, 8), t.mid(4, 4));
+    int s = 0, e = 0;
+    QCOMPARE(text->textAtOffset(6, QAccessible::LineBoundary, &s, &e), t.mid(4, 13));
+    QCOMPARE(s, 4);
+    QCOMPARE(e, 17);
+    QCOMPARE(text->textAfterOffset(6, QAccessible::LineBoundary, &s, &e), QStringLiteral("end"));
+    QCOMPARE(text->textBeforeOffset(6, QAccessible::LineBoundary, &s, &e), QStringLiteral("ab\r\n"));
+    QCOMPARE(text->textAtOffset(11, QAccessible::WordBoundary, &s, &e).trimmed(), QStringLiteral("one"));
+    QCOMPARE(s, 9);
+    ed.SetCaretXY({4, 2});
+    QCOMPARE(text->cursorPosition(), 7);
+    text->setSelection(0, 4, 7);
+    QCOMPARE(ed.SelText(), t.mid(4, 3));
+    QCOMPARE(text->selectionCount(), 1);
+    iface->editableTextInterface()->insertText(0, QStringLiteral("\u00FC"));
+    QCOMPARE(ed.LineText(1), QStringLiteral("\u00FC" "ab"));
+}
+
+void tst_SynEdit::screenReaderEvents()
+{
+    const TScreenReader reader;
+    TSynEdit ed;
+    ed.resize(400, 200);
+    ed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ed));
+    // The screen reader asks for the editor's text first.
+    QVERIFY(QAccessible::queryAccessibleInterface(ed.EditorWidget())->textInterface());
+    QStringList lines(3000, QStringLiteral("line \u00E9"));
+    ed.SetText(lines.join(QStringLiteral("\r\n")));
+    const int lastLineStart = 2999 * 8;
+    ed.SetCaretXY({3, 3000});
+    QTRY_VERIFY2(seenEvents.contains(TSeenEvent{QAccessible::TextCaretMoved, lastLineStart + 2, {}}), seenText());
+    seenEvents.clear();
+    QTest::keyClick(ed.EditorWidget(), Qt::Key_Z);
+    QTRY_VERIFY2(seenEvents.contains(TSeenEvent{QAccessible::TextInserted, lastLineStart + 2, QStringLiteral("z")}), seenText() + " line: " + ed.LineText(3000).toUtf8());
+    QTRY_VERIFY(seenEvents.contains(TSeenEvent{QAccessible::TextCaretMoved, lastLineStart + 3, {}}));
+    seenEvents.clear();
+    ed.ReplaceRange(lastLineStart + 5, 2, QStringLiteral("\U0001F600"));
+    QCOMPARE(seenEvents.value(0), (TSeenEvent{QAccessible::TextRemoved, lastLineStart + 5, QStringLiteral(" \u00E9")}));
+    QCOMPARE(seenEvents.value(1), (TSeenEvent{QAccessible::TextInserted, lastLineStart + 5, QStringLiteral("\U0001F600")}));
+    seenEvents.clear();
+    ed.Undo();
+    QVERIFY(seenEvents.contains(TSeenEvent{QAccessible::TextRemoved, lastLineStart + 5, QStringLiteral("\U0001F600")}));
+    QVERIFY(seenEvents.contains(TSeenEvent{QAccessible::TextInserted, lastLineStart + 5, QStringLiteral(" \u00E9")}));
+    QCOMPARE(ed.LineText(3000), QStringLiteral("lizne \u00E9"));
+}
+
+void tst_SynEdit::contentChangedAfterTheChange()
+{
+    TSynEdit ed;
+    ed.resize(400, 200);
+    ed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ed));
+    ed.SetText(QStringLiteral("abc"));
+    QStringList seen;
+    connect(&ed, &TSynEdit::ContentChanged, &ed, [&] { seen.append(ed.LineText(1)); });
+    ed.SetCaretXY({4, 1});
+    QTest::keyClick(ed.EditorWidget(), Qt::Key_D);
+    QTRY_VERIFY(seen.contains(QStringLiteral("abcd")));
+    QVERIFY(!seen.contains(QStringLiteral("abc")));
+    QVERIFY(ed.CanUndo());
+    ed.Undo();
+    QCOMPARE(seen.last(), QStringLiteral("abc"));
 }
 
 QTEST_MAIN(tst_SynEdit)

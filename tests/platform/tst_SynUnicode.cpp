@@ -15,6 +15,8 @@ private slots:
     void ansiCannotHoldEuroSignOutside();
     void unstorableChars_data();
     void unstorableChars();
+    void ansiEncodersAgree_data();
+    void ansiEncodersAgree();
 };
 
 void tst_SynUnicode::detect_data()
@@ -121,6 +123,26 @@ void tst_SynUnicode::unstorableChars()
     QCOMPARE(joined(Win1252::unstorableChars(text, max)), expected);
     const QByteArray utf8 = text.toUtf8();
     QCOMPARE(joined(Win1252::unstorableCharsUtf8(utf8, max)), expected);
+}
+
+void tst_SynUnicode::ansiEncodersAgree_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ascii") << QStringLiteral("<p>a</p>") << QByteArray("<p>a</p>");
+    QTest::newRow("latin-1 and the 0x80 row") << QStringLiteral("\u00E9\u20AC\u0178\u0081")
+                                               << QByteArray("\xE9\x80\x9F\x81");
+    QTest::newRow("outside Windows-1252 is one question mark each")
+        << QStringLiteral("a\u0151\U0001F600b") << QByteArray("a??b");
+    QTest::newRow("empty") << QString() << QByteArray();
+}
+
+void tst_SynUnicode::ansiEncodersAgree()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(Win1252::encode(text), bytes);
+    QCOMPARE(Win1252::encodeUtf8(text.toUtf8()), bytes);
 }
 
 QTEST_GUILESS_MAIN(tst_SynUnicode)

@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""Quelto beside Geany under one X server, timed alike by xwatch.py.
+
+  sidebyside.py start|editor QUELTO-BINARY WORKDIR [pairs]
+
+Each pair runs both programs, in alternating order, each with a fresh settings folder, a
+fresh copy of the document and a session bus of its own. Every figure is the median of the
+pairs' ratios (Quelto / Geany); a pair counts only when both did the same work (the window
+with the document painted; the typed text saved).
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+XWATCH = os.path.join(HERE, 'xwatch.py')
+DICT_PAUSE = 0.5  # the start screen's pause per loaded dictionary
+
+
+def quelto_settings(home, web, encoding=None):
+    cfg = os.path.join(home, 'config', 'Koltrane')
+    os.makedirs(cfg, exist_ok=True)
+    # Projects root known, so the start asks nothing; the default dictionaries load.
+    text = '[Config]\r\nStdPath=%s/\r\n' % web
+    with open(os.path.join(cfg, 'Quelto.ini'), 'wb') as f:
+        f.write(text.encode('utf-16'))
+
+
+def run(argv, env):
+    r = subprocess.run([sys.executable, XWATCH] + argv, env=env, capture_output=True, text=True)
+    try:
+        return json.loads(r.stdout.strip().splitlines()[-1])
+    except (ValueError, IndexError):
+        return {'ok': False, 'error': r.stderr.strip()[-300:]}
+
+
+def one(program, binary, work, source, steps, tail, n):
+    home = os.path.join(work, '%s-%d' % (program, n))
+    shutil.rmtree(home, ignore_errors=True)
+    web = os.path.join(home, 'web')
+    os.makedirs(web)
+    doc = os.path.join(web, os.path.basename(source))
+    shutil.copyfile(source, doc)
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, 'config'),
+               XDG_CACHE_HOME=os.path.join(home, 'cache'), XDG_DATA_HOME=os.path.join(home, 'data'))
+    env.pop('QT_QPA_PLATFORM', None)
+    if program == 'quelto':
+        quelto_settings(home, web)
+        cmd = ['dbus-run-session', '--', binary, doc]
+    else:
+        cmd = ['dbus-run-session', '--', 'geany', '--new-instance', '-c', os.path.join(home, 'geany'), doc]
+    argv = []  # the same rule finds both main windows
+    for s in steps:
+        argv += ['--step', s]
+    if tail:
+        argv += ['--save-file', doc, '--save-tail', tail]
+    res = run(argv + ['--'] + cmd, env)
+    res['dictionaries'] = len([f for f in os.listdir(os.path.join(os.path.dirname(binary), 'dict'))
+                               if f.endswith('.dic')]) if program == 'quelto' else 0
+    shutil.rmtree(home, ignore_errors=True)
+    return res
+
+
+def figure(name, q, g, goal, unit='s', scale=1.0):
+    ratios = [a / b for a, b in zip(q, g) if b > 0]
+    if not ratios:
+        print('%-34s no valid pair' % name)
+        return
+    qm, gm = statistics.median(q) * scale, statistics.median(g) * scale
+    r = statistics.median(ratios)
+    print('%-34s Quelto %9.3f %s  Geany %9.3f %s  ratio %5.2f (median of %d pair ratios; goal <= %.1f)'
+          % (name, qm, unit, gm, unit, r, len(ratios), goal))
+
+
+def main():
+    mode, binary, work = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
+    pairs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
+    if mode == 'start':
+        source = os.path.join(work, 'page.html')
+        steps, tail = [], ''
+    else:
+        source = os.path.join(work, 'big.html')
+        # End of the document, keys there, then save what was typed.
+        tail = 'zqxzqxzqxz'
+        steps = ['ctrl+End', 'type:' + tail, 'save:ctrl+s']
+    rows = {k: ([], []) for k in ('paint', 'rawpaint', 'map', 'key', 'ctrlend', 'save', 'peak')}
+    for n in range(pairs):
+        order = ['quelto', 'geany'] if n % 2 == 0 else ['geany', 'quelto']
+        got = {}
+        for p in order:
+            got[p] = one(p, binary, work, source, steps, tail, n)
+        q, g = got['quelto'], got['geany']
+        if not (q.get('ok') and g.get('ok')):
+            print('pair %d left out: Quelto %s, Geany %s' % (n, q.get('error', 'ok'), g.get('error', 'ok')))
+            continue
+        pause = DICT_PAUSE * q['dictionaries']
+        rows['paint'][0].append(q['paint'] - pause)
+        rows['paint'][1].append(g['paint'])
+        rows['rawpaint'][0].append(q['paint'])
+        rows['rawpaint'][1].append(g['paint'])
+        rows['map'][0].append(q['map'] - pause)
+        rows['map'][1].append(g['map'])
+        if mode == 'editor':
+            rows['key'][0].append(statistics.median(q['keys']['type']))
+            rows['key'][1].append(statistics.median(g['keys']['type']))
+            rows['ctrlend'][0].append(q['keys']['ctrl+End'][0])
+            rows['ctrlend'][1].append(g['keys']['ctrl+End'][0])
+            rows['save'][0].append(q['save'])
+            rows['save'][1].append(g['save'])
+            rows['peak'][0].append(q.get('peak_kib', 0))
+            rows['peak'][1].append(g.get('peak_kib', 0))
+    print('(%d dictionaries loaded)' % q.get('dictionaries', 0) if pairs else '')
+    if mode == 'start':
+        print("(the start screen pauses %.1f s per loaded dictionary; taken off Quelto's times)" % DICT_PAUSE)
+        figure('start to window mapped', rows['map'][0], rows['map'][1], 1.0)
+        figure('start to window painted', rows['paint'][0], rows['paint'][1], 1.0)
+        figure('  the same with the pauses', rows['rawpaint'][0], rows['rawpaint'][1], 1.0)
+    else:
+        figure('open 20 MB to content painted', rows['paint'][0], rows['paint'][1], 1.0)
+        figure('  the same with the pauses', rows['rawpaint'][0], rows['rawpaint'][1], 1.0)
+        figure('Ctrl+End painted', rows['ctrlend'][0], rows['ctrlend'][1], 2.0, 'ms')
+        figure('key to paint at the end', rows['key'][0], rows['key'][1], 2.0, 'ms')
+        figure('save (default project, ANSI)', rows['save'][0], rows['save'][1], 1.5)
+        figure('peak memory', rows['peak'][0], rows['peak'][1], 1.2, 'MiB', 1 / 1024)
+
+
+if __name__ == '__main__':
+    main()
