@@ -22,6 +22,7 @@ bool TTransferLog::OpenLog(bool append)
     m_file.reset();
     if (!UseLog || LogName.isEmpty())
         return false;
+    // The log is appended to line by line as the run goes on, so it stays a plain file.
     auto file = std::make_unique<QFile>(LogName);
     QIODevice::OpenMode mode = QIODevice::WriteOnly;
     if (append && file->exists())

@@ -97,7 +97,7 @@ QByteArray runContainer(const QByteArray &key, const QByteArray &input, bool enc
     QBuffer src;
     src.setData(input);
     src.open(QIODevice::ReadOnly);
-    QBuffer dst;
+    QBuffer dst; // in memory: no file is written here
     dst.open(QIODevice::WriteOnly);
     ok = encrypting ? enc.EncryptStream(src, dst, false)
                     : enc.DecryptStream(src, &dst, input.size(), false);

@@ -270,6 +270,7 @@ void TExtFtp::SetWriteLogFile(bool on)
         return;
     if (m_logFolder.isEmpty())
         SetLogFolder(GetAppDataFolder(QString(), true));
+    // The protocol log grows line by line while connected: an append, not a whole-file write.
     auto f = std::make_unique<QFile>(m_logName);
     if (f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         m_logFile = std::move(f);
