@@ -34,25 +34,26 @@ class TMainWindowLink
 {
 public:
     virtual ~TMainWindowLink() = default;
-    virtual int GetId() = 0;
-    virtual void CloseMDI(int index, int docId, const QString &fileName, TTextStatus status) = 0;
-    virtual void ShowStatus(bool updateTabs) = 0;
+    // Every call has a do-nothing answer, so a window can live without the main window.
+    virtual int GetId() { return 0; }
+    virtual void CloseMDI(int index, int docId, const QString &fileName, TTextStatus status) {}
+    virtual void ShowStatus(bool updateTabs) {}
     // True only when the document was saved (or nothing needed saving).
-    virtual bool SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool noConfirm) = 0;
-    virtual void PreviousMDI(int id) = 0;
-    virtual void NextMDI(int id) = 0;
-    virtual int GetClientLeft() = 0;
-    virtual int GetClientTop() = 0;
-    virtual bool GetCurrentDecMode() = 0;
+    virtual bool SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool noConfirm) { return true; }
+    virtual void PreviousMDI(int id) {}
+    virtual void NextMDI(int id) {}
+    virtual int GetClientLeft() { return 0; }
+    virtual int GetClientTop() { return 0; }
+    virtual bool GetCurrentDecMode() { return false; }
     // Gives each action the key of the first stroke whose command is its tag.
-    virtual void UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions) = 0;
-    virtual QString HtmPath() const = 0;   // projects root of the active project, with "/"
-    virtual QString ProgVers() const = 0;
-    virtual bool DynTB() const = 0;
-    virtual void SetDynTB(bool on) = 0;
-    virtual bool LoadingProj() const = 0;
+    virtual void UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions) {}
+    virtual QString HtmPath() const { return {}; } // projects root of the active project, with "/"
+    virtual QString ProgVers() const { return {}; }
+    virtual bool DynTB() const { return false; }
+    virtual void SetDynTB(bool on) {}
+    virtual bool LoadingProj() const { return false; }
     // The folder tree shows the folder.
-    virtual void ShowFolderInTree(const QString &folder) = 0;
+    virtual void ShowFolderInTree(const QString &folder) {}
     // The spell checker shared by the documents; nullptr when there is none.
     virtual TSynEditSpellCheck *SpellChecker() const { return nullptr; }
     // Display names and language ids of the loaded dictionaries.

@@ -40,9 +40,6 @@ public:
     }
     void PreviousMDI(int id) override { previous.append(id); }
     void NextMDI(int id) override { next.append(id); }
-    int GetClientLeft() override { return 0; }
-    int GetClientTop() override { return 0; }
-    bool GetCurrentDecMode() override { return false; }
     void UpdateKeyStrokes(const TSynEditKeyStrokes &ks, const TActionList &actions) override
     {
         KeyLayout::UpdateKeyStrokes(ks, actions);
@@ -51,7 +48,6 @@ public:
     QString ProgVers() const override { return QStringLiteral("6.4"); }
     bool DynTB() const override { return dynTB; }
     void SetDynTB(bool on) override { dynTB = on; }
-    bool LoadingProj() const override { return false; }
     void ShowFolderInTree(const QString &folder) override { shownFolder = folder; }
 
     int lastId = 0;

@@ -23,21 +23,6 @@ class FakeMain : public TMainWindowLink
 {
 public:
     int GetId() override { return 3; }
-    void CloseMDI(int, int, const QString &, TTextStatus) override {}
-    void ShowStatus(bool) override {}
-    bool SaveTextFromMDI(TMDIForm *, bool, bool, bool) override { return true; }
-    void PreviousMDI(int) override {}
-    void NextMDI(int) override {}
-    int GetClientLeft() override { return 0; }
-    int GetClientTop() override { return 0; }
-    bool GetCurrentDecMode() override { return false; }
-    void UpdateKeyStrokes(const TSynEditKeyStrokes &, const TActionList &) override {}
-    QString HtmPath() const override { return {}; }
-    QString ProgVers() const override { return {}; }
-    bool DynTB() const override { return false; }
-    void SetDynTB(bool) override {}
-    bool LoadingProj() const override { return false; }
-    void ShowFolderInTree(const QString &) override {}
     void RemoveTags() override { ++removeTags; }
     int removeTags = 0;
 };

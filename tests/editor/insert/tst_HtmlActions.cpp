@@ -25,24 +25,12 @@ class FakeMain : public TMainWindowLink
 {
 public:
     int GetId() override { return 7; }
-    void CloseMDI(int, int, const QString &, TTextStatus) override {}
-    void ShowStatus(bool) override {}
-    bool SaveTextFromMDI(TMDIForm *, bool, bool, bool) override { return true; }
     void PreviousMDI(int id) override { calls << QStringLiteral("previous %1").arg(id); }
     void NextMDI(int id) override { calls << QStringLiteral("next %1").arg(id); }
-    int GetClientLeft() override { return 0; }
-    int GetClientTop() override { return 0; }
-    bool GetCurrentDecMode() override { return false; }
     void UpdateKeyStrokes(const TSynEditKeyStrokes &ks, const TActionList &actions) override
     {
         KeyLayout::UpdateKeyStrokes(ks, actions);
     }
-    QString HtmPath() const override { return {}; }
-    QString ProgVers() const override { return {}; }
-    bool DynTB() const override { return false; }
-    void SetDynTB(bool) override {}
-    bool LoadingProj() const override { return false; }
-    void ShowFolderInTree(const QString &) override {}
     QStringList calls;
 };
 
