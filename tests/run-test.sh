@@ -22,4 +22,19 @@ export ASAN_OPTIONS="new_delete_type_mismatch=0:detect_leaks=1:abort_on_error=0$
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:suppressions=$here/ubsan.supp"
 cd "$sandbox/tmp"
-"$@"
+# LeakSanitizer's exit-time thread stop sometimes crashes on its own ("Tracer caught signal"),
+# which says nothing about the test or about leaks: then the run is repeated once. A leak
+# report, a failed test or any other error still fails.
+log="$sandbox/output.txt"
+"$@" 2>&1 | tee "$log"
+rc=${PIPESTATUS[0]}
+if [ "$rc" -ne 0 ] && grep -q 'LeakSanitizer has encountered a fatal error' "$log" \
+   && ! grep -q 'detected memory leaks' "$log"; then
+  echo "run-test.sh: LeakSanitizer's own failure at exit; running the test once more"
+  for d in home config cache data tmp; do
+    find "$sandbox/$d" -mindepth 1 -delete 2>/dev/null
+  done
+  "$@"
+  rc=$?
+fi
+exit "$rc"
