@@ -11,6 +11,7 @@
 #include "publishing/TransferStat.h"
 #include "platform/SynEditKeyCmds.h"
 #include "support/TestProgram.h"
+#include "support/LanguageWalk.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
@@ -510,68 +511,6 @@ void TestQueltofrmWindow::transferWindowsKeepTheirSettings()
     QCOMPARE(stored->ReadString("TransferFilter", "History0", ""), QString("*.css"));
 }
 
-namespace {
-
-// The texts a user sees in a window or menu: captions, labels, items, tips.
-void collectTexts(QWidget *w, QStringList &out, QSet<const QObject *> &seen)
-{
-    if (!w || seen.contains(w))
-        return;
-    seen.insert(w);
-    auto add = [&out](QString t) {
-        const qsizetype tab = t.indexOf(u'\t');
-        if (tab >= 0)
-            t.truncate(tab);
-        if (!t.trimmed().isEmpty())
-            out << t;
-    };
-    if (w->isWindow())
-        add(w->windowTitle());
-    for (QAction *a : w->actions()) {
-        if (a->isSeparator() || seen.contains(a))
-            continue;
-        seen.insert(a);
-        add(a->text());
-        if (QMenu *sub = a->menu())
-            collectTexts(sub, out, seen);
-    }
-    if (auto *menu = qobject_cast<QMenu *>(w))
-        add(menu->title());
-    if (auto *l = qobject_cast<QLabel *>(w); l && l->textFormat() != Qt::RichText)
-        add(l->text());
-    if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-        add(b->text());
-        add(b->toolTip());
-    }
-    if (auto *g = qobject_cast<QGroupBox *>(w))
-        add(g->title());
-    if (auto *tabs = qobject_cast<QTabWidget *>(w))
-        for (int i = 0; i < tabs->count(); ++i)
-            add(tabs->tabText(i));
-    if (auto *c = qobject_cast<QComboBox *>(w); c && !c->isEditable())
-        for (int i = 0; i < c->count(); ++i)
-            add(c->itemText(i));
-    for (QWidget *child : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        collectTexts(child, out, seen);
-}
-
-// Texts that are still the English message id of a translation the catalogues hold.
-QStringList untranslated(const QStringList &texts)
-{
-    QStringList bad;
-    for (const QString &t : texts) {
-        for (const char *domain : {"default", "dialogs", "Units", "Runtime10"}) {
-            if (GnuGetText::dgettext(QString::fromLatin1(domain), t) != t) {
-                bad << QStringLiteral("%1 (%2)").arg(t, QString::fromLatin1(domain));
-                break;
-            }
-        }
-    }
-    bad.removeDuplicates();
-    return bad;
-}
-
-} // namespace
 
 void TestQueltofrmWindow::everyTextInTheInterfaceLanguage_data()
 {
@@ -601,13 +540,13 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
     }());
     QStringList texts;
     QSet<const QObject *> seen;
-    collectTexts(form, texts, seen);
-    collectTexts(form->ActiveDocument()->LokPanel(), texts, seen);
-    collectTexts(form->ActiveDocument()->EditorPopup(), texts, seen);
+    LanguageWalk::CollectTexts(form, texts, seen);
+    LanguageWalk::CollectTexts(form->ActiveDocument()->LokPanel(), texts, seen);
+    LanguageWalk::CollectTexts(form->ActiveDocument()->EditorPopup(), texts, seen);
     for (int i = 0; i < 6; ++i)
         texts << form->StatusPanel(i)->text();
     QVERIFY2(texts.contains(viewMenu), qPrintable(texts.join(" | ")));
-    QStringList bad = untranslated(texts);
+    QStringList bad = LanguageWalk::Untranslated(texts);
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(" | ")));
 
     // The dialogs the main window opens.
@@ -617,8 +556,8 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
         QTRY_VERIFY(FindReplDialog()->isVisible());
         QStringList dlgTexts;
         QSet<const QObject *> dlgSeen;
-        collectTexts(FindReplDialog(), dlgTexts, dlgSeen);
-        bad = untranslated(dlgTexts);
+        LanguageWalk::CollectTexts(FindReplDialog(), dlgTexts, dlgSeen);
+        bad = LanguageWalk::Untranslated(dlgTexts);
         QVERIFY2(bad.isEmpty(), qPrintable(QString::fromLatin1(name) + ": " + bad.join(" | ")));
         FindReplDialog()->close();
     }
@@ -627,7 +566,7 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
     auto inspect = [&modalTexts, &inspected](QWidget *modal) {
         ++inspected;
         QSet<const QObject *> s;
-        collectTexts(modal, modalTexts, s);
+        LanguageWalk::CollectTexts(modal, modalTexts, s);
         modal->close();
     };
     TransferDialogDriver::OnNextModal(inspect);
@@ -644,7 +583,7 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
     TransferDialogDriver::OnNextModal(inspect);
     form->Action("ActionTransfer")->trigger();
     QCOMPARE(inspected, 4); // about box, project, dictionaries and transfer dialogs
-    bad = untranslated(modalTexts);
+    bad = LanguageWalk::Untranslated(modalTexts);
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(" | ")));
     // The message about characters the project's encoding cannot store, and its caption.
     QString message, caption;
@@ -654,7 +593,7 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
         modal->close();
     });
     QVERIFY(form->OpenFile(file("u.html", "<p>\xC5\x91</p>\r\n")));
-    QVERIFY2(!message.isEmpty() && untranslated({message, caption}).isEmpty()
+    QVERIFY2(!message.isEmpty() && LanguageWalk::Untranslated({message, caption}).isEmpty()
                  && !message.startsWith("The text of"),
              qPrintable(caption + ": " + message));
     // Dates in the interface language: the about box names the program file's date.
