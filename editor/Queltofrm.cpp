@@ -59,6 +59,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -492,6 +493,18 @@ void THauptForm::CreateExplorer()
 
     connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &THauptForm::ExplorerFolderSelected);
+    WatchFolderModel();
+    // A folder made while its parent was being read is dropped by the model and read again:
+    // the list then shows it again instead of the top level.
+    for (auto signal : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted})
+        connect(m_fileFilter, signal, this, [this] { QueueListRoot(); });
+    connect(m_fileFilter, &QAbstractItemModel::layoutChanged, this, [this] { QueueListRoot(); });
+    connect(m_fileFilter, &QAbstractItemModel::modelReset, this, [this] { QueueListRoot(); });
+    // The first layout of a hidden or half-read tree scrolls short of the folder: scroll again.
+    m_folderTree->viewport()->installEventFilter(this);
+    m_folderTree->installEventFilter(this);
+    connect(m_folderTree->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { m_treeTarget.clear(); });
     // "&Update view" reads the tree's selected folder or the file list again.
     const auto popup = [this](QTreeView *view, const char *name, void (THauptForm::*update)()) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -514,9 +527,20 @@ void THauptForm::ExplorerFolderSelected(const QModelIndex &current)
     const QString dir = m_dirModel->filePath(current);
     if (dir.isEmpty())
         return;
-    static_cast<TExplorerFilter *>(m_fileFilter)->setRoot(dir);
-    m_fileModel->setRootPath(dir);
-    m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(dir)));
+    if (!m_treeTarget.isEmpty() && dir != m_treeTarget && QFileInfo(m_treeTarget).isDir()) {
+        // The model dropped the folder while reading its parent and moved to a neighbour.
+        QTimer::singleShot(0, this, [this] {
+            if (m_treeTarget.isEmpty() || ExplorerFolder() == m_treeTarget)
+                return;
+            const QModelIndex idx = m_dirModel->index(m_treeTarget);
+            if (idx.isValid()) {
+                m_folderTree->setCurrentIndex(idx);
+                QueueTreeScroll();
+            }
+        });
+        return;
+    }
+    ShowListRoot(dir);
     ShowStatus(true);
 }
 
@@ -532,6 +556,7 @@ void THauptForm::UpdateExplorerTree()
         m_folderTree->hideColumn(c);
     connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &THauptForm::ExplorerFolderSelected);
+    WatchFolderModel();
     old->deleteLater();
     ShowFolderInTree(dir);
 }
@@ -544,11 +569,31 @@ void THauptForm::UpdateExplorerList()
     m_fileModel->setFilter(old->filter());
     m_fileFilter->setSourceModel(m_fileModel);
     old->deleteLater();
-    if (!dir.isEmpty()) {
-        static_cast<TExplorerFilter *>(m_fileFilter)->setRoot(dir);
-        m_fileModel->setRootPath(dir);
-        m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(dir)));
-    }
+    if (!dir.isEmpty())
+        ShowListRoot(dir);
+}
+
+void THauptForm::ShowListRoot(const QString &dir)
+{
+    m_listRoot = dir;
+    static_cast<TExplorerFilter *>(m_fileFilter)->setRoot(dir);
+    m_fileModel->setRootPath(dir);
+    m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(dir)));
+}
+
+void THauptForm::QueueListRoot()
+{
+    if (m_listRootQueued || m_listRoot.isEmpty())
+        return;
+    m_listRootQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_listRootQueued = false;
+        if (m_listRoot.isEmpty())
+            return;
+        const QModelIndex idx = m_fileFilter->mapFromSource(m_fileModel->index(m_listRoot));
+        if (idx.isValid() && m_fileList->rootIndex() != idx)
+            m_fileList->setRootIndex(idx);
+    });
 }
 
 void THauptForm::ExplorerActivated(const QModelIndex &index)
@@ -1567,9 +1612,34 @@ void THauptForm::ShowFolderInTree(const QString &folder)
         return;
     if (ExplorerFolder() == dir)
         return;
+    m_treeTarget = dir;
     const QModelIndex idx = m_dirModel->index(dir);
     m_folderTree->setCurrentIndex(idx);
     m_folderTree->scrollTo(idx, QAbstractItemView::PositionAtTop);
+}
+
+void THauptForm::WatchFolderModel()
+{
+    connect(m_dirModel, &QFileSystemModel::directoryLoaded, this, [this](const QString &path) {
+        if (m_treeTarget.isEmpty())
+            return;
+        const QString parent = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+        if (m_treeTarget == path || m_treeTarget.startsWith(parent))
+            QueueTreeScroll();
+    });
+}
+
+void THauptForm::QueueTreeScroll()
+{
+    if (m_treeScrollQueued || m_treeTarget.isEmpty())
+        return;
+    m_treeScrollQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_treeScrollQueued = false;
+        if (m_treeTarget.isEmpty() || ExplorerFolder() != m_treeTarget)
+            return;
+        m_folderTree->scrollTo(m_folderTree->currentIndex(), QAbstractItemView::PositionAtTop);
+    });
 }
 
 void THauptForm::ShowFileInExplorer(const QString &fileName)
@@ -1766,6 +1836,21 @@ void THauptForm::ApplicationActivated()
 
 bool THauptForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_folderTree && (watched == m_folderTree || watched == m_folderTree->viewport())) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Resize:
+            QueueTreeScroll();
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+            m_treeTarget.clear(); // the user takes over
+            break;
+        default:
+            break;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && w->window() == this && !QApplication::activeModalWidget()

@@ -304,6 +304,10 @@ private:
     void ExplorerFolderSelected(const QModelIndex &current);
     // "&Update view" of the folder tree and of the file list.
     void UpdateExplorerTree();
+    void WatchFolderModel();
+    void QueueTreeScroll();
+    void ShowListRoot(const QString &dir);
+    void QueueListRoot();
     void UpdateExplorerList();
     QString AllFilesFilter() const;
     QString FileTypeFilter(TFileTypes type) const;
@@ -348,6 +352,12 @@ private:
     QTreeView *m_folderTree = nullptr;
     QTreeView *m_fileList = nullptr;
     QFileSystemModel *m_dirModel = nullptr;
+    // Folder the tree keeps in view while its parents are still being read.
+    QString m_treeTarget;
+    bool m_treeScrollQueued = false;
+    // Folder the file list shows, kept when the model drops and reads it again.
+    QString m_listRoot;
+    bool m_listRootQueued = false;
     QFileSystemModel *m_fileModel = nullptr;
     QSortFilterProxyModel *m_fileFilter = nullptr;
     QList<QLabel *> m_panels;

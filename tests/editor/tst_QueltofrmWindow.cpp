@@ -22,6 +22,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QAbstractProxyModel>
+#include <QFileSystemModel>
+#include <QThread>
 #include <QTreeView>
 #include <QGroupBox>
 #include <QLabel>
@@ -465,13 +468,72 @@ void TestQueltofrmWindow::explorerOpensOnTheProjectFolder()
 {
     THauptForm *form = start();
     QVERIFY(form);
-    const QString web = m_dir->filePath("web");
+    // Deep in a crowded folder the tree's first layout does not reach it.
+    for (int i = 0; i < 80; ++i)
+        QVERIFY(QDir().mkpath(m_dir->filePath(QString::asprintf("site/a%02d", i))));
+    const QString web = m_dir->filePath("site/web");
     QVERIFY(QDir().mkpath(web));
+    form->resize(800, 600);
     TProjectInfo *project = form->Projects()->ActProject();
     QVERIFY(project);
     project->ProjPath = web + QLatin1Char('/');
+    QFile page(web + "/index.html");
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    // As at start-up: the project opens before the window is shown, on folders not read yet.
+    form->hide();
+    form->findChild<QAction *>("itmUpdateTree")->trigger();
     form->Projects()->OpenProject(form->ProjectIndex);
+    form->show();
     QCOMPARE(form->ExplorerFolder(), web);
+
+    // The user sees it: the folder's row is in the tree's view, its files in the list.
+    auto *tree = form->findChild<QTreeView *>("ShellTreeView");
+    auto *list = form->findChild<QTreeView *>("ShellListView");
+    QVERIFY(tree && list);
+    // Once the folders beside it are read, it is still in view.
+    QTRY_COMPARE(tree->model()->rowCount(tree->currentIndex().parent()), 81);
+    QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).center()));
+    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
+    QCOMPARE(list->model()->index(0, 0, list->rootIndex()).data().toString(), QString("index.html"));
+    // "Update view" reads the tree anew, while its folders load one by one.
+    form->findChild<QAction *>("itmUpdateTree")->trigger();
+    QCOMPARE(form->ExplorerFolder(), web);
+    QTRY_COMPARE(tree->model()->rowCount(tree->currentIndex().parent()), 81);
+    QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).center()));
+    // A project folder made inside the folder the list shows, as on the first start.
+    project->ProjPath = m_dir->filePath("site/");
+    form->Projects()->OpenProject(form->ProjectIndex);
+    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 81);
+    const QString fresh = m_dir->filePath("site/new");
+    QVERIFY(QDir().mkpath(fresh));
+    QFile other(fresh + "/other.css");
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    project->ProjPath = fresh + QLatin1Char('/');
+    form->Projects()->OpenProject(form->ProjectIndex);
+    QCOMPARE(form->ExplorerFolder(), fresh);
+    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
+    QCOMPARE(list->model()->index(0, 0, list->rootIndex()).data().toString(), QString("other.css"));
+    // A folder made while the list's model reads its parent (the first start makes the default
+    // project's folder so): the finished read lacks it, the model drops it and reads it again.
+    project->ProjPath = m_dir->filePath("site/");
+    form->Projects()->OpenProject(form->ProjectIndex);
+    form->findChild<QAction *>("itmUpdateList")->trigger(); // a new model starts reading "site"
+    QThread::msleep(300); // its reader thread lists "site" before the folder exists
+    const QString late = m_dir->filePath("site/late");
+    QVERIFY(QDir().mkpath(late));
+    QFile lateFile(late + "/late.html");
+    QVERIFY(lateFile.open(QIODevice::WriteOnly));
+    lateFile.close();
+    project->ProjPath = late + QLatin1Char('/');
+    form->Projects()->OpenProject(form->ProjectIndex);
+    auto *source = qobject_cast<QFileSystemModel *>(
+        qobject_cast<QAbstractProxyModel *>(list->model())->sourceModel());
+    QVERIFY(source);
+    QTRY_COMPARE(source->rowCount(source->index(m_dir->filePath("site"))), 83);
+    QTRY_COMPARE(list->rootIndex().data(QFileSystemModel::FilePathRole).toString(), late);
+    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
 }
 
 void TestQueltofrmWindow::transferWindowsKeepTheirSettings()
