@@ -474,6 +474,23 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
         m_session->disconnect(false);
         setUpTls();
     }
+    // a key file the stored password does not open: the event answers, at a first connection only
+    if (Verify && OnSSLPassword && m_tlsMode != tlsNone) {
+        QString pwd;
+        bool ask;
+        {
+            const std::lock_guard lock(m_keyMutex);
+            ask = m_keyState == ckNeedsPassword || m_keyState == ckWrongPassword;
+            pwd = m_certPwd;
+        }
+        if (ask) {
+            OnSSLPassword(pwd);
+            SetKeyPassword(pwd);
+            pwd.fill(u'\0');
+            m_session->disconnect(false);
+            setUpTls();
+        }
+    }
     const QString keyProblem = m_tlsMode != tlsNone ? ClientKeyProblem() : QString();
     if (!keyProblem.isEmpty())
         logLine(keyProblem);

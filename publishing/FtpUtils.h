@@ -190,6 +190,7 @@ public:
     QString LastErrorText() const { return m_idError; }
     int TimeOffset = 0;
     TConfirmPeerCert OnConfirmCert;
+    // Asked at a first connection when the stored password does not open the key file.
     TGetPassword OnSSLPassword;
     TWorkEvent OnWork;
 
