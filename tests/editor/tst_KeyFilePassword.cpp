@@ -49,11 +49,13 @@ private slots:
     void commandChecksTheEntry_data();
     void commandChecksTheEntry();
     void writeFaultIsReported();
+    void textsInTheInterfaceLanguage_data();
+    void textsInTheInterfaceLanguage();
 
 private:
     bool openssl(const QStringList &args, const QByteArray &password = {});
     void placeCertificateFiles(bool withKey);
-    THauptForm *start();
+    THauptForm *start(const QStringList &args = {});
     // A transfer of the project's files; the error shown, empty on success.
     QString transfer(THauptForm *form);
     void runCommand(THauptForm *form, const QStringList &entries, bool confirm = true);
@@ -162,9 +164,9 @@ void tst_KeyFilePassword::placeCertificateFiles(bool withKey)
         QVERIFY(QFile::copy(m_encryptedKey, programFile("vesmark.key")));
 }
 
-THauptForm *tst_KeyFilePassword::start()
+THauptForm *tst_KeyFilePassword::start(const QStringList &args)
 {
-    THauptForm *form = m_program->Start();
+    THauptForm *form = m_program->Start(args);
     if (!form)
         return nullptr;
     form->TransferProject = [this] { return &m_project; };
@@ -388,6 +390,32 @@ void tst_KeyFilePassword::writeFaultIsReported()
     // in force for this run all the same
     const QString shown = transfer(form);
     QVERIFY2(shown.isEmpty(), qPrintable(shown));
+}
+
+void tst_KeyFilePassword::textsInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("German") << "de" << "&Passwort des Client-Zertifikats .."
+                            << "Das Client-Zertifikat wurde nicht vorgelegt: Die Schl\u00fcsseldatei \"%1\" ist durch ein "
+                               "Passwort gesch\u00fctzt, und keines ist eingestellt";
+    QTest::newRow("Hungarian") << "hu" << "Az \u00fcgyf\u00e9ltan\u00fas\u00edtv\u00e1ny &jelszava .."
+                               << "Az \u00fcgyf\u00e9ltan\u00fas\u00edtv\u00e1ny nem ker\u00fclt bemutat\u00e1sra: "
+                                  "a(z) \"%1\" kulcsf\u00e1jlt jelsz\u00f3 v\u00e9di";
+}
+
+void tst_KeyFilePassword::textsInTheInterfaceLanguage()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, command);
+    QFETCH(QString, cause);
+    placeCertificateFiles(true);
+    THauptForm *form = start({"-lang:" + lang});
+    QVERIFY(form);
+    QCOMPARE(form->Action("ActionKeyPassword")->text(), command);
+    const QString shown = transfer(form);
+    QVERIFY2(shown.contains(cause.arg(programFile("vesmark.key"))), qPrintable(shown));
 }
 
 QTEST_MAIN(tst_KeyFilePassword)
