@@ -206,6 +206,7 @@ public:
     TTransferDriver *Transfer() const { return m_transfer; }
     TTransferStatus *TransferStatus() const { return m_transferStatus; }
     void ActionShowLogExecute();
+    void ActionKeyPasswordExecute();
 
     // Printing: the printer in use (nullptr when none is installed); tests hand one in.
     QPrinter *Printer() const;

@@ -107,7 +107,7 @@ void THauptForm::OrderPreferenceMenu()
 {
     static const char *const order[] = {"mnEditorPrefs", "mnPrinter", "ActionDictionaries", "mnDictLanguage",
                                         "mnHtmlReference", "mnPreviewEngine", "ActionExtBrowser",
-                                        "mnTransferLog", "-", "mnDesktopLanguage"};
+                                        "mnTransferLog", "ActionKeyPassword", "-", "mnDesktopLanguage"};
     QList<QAction *> items = m_prefMenu->actions();
     auto nameOf = [](const QAction *a) {
         return a->menu() ? a->menu()->objectName() : a->objectName();

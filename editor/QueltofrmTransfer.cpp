@@ -2,6 +2,8 @@
 #include "editor/Queltofrm.h"
 
 #include "editor/HtmlEdKeyDlg.h"
+#include "editor/KeyFilePassword.h"
+#include "editor/ProjectCommands.h"
 #include "editor/StartScreen.h"
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
@@ -26,14 +28,16 @@ namespace {
 // action of the main window or of the document window uses.
 enum : int { cmTransfer = 3008, cmClearServer = 3009, cmShowLog = 3018 };
 constexpr quint16 kF9 = 0x78;
+constexpr const char *kKeyFile = "vesmark.key";
 
 } // namespace
 
 void THauptForm::CreateTransferCommands()
 {
-    // The client certificate files lie in the program folder.
+    // The client certificate files lie in the program folder; the key file's password is a setting.
     m_ftp = std::make_unique<TExtFtp>(PrgPath, QStringLiteral("vesmarkroot.pem"), QStringLiteral("vesmark.crt"),
-                                      QStringLiteral("vesmark.key"), QString());
+                                      QString::fromLatin1(kKeyFile),
+                                      KeyFilePassword::Read(*TUnicodeIniFile::CreateForRead(IniName), m_projects->Crypt()));
     m_transferStatus = new TTransferStatus(this);
     m_transferStatus->LoadFromIni(IniName, QStringLiteral("TransferStatus"));
     m_transferLog = std::make_unique<TTransferLog>();
@@ -137,6 +141,21 @@ void THauptForm::CreateTransferCommands()
         m_transferLog->UseLog = false;
         Settings.Config.UseLogFile = false;
     });
+
+    auto *keyPassword = new QAction(_("Client certificate &password .."), this);
+    keyPassword->setObjectName(QStringLiteral("ActionKeyPassword"));
+    connect(keyPassword, &QAction::triggered, this, &THauptForm::ActionKeyPasswordExecute);
+    m_prefMenu->addAction(keyPassword);
+    m_actions << keyPassword;
+}
+
+void THauptForm::ActionKeyPasswordExecute()
+{
+    QString pwd;
+    if (KeyFilePassword::Execute(this, _("Quelto") + ProgVersText, IniName, m_projects->Crypt(),
+                                 PrgPath + QString::fromLatin1(kKeyFile), pwd))
+        m_ftp->SetKeyPassword(pwd);
+    pwd.fill(u'\0');
 }
 
 void THauptForm::ActionShowLogExecute()

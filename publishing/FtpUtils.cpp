@@ -144,11 +144,7 @@ TExtFtp::TExtFtp(const QString &Path, const QString &Root, const QString &Cert, 
     m_cert = Cert.isEmpty() ? QString() : base + Cert;
     m_key = Key.isEmpty() ? QString() : base + Key;
     m_certPwd = Pwd;
-    QString error;
-    m_tls = TlsContext::create(m_root, m_cert, m_key, m_certPwd.toUtf8(), &error);
-    if (!m_tls && !m_cert.isEmpty())
-        m_tls = TlsContext::create(m_root, {}, {}, {}, &error); // an unusable client key does not stop TLS
-    m_session->setTlsContext(m_tls.get());
+    setUpTls();
     m_session->setAbortFlag(&m_aborted);
     m_session->setLog([this](const QString &l) { logLine(l); });
     m_session->setCertificateCheck([this](const CertFacts &f) { return checkCertificate(f); });
@@ -156,6 +152,58 @@ TExtFtp::TExtFtp(const QString &Path, const QString &Root, const QString &Cert, 
 }
 
 TExtFtp::TExtFtp() : TExtFtp(QString(), QString(), QString(), QString(), QString()) {}
+
+void TExtFtp::setUpTls()
+{
+    QByteArray pwd;
+    {
+        const std::lock_guard lock(m_keyMutex);
+        pwd = m_certPwd.toUtf8();
+        m_keyPasswordChanged = false;
+    }
+    QString error;
+    TClientKeyState state = ckNone;
+    m_session->setTlsContext(nullptr);
+    m_tls = TlsContext::create(m_root, m_cert, m_key, pwd, &error, &state);
+    pwd.fill(0);
+    if (!m_tls && !m_cert.isEmpty())
+        m_tls = TlsContext::create(m_root, {}, {}, {}, &error); // an unusable client key does not stop TLS
+    m_session->setTlsContext(m_tls.get());
+    const std::lock_guard lock(m_keyMutex);
+    m_keyState = state;
+}
+
+void TExtFtp::SetKeyPassword(const QString &Pwd)
+{
+    // also the same password again: the key file may have been replaced
+    const std::lock_guard lock(m_keyMutex);
+    m_certPwd = Pwd;
+    m_keyPasswordChanged = true;
+}
+
+QString TExtFtp::ClientKeyProblem() const
+{
+    int state;
+    {
+        const std::lock_guard lock(m_keyMutex);
+        state = m_keyState;
+    }
+    switch (state) {
+    case ckNeedsPassword:
+        return TryFormat(_("The client certificate was not offered: the key file \"%s\" is protected by a "
+                           "password, and none is set (Preferences, \"Client certificate password ..\")."),
+                         m_key);
+    case ckWrongPassword:
+        return TryFormat(_("The client certificate was not offered: the password set for the key file \"%s\" "
+                           "is wrong."),
+                         m_key);
+    case ckUnusable:
+        return TryFormat(_("The client certificate was not offered: \"%s\" or its key file cannot be used."),
+                         m_cert);
+    default:
+        return {};
+    }
+}
 
 TExtFtp::~TExtFtp()
 {
@@ -417,6 +465,35 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
 {
     m_idError.clear();
     logLine(TryFormat(_("Connection to FTP server: %s:%u"), Host, unsigned(Port)));
+    bool keyChanged;
+    {
+        const std::lock_guard lock(m_keyMutex);
+        keyChanged = m_keyPasswordChanged;
+    }
+    if (keyChanged) {
+        m_session->disconnect(false);
+        setUpTls();
+    }
+    // a key file the stored password does not open: the event answers, at a first connection only
+    if (Verify && OnSSLPassword && m_tlsMode != tlsNone) {
+        QString pwd;
+        bool ask;
+        {
+            const std::lock_guard lock(m_keyMutex);
+            ask = m_keyState == ckNeedsPassword || m_keyState == ckWrongPassword;
+            pwd = m_certPwd;
+        }
+        if (ask) {
+            OnSSLPassword(pwd);
+            SetKeyPassword(pwd);
+            pwd.fill(u'\0');
+            m_session->disconnect(false);
+            setUpTls();
+        }
+    }
+    const QString keyProblem = m_tlsMode != tlsNone ? ClientKeyProblem() : QString();
+    if (!keyProblem.isEmpty())
+        logLine(keyProblem);
     m_validListing = false;
     m_verifyConnection = Verify;
     if (Verify)
@@ -442,6 +519,12 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
     }
     m_verifyConnection = false;
     if (!ok) {
+        // a server that wants the client certificate fails in the handshake: say why it was missing
+        if (!keyProblem.isEmpty() && m_idError != _("Error verifying server certificate")) {
+            const QString cause = m_idError;
+            m_idError.clear();
+            SetIndyError(cause.isEmpty() ? keyProblem : keyProblem + QStringLiteral(" (") + cause + u')');
+        }
         logError();
         return false;
     }

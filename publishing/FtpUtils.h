@@ -162,6 +162,11 @@ public:
     TFtpProxyParams ProxySettings;
 
     bool CanUseTls() const { return m_tls != nullptr; }
+    // A new password of the client key file; the next connection reads the certificate files
+    // again and opens the key with it (safe to call while another thread uses the client).
+    void SetKeyPassword(const QString &Pwd);
+    // Why the client certificate is not offered (translated), empty when it is or there is none.
+    QString ClientKeyProblem() const;
     void SetSecureTransfer(int value);
     int SecureMode() const { return m_tlsMode; }
     void SetParams(const TFtpParams &par);
@@ -185,6 +190,7 @@ public:
     QString LastErrorText() const { return m_idError; }
     int TimeOffset = 0;
     TConfirmPeerCert OnConfirmCert;
+    // Asked at a first connection when the stored password does not open the key file.
     TGetPassword OnSSLPassword;
     TWorkEvent OnWork;
 
@@ -312,9 +318,13 @@ private:
     int changeToNewDir(const QString &DName, bool tryEnter);
 
     std::unique_ptr<Ftp::Session> m_session;
+    void setUpTls();
     std::unique_ptr<Ftp::TlsContext> m_tls;
     QString m_root, m_cert, m_key;
+    mutable std::mutex m_keyMutex; // guards the two below
     QString m_certPwd;
+    bool m_keyPasswordChanged = false;
+    int m_keyState = 0; // Ftp::TClientKeyState
     int m_tlsMode = 0; // Ftp::TTlsMode
     bool m_useIPv6 = false;
     bool m_utf8Feature = false;

@@ -1,11 +1,13 @@
 #include "platform/ftp/FtpTransport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
 
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -58,11 +60,18 @@ QString addressText(const sockaddr_storage &ss)
     return QString::fromLatin1(buf);
 }
 
+// Tells an encrypted key file (the password is asked for) from a damaged one.
+struct KeyPassword {
+    const QByteArray &password;
+    bool asked = false;
+};
+
 int passwordCallback(char *buf, int size, int, void *userdata)
 {
-    const auto *pwd = static_cast<const QByteArray *>(userdata);
-    const int n = std::min<int>(size, pwd->size());
-    memcpy(buf, pwd->constData(), n);
+    auto *p = static_cast<KeyPassword *>(userdata);
+    p->asked = true;
+    const int n = std::min<int>(size, int(p->password.size()));
+    memcpy(buf, p->password.constData(), n);
     return n;
 }
 
@@ -126,10 +135,53 @@ QString opensslErrors()
     return parts.join(QStringLiteral("; "));
 }
 
+namespace {
+
+struct PkeyDeleter { void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); } };
+using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
+
+PkeyPtr readKeyFile(const QString &keyFile, const QByteArray &password, TClientKeyState &state, QString *error)
+{
+    ERR_clear_error();
+    QFile f(keyFile);
+    if (!f.open(QIODevice::ReadOnly)) {
+        state = ckUnusable;
+        if (error)
+            *error = f.errorString();
+        return nullptr;
+    }
+    QByteArray pem = f.readAll();
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), &BIO_free);
+    KeyPassword pwd{password};
+    PkeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, passwordCallback, &pwd) : nullptr);
+    OPENSSL_cleanse(pem.data(), size_t(pem.size()));
+    if (key) {
+        state = ckLoaded;
+        return key;
+    }
+    state = !pwd.asked ? ckUnusable : password.isEmpty() ? ckNeedsPassword : ckWrongPassword;
+    if (error)
+        *error = opensslErrors();
+    return nullptr;
+}
+
+} // namespace
+
+TClientKeyState checkKeyFile(const QString &keyFile, const QByteArray &password, QString *error)
+{
+    if (keyFile.isEmpty() || !QFileInfo::exists(keyFile))
+        return ckNone;
+    TClientKeyState state = ckNone;
+    readKeyFile(keyFile, password, state, error);
+    return state;
+}
+
 std::unique_ptr<TlsContext> TlsContext::create(const QString &rootFile, const QString &certFile,
                                                const QString &keyFile, const QByteArray &keyPassword,
-                                               QString *error)
+                                               QString *error, TClientKeyState *keyState)
 {
+    if (keyState)
+        *keyState = ckNone;
     auto ctx = std::unique_ptr<TlsContext>(new TlsContext);
     ctx->m_ctx.reset(SSL_CTX_new(TLS_client_method()));
     if (!ctx->m_ctx) {
@@ -147,15 +199,24 @@ std::unique_ptr<TlsContext> TlsContext::create(const QString &rootFile, const QS
     if (!rootFile.isEmpty() && QFileInfo::exists(rootFile))
         SSL_CTX_load_verify_locations(c, QFile::encodeName(rootFile).constData(), nullptr);
     ERR_clear_error();
-    ctx->m_keyPassword = keyPassword;
     if (!certFile.isEmpty() && !keyFile.isEmpty() && QFileInfo::exists(certFile) && QFileInfo::exists(keyFile)) {
-        SSL_CTX_set_default_passwd_cb(c, passwordCallback);
-        SSL_CTX_set_default_passwd_cb_userdata(c, &ctx->m_keyPassword);
-        if (SSL_CTX_use_certificate_chain_file(c, QFile::encodeName(certFile).constData()) != 1
-            || SSL_CTX_use_PrivateKey_file(c, QFile::encodeName(keyFile).constData(), SSL_FILETYPE_PEM) != 1
-            || SSL_CTX_check_private_key(c) != 1) {
+        TClientKeyState state = ckUnusable;
+        QString reason;
+        PkeyPtr key;
+        if (SSL_CTX_use_certificate_chain_file(c, QFile::encodeName(certFile).constData()) != 1)
+            reason = opensslErrors();
+        else
+            key = readKeyFile(keyFile, keyPassword, state, &reason);
+        if (key && (SSL_CTX_use_PrivateKey(c, key.get()) != 1 || SSL_CTX_check_private_key(c) != 1)) {
+            state = ckUnusable;
+            reason = opensslErrors();
+            key.reset();
+        }
+        if (keyState)
+            *keyState = state;
+        if (!key) {
             if (error)
-                *error = QStringLiteral("The client certificate or key cannot be used: ") + opensslErrors();
+                *error = QStringLiteral("The client certificate or key cannot be used: ") + reason;
             return nullptr;
         }
         ctx->m_clientCert = true;

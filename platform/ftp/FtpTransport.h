@@ -55,20 +55,33 @@ struct SslDeleter { void operator()(SSL *p) const; };
 struct SslSessionDeleter { void operator()(SSL_SESSION *p) const; };
 using SslSessionPtr = std::unique_ptr<SSL_SESSION, SslSessionDeleter>;
 
+// What became of a client certificate and its key file.
+enum TClientKeyState : int {
+    ckNone = 0,      // no certificate or no key file: nothing to offer
+    ckLoaded,        // offered to servers that ask for it
+    ckNeedsPassword, // the key file is encrypted and no password was given
+    ckWrongPassword, // the password does not open the key file
+    ckUnusable,      // unreadable, no PEM key, or not the key of the certificate
+};
+
+// Opens a PEM key file as a TLS context would; *error gets OpenSSL's reason of a failure.
+TClientKeyState checkKeyFile(const QString &keyFile, const QByteArray &password, QString *error = nullptr);
+
 // TLS client settings: TLS 1.2 and 1.3, system CA store plus an optional root file,
 // optional client certificate and key (used only when both files exist).
 class TlsContext {
 public:
+    // nullptr when OpenSSL gives no context or the client certificate cannot be used
+    // (*keyState then says why).
     static std::unique_ptr<TlsContext> create(const QString &rootFile, const QString &certFile,
                                               const QString &keyFile, const QByteArray &keyPassword,
-                                              QString *error);
+                                              QString *error, TClientKeyState *keyState = nullptr);
     SSL_CTX *handle() const { return m_ctx.get(); }
     bool hasClientCertificate() const { return m_clientCert; }
 
 private:
     std::unique_ptr<SSL_CTX, SslCtxDeleter> m_ctx;
     bool m_clientCert = false;
-    QByteArray m_keyPassword;
 };
 
 class Socket {

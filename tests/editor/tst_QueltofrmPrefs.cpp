@@ -79,7 +79,7 @@ void tst_QueltofrmPrefs::preferencesMenuInOrder()
         shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(shown, QStringList({"&Editor", "&Printer", "Dictionaries ..", "&Default dictionary language",
                                  "HTML &Reference", "Pre&view", "External &browser ..", "File &transfer log",
-                                 "-", "Desktop &language"}));
+                                 "Client certificate &password ..", "-", "Desktop &language"}));
     QMenu *editor = form->EditorPrefMenu();
     QCOMPARE(editor->actions().first()->text(), QStringLiteral("&View .."));
     QCOMPARE(editor->actions().last()->text(), QStringLiteral("&Autosave .."));

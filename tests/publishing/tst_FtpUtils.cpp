@@ -39,6 +39,7 @@ private slots:
     void endlessFolderChainEnds_data();
     void endlessFolderChainEnds();
     void repeatedHourKeepsUtcTime();
+    void keyPasswordEventAnswersFirstConnection();
 
 private:
     static QByteArray randomBytes(int n);
@@ -559,6 +560,45 @@ void tst_FtpUtils::repeatedHourKeepsUtcTime()
     QCOMPARE(ftp.GetModTime("summer.html", true), QDateTimeToDateTime(first));
     QCOMPARE(ftp.GetModTime("winter.html", true), QDateTimeToDateTime(second));
     m_server = std::move(s);
+}
+
+// A server that demands the client certificate; the key file is encrypted and no password is
+// stored: OnSSLPassword answers at the first connection, a reconnection asks nothing.
+void tst_FtpUtils::keyPasswordEventAnswersFirstConnection()
+{
+    const QString prog = m_dir.path() + "/prog-key";
+    QDir().mkpath(prog);
+    Certificate client;
+    QString error;
+    QVERIFY2(makeCertificate(m_dir.path(), "client", false, client, &error), qPrintable(error));
+    QVERIFY(QFile::copy(m_caSigned.ca, prog + "/root.pem"));
+    QVERIFY(QFile::copy(client.cert, prog + "/client.crt"));
+    QProcess p;
+    p.start("openssl", {"pkey", "-in", client.key, "-aes256", "-passout", "pass:opens it", "-out", prog + "/client.key"});
+    QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
+    auto s = std::make_unique<Vsftpd>();
+    s->clientCa = client.cert;
+    QVERIFY2(s->start(Vsftpd::ExplicitTls, m_caSigned, &error), qPrintable(error));
+    m_server = std::move(s);
+
+    TExtFtp ftp(prog, "root.pem", "client.crt", "client.key", "");
+    connectTo(ftp, *m_server, true);
+    ftp.SetSecureTransfer(2);
+    QVERIFY(ftp.ClientKeyProblem().contains("is protected by a password, and none is set"));
+    QStringList offered;
+    ftp.OnSSLPassword = [&](QString &pwd) {
+        offered << pwd;
+        pwd = offered.size() == 1 ? "wrong" : "opens it";
+    };
+    // a wrong answer is named, the next first connection asks again
+    QVERIFY(!ftp.DoConnect(1, true));
+    QVERIFY2(ftp.LastErrorText().contains("the password set for the key file \"" + prog + "/client.key\" is wrong"),
+             qPrintable(ftp.LastErrorText()));
+    QVERIFY2(ftp.DoConnect(1, true), qPrintable(ftp.LastErrorText()));
+    QCOMPARE(offered, QStringList({"", "wrong"}));
+    QVERIFY(ftp.ClientKeyProblem().isEmpty());
+    QVERIFY(ftp.ReConnect("/", false, false));
+    QCOMPARE(offered.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_FtpUtils)

@@ -315,6 +315,8 @@ bool Vsftpd::start(TlsMode mode, const Certificate &cert, QString *error)
                     .toUtf8();
     if (mode == ImplicitTls)
         conf += "implicit_ssl=YES\n";
+    if (mode != NoTls && !clientCa.isEmpty())
+        conf += QStringLiteral("require_cert=YES\nvalidate_cert=YES\nca_certs_file=%1\n").arg(clientCa).toUtf8();
     const QString confFile = dir() + QStringLiteral("/vsftpd.conf");
     if (!writeText(confFile, conf))
         return false;

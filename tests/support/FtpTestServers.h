@@ -50,6 +50,9 @@ public:
     enum TlsMode { NoTls, ExplicitTls, ImplicitTls };
     bool start(TlsMode mode, const Certificate &cert, QString *error);
     bool start(QString *error) { return start(NoTls, {}, error); }
+    // When set before start(): TLS connections must show a client certificate that this
+    // PEM file (a CA or the certificate itself) vouches for.
+    QString clientCa;
     QString uploadDir() const { return dir() + QStringLiteral("/root/pub"); } // "/pub" on the server
 };
 

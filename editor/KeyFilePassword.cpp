@@ -1,0 +1,94 @@
+#include "editor/KeyFilePassword.h"
+
+#include "foundation/CBFunctions.h"
+#include "foundation/Crypt.h"
+#include "foundation/GnuGetText.h"
+#include "foundation/IniFileUtils.h"
+#include "foundation/MsgDialogs.h"
+#include "foundation/WinUtils.h"
+#include "foundation/dialogs/PwdDlg.h"
+#include "platform/ftp/FtpTransport.h"
+
+namespace KeyFilePassword {
+
+namespace {
+QString section() { return QString::fromLatin1(Section); }
+QString ident() { return QString::fromLatin1(Ident); }
+} // namespace
+
+QString Read(const TUnicodeIniFile &ini, const TCryptSettings &crypt)
+{
+    return ReadStoredPassword(crypt, ini.ReadString(section(), ident(), QString()));
+}
+
+bool IsStored(const TUnicodeIniFile &ini)
+{
+    return !ini.ReadString(section(), ident(), QString()).isEmpty();
+}
+
+bool Store(const QString &iniName, const TCryptSettings &crypt, const QString &password, QString *error)
+{
+    const TCryptResult armoured = StorePassword(crypt, password);
+    if (!armoured.Ok()) {
+        if (error)
+            *error = armoured.Error;
+        return false;
+    }
+    const auto ini = TUnicodeIniFile::CreateForWrite(iniName, false);
+    if (armoured.Text.isEmpty())
+        ini->DeleteKey(section(), ident());
+    else
+        ini->WriteString(section(), ident(), armoured.Text);
+    return ini->Save(error);
+}
+
+bool Execute(QWidget *parent, const QString &caption, const QString &iniName, const TCryptSettings &crypt,
+             const QString &keyFile, QString &pwd)
+{
+    const bool stored = IsStored(*TUnicodeIniFile::CreateForRead(iniName));
+    QString prompt = TryFormat(_("Password of the key file \"%s\":"), keyFile);
+    if (stored)
+        prompt += QStringLiteral("\r\n") + _("Leave it empty to forget the stored password.");
+    TPasswordDialog dlg(parent);
+    QString entered;
+    if (dlg.Execute(MouseCursorPos(), _("Client certificate password"), prompt, entered) != mrOk)
+        return false;
+    if (entered.isEmpty()) {
+        if (!stored || !ConfirmDialogAt(MouseCursorPos(), caption, _("Forget the stored password of the key file?")))
+            return false;
+    } else {
+        const QString problem = CheckPasswordForStorage(entered);
+        if (!problem.isEmpty()) {
+            ErrorDialog(problem);
+            return false;
+        }
+        QString reason;
+        QByteArray bytes = entered.toUtf8();
+        const Ftp::TClientKeyState state = Ftp::checkKeyFile(keyFile, bytes, &reason);
+        bytes.fill(0);
+        if (state == Ftp::ckNone) {
+            // nothing to check it against yet
+            QString again;
+            if (dlg.Execute(MouseCursorPos(), _("Client certificate password"), _("Repeat the password:"), again)
+                != mrOk)
+                return false;
+            if (again != entered) {
+                ErrorDialog(_("The two passwords differ."));
+                return false;
+            }
+        } else if (state == Ftp::ckWrongPassword) {
+            ErrorDialog(TryFormat(_("The password does not open the key file \"%s\"."), keyFile));
+            return false;
+        } else if (state != Ftp::ckLoaded) {
+            ErrorDialog(TryFormat(_("The key file \"%s\" cannot be read:\r\n%s"), keyFile, reason));
+            return false;
+        }
+    }
+    pwd = entered;
+    QString error;
+    if (!Store(iniName, crypt, entered, &error))
+        ErrorDialog(error);
+    return true;
+}
+
+} // namespace KeyFilePassword
