@@ -435,6 +435,24 @@ void TestInsertDialogsLanguage::everyInsertionDialog()
     QCOMPARE(run(doc->findChild<QAction *>(QStringLiteral("actRemoveTags")), QStringLiteral("Remove tags")),
              QStringList{QStringLiteral("TRemoveTagsDialog")});
 
+    // What the commands tell: a decoded text, a map on a picture that is not there.
+    QString message;
+    const TAnswer keepMessage = [&message](QWidget *modal) {
+        message = TransferDialogDriver::MessageText(modal);
+        rejectModal(modal);
+    };
+    ed->SetText(QStringLiteral("<p>'200:169:170'</p>\r\n<img src=\"gone.png\">\r\n"));
+    ed->SetCaretXY({6, 1});
+    QVERIFY(!run(doc->findChild<QAction *>(QStringLiteral("actDecodeText")), QStringLiteral("Decode text"),
+                 keepMessage).isEmpty());
+    QCOMPARE(message, GnuGetText::gettext("Decoded text:") + QLatin1String("\r\nab"));
+    clickAt(doc, 2, 3);
+    QCOMPARE(doc->TagMark().TagType, ttImg);
+    message.clear();
+    QCOMPARE(run(map, plain(map->text()), andNext(plain(map->text()), mapName, keepMessage)).size(), 2);
+    QVERIFY2(message.contains(QLatin1String("gone.png")) && !message.contains(QLatin1String("not found")),
+             qPrintable(message));
+
     for (const char *dialog : {"THtmlNumDialog", "TSelectColorDialog", "TInputTextDialog", "TInputNumber",
                                "TURLEingabeDialog", "TLinkDialog", "TSelectFromListDialog", "TMailAdrDialog",
                                "TStyleDialog", "TTextEingabe", "TDateDialog", "QFileDialog", "TFileSizeDialog",
