@@ -457,7 +457,8 @@ void TImageDialog::fileClicked()
     if (!url.isEmpty() && !LinkTargets::IsRemoteAddress(url))
         start = QFileInfo(fullName(url)).absolutePath();
     const QString chosen =
-        SelectFile ? SelectFile(start, QStringLiteral("all images|*.gif;*.jpg;*.png|GIF|*.gif|JPEG|*.jpg|PNG|*.png|all files|*.*"))
+        SelectFile ? SelectFile(start, _("all images") + QLatin1String("|*.gif;*.jpg;*.png|GIF|*.gif|JPEG|*.jpg|PNG|*.png|")
+                                           + _("all files") + QLatin1String("|*.*"))
                    : QString();
     if (chosen.isEmpty())
         return;

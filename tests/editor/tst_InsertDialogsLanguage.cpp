@@ -123,7 +123,8 @@ void acceptModal(QWidget *modal)
         QMetaObject::invokeMethod(d, "accept");
 }
 
-QString plain(QString caption) { return caption.remove(QLatin1Char('&')); }
+// "B&old\tCtrl+B" -> "Bold"
+QString plain(QString caption) { return caption.section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')); }
 
 QStringList badTextsOf(QWidget *w)
 {
@@ -137,6 +138,8 @@ QStringList badTextsOf(QWidget *w)
     if (qobject_cast<TStyleDialog *>(w))
         items.removeIf([](const QString &item) { return !item.startsWith(u'<'); });
     texts += items;
+    if (qEnvironmentVariableIsSet("DUMPWALK"))
+        qDebug().noquote() << "DUMP" << w->metaObject()->className() << (texts + tips).join(QLatin1String(" | "));
     QStringList bad = LanguageWalk::Untranslated(texts + tips) + LanguageWalk::UntranslatedCaptions(texts + tips);
     bad.removeDuplicates();
     return bad;
@@ -300,6 +303,8 @@ void TestInsertDialogsLanguage::toolBarsAndMenus()
         const QString bold = plain(GnuGetText::gettext("B&old")) + QLatin1String(" (");
         QVERIFY2(std::any_of(tips.cbegin(), tips.cend(), [&](const QString &t) { return t.startsWith(bold); }),
                  qPrintable(tips.join(QLatin1String(" | "))));
+        if (qEnvironmentVariableIsSet("DUMPWALK"))
+            qDebug().noquote() << "DUMP" << (texts + tips).join(QLatin1String(" | "));
         QStringList bad = LanguageWalk::Untranslated(texts + tips) + LanguageWalk::UntranslatedCaptions(texts + tips);
         bad.removeDuplicates();
         QVERIFY2(bad.isEmpty(), qPrintable(name + QLatin1String(": ") + bad.join(QLatin1String(" | "))));
