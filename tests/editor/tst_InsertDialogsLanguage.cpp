@@ -138,8 +138,6 @@ QStringList badTextsOf(QWidget *w)
     if (qobject_cast<TStyleDialog *>(w))
         items.removeIf([](const QString &item) { return !item.startsWith(u'<'); });
     texts += items;
-    if (qEnvironmentVariableIsSet("DUMPWALK"))
-        qDebug().noquote() << "DUMP" << w->metaObject()->className() << (texts + tips).join(QLatin1String(" | "));
     QStringList bad = LanguageWalk::Untranslated(texts + tips) + LanguageWalk::UntranslatedCaptions(texts + tips);
     bad.removeDuplicates();
     return bad;
@@ -303,8 +301,6 @@ void TestInsertDialogsLanguage::toolBarsAndMenus()
         const QString bold = plain(GnuGetText::gettext("B&old")) + QLatin1String(" (");
         QVERIFY2(std::any_of(tips.cbegin(), tips.cend(), [&](const QString &t) { return t.startsWith(bold); }),
                  qPrintable(tips.join(QLatin1String(" | "))));
-        if (qEnvironmentVariableIsSet("DUMPWALK"))
-            qDebug().noquote() << "DUMP" << (texts + tips).join(QLatin1String(" | "));
         QStringList bad = LanguageWalk::Untranslated(texts + tips) + LanguageWalk::UntranslatedCaptions(texts + tips);
         bad.removeDuplicates();
         QVERIFY2(bad.isEmpty(), qPrintable(name + QLatin1String(": ") + bad.join(QLatin1String(" | "))));
