@@ -193,12 +193,14 @@ void TestInsertDialogsLanguage::inspect(QWidget *modal, const QString &where)
     for (const QString &t : badTextsOf(modal))
         m_bad << where + QLatin1String(": ") + t;
     const QString kind = QString::fromLatin1(modal->metaObject()->className());
-    if (m_openersWalked.contains(kind))
-        return;
-    m_openersWalked.insert(kind);
-    for (QAbstractButton *b : openersOf(modal)) {
-        if (!b->isVisible() || !b->isEnabled())
+    const QList<QAbstractButton *> openers = openersOf(modal);
+    for (int i = 0; i < openers.size(); ++i) {
+        QAbstractButton *b = openers[i];
+        // Each button once, the first time it can be clicked.
+        const QString key = kind + QLatin1Char('/') + QString::number(i);
+        if (m_openersWalked.contains(key) || !b->isVisible() || !b->isEnabled())
             continue;
+        m_openersWalked.insert(key);
         const QString sub = where + QLatin1String(" > ") + plain(b->text() + QLatin1Char(' ') + b->toolTip());
         inspectOpened(modal, sub, [b] { b->click(); });
     }
@@ -410,11 +412,15 @@ void TestInsertDialogsLanguage::everyInsertionDialog()
     reset();
     clickAt(doc, 2, 3);
     QCOMPARE(doc->TagMark().TagType, ttHRef);
-    QCOMPARE(run(doc->findChild<QAction *>(QStringLiteral("actEditTag")), QStringLiteral("Edit tag (link)")).value(0),
-             QStringLiteral("TURLEingabeDialog"));
+    // The link's target has an anchor to offer.
+    m_program->WebFile(QStringLiteral("b.html"), "<h1><a name=\"start\">S</a></h1>\r\n");
+    QAction *editTag = doc->findChild<QAction *>(QStringLiteral("actEditTag"));
+    const QStringList editLink = run(editTag, QStringLiteral("Edit tag (link)"));
+    QCOMPARE(editLink.value(0), QStringLiteral("TURLEingabeDialog"));
+    QVERIFY2(editLink.contains(QLatin1String("TSelectFromListDialog")), qPrintable(editLink.join(u',')));
     clickAt(doc, 3, 3);
     QCOMPARE(doc->TagMark().TagType, ttImg);
-    QCOMPARE(run(doc->findChild<QAction *>(QStringLiteral("actEditTag")), QStringLiteral("Edit tag (image)")).value(0),
+    QCOMPARE(run(editTag, QStringLiteral("Edit tag (image)")).value(0),
              QStringLiteral("TImageDialog"));
     clickAt(doc, 3, 3);
     QAction *map = doc->ActionByTag(4415);
