@@ -1,6 +1,7 @@
 // The insertion tool bars, menus and dialogs speak the interface language: the whole program
 // offscreen, every insertion command run as a user runs it.
 #include "editor/FindReplDlg.h"
+#include "editor/HtmlEdKeyDlg.h"
 #include "editor/QueltoMDI.h"
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
@@ -44,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <functional>
@@ -60,6 +62,8 @@ private slots:
     void toolBarsAndMenus();
     void everyInsertionDialog_data();
     void everyInsertionDialog();
+    void commandsInTheKeyDialog_data();
+    void commandsInTheKeyDialog();
 
 private:
     using TAnswer = std::function<void(QWidget *modal)>;
@@ -171,6 +175,8 @@ void TestInsertDialogsLanguage::cleanup()
     delete InsertDialogs::FileSizeDialog();
     delete InsertDialogs::ImageDialog();
     delete InsertDialogs::ImageMapEditor();
+    // The command catalogue keeps the names of the language it was filled in.
+    QueltoCommands() = TQueltoCommands();
     m_dir.reset();
     GnuGetText::UseLanguage(QStringLiteral("C"));
 }
@@ -467,6 +473,50 @@ void TestInsertDialogsLanguage::everyInsertionDialog()
                                "TInputStringDialog", "TCharTableDialog", "TFileFilterDialog", "QColorDialog"})
         QVERIFY2(m_dialogs.contains(QLatin1String(dialog)), dialog);
     QVERIFY2(m_bad.isEmpty(), qPrintable(m_bad.join(QLatin1String("\n"))));
+}
+
+void TestInsertDialogsLanguage::commandsInTheKeyDialog_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("German") << "de";
+    QTest::newRow("Hungarian") << "hu";
+}
+
+// The key dialog names the document window's commands by their hints, under their categories.
+void TestInsertDialogsLanguage::commandsInTheKeyDialog()
+{
+    QFETCH(QString, lang);
+    THauptForm *form = start(lang, {m_program->WebFile(QStringLiteral("a.html"), "<p>x</p>\r\n")});
+    QVERIFY(form);
+    QSet<QString> ours;
+    for (const QAction *a : form->ActiveDocument()->ActionList())
+        ours.insert(GnuGetText::gettext(QueltoAction::Category(a)));
+    QStringList categories, names;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        auto *combo = modal->findChild<QComboBox *>(QStringLiteral("cbKat"));
+        auto *list = modal->findChild<QTreeWidget *>(QStringLiteral("KeyCmdList"));
+        QVERIFY(combo && list && combo->count() > 5);
+        combo->setFocus();
+        for (int i = 0; i < combo->count(); ++i) {
+            if (i > 0)
+                QTest::keyClick(combo, Qt::Key_Down);
+            QCOMPARE(combo->currentIndex(), i);
+            if (!ours.contains(combo->currentText()))
+                continue; // a category of the main window
+            categories << combo->currentText();
+            for (int row = 0; row < list->topLevelItemCount(); ++row)
+                names << list->topLevelItem(row)->text(0);
+        }
+        rejectModal(modal);
+    });
+    form->Action(QStringLiteral("ActionEditKeys"))->trigger();
+    for (const char *category : {"Global", "Fonts", "Styles", "Other"})
+        QVERIFY2(categories.contains(GnuGetText::gettext(category)), category);
+    QVERIFY2(names.contains(plain(GnuGetText::gettext("Full &Date"))), qPrintable(names.join(u',')));
+    QStringList bad = LanguageWalk::Untranslated(categories + names)
+                      + LanguageWalk::UntranslatedCaptions(categories + names);
+    bad.removeDuplicates();
+    QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QLatin1String(" | "))));
 }
 
 QTEST_MAIN(TestInsertDialogsLanguage)
