@@ -482,7 +482,7 @@ void TestInsertDialogsLanguage::commandsInTheKeyDialog_data()
     QTest::newRow("Hungarian") << "hu";
 }
 
-// The key dialog names the document window's commands by their hints, under their categories.
+// The key dialog's categories, and the document window's commands named by their hints.
 void TestInsertDialogsLanguage::commandsInTheKeyDialog()
 {
     QFETCH(QString, lang);
@@ -501,9 +501,9 @@ void TestInsertDialogsLanguage::commandsInTheKeyDialog()
             if (i > 0)
                 QTest::keyClick(combo, Qt::Key_Down);
             QCOMPARE(combo->currentIndex(), i);
-            if (!ours.contains(combo->currentText()))
-                continue; // a category of the main window
             categories << combo->currentText();
+            if (!ours.contains(combo->currentText()))
+                continue; // the main window's commands
             for (int row = 0; row < list->topLevelItemCount(); ++row)
                 names << list->topLevelItem(row)->text(0);
         }
