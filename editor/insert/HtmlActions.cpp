@@ -416,8 +416,10 @@ void Install(TMDIForm &form, TActionList &actions, QMenu *insertMenu, QMenu *pop
     for (const THtmlCommand &cmd : HtmlCommands()) {
         auto *a = new QAction(QString::fromUtf8(cmd.Caption), f);
         a->setObjectName(QStringLiteral("actHtml%1").arg(cmd.Tag));
+        // Without a hint of its own the status bar shows the caption, looked up with its "&".
         QueltoAction::Setup(a, cmd.Tag, cmd.ShortCut, QString::fromUtf8(cmd.Category),
-                            QString::fromUtf8(*cmd.Hint ? cmd.Hint : cmd.Caption).remove(QLatin1Char('&')));
+                            *cmd.Hint ? QString::fromUtf8(cmd.Hint)
+                                      : GnuGetText::gettext(cmd.Caption).remove(QLatin1Char('&')));
         if (cmd.Tag == kSoftHyphenTag)
             QueltoAction::SetSecondShortCut(a, quint16(scCtrl | kVkMinus));
         const THtmlCommand *c = &cmd;

@@ -456,9 +456,9 @@ void TImageDialog::fileClicked()
     QString start = LastPath.isEmpty() ? m_path : LastPath;
     if (!url.isEmpty() && !LinkTargets::IsRemoteAddress(url))
         start = QFileInfo(fullName(url)).absolutePath();
-    const QString chosen =
-        SelectFile ? SelectFile(start, QStringLiteral("all images|*.gif;*.jpg;*.png|GIF|*.gif|JPEG|*.jpg|PNG|*.png|all files|*.*"))
-                   : QString();
+    const QString filter = _("all images") + QLatin1String("|*.gif;*.jpg;*.png|GIF|*.gif|JPEG|*.jpg|PNG|*.png|")
+                           + _("all files") + QLatin1String("|*.*");
+    const QString chosen = SelectFile ? SelectFile(start, filter) : QString();
     if (chosen.isEmpty())
         return;
     m_imgName = chosen;

@@ -3,12 +3,22 @@
 #include "foundation/GnuGetText.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QHash>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QtEndian>
 
 namespace LanguageWalk {
 
@@ -66,6 +76,166 @@ QStringList Untranslated(const QStringList &texts)
                 break;
             }
         }
+    }
+    bad.removeDuplicates();
+    return bad;
+}
+
+void CollectTips(QWidget *w, QStringList &out, QSet<const QObject *> &seen)
+{
+    if (!w || seen.contains(w))
+        return;
+    seen.insert(w);
+    auto add = [&out](const QString &t) {
+        if (!t.trimmed().isEmpty())
+            out << t;
+    };
+    add(w->toolTip());
+    add(w->statusTip());
+    for (QAction *a : w->actions()) {
+        if (a->isSeparator() || seen.contains(a))
+            continue;
+        seen.insert(a);
+        add(a->toolTip());
+        add(a->statusTip());
+        if (QMenu *sub = a->menu())
+            CollectTips(sub, out, seen);
+    }
+    if (auto *tabs = qobject_cast<QTabWidget *>(w))
+        for (int i = 0; i < tabs->count(); ++i)
+            add(tabs->tabToolTip(i));
+    for (QWidget *child : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        CollectTips(child, out, seen);
+}
+
+void CollectItemTexts(QWidget *w, QStringList &out)
+{
+    if (!w)
+        return;
+    auto add = [&out](const QString &t) {
+        if (!t.trimmed().isEmpty())
+            out << t;
+    };
+    QList<QWidget *> widgets = w->findChildren<QWidget *>();
+    widgets.prepend(w);
+    for (QWidget *c : std::as_const(widgets)) {
+        if (auto *list = qobject_cast<QListWidget *>(c)) {
+            for (int i = 0; i < list->count(); ++i)
+                add(list->item(i)->text());
+        } else if (auto *tree = qobject_cast<QTreeWidget *>(c)) {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                for (int col = 0; col < tree->columnCount(); ++col)
+                    add(tree->topLevelItem(i)->text(col));
+        }
+        if (auto *view = qobject_cast<QAbstractItemView *>(c); view && view->model()) {
+            for (int col = 0; col < view->model()->columnCount(view->rootIndex()); ++col)
+                add(view->model()->headerData(col, Qt::Horizontal).toString());
+        }
+        if (auto *edit = qobject_cast<QLineEdit *>(c)) {
+            add(edit->placeholderText());
+            if (edit->isReadOnly())
+                add(edit->text());
+        } else if (auto *text = qobject_cast<QTextEdit *>(c)) {
+            add(text->placeholderText());
+        } else if (auto *plainEdit = qobject_cast<QPlainTextEdit *>(c)) {
+            add(plainEdit->placeholderText());
+        }
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(c))
+            add(spin->specialValueText());
+        if (auto *spin = qobject_cast<QSpinBox *>(c)) {
+            add(spin->prefix());
+            add(spin->suffix());
+        }
+    }
+}
+
+namespace {
+
+// "B&old\tCtrl+B" -> "Bold"; "&&" stays one "&".
+QString plainCaption(const QString &text)
+{
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\t')
+            break;
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&')
+                plain += text[++i];
+            continue;
+        }
+        plain += text[i];
+    }
+    return plain.trimmed();
+}
+
+struct TCaptions {
+    QSet<QString> ids;          // message ids, without "&", translated into another text
+    QSet<QString> translations; // every translation without "&"
+};
+
+TCaptions translatedCaptions(const QString &lang)
+{
+    TCaptions captions;
+    for (const char *domain : {"DEFAULT", "DIALOGS", "UNITS", "RUNTIME10"}) {
+        QFile file(QStringLiteral(":/IDR_TRANS_%1_%2").arg(lang, QLatin1String(domain)));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray mo = file.readAll();
+        if (mo.size() < 20)
+            continue;
+        const auto *data = reinterpret_cast<const uchar *>(mo.constData());
+        const bool swap = qFromLittleEndian<quint32>(data) != 0x950412de;
+        auto word = [&](qsizetype at) -> quint32 {
+            if (at < 0 || at + 4 > mo.size())
+                return 0;
+            return swap ? qFromBigEndian<quint32>(data + at) : qFromLittleEndian<quint32>(data + at);
+        };
+        auto string = [&](quint32 table, quint32 i) {
+            const quint32 len = word(qsizetype(table) + 8 * qsizetype(i));
+            const quint32 at = word(qsizetype(table) + 8 * qsizetype(i) + 4);
+            if (qsizetype(at) + qsizetype(len) > mo.size())
+                return QString();
+            return QString::fromUtf8(mo.constData() + at, len);
+        };
+        const quint32 n = word(8), ids0 = word(12), strs0 = word(16);
+        for (quint32 i = 0; i < n; ++i) {
+            const QString id = string(ids0, i);
+            if (id.isEmpty() || id.contains(QChar(0)))
+                continue;
+            const QString plainId = plainCaption(id);
+            const QString plainStr = plainCaption(string(strs0, i));
+            if (plainStr.isEmpty())
+                continue;
+            captions.translations.insert(plainStr);
+            if (!plainId.isEmpty() && plainStr != plainId)
+                captions.ids.insert(plainId);
+        }
+    }
+    return captions;
+}
+
+} // namespace
+
+QStringList UntranslatedCaptions(const QStringList &texts)
+{
+    static QHash<QString, TCaptions> byLanguage;
+    const QString lang = GnuGetText::GetCurrentLanguage().left(2).toUpper();
+    if (!byLanguage.contains(lang))
+        byLanguage.insert(lang, translatedCaptions(lang));
+    const TCaptions &captions = byLanguage[lang];
+    // "&Javascript" becomes "&JavaScript", while "Javascript" stays: a text that some
+    // translation shows is taken as translated.
+    auto untranslated = [&captions](const QString &text) {
+        return !text.isEmpty() && captions.ids.contains(text) && !captions.translations.contains(text);
+    };
+    QStringList bad;
+    for (const QString &t : texts) {
+        QString plain = plainCaption(t);
+        // "Bold (Ctrl+B)": the caption without its key.
+        const qsizetype open = plain.lastIndexOf(QLatin1String(" ("));
+        const QString withoutKey = plain.endsWith(u')') && open > 0 ? plain.left(open).trimmed() : QString();
+        if (untranslated(plain) || untranslated(withoutKey))
+            bad << t;
     }
     bad.removeDuplicates();
     return bad;
