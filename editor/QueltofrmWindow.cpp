@@ -28,9 +28,15 @@ void THauptForm::TranslateLateTexts()
         if (!menu)
             continue;
         menu->setTitle(_(menu->title()));
-        for (QAction *a : menu->actions())
-            if (!a->isSeparator() && !a->text().isEmpty())
-                a->setText(_(a->text()));
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || a->text().isEmpty())
+                continue;
+            // A hint made from the English caption follows it into the interface language.
+            const QString caption = a->text().section(QLatin1Char('\t'), 0, 0);
+            if (a->statusTip() == QString(caption).remove(QLatin1Char('&')))
+                a->setStatusTip(_(caption).remove(QLatin1Char('&')));
+            a->setText(_(a->text()));
+        }
     }
 }
 

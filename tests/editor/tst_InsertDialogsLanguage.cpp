@@ -482,15 +482,12 @@ void TestInsertDialogsLanguage::commandsInTheKeyDialog_data()
     QTest::newRow("Hungarian") << "hu";
 }
 
-// The key dialog's categories, and the document window's commands named by their hints.
+// The key dialog's categories, and every command named by its hint.
 void TestInsertDialogsLanguage::commandsInTheKeyDialog()
 {
     QFETCH(QString, lang);
     THauptForm *form = start(lang, {m_program->WebFile(QStringLiteral("a.html"), "<p>x</p>\r\n")});
     QVERIFY(form);
-    QSet<QString> ours;
-    for (const QAction *a : form->ActiveDocument()->ActionList())
-        ours.insert(GnuGetText::gettext(QueltoAction::Category(a)));
     QStringList categories, names;
     TransferDialogDriver::OnNextModal([&](QWidget *modal) {
         auto *combo = modal->findChild<QComboBox *>(QStringLiteral("cbKat"));
@@ -502,8 +499,6 @@ void TestInsertDialogsLanguage::commandsInTheKeyDialog()
                 QTest::keyClick(combo, Qt::Key_Down);
             QCOMPARE(combo->currentIndex(), i);
             categories << combo->currentText();
-            if (!ours.contains(combo->currentText()))
-                continue; // the main window's commands
             for (int row = 0; row < list->topLevelItemCount(); ++row)
                 names << list->topLevelItem(row)->text(0);
         }
