@@ -1,5 +1,6 @@
 #include "platform/SynEditKeyCmds.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QtEndian>
 
@@ -245,6 +246,19 @@ int QtKeyOfVirtualKey(quint16 vk)
     return 0;
 }
 
+namespace {
+
+// A key's name in the interface language, from Qt's own catalogue of key names; `qtName` is
+// Qt's name where ours differs. Untranslated, our name stays.
+QString keyName(const char *name, const char *qtName = nullptr)
+{
+    const char *source = qtName ? qtName : name;
+    const QString text = QCoreApplication::translate("QShortcut", source);
+    return text == QLatin1String(source) ? QString::fromLatin1(name) : text;
+}
+
+} // namespace
+
 QString ShortCutToText(quint16 shortCut)
 {
     const quint16 vk = shortCut & 0xFF;
@@ -258,16 +272,16 @@ QString ShortCutToText(quint16 shortCut)
     else {
         for (const KeyMap &k : kKeys)
             if (k.vk == vk && k.name) {
-                name = QString::fromLatin1(k.name);
+                name = keyName(k.name, vk == 0x22 ? "PgDown" : nullptr);
                 break;
             }
         if (name.isEmpty())
             name = QStringLiteral("#%1").arg(vk);
     }
     QString text;
-    if (shortCut & scCtrl) text += QStringLiteral("Ctrl+");
-    if (shortCut & scShift) text += QStringLiteral("Shift+");
-    if (shortCut & scAlt) text += QStringLiteral("Alt+");
+    if (shortCut & scCtrl) text += keyName("Ctrl") + QLatin1Char('+');
+    if (shortCut & scShift) text += keyName("Shift") + QLatin1Char('+');
+    if (shortCut & scAlt) text += keyName("Alt") + QLatin1Char('+');
     return text + name;
 }
 
