@@ -1,5 +1,5 @@
 // Opening, saving and typing into a large HTML document, against QScintilla alone.
-// Usage: bench_editor <mode> <file>; modes: generate <MB>, raw, open, type.
+// Usage: bench_editor <mode> <file>; modes: generate <MB>, raw, open, save, type.
 // Prints "mode seconds peak-RSS-KiB" lines.
 #include "editor/QueltoMDI.h"
 
@@ -14,7 +14,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -146,6 +148,31 @@ int main(int argc, char **argv)
         if (!form.SaveText())
             return 1;
         report("save", t.elapsed() / 1000.0);
+        QFile::remove(file + QStringLiteral(".out"));
+        return 0;
+    }
+    if (mode == QLatin1String("save")) {
+        // What the save command does for a changed document: the encodability check, then
+        // the save; BENCH_SAVES rounds (default 7), the median and the fastest printed.
+        const int asked = qEnvironmentVariableIntValue("BENCH_SAVES");
+        const int n = asked > 0 ? asked : 7;
+        form.SetTextName(file + QStringLiteral(".out"));
+        std::vector<double> check, total;
+        for (int i = 0; i < n; ++i) {
+            form.TextBuffer()->SetModified(true);
+            t.restart();
+            if (!form.UnstorableChars(1).isEmpty())
+                return 1;
+            check.push_back(t.nsecsElapsed() / 1e9);
+            if (!form.SaveText())
+                return 1;
+            total.push_back(t.nsecsElapsed() / 1e9);
+        }
+        std::sort(check.begin(), check.end());
+        std::sort(total.begin(), total.end());
+        std::printf("save-%s   %8.1f ms median, %.1f ms fastest of %d (check %.1f ms)\n",
+                    form.Encoding() == seAnsi ? "ansi" : "utf8", total[total.size() / 2] * 1e3, total[0] * 1e3,
+                    n, check[check.size() / 2] * 1e3);
         QFile::remove(file + QStringLiteral(".out"));
         return 0;
     }

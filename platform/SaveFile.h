@@ -44,6 +44,7 @@ private:
     QByteArray m_temp;   // empty when writing in place
     QByteArray m_oldBytes;
     qint64 m_written = 0;
+    qint64 m_writebackFrom = 0; // start of the written bytes whose writeback has not been started
     qint64 m_touched = 0; // bytes of the old file overwritten in place
     QDateTime m_modTime;
     int m_fd = -1;
