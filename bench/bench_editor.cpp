@@ -152,27 +152,22 @@ int main(int argc, char **argv)
         return 0;
     }
     if (mode == QLatin1String("save")) {
-        // What the save command does for a changed document: the encodability check, then
-        // the save; BENCH_SAVES rounds (default 7), the median and the fastest printed.
+        // The save of a changed document, as the save command does it (the encodability
+        // check is part of the encoding); BENCH_SAVES rounds (default 7).
         const int asked = qEnvironmentVariableIntValue("BENCH_SAVES");
         const int n = asked > 0 ? asked : 7;
         form.SetTextName(file + QStringLiteral(".out"));
-        std::vector<double> check, total;
+        std::vector<double> times;
         for (int i = 0; i < n; ++i) {
             form.TextBuffer()->SetModified(true);
             t.restart();
-            if (!form.UnstorableChars(1).isEmpty())
-                return 1;
-            check.push_back(t.nsecsElapsed() / 1e9);
             if (!form.SaveText())
                 return 1;
-            total.push_back(t.nsecsElapsed() / 1e9);
+            times.push_back(t.nsecsElapsed() / 1e9);
         }
-        std::sort(check.begin(), check.end());
-        std::sort(total.begin(), total.end());
-        std::printf("save-%s   %8.1f ms median, %.1f ms fastest of %d (check %.1f ms)\n",
-                    form.Encoding() == seAnsi ? "ansi" : "utf8", total[total.size() / 2] * 1e3, total[0] * 1e3,
-                    n, check[check.size() / 2] * 1e3);
+        std::sort(times.begin(), times.end());
+        std::printf("save-%-6s %8.1f ms median, %.1f ms fastest of %d\n", form.Encoding() == seAnsi ? "ansi" : "utf8",
+                    times[times.size() / 2] * 1e3, times[0] * 1e3, n);
         QFile::remove(file + QStringLiteral(".out"));
         return 0;
     }

@@ -17,8 +17,8 @@ public:
     TSaveFile(const TSaveFile &) = delete;
     TSaveFile &operator=(const TSaveFile &) = delete;
 
-    // size: the number of bytes that will be written, reserved for an in-place write
-    // (-1 when unknown: then no in-place write).
+    // size: the number of bytes that will be written, or more, reserved for an in-place
+    // write (-1 when unknown: then no in-place write).
     bool Open(qint64 size);
     bool Write(const char *data, qint64 size);
     bool Write(const QByteArray &bytes) { return Write(bytes.constData(), bytes.size()); }

@@ -17,6 +17,8 @@ private slots:
     void unstorableChars();
     void ansiEncodersAgree_data();
     void ansiEncodersAgree();
+    void ansiEncodingInPieces_data();
+    void ansiEncodingInPieces();
 };
 
 void tst_SynUnicode::detect_data()
@@ -143,6 +145,62 @@ void tst_SynUnicode::ansiEncodersAgree()
     QFETCH(QByteArray, bytes);
     QCOMPARE(Win1252::encode(text), bytes);
     QCOMPARE(Win1252::encodeUtf8(text.toUtf8()), bytes);
+}
+
+void tst_SynUnicode::ansiEncodingInPieces_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<int>("stop"); // UTF-8 bytes taken before the stop, -1: none
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray mixed = QStringLiteral("\u20ACa\u00E9\u20AC\u0178").toUtf8();
+    for (int room : {1, 2, 3, 64})
+        QTest::addRow("sequences at piece ends, room %d", room) << mixed << room << -1 << QByteArray("\x80" "a\xE9\x80\x9F");
+    const QByteArray runs = QByteArray(41, 'x') + "\xC3\xA9" + QByteArray(19, 'y');
+    QTest::newRow("ascii runs longer than a word, room 7")
+        << runs << 7 << -1 << QByteArray(41, 'x') + "\xE9" + QByteArray(19, 'y');
+    QTest::newRow("stops in front of a character without a byte")
+        << QStringLiteral("ab\u0151cd").toUtf8() << 64 << 2 << QByteArray("ab");
+    QTest::newRow("stops after a long run, in pieces")
+        << QByteArray(17, 'x') + QStringLiteral("\U0001F600").toUtf8() << 5 << 17 << QByteArray(17, 'x');
+    QTest::newRow("stops at a byte that starts no sequence") << QByteArray("ab\xFF" "cd") << 64 << 2 << QByteArray("ab");
+    QTest::newRow("stops at a sequence cut off at the end") << QByteArray("a\xE2\x82") << 64 << 1 << QByteArray("a");
+    QTest::newRow("empty") << QByteArray() << 8 << -1 << QByteArray();
+}
+
+void tst_SynUnicode::ansiEncodingInPieces()
+{
+    QFETCH(QByteArray, utf8);
+    QFETCH(int, room);
+    QFETCH(int, stop);
+    QFETCH(QByteArray, bytes);
+    QByteArray out;
+    QByteArray piece(room, '\0');
+    QByteArrayView rest(utf8);
+    int stoppedAt = -1;
+    while (!rest.isEmpty()) {
+        const Win1252::TEncoded r = Win1252::encodeUtf8Part(rest, piece.data(), room, Win1252::uStop);
+        QVERIFY(r.written <= room);
+        out += piece.left(r.written);
+        rest = rest.sliced(r.read);
+        if (r.unstorable) {
+            stoppedAt = int(utf8.size() - rest.size());
+            break;
+        }
+        QVERIFY(r.read > 0);
+    }
+    QCOMPARE(out, bytes);
+    QCOMPARE(stoppedAt, stop);
+    // With question marks the pieces give what the whole text gives.
+    QByteArray marked;
+    rest = QByteArrayView(utf8);
+    while (!rest.isEmpty()) {
+        const Win1252::TEncoded r = Win1252::encodeUtf8Part(rest, piece.data(), room, Win1252::uQuestionMark);
+        QVERIFY(!r.unstorable && r.read > 0);
+        marked += piece.left(r.written);
+        rest = rest.sliced(r.read);
+    }
+    QCOMPARE(marked, Win1252::encodeUtf8(utf8));
 }
 
 QTEST_GUILESS_MAIN(tst_SynUnicode)
