@@ -4,9 +4,11 @@
   sidebyside.py start|editor QUELTO-BINARY WORKDIR [pairs]
 
 Each pair runs both programs, in alternating order, each with a fresh settings folder, a
-fresh copy of the document and a session bus of its own. Every figure is the median of the
-pairs' ratios (Quelto / Geany); a pair counts only when both did the same work (the window
-with the document painted; the typed text saved).
+fresh copy of the document and a session bus of its own; the editor pairs add a run of
+Quelto in a project that stores UTF-8 (for its save beside Geany's). Every figure is the
+median of the pairs' ratios (Quelto / Geany); a pair counts only when both did the same work
+(the window with the document painted; the typed text saved; in the UTF-8 project the
+document's bytes kept).
 """
 import json
 import os
