@@ -147,33 +147,43 @@ void tst_SynUnicode::ansiEncodersAgree()
     QCOMPARE(Win1252::encodeUtf8(text.toUtf8()), bytes);
 }
 
+namespace {
+
+struct TPiecesCase
+{
+    QByteArray utf8;
+    int room = 0;     // bytes per piece
+    int stop = -1;    // UTF-8 bytes taken before the stop, -1: none
+    QByteArray bytes; // what was encoded
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(TPiecesCase)
+
 void tst_SynUnicode::ansiEncodingInPieces_data()
 {
-    QTest::addColumn<QByteArray>("utf8");
-    QTest::addColumn<int>("room");
-    QTest::addColumn<int>("stop"); // UTF-8 bytes taken before the stop, -1: none
-    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TPiecesCase>("c");
     const QByteArray mixed = QStringLiteral("\u20ACa\u00E9\u20AC\u0178").toUtf8();
     for (int room : {1, 2, 3, 64})
-        QTest::addRow("sequences at piece ends, room %d", room) << mixed << room << -1 << QByteArray("\x80" "a\xE9\x80\x9F");
-    const QByteArray runs = QByteArray(41, 'x') + "\xC3\xA9" + QByteArray(19, 'y');
+        QTest::addRow("sequences at piece ends, room %d", room) << TPiecesCase{mixed, room, -1, "\x80" "a\xE9\x80\x9F"};
     QTest::newRow("ascii runs longer than a word, room 7")
-        << runs << 7 << -1 << QByteArray(41, 'x') + "\xE9" + QByteArray(19, 'y');
+        << TPiecesCase{QByteArray(41, 'x') + "\xC3\xA9" + QByteArray(19, 'y'), 7, -1,
+                       QByteArray(41, 'x') + "\xE9" + QByteArray(19, 'y')};
     QTest::newRow("stops in front of a character without a byte")
-        << QStringLiteral("ab\u0151cd").toUtf8() << 64 << 2 << QByteArray("ab");
+        << TPiecesCase{QStringLiteral("ab\u0151cd").toUtf8(), 64, 2, "ab"};
     QTest::newRow("stops after a long run, in pieces")
-        << QByteArray(17, 'x') + QStringLiteral("\U0001F600").toUtf8() << 5 << 17 << QByteArray(17, 'x');
-    QTest::newRow("stops at a byte that starts no sequence") << QByteArray("ab\xFF" "cd") << 64 << 2 << QByteArray("ab");
-    QTest::newRow("stops at a sequence cut off at the end") << QByteArray("a\xE2\x82") << 64 << 1 << QByteArray("a");
-    QTest::newRow("empty") << QByteArray() << 8 << -1 << QByteArray();
+        << TPiecesCase{QByteArray(17, 'x') + QStringLiteral("\U0001F600").toUtf8(), 5, 17, QByteArray(17, 'x')};
+    QTest::newRow("stops at a byte that starts no sequence") << TPiecesCase{"ab\xFF" "cd", 64, 2, "ab"};
+    QTest::newRow("stops at a sequence cut off at the end") << TPiecesCase{"a\xE2\x82", 64, 1, "a"};
+    QTest::newRow("empty") << TPiecesCase{{}, 8, -1, {}};
 }
 
 void tst_SynUnicode::ansiEncodingInPieces()
 {
-    QFETCH(QByteArray, utf8);
-    QFETCH(int, room);
-    QFETCH(int, stop);
-    QFETCH(QByteArray, bytes);
+    QFETCH(TPiecesCase, c);
+    const QByteArray &utf8 = c.utf8;
+    const int room = c.room;
     QByteArray out;
     QByteArray piece(room, '\0');
     QByteArrayView rest(utf8);
@@ -189,8 +199,8 @@ void tst_SynUnicode::ansiEncodingInPieces()
         }
         QVERIFY(r.read > 0);
     }
-    QCOMPARE(out, bytes);
-    QCOMPARE(stoppedAt, stop);
+    QCOMPARE(out, c.bytes);
+    QCOMPARE(stoppedAt, c.stop);
     // With question marks the pieces give what the whole text gives.
     QByteArray marked;
     rest = QByteArrayView(utf8);
