@@ -1,5 +1,5 @@
 // Opening, saving and typing into a large HTML document, against QScintilla alone.
-// Usage: bench_editor <mode> <file>; modes: generate <MB>, raw, open, type.
+// Usage: bench_editor <mode> <file>; modes: generate <MB>, raw, open, save, type.
 // Prints "mode seconds peak-RSS-KiB" lines.
 #include "editor/QueltoMDI.h"
 
@@ -14,7 +14,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -146,6 +148,26 @@ int main(int argc, char **argv)
         if (!form.SaveText())
             return 1;
         report("save", t.elapsed() / 1000.0);
+        QFile::remove(file + QStringLiteral(".out"));
+        return 0;
+    }
+    if (mode == QLatin1String("save")) {
+        // The save of a changed document, as the save command does it (the encodability
+        // check is part of the encoding); BENCH_SAVES rounds (default 7).
+        const int asked = qEnvironmentVariableIntValue("BENCH_SAVES");
+        const int n = asked > 0 ? asked : 7;
+        form.SetTextName(file + QStringLiteral(".out"));
+        std::vector<double> times;
+        for (int i = 0; i < n; ++i) {
+            form.TextBuffer()->SetModified(true);
+            t.restart();
+            if (!form.SaveText())
+                return 1;
+            times.push_back(t.nsecsElapsed() / 1e9);
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("save-%-6s %8.1f ms median, %.1f ms fastest of %d\n", form.Encoding() == seAnsi ? "ansi" : "utf8",
+                    times[times.size() / 2] * 1e3, times[0] * 1e3, n);
         QFile::remove(file + QStringLiteral(".out"));
         return 0;
     }

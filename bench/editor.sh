@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Editor benchmark on a 20 MB HTML document, Quelto beside Geany under one X server:
-# open to content painted, Ctrl+End, keys at the end of the document, save, peak memory.
-# Then the in-process figures (a UTF-8 window, so the encoding rule is skipped) against
-# QScintilla alone.
+# open to content painted, Ctrl+End, keys at the end of the document, save (in the default
+# ANSI project and in a UTF-8 one), peak memory. Then the in-process figures (a UTF-8
+# window, so the encoding rule is skipped) against QScintilla alone, and the save alone.
 set -eu
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,3 +17,6 @@ echo "-- in process, offscreen:"
 QT_QPA_PLATFORM=offscreen "$bin" raw "$work/big.html"
 QT_QPA_PLATFORM=offscreen "$bin" open "$work/big.html"
 QT_QPA_PLATFORM=offscreen "$bin" type "$work/big.html"
+for enc in ansi utf8; do
+  BENCH_ENCODING=$enc QT_QPA_PLATFORM=offscreen "$bin" save "$work/big.html" | grep '^save'
+done

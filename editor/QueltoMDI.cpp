@@ -809,13 +809,13 @@ bool TMDIForm::writeText(const QString &fileName, const QByteArray &bytes, QStri
     return true;
 }
 
-bool TMDIForm::SaveText(QString *errorText)
+bool TMDIForm::SaveText(QString *errorText, bool *unstorable)
 {
     const QString folder = folderOf(m_textName);
     if (m_textPath != folder)
         m_textPath = folder;
     QString reason;
-    if (!m_textBuffer->SaveToFile(m_textName, m_encoding, saveWithBom(), reason)) {
+    if (!m_textBuffer->SaveToFile(m_textName, m_encoding, saveWithBom(), reason, unstorable)) {
         if (errorText)
             *errorText = writeError(m_textName, reason);
         return false;
@@ -853,19 +853,17 @@ bool TMDIForm::SaveTextToTemp(QString *errorText)
 {
     if (!m_textBuffer->Modified())
         return true;
-    if (!UnstorableChars(1).isEmpty()) {
-        if (errorText)
-            *errorText = formatS(_("Autosave skipped: %s holds characters that %s cannot store."),
-                                 {windowTitle(), HtmlCharset::CharsetName(m_encoding)});
-        return false;
-    }
     if (m_status == tsNew)
         m_tsvName = AddPathDelimiter(m_textPath) + windowTitle().mid(1) + QStringLiteral(".tsv");
     else
         m_tsvName = m_textName + QStringLiteral(".tsv");
     QString reason;
-    if (!m_textBuffer->SaveToFile(m_tsvName, m_encoding, saveWithBom(), reason)) {
-        if (errorText)
+    bool unstorable = false;
+    if (!m_textBuffer->SaveToFile(m_tsvName, m_encoding, saveWithBom(), reason, &unstorable)) {
+        if (errorText && unstorable)
+            *errorText = formatS(_("Autosave skipped: %s holds characters that %s cannot store."),
+                                 {windowTitle(), HtmlCharset::CharsetName(m_encoding)});
+        else if (errorText)
             *errorText = writeError(m_tsvName, reason);
         return false;
     }

@@ -111,8 +111,9 @@ public:
     void InitNewText(const QString &name, const QString &dir, TSynEncoding encoding);
     bool LoadText(const QString &fileName);
     bool ReLoadText();
-    // False with the message ("Error writing to ...") in *errorText when the file was not written.
-    bool SaveText(QString *errorText = nullptr);
+    // False with the message ("Error writing to ...") in *errorText when the file was not written;
+    // *unstorable tells that the encoding cannot store the text (the file then stays as it was).
+    bool SaveText(QString *errorText = nullptr, bool *unstorable = nullptr);
     // Writes nothing (false, reason in *errorText) when the encoding cannot store the text:
     // a copy with "?" in place of characters would be worse than none.
     bool SaveTextToTemp(QString *errorText = nullptr);

@@ -1368,8 +1368,9 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
         return false;
     if (!unchangedText && !child->TextBuffer()->Modified())
         return true;
-    // Never a "?" in place of a character: UTF-8 or nothing written.
-    if (!child->AskStorableEncoding())
+    // Never a "?" in place of a character: UTF-8 or nothing written. A document that keeps
+    // its file is checked while it is written; the others before the name is asked.
+    if (child->Status() != tsOld && !child->AskStorableEncoding())
         return false;
     if (child->Status() != tsOld) {
         const TFileTypes type = child->FileType();
@@ -1406,7 +1407,14 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
         ShowFileInExplorer(name);
     }
     QString error;
-    if (!child->SaveText(&error)) {
+    bool unstorable = false;
+    bool saved = child->SaveText(&error, &unstorable);
+    if (!saved && unstorable) {
+        if (!child->AskStorableEncoding())
+            return false;
+        saved = child->SaveText(&error);
+    }
+    if (!saved) {
         ErrorDialog(TMsgText::Plain(error));
         return false;
     }

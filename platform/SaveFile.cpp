@@ -17,6 +17,10 @@
 
 namespace {
 
+// Written data goes to the disk in steps of this size while the rest is still coming, so
+// the final flush finds little left to do.
+constexpr qint64 kWritebackStep = qint64(1) << 20;
+
 bool writeAll(int fd, const char *data, qint64 size, qint64 offset, bool positioned)
 {
     while (size > 0) {
@@ -115,6 +119,7 @@ bool TSaveFile::Open(qint64 size)
     m_failed = false;
     m_error = 0;
     m_written = 0;
+    m_writebackFrom = 0;
     m_touched = 0;
     if (m_fileName.isEmpty())
         return fail(ENOENT);
@@ -125,7 +130,8 @@ bool TSaveFile::Open(qint64 size)
     int createError = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temp = m_target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
-        m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Private until it has the old file's mode: nobody else may open it meanwhile.
+        m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
         if (m_fd >= 0 || errno != EEXIST)
             break;
     }
@@ -188,17 +194,27 @@ bool TSaveFile::Write(const char *data, qint64 size)
 {
     if (m_fd < 0 || m_failed)
         return m_failed ? false : fail(EBADF);
-    if (size <= 0)
-        return true;
-    const qint64 at = m_written;
-    if (m_inPlace)
-        m_touched = std::max(m_touched, at + size);
-    if (!writeAll(m_fd, data, size, at, m_inPlace)) {
-        const int err = errno;
-        Cancel();
-        return fail(err);
+    while (size > 0) {
+        // Up to the next writeback step, so a large block is not all in memory at the flush.
+        const qint64 piece = std::min(size, m_writebackFrom + kWritebackStep - m_written);
+        const qint64 at = m_written;
+        if (m_inPlace)
+            m_touched = std::max(m_touched, at + piece);
+        if (!writeAll(m_fd, data, piece, at, m_inPlace)) {
+            const int err = errno;
+            Cancel();
+            return fail(err);
+        }
+        m_written += piece;
+        data += piece;
+        size -= piece;
+        if (m_written - m_writebackFrom >= kWritebackStep) {
+            // Only a start: Commit's fsync is what makes the data durable.
+            ::sync_file_range(m_fd, off_t(m_writebackFrom), off_t(m_written - m_writebackFrom),
+                              SYNC_FILE_RANGE_WRITE);
+            m_writebackFrom = m_written;
+        }
     }
-    m_written += size;
     return true;
 }
 

@@ -17,8 +17,8 @@ public:
     TSaveFile(const TSaveFile &) = delete;
     TSaveFile &operator=(const TSaveFile &) = delete;
 
-    // size: the number of bytes that will be written, reserved for an in-place write
-    // (-1 when unknown: then no in-place write).
+    // size: the number of bytes that will be written, or more, reserved for an in-place
+    // write (-1 when unknown: then no in-place write).
     bool Open(qint64 size);
     bool Write(const char *data, qint64 size);
     bool Write(const QByteArray &bytes) { return Write(bytes.constData(), bytes.size()); }
@@ -44,6 +44,7 @@ private:
     QByteArray m_temp;   // empty when writing in place
     QByteArray m_oldBytes;
     qint64 m_written = 0;
+    qint64 m_writebackFrom = 0; // start of the written bytes whose writeback has not been started
     qint64 m_touched = 0; // bytes of the old file overwritten in place
     QDateTime m_modTime;
     int m_fd = -1;

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 using SB = QsciScintillaBase;
 
 // The QScintilla widget with our key dispatch in front of its own.
@@ -489,16 +491,41 @@ QList<char32_t> TSynEdit::UnstorableChars(TSynEncoding encoding, int max) const
 }
 
 bool TSynEdit::SaveToFile(const QString &fileName, TSynEncoding encoding, bool withBom,
-                          QString &errorText) const
+                          QString &errorText, bool *unstorable) const
 {
+    if (unstorable)
+        *unstorable = false;
     TSaveFile f(fileName);
     bool ok = false;
-    if (encoding == seUTF8) {
+    if (encoding == seUTF8 || encoding == seAnsi) {
         // Straight from the editor's buffer.
         const long len = send(SB::SCI_GETLENGTH);
         const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
-        const QByteArray bom = withBom ? SynUnicode::Bom(seUTF8) : QByteArray();
-        ok = f.Open(bom.size() + len) && f.Write(bom) && f.Write(p, len) && f.Commit();
+        const QByteArray bom = withBom ? SynUnicode::Bom(encoding) : QByteArray();
+        // ANSI takes at most one byte per UTF-8 byte.
+        ok = f.Open(bom.size() + len) && f.Write(bom);
+        if (ok && encoding == seUTF8) {
+            ok = f.Write(p, len);
+        } else if (ok) {
+            // Encoded piece by piece while the written ones go to the disk; a character
+            // without an ANSI byte ends it with the old file untouched.
+            constexpr qsizetype kPiece = 256 * 1024;
+            QByteArray piece(kPiece, Qt::Uninitialized);
+            QByteArrayView rest(p, len);
+            while (ok && !rest.isEmpty()) {
+                const Win1252::TEncoded r = Win1252::encodeUtf8Part(rest, piece.data(), kPiece, Win1252::uStop);
+                if (r.unstorable) {
+                    f.Cancel();
+                    if (unstorable)
+                        *unstorable = true;
+                    errorText = SystemErrorText(EILSEQ);
+                    return false;
+                }
+                ok = f.Write(piece.constData(), r.written);
+                rest = rest.sliced(r.read);
+            }
+        }
+        ok = ok && f.Commit();
     } else {
         const QByteArray bytes = ToBytes(encoding, withBom);
         ok = f.Open(bytes.size()) && f.Write(bytes) && f.Commit();

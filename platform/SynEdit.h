@@ -82,8 +82,9 @@ public:
 
     // Files: detection order of SynUnicode; the text keeps the file's line ends.
     bool LoadFromFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText);
+    // ANSI writes nothing when a character has no byte there: false, *unstorable set.
     bool SaveToFile(const QString &fileName, TSynEncoding encoding, bool withBom,
-                    QString &errorText) const;
+                    QString &errorText, bool *unstorable = nullptr) const;
     QByteArray ToBytes(TSynEncoding encoding, bool withBom) const;
     bool CanEncodeText(TSynEncoding encoding) const;
     // The characters the encoding cannot store (each once, in order, at most max); empty for

@@ -1,5 +1,10 @@
 #include "platform/Win1252.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace Win1252 {
 namespace {
 
@@ -25,16 +30,33 @@ QString decode(const QByteArray &bytes)
     return out;
 }
 
+namespace {
+
+struct THighByte
+{
+    char16_t ch;
+    unsigned char byte;
+};
+
+// kHigh turned around, sorted by character, for a binary search.
+const std::array<THighByte, 32> kHighSorted = [] {
+    std::array<THighByte, 32> table {};
+    for (int i = 0; i < 32; ++i)
+        table[size_t(i)] = {kHigh[i], static_cast<unsigned char>(0x80 + i)};
+    std::sort(table.begin(), table.end(), [](const THighByte &a, const THighByte &b) { return a.ch < b.ch; });
+    return table;
+}();
+
+} // namespace
+
 int byteOf(QChar ch)
 {
     const char16_t u = ch.unicode();
     if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
         return u;
-    for (int i = 0; i < 32; ++i) {
-        if (kHigh[i] == u)
-            return 0x80 + i;
-    }
-    return -1;
+    const auto it = std::lower_bound(kHighSorted.begin(), kHighSorted.end(), u,
+                                     [](const THighByte &e, char16_t c) { return e.ch < c; });
+    return it != kHighSorted.end() && it->ch == u ? it->byte : -1;
 }
 
 QByteArray encode(const QString &text)
@@ -104,6 +126,22 @@ int decodeUtf8(const unsigned char *p, const unsigned char *end, char32_t &codeP
     return len;
 }
 
+// Bytes below 0x80 from p on, eight at a time, at most `max`.
+qsizetype asciiRun(const unsigned char *p, qsizetype max)
+{
+    qsizetype n = 0;
+    while (max - n >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + n, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+        n += 8;
+    }
+    while (n < max && p[n] < 0x80)
+        ++n;
+    return n;
+}
+
 } // namespace
 
 QList<char32_t> unstorableChars(QStringView text, qsizetype max)
@@ -130,10 +168,9 @@ QList<char32_t> unstorableCharsUtf8(QByteArrayView utf8, qsizetype max)
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     const unsigned char *end = p + utf8.size();
     while (p < end && found.size() < max) {
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
+        p += asciiRun(p, end - p);
+        if (p == end)
+            break;
         char32_t cp = 0;
         const int len = decodeUtf8(p, end, cp);
         if (len == 0) {
@@ -152,30 +189,42 @@ QList<char32_t> unstorableCharsUtf8(QByteArrayView utf8, qsizetype max)
 
 namespace Win1252 {
 
+TEncoded encodeUtf8Part(QByteArrayView utf8, char *out, qsizetype room, TUnstorable unstorable)
+{
+    const auto *const begin = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *p = begin;
+    const unsigned char *const end = p + utf8.size();
+    char *d = out;
+    char *const dEnd = out + room;
+    TEncoded r;
+    while (p < end && d < dEnd) {
+        const qsizetype run = asciiRun(p, std::min(end - p, dEnd - d));
+        std::memcpy(d, p, size_t(run));
+        p += run;
+        d += run;
+        if (p == end || d == dEnd)
+            break;
+        char32_t cp = 0;
+        const int len = decodeUtf8(p, end, cp);
+        const int b = len == 0 ? -1 : cp <= 0xFFFF ? byteOf(QChar(char16_t(cp))) : -1;
+        if (b < 0 && unstorable == uStop) {
+            r.unstorable = true;
+            break;
+        }
+        *d++ = b < 0 ? '?' : char(b);
+        p += len == 0 ? 1 : len;
+    }
+    r.read = p - begin;
+    r.written = d - out;
+    return r;
+}
+
 QByteArray encodeUtf8(QByteArrayView utf8)
 {
     // One byte per character at most: the buffer is sized once and cut at the end.
     QByteArray out(utf8.size(), Qt::Uninitialized);
-    char *d = out.data();
-    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
-    const unsigned char *end = p + utf8.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            *d++ = char(*p++);
-            continue;
-        }
-        char32_t cp = 0;
-        const int len = decodeUtf8(p, end, cp);
-        if (len == 0) {
-            *d++ = '?';
-            ++p;
-            continue;
-        }
-        const int b = cp <= 0xFFFF ? byteOf(QChar(char16_t(cp))) : -1;
-        *d++ = b < 0 ? '?' : char(b);
-        p += len;
-    }
-    out.truncate(d - out.constData());
+    const TEncoded r = encodeUtf8Part(utf8, out.data(), out.size(), uQuestionMark);
+    out.truncate(r.written);
     return out;
 }
 

@@ -17,6 +17,17 @@ QByteArray encode(const QString &text);
 // The same from UTF-8 bytes, without a QString of the whole text; a byte that starts no
 // valid sequence becomes "?".
 QByteArray encodeUtf8(QByteArrayView utf8);
+// A character without a byte: "?" in its place, or the end of the encoding.
+enum TUnstorable { uQuestionMark, uStop };
+struct TEncoded
+{
+    qsizetype read = 0;       // UTF-8 bytes taken, never part of a sequence
+    qsizetype written = 0;    // bytes put out
+    bool unstorable = false;  // stopped in front of a character without a byte (uStop)
+};
+// Encodes the head of utf8 into out until the input ends, the room is full or (uStop) a
+// character without a byte comes; with uStop a byte that starts no valid sequence stops too.
+TEncoded encodeUtf8Part(QByteArrayView utf8, char *out, qsizetype room, TUnstorable unstorable);
 // True when every character of text has a Windows-1252 byte.
 bool canEncode(const QString &text);
 // The byte of one character, or -1 when it has none.

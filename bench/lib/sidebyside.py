@@ -4,9 +4,11 @@
   sidebyside.py start|editor QUELTO-BINARY WORKDIR [pairs]
 
 Each pair runs both programs, in alternating order, each with a fresh settings folder, a
-fresh copy of the document and a session bus of its own. Every figure is the median of the
-pairs' ratios (Quelto / Geany); a pair counts only when both did the same work (the window
-with the document painted; the typed text saved).
+fresh copy of the document and a session bus of its own; the editor pairs add a run of
+Quelto in a project that stores UTF-8 (for its save beside Geany's). Every figure is the
+median of the pairs' ratios (Quelto / Geany); a pair counts only when both did the same work
+(the window with the document painted; the typed text saved; in the UTF-8 project the
+document's bytes kept).
 """
 import json
 import os
@@ -20,11 +22,17 @@ XWATCH = os.path.join(HERE, 'xwatch.py')
 DICT_PAUSE = 0.5  # the start screen's pause per loaded dictionary
 
 
-def quelto_settings(home, web, encoding=None):
+def quelto_settings(home, web, utf8_project=False):
     cfg = os.path.join(home, 'config', 'Koltrane')
     os.makedirs(cfg, exist_ok=True)
     # Projects root known, so the start asks nothing; the default dictionaries load.
     text = '[Config]\r\nStdPath=%s/\r\n' % web
+    if utf8_project:
+        # One project over the document's folder that stores its texts as UTF-8 without a mark.
+        prj = os.path.join(home, 'bench.prj')
+        with open(prj, 'wb') as f:
+            f.write(('[Project]\r\nName=Bench\r\nPath=%s/\r\nEncoding=0\r\nUseBom=0\r\n' % web).encode('utf-16'))
+        text += '[Projects]\r\nCount=1\r\nActive=0\r\nName00=%s\r\n' % prj
     with open(os.path.join(cfg, 'Quelto.ini'), 'wb') as f:
         f.write(text.encode('utf-16'))
 
@@ -47,8 +55,8 @@ def one(program, binary, work, source, steps, tail, n):
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, 'config'),
                XDG_CACHE_HOME=os.path.join(home, 'cache'), XDG_DATA_HOME=os.path.join(home, 'data'))
     env.pop('QT_QPA_PLATFORM', None)
-    if program == 'quelto':
-        quelto_settings(home, web)
+    if program.startswith('quelto'):
+        quelto_settings(home, web, program == 'quelto-utf8')
         cmd = ['dbus-run-session', '--', binary, doc]
     else:
         cmd = ['dbus-run-session', '--', 'geany', '--new-instance', '-c', os.path.join(home, 'geany'), doc]
@@ -59,7 +67,7 @@ def one(program, binary, work, source, steps, tail, n):
         argv += ['--save-file', doc, '--save-tail', tail]
     res = run(argv + ['--'] + cmd, env)
     res['dictionaries'] = len([f for f in os.listdir(os.path.join(os.path.dirname(binary), 'dict'))
-                               if f.endswith('.dic')]) if program == 'quelto' else 0
+                               if f.endswith('.dic')]) if program.startswith('quelto') else 0
     shutil.rmtree(home, ignore_errors=True)
     return res
 
@@ -86,13 +94,27 @@ def main():
         # End of the document, keys there, then save what was typed.
         tail = 'zqxzqxzqxz'
         steps = ['ctrl+End', 'type:' + tail, 'save:ctrl+s']
-    rows = {k: ([], []) for k in ('paint', 'rawpaint', 'map', 'key', 'ctrlend', 'save', 'peak')}
+    rows = {k: ([], []) for k in ('paint', 'rawpaint', 'map', 'key', 'ctrlend', 'save', 'save-utf8', 'peak')}
+    # The editor runs add Quelto in a UTF-8 project, for its save beside Geany's.
+    programs = ['quelto', 'geany'] + (['quelto-utf8'] if mode == 'editor' else [])
     for n in range(pairs):
-        order = ['quelto', 'geany'] if n % 2 == 0 else ['geany', 'quelto']
+        order = programs if n % 2 == 0 else programs[::-1]
         got = {}
         for p in order:
             got[p] = one(p, binary, work, source, steps, tail, n)
         q, g = got['quelto'], got['geany']
+        u = got.get('quelto-utf8')
+        if u is not None:
+            # Kept as UTF-8, as Geany keeps it: the document's bytes and the typed ones.
+            want = os.path.getsize(source) + len(tail)
+            if u.get('ok') and u.get('saved_size') != want:
+                u = {'ok': False, 'error': 'saved %s bytes, not %d' % (u.get('saved_size'), want)}
+            if u.get('ok') and g.get('ok'):
+                rows['save-utf8'][0].append(u['save'])
+                rows['save-utf8'][1].append(g['save'])
+            else:
+                print('pair %d left out of the UTF-8 save: Quelto %s, Geany %s'
+                      % (n, u.get('error', 'ok'), g.get('error', 'ok')))
         if not (q.get('ok') and g.get('ok')):
             print('pair %d left out: Quelto %s, Geany %s' % (n, q.get('error', 'ok'), g.get('error', 'ok')))
             continue
@@ -124,6 +146,7 @@ def main():
         figure('Ctrl+End painted', rows['ctrlend'][0], rows['ctrlend'][1], 2.0, 'ms')
         figure('key to paint at the end', rows['key'][0], rows['key'][1], 2.0, 'ms')
         figure('save (default project, ANSI)', rows['save'][0], rows['save'][1], 1.5)
+        figure('save (UTF-8 project)', rows['save-utf8'][0], rows['save-utf8'][1], 1.5)
         figure('peak memory', rows['peak'][0], rows['peak'][1], 1.2, 'MiB', 1 / 1024)
 
 

@@ -239,6 +239,7 @@ def main():
                         return out
                     time.sleep(0.001)
                 out['save'] = time.monotonic() - t
+                out['saved_size'] = os.stat(a.save_file).st_size
                 w.settle(a.title)
             else:
                 t = time.monotonic()

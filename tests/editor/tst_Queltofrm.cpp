@@ -380,6 +380,7 @@ void TestQueltofrm::ansiSaveOfUnstorableText()
     const QByteArray onDisk = TestSupport::readAll(a);
     if (answer == "Cancel") {
         QCOMPARE(onDisk, kAnsiPage);
+        QCOMPARE(QDir(QFileInfo(a).path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(doc->TextBuffer()->Modified());
         QCOMPARE(int(doc->Encoding()), int(seAnsi));
         return;

@@ -44,6 +44,8 @@ void tst_SaveFile::failedWriteKeepsOldBytes_data()
     QTest::newRow("0 bytes left, 12,000 bytes") << qint64(0) << qsizetype(12000) << false;
     QTest::newRow("8 KiB left, 12,000 bytes") << qint64(8192) << qsizetype(12000) << false;
     QTest::newRow("8 KiB left, 3 MB") << qint64(8192) << qsizetype(3 << 20) << false;
+    QTest::newRow("1 MiB and 8 KiB left, 3 MB") << qint64((1 << 20) + 8192) << qsizetype(3 << 20) << false;
+    QTest::newRow("just 1 byte short, 3 MB") << qint64((3 << 20) - 1) << qsizetype(3 << 20) << false;
     QTest::newRow("in place, 0 bytes left, 12,000 bytes") << qint64(0) << qsizetype(12000) << true;
     QTest::newRow("in place, 8 KiB left, 12,000 bytes") << qint64(8192) << qsizetype(12000) << true;
     QTest::newRow("in place, 8 KiB left, 3 MB") << qint64(8192) << qsizetype(3 << 20) << true;

@@ -1,4 +1,5 @@
 #include "platform/SynEdit.h"
+#include "platform/Win1252.h"
 
 #include "support/TestSupport.h"
 #include "support/WriteFaults.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 class tst_SynEdit : public QObject
 {
@@ -36,6 +39,8 @@ private slots:
     void saveIntoFolderFails();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void ansiSaveOfUnstorableCharWritesNothing_data();
+    void ansiSaveOfUnstorableCharWritesNothing();
     void modifiedFlag();
     void upperCaseWordAtCaret();
     void blockIndent();
@@ -416,6 +421,7 @@ void tst_SynEdit::failedSaveKeepsOldFile_data()
     QTest::newRow("8 KiB left, 12,000 bytes, UTF-8") << qint64(8192) << 12000 << int(seUTF8);
     QTest::newRow("8 KiB left, 12,000 bytes, ANSI") << qint64(8192) << 12000 << int(seAnsi);
     QTest::newRow("0 bytes left, 3 MB, ANSI") << qint64(0) << (3 << 20) << int(seAnsi);
+    QTest::newRow("1 MiB and 8 KiB left, 3 MB, ANSI") << qint64((1 << 20) + 8192) << (3 << 20) << int(seAnsi);
     QTest::newRow("8 KiB left, 3 MB, UTF-8") << qint64(8192) << (3 << 20) << int(seUTF8);
 }
 
@@ -441,6 +447,59 @@ void tst_SynEdit::failedSaveKeepsOldFile()
     QCOMPARE(err, WriteFaults::TooLargeText());
     QCOMPARE(TestSupport::readAll(name), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("page.html")}));
+}
+
+void tst_SynEdit::ansiSaveOfUnstorableCharWritesNothing_data()
+{
+    QTest::addColumn<int>("at"); // where U+0151 stands in a 2 MB text, -1: nowhere
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("first character") << 0 << false;
+    QTest::newRow("after the first written piece") << 700000 << false;
+    QTest::newRow("after the first megabyte went to the disk") << 1500000 << false;
+    QTest::newRow("last character") << (2000000 - 1) << false;
+    QTest::newRow("in place, after the first megabyte") << 1500000 << true;
+    QTest::newRow("none: saved") << -1 << false;
+    QTest::newRow("none, in place: saved") << -1 << true;
+}
+
+void tst_SynEdit::ansiSaveOfUnstorableCharWritesNothing()
+{
+    QFETCH(int, at);
+    QFETCH(bool, inPlace);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("page.html"));
+    const QByteArray old = WriteFaults::Pattern(5000);
+    QVERIFY(TestSupport::writeAll(name, old));
+    // Latin-1 letters and the euro sign among the ASCII, as in a German page.
+    QString text = QString::fromLatin1(WriteFaults::Pattern(2000000, 'n'));
+    for (int i = 37; i < text.size(); i += 101)
+        text[i] = i % 2 ? QChar(0x20AC) : QChar(0xFC);
+    if (at >= 0)
+        text[at] = QChar(0x0151);
+    TSynEdit ed;
+    ed.SetText(text);
+    QString err;
+    bool unstorable = false;
+    bool saved = false;
+    {
+        std::optional<WriteFaults::TRefusingFolder> locked;
+        if (inPlace) {
+            locked.emplace(dir.path());
+            QVERIFY2(locked->ok(), locked->message());
+        }
+        saved = ed.SaveToFile(name, seAnsi, false, err, &unstorable);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("page.html")}));
+    if (at < 0) {
+        QVERIFY2(saved, qPrintable(err));
+        QVERIFY(!unstorable);
+        QCOMPARE(TestSupport::readAll(name), Win1252::encode(text));
+        return;
+    }
+    QVERIFY(!saved);
+    QVERIFY(unstorable);
+    QVERIFY(!err.isEmpty());
+    QCOMPARE(TestSupport::readAll(name), old);
 }
 
 void tst_SynEdit::modifiedFlag()

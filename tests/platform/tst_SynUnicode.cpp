@@ -17,6 +17,8 @@ private slots:
     void unstorableChars();
     void ansiEncodersAgree_data();
     void ansiEncodersAgree();
+    void ansiEncodingInPieces_data();
+    void ansiEncodingInPieces();
 };
 
 void tst_SynUnicode::detect_data()
@@ -143,6 +145,72 @@ void tst_SynUnicode::ansiEncodersAgree()
     QFETCH(QByteArray, bytes);
     QCOMPARE(Win1252::encode(text), bytes);
     QCOMPARE(Win1252::encodeUtf8(text.toUtf8()), bytes);
+}
+
+namespace {
+
+struct TPiecesCase
+{
+    QByteArray utf8;
+    int room = 0;     // bytes per piece
+    int stop = -1;    // UTF-8 bytes taken before the stop, -1: none
+    QByteArray bytes; // what was encoded
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(TPiecesCase)
+
+void tst_SynUnicode::ansiEncodingInPieces_data()
+{
+    QTest::addColumn<TPiecesCase>("c");
+    const QByteArray mixed = QStringLiteral("\u20ACa\u00E9\u20AC\u0178").toUtf8();
+    for (int room : {1, 2, 3, 64})
+        QTest::addRow("sequences at piece ends, room %d", room) << TPiecesCase{mixed, room, -1, "\x80" "a\xE9\x80\x9F"};
+    QTest::newRow("ascii runs longer than a word, room 7")
+        << TPiecesCase{QByteArray(41, 'x') + "\xC3\xA9" + QByteArray(19, 'y'), 7, -1,
+                       QByteArray(41, 'x') + "\xE9" + QByteArray(19, 'y')};
+    QTest::newRow("stops in front of a character without a byte")
+        << TPiecesCase{QStringLiteral("ab\u0151cd").toUtf8(), 64, 2, "ab"};
+    QTest::newRow("stops after a long run, in pieces")
+        << TPiecesCase{QByteArray(17, 'x') + QStringLiteral("\U0001F600").toUtf8(), 5, 17, QByteArray(17, 'x')};
+    QTest::newRow("stops at a byte that starts no sequence") << TPiecesCase{"ab\xFF" "cd", 64, 2, "ab"};
+    QTest::newRow("stops at a sequence cut off at the end") << TPiecesCase{"a\xE2\x82", 64, 1, "a"};
+    QTest::newRow("empty") << TPiecesCase{{}, 8, -1, {}};
+}
+
+void tst_SynUnicode::ansiEncodingInPieces()
+{
+    QFETCH(TPiecesCase, c);
+    const QByteArray &utf8 = c.utf8;
+    const int room = c.room;
+    QByteArray out;
+    QByteArray piece(room, '\0');
+    QByteArrayView rest(utf8);
+    int stoppedAt = -1;
+    while (!rest.isEmpty()) {
+        const Win1252::TEncoded r = Win1252::encodeUtf8Part(rest, piece.data(), room, Win1252::uStop);
+        QVERIFY(r.written <= room);
+        out += piece.left(r.written);
+        rest = rest.sliced(r.read);
+        if (r.unstorable) {
+            stoppedAt = int(utf8.size() - rest.size());
+            break;
+        }
+        QVERIFY(r.read > 0);
+    }
+    QCOMPARE(out, c.bytes);
+    QCOMPARE(stoppedAt, c.stop);
+    // With question marks the pieces give what the whole text gives.
+    QByteArray marked;
+    rest = QByteArrayView(utf8);
+    while (!rest.isEmpty()) {
+        const Win1252::TEncoded r = Win1252::encodeUtf8Part(rest, piece.data(), room, Win1252::uQuestionMark);
+        QVERIFY(!r.unstorable && r.read > 0);
+        marked += piece.left(r.written);
+        rest = rest.sliced(r.read);
+    }
+    QCOMPARE(marked, Win1252::encodeUtf8(utf8));
 }
 
 QTEST_GUILESS_MAIN(tst_SynUnicode)

@@ -50,7 +50,9 @@ QByteArray Pattern(qsizetype size, char first)
     out.reserve(size);
     int line = 0;
     while (out.size() < size) {
-        out += "old line " + QByteArray::number(line++) + ' ' + QByteArray(40, char(first + line % 26)) + "\r\n";
+        // Printable ASCII whatever the first letter: wraps from '~' to '!'.
+        const char letter = char(0x21 + (first - 0x21 + line % 26) % 94);
+        out += "old line " + QByteArray::number(line++) + ' ' + QByteArray(40, letter) + "\r\n";
     }
     out.truncate(size);
     return out;
