@@ -627,6 +627,52 @@ TDateTime TExtFtp::GetTimeStamp(const TFileList &list, const QString &FName, boo
     return t;
 }
 
+QHash<QString, TDateTime> TExtFtp::GetTimeStamps(const TFileList &list, const QStringList &FNames, bool AsGMT)
+{
+    QHash<QString, TDateTime> out;
+    QStringList ask, askNames;
+    const bool mlsd = UseMLIS && m_session->hasFeature(QStringLiteral("MLST"));
+    for (const QString &name : FNames) {
+        const int i = list.IndexOf(ModifyName(name));
+        if (i < 0) {
+            out.insert(name, 0);
+            continue;
+        }
+        const TFtpFileInfo *info = list.Objects(i);
+        const TDateTime t = AsGMT ? info->FModifiedDateGMT : info->FModifiedDate;
+        if (!m_session->features().isEmpty() && mlsd && t >= 1) {
+            out.insert(name, t);
+            continue;
+        }
+        ask << MakeQuotedPath(ModifyName(name));
+        askNames << name;
+    }
+    qsizetype done = 0;
+    if (m_groupedMdtm && ask.size() > 1 && m_session->hasFeature(QStringLiteral("MDTM"))) {
+        std::vector<QDateTime> times;
+        const Result r = m_session->mdtmGrouped(ask, times);
+        for (; done < ask.size(); ++done) {
+            const QDateTime &utc = times[size_t(done)];
+            if (!utc.isValid() && !r.ok())
+                break;
+            out.insert(askNames.at(done),
+                       !utc.isValid() ? 0 : AsGMT ? QDateTimeToDateTime(utc) : QDateTimeToDateTime(utc.toLocalTime()));
+        }
+        if (!r.ok()) {
+            storeError(r);
+            // Replies that never came: this server takes one command at a time.
+            if (r.cls == ecTimeout) {
+                m_groupedMdtm = false;
+                logLine(QStringLiteral("MDTM: one query at a time from now on"));
+                ReConnect(m_currentDir, false, false);
+            }
+        }
+    }
+    for (; done < ask.size(); ++done)
+        out.insert(askNames.at(done), GetModTime(ask.at(done), AsGMT));
+    return out;
+}
+
 int TExtFtp::ListedTimeDecides(const TFileList &list, const QString &FName, const QDateTime &utc, int skewSecs) const
 {
     const int i = list.IndexOf(ModifyName(FName));

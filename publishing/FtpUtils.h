@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -244,6 +245,9 @@ public:
     TDateTime GetModTime(const QString &AFileName, bool AsGMT);
     TDateTime GetTimeStamp(const TFileList &list, const QString &FName, bool AsGMT);
     TDateTime GetTimeStamp(const QString &FName, bool AsGMT) { return GetTimeStamp(m_list, FName, AsGMT); }
+    // GetTimeStamp for many names of one listing (the key is the name as given). Where FEAT
+    // names MDTM the queries go out in groups; a server that loses them is asked one by one.
+    QHash<QString, TDateTime> GetTimeStamps(const TFileList &list, const QStringList &FNames, bool AsGMT);
     // What the listed time alone says of a file that must not be older than `utc` less
     // skewSecs: 1 not older, -1 older, 0 only the exact time tells. A LIST time counts only
     // far from that limit, whatever the server's zone (UTC-12 to UTC+14) and unit.
@@ -321,6 +325,7 @@ private:
     std::atomic<bool> m_aborted{false};
     bool m_verifyConnection = false; // the running connect may ask OnConfirmCert
     bool m_certConfirmed = false;
+    bool m_groupedMdtm = true; // off once a server lost grouped queries
     QString m_dir, m_currentDir, m_changeDirResponse;
     QString m_fingerPrint, m_acceptedFingerprint;
     TCerticateInfo m_certInfo;

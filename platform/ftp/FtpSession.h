@@ -123,6 +123,10 @@ public:
     Result dele(const QString &name) { return command(QStringLiteral("DELE"), name, {2}); }
     Result rename(const QString &from, const QString &to);
     Result mdtm(const QString &name, QDateTime &utc);
+    // MDTM for many names, sent in groups without waiting for each reply, the replies read
+    // in order. times[i] stays invalid where the server gave no time; a broken connection
+    // ends it with the failure.
+    Result mdtmGrouped(const QStringList &names, std::vector<QDateTime> &times);
     // MFMT when offered, else "MDTM time name".
     Result setModTime(const QString &name, const QDateTime &utc);
     Result size(const QString &name, qint64 &bytes);
@@ -134,6 +138,7 @@ private:
     Result fromTransport(const TransportStatus &st) const;
     Result send(const QString &verb, const QString &argument);
     Result readReply(Reply &reply, int timeoutMs = -1);
+    Result readFinalReply(Reply &reply, std::initializer_list<int> expected);
     static bool accepts(int code, std::initializer_list<int> expected);
     Result login();
     Result loginStep(const QString &verb, const QString &arg, bool &done);

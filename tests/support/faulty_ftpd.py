@@ -22,6 +22,8 @@
 #   refuseListArgs  LIST with an argument is answered "501 Invalid argument"
 #   listArgIsName   LIST with an argument lists that name: nothing, with "226"
 #   mlsd            FEAT lists MLST and MLSD works
+#   listZoneMinutes LIST shows times this many minutes ahead of UTC (the server's zone)
+#   dropPipelined   of the lines that arrive together only the first is read, the rest is lost
 import calendar, json, os, socket, ssl, stat, struct, sys, threading, time
 
 cfg = json.loads(sys.argv[1]) if len(sys.argv) > 1 else {}
@@ -54,7 +56,7 @@ def reset(sock):
 
 def list_line(name, st):
     mode = ("d" if stat.S_ISDIR(st.st_mode) else "-") + "rw-r--r--"
-    t = time.gmtime(st.st_mtime)
+    t = time.gmtime(st.st_mtime + 60 * int(cfg.get("listZoneMinutes", 0)))
     if abs(time.time() - st.st_mtime) < 180 * 86400:
         when = time.strftime("%b %d %H:%M", t)
     else:
@@ -125,7 +127,7 @@ class Session:
             return
         self.send("220 faulty test server")
         while True:
-            raw = self.rfile.readline()
+            raw = self.read_alone() if cfg.get("dropPipelined") else self.rfile.readline()
             if not raw:
                 break
             line = raw.decode("utf-8", "replace").rstrip("\r\n")
@@ -152,6 +154,15 @@ class Session:
             self.conn.close()
         except OSError:
             pass
+
+    def read_alone(self):
+        buf = b""
+        while b"\n" not in buf:
+            chunk = self.conn.recv(4096)
+            if not chunk:
+                return b""
+            buf += chunk
+        return buf[: buf.index(b"\n") + 1]
 
     def huge(self, h):
         n = int(h.get("count", 1 << 20))
