@@ -619,7 +619,11 @@ bool TTransferDriver::remoteIsCurrent(const TFileList &files, const QString &nam
         return listed > 0;
     const auto k = known.constFind(name);
     const TDateTime remote = k != known.cend() ? *k : ftp->GetTimeStamp(files, name, true);
-    return remote > 1 && remote >= QDateTimeToDateTime(modifiedUtc) - 5.0 / 86400.0;
+    if (remote <= 1)
+        return false;
+    // in whole milliseconds: fractions of a day put "exactly 5 s older" on either side
+    const QDateTime remoteUtc = DateTimeToQDateTime(remote, Qt::UTC);
+    return remoteUtc.isValid() && remoteUtc.toMSecsSinceEpoch() >= modifiedUtc.toMSecsSinceEpoch() - 5000;
 }
 
 bool TTransferDriver::SyncFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool useFilter,

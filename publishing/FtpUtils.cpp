@@ -658,15 +658,8 @@ QHash<QString, TDateTime> TExtFtp::GetTimeStamps(const TFileList &list, const QS
             out.insert(askNames.at(done),
                        !utc.isValid() ? 0 : AsGMT ? QDateTimeToDateTime(utc) : QDateTimeToDateTime(utc.toLocalTime()));
         }
-        if (!r.ok()) {
-            storeError(r);
-            // Replies that never came: this server takes one command at a time.
-            if (r.cls == ecTimeout) {
-                m_groupedMdtm = false;
-                logLine(QStringLiteral("MDTM: one query at a time from now on"));
-                ReConnect(m_currentDir, false, false);
-            }
-        }
+        if (!r.ok())
+            groupsAllowed(r);
     }
     for (; done < ask.size(); ++done)
         out.insert(askNames.at(done), GetModTime(ask.at(done), AsGMT));
@@ -739,14 +732,52 @@ bool TExtFtp::SetTimeStampFromFile(const QString &ASourceFile, const QString &FN
     return SetTimeStampUtc(FName, QFileInfo(MakeLongPath(ASourceFile)).lastModified().toUTC(), CheckTime);
 }
 
-bool TExtFtp::SetTimeStampUtc(const QString &FName, QDateTime utc, bool CheckTime)
+QDateTime TExtFtp::stampToSend(QDateTime utc, bool CheckTime) const
 {
     if (!utc.isValid() || utc.toSecsSinceEpoch() <= 0)
-        return false; // an unknown time is not sent
+        return {}; // an unknown time is not sent
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (CheckTime && utc > now.addDays(1))
         utc = now;
-    utc = utc.addSecs(qint64(TimeOffset) * 60);
+    return utc.addSecs(qint64(TimeOffset) * 60);
+}
+
+void TExtFtp::SetTimeStampsUtc(const std::vector<std::pair<QString, QDateTime>> &files, bool CheckTime)
+{
+    std::vector<std::pair<QString, QDateTime>> send;
+    for (const auto &[name, utc] : files) {
+        const QDateTime t = stampToSend(utc, CheckTime);
+        if (t.isValid())
+            send.emplace_back(MakeQuotedPath(ModifyName(name)), t);
+    }
+    if (send.empty())
+        return;
+    if (m_groupedMdtm && send.size() > 1 && m_session->hasFeature(QStringLiteral("MDTM"))) {
+        const Result r = m_session->setModTimesGrouped(send);
+        if (r.ok() || groupsAllowed(r))
+            return; // a broken connection: the times stay the server's
+    }
+    for (const auto &[name, utc] : send)
+        storeError(m_session->setModTime(name, utc));
+}
+
+bool TExtFtp::groupsAllowed(const Result &r)
+{
+    storeError(r);
+    if (r.cls != ecTimeout)
+        return true;
+    // Replies that never came: this server takes one command at a time.
+    m_groupedMdtm = false;
+    logLine(QStringLiteral("One command at a time from now on"));
+    ReConnect(m_currentDir, false, false);
+    return false;
+}
+
+bool TExtFtp::SetTimeStampUtc(const QString &FName, QDateTime utc, bool CheckTime)
+{
+    utc = stampToSend(utc, CheckTime);
+    if (!utc.isValid())
+        return false;
     const Result r = m_session->setModTime(MakeQuotedPath(ModifyName(FName)), utc);
     storeError(r);
     return r.ok();

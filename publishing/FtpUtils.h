@@ -260,6 +260,8 @@ public:
     bool SetTimeStampFromFile(const QString &ASourceFile, const QString &FName, bool CheckTime);
     // The same with the file's modification time already known (UTC).
     bool SetTimeStampUtc(const QString &FName, QDateTime utc, bool CheckTime);
+    // The same for many files (name, UTC time), in groups as GetTimeStamps.
+    void SetTimeStampsUtc(const std::vector<std::pair<QString, QDateTime>> &files, bool CheckTime);
 
     // --- folders
     bool ReadCurrentDir(QString &Dir);
@@ -307,6 +309,9 @@ private:
     Ftp::ConnectParams connectParams() const;
     void pause(int ms) const;
     void removePartialUpload(const QString &remoteName);
+    QDateTime stampToSend(QDateTime utc, bool CheckTime) const;
+    // Grouped commands may go to this server; after a loss, false and a new connection.
+    bool groupsAllowed(const Ftp::Result &r);
     bool retryAllowed(int attempt, qint64 startMs) const;
     bool depthExceeded(int depth, const QString &DName);
     bool deleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled,

@@ -410,21 +410,21 @@ Result Session::mdtm(const QString &name, QDateTime &utc)
     return r;
 }
 
-Result Session::mdtmGrouped(const QStringList &names, std::vector<QDateTime> &times)
+Result Session::grouped(const QString &verb, const QStringList &arguments, std::initializer_list<int> expected,
+                        const std::function<void(qsizetype, const Reply &)> &take)
 {
-    times.assign(size_t(names.size()), QDateTime());
     qsizetype next = 0;
-    while (next < names.size()) {
+    while (next < arguments.size()) {
         if (m_state == ssDisconnected || !m_control.isOpen())
             return Result::fail(ecConnection, QStringLiteral("Not connected"));
         // A group stays far below any socket buffer, so neither side waits on the other.
         QByteArray out;
         std::vector<qsizetype> sent;
-        for (; next < names.size() && int(sent.size()) < kMaxGroup && out.size() < kMaxGroupBytes; ++next) {
-            const auto bytes = formatCommand(QStringLiteral("MDTM"), names.at(next), m_utf8);
+        for (; next < arguments.size() && int(sent.size()) < kMaxGroup && out.size() < kMaxGroupBytes; ++next) {
+            const auto bytes = formatCommand(verb, arguments.at(next), m_utf8);
             if (!bytes)
                 continue; // a name with a line break is never sent
-            logLine(QStringLiteral("> MDTM ") + names.at(next));
+            logLine(QStringLiteral("> ") + maskForLog(verb, arguments.at(next)));
             out += *bytes;
             sent.push_back(next);
         }
@@ -437,14 +437,32 @@ Result Session::mdtmGrouped(const QStringList &names, std::vector<QDateTime> &ti
         }
         for (const qsizetype i : sent) {
             Reply reply;
-            if (Result r = readFinalReply(reply, {213}); !r.ok())
+            if (Result r = readFinalReply(reply, expected); !r.ok())
                 return r;
-            if (reply.code == 213)
-                if (const auto t = parseMdtm(reply.firstLine()))
-                    times[size_t(i)] = *t;
+            take(i, reply);
         }
     }
     return {};
+}
+
+Result Session::mdtmGrouped(const QStringList &names, std::vector<QDateTime> &times)
+{
+    times.assign(size_t(names.size()), QDateTime());
+    return grouped(QStringLiteral("MDTM"), names, {213}, [&](qsizetype i, const Reply &reply) {
+        if (reply.code == 213)
+            if (const auto t = parseMdtm(reply.firstLine()))
+                times[size_t(i)] = *t;
+    });
+}
+
+Result Session::setModTimesGrouped(const std::vector<std::pair<QString, QDateTime>> &files)
+{
+    const bool mfmt = hasFeature(QStringLiteral("MFMT"));
+    QStringList arguments;
+    for (const auto &[name, utc] : files)
+        arguments << formatMdtm(utc) + u' ' + name; // a name with a line break is not sent
+    return grouped(mfmt ? QStringLiteral("MFMT") : QStringLiteral("MDTM"), arguments, {213, 2},
+                   [](qsizetype, const Reply &) {});
 }
 
 Result Session::setModTime(const QString &name, const QDateTime &utc)

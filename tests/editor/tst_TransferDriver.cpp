@@ -1159,8 +1159,12 @@ void tst_TransferDriver::ftpExactTimesAskedTogether()
     QCOMPARE(m_summaries.last(), qMakePair(0, int(expected.size())));
     QStringList sent;
     for (const auto &[name, offset] : offsets)
-        if (TestSupport::readAll(m_remoteRoot + "/" + name) == "local!")
+        if (TestSupport::readAll(m_remoteRoot + "/" + name) == "local!") {
             sent << name;
+            // and got the local file's time (vsftpd's user may not set it on the test's files)
+            if (server != 0)
+                QCOMPARE(QFileInfo(m_remoteRoot + "/" + name).lastModified().toUTC(), t);
+        }
     QCOMPARE(sent, expected);
     if (auto *faulty = dynamic_cast<Faulty *>(m_server.get())) {
         const QStringList cmds = faulty->commands();
