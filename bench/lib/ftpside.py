@@ -141,19 +141,19 @@ class Wire:
     def __init__(self, work, port):
         self.path = os.path.join(work, 'wire.pcap')
         self.port = port
-        self.proc = subprocess.Popen(['tcpdump', '-i', 'lo', '-n', '-U', '-B', '16384', '-w', self.path,
+        self.proc = subprocess.Popen(['tcpdump', '-i', 'lo', '-n', '-U', '--immediate-mode', '-s', '96', '-B', '16384', '-w', self.path,
                                       'tcp port %d' % port], stderr=subprocess.PIPE, text=True)
         line = self.proc.stderr.readline()  # "listening on lo ..." once it captures
         if 'listening' not in line:
             raise RuntimeError('tcpdump: ' + line.strip())
 
     def span(self):
-        """Seconds from the first SYN to the last reply, or None."""
+        """(seconds from the first SYN to the last reply, or None; why not)."""
         time.sleep(0.05)  # the last packets reach the capture file
         self.proc.send_signal(signal.SIGINT)
         err = self.proc.communicate()[1]
         if not re.search(r'^0 packets dropped by kernel', err, re.M):
-            return None
+            return None, 'the capture lost packets: ' + ' '.join(err.split()[-12:])
         out = subprocess.run(['tcpdump', '-r', self.path, '-tt', '-n'], capture_output=True, text=True).stdout
         first = last = None
         server = '127.0.0.1.%d' % self.port
@@ -165,7 +165,9 @@ class Wire:
                 first = float(f[0])
             if first is not None and f[2] == server and not line.endswith('length 0'):
                 last = float(f[0])
-        return last - first if first is not None and last is not None else None
+        if first is None or last is None:
+            return None, 'no connect or no reply on the wire'
+        return last - first, ''
 
 
 def run_timed(work, server, argv):
@@ -176,11 +178,14 @@ def run_timed(work, server, argv):
         out, err, rc = r.stdout, r.stderr, r.returncode
     except subprocess.TimeoutExpired:
         out, err, rc = '', 'timed out', -1
-    secs = wire.span()
+    finally:
+        if wire.proc.poll() is not None or sys.exc_info()[0] is not None:
+            wire.proc.kill()
+    secs, why = wire.span()
     if rc != 0:
         return None, out, 'exit %d: %s' % (rc, err.strip()[-300:])
     if secs is None:
-        return None, out, 'no span on the wire'
+        return None, out, why
     return secs, out, ''
 
 
@@ -393,6 +398,7 @@ def main(mode, build, pairs):
     if not os.access(bench, os.X_OK):
         print('missing %s (make bench builds it)' % bench)
         return 1
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # the servers are stopped on the way out
     work = tempfile.mkdtemp(prefix='%s-bench.' % mode)
     try:
         print('(times on the wire: first SYN to the last reply of the control connection; %d pairs)' % pairs)
