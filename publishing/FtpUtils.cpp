@@ -1192,9 +1192,10 @@ int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
             storeError(r);
             code = ftpSocketError;
             retry = true;
-        } else if (r.cls == ecProtocol && r.code >= 400 && r.code != 425 && r.code < 500) {
+        } else if (r.cls == ecProtocol && r.code >= 400 && r.code < 500) {
+            // transient, "425" too: no data has moved yet
             storeError(r);
-            code = ftpUploadFailed;
+            code = r.code == 425 ? ftpCannotOpenData : ftpUploadFailed;
             retry = true;
         } else {
             storeError(r);

@@ -24,6 +24,9 @@
 #   mlsd            FEAT lists MLST and MLSD works
 #   listZoneMinutes LIST shows times this many minutes ahead of UTC (the server's zone)
 #   dropPipelined   of the lines that arrive together only the first is read, the rest is lost
+#   refuseData      {"times": n, "how": "reply" | "refuse"}: the first n data connections fail:
+#                   STOR, RETR or LIST is answered "425" ("reply"), or PASV names a port where
+#                   nothing listens ("refuse")
 import calendar, json, os, socket, ssl, stat, struct, sys, threading, time
 
 cfg = json.loads(sys.argv[1]) if len(sys.argv) > 1 else {}
@@ -31,6 +34,7 @@ root = os.path.realpath(cfg.get("root", os.getcwd()))
 down_flag = os.path.join(os.path.dirname(root), "down")
 log_lock = threading.Lock()
 drops_left = [int(cfg.get("dropStor", {}).get("times", 0))]
+refusals_left = [int(cfg.get("refuseData", {}).get("times", 0))]
 tls_ctx = None
 if cfg.get("cert"):
     tls_ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -103,6 +107,12 @@ class Session:
     def open_data(self):
         if not self.pasv:
             self.send("425 Use PASV first")
+            return None
+        if cfg.get("refuseData", {}).get("how") == "reply" and refusals_left[0] > 0:
+            refusals_left[0] -= 1
+            self.pasv.close()
+            self.pasv = None
+            self.send("425 Failed to establish connection.")
             return None
         self.pasv.settimeout(10)
         try:
@@ -339,6 +349,10 @@ class Session:
         self.pasv.bind(("127.0.0.1", 0))
         self.pasv.listen(1)
         p = self.pasv.getsockname()[1]
+        if cfg.get("refuseData", {}).get("how") == "refuse" and refusals_left[0] > 0:
+            refusals_left[0] -= 1
+            self.pasv.close()  # a port where nothing listens
+            self.pasv = None
         self.send("227 Entering Passive Mode (127,0,0,1,%d,%d)." % (p // 256, p % 256))
 
     def do_EPSV(self, arg):
