@@ -7,6 +7,7 @@ Each pair runs the programs in alternating order on a fresh server; a figure is 
 of the pair ratios, and a pair counts only when both programs did the same work: the files
 arrived with their sizes (first run), or the server's tree stayed as it was (nothing changed).
 """
+import json
 import os
 import random
 import re
@@ -122,7 +123,6 @@ class Faulty:
         opts = {'root': self.root, 'failDelayMs': 100}
         if tls:
             opts['cert'], opts['key'] = make_certificate(work)
-        import json
         self.proc = subprocess.Popen([sys.executable, FAULTY, json.dumps(opts)], stdout=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline()
         if not line.startswith('PORT '):
@@ -178,9 +178,9 @@ def run_timed(work, server, argv):
         out, err, rc = r.stdout, r.stderr, r.returncode
     except subprocess.TimeoutExpired:
         out, err, rc = '', 'timed out', -1
-    finally:
-        if wire.proc.poll() is not None or sys.exc_info()[0] is not None:
-            wire.proc.kill()
+    except BaseException:
+        wire.proc.kill()  # no capture left behind
+        raise
     secs, why = wire.span()
     if rc != 0:
         return None, out, 'exit %d: %s' % (rc, err.strip()[-300:])
