@@ -398,6 +398,7 @@ def main(mode, build, pairs):
     if not os.access(bench, os.X_OK):
         print('missing %s (make bench builds it)' % bench)
         return 1
+    sys.stdout.reconfigure(line_buffering=True)  # each pair shows as it ends
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # the servers are stopped on the way out
     work = tempfile.mkdtemp(prefix='%s-bench.' % mode)
     try:
