@@ -556,7 +556,23 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
             sizes.clear();
             times.clear();
         };
-        for (const QFileInfo &fi : ListLocalFiles(srcDir, true)) {
+        const QFileInfoList localFiles = ListLocalFiles(srcDir, true);
+        // The exact times the listing leaves open, asked together.
+        QStringList undecided;
+        if (!overwrite && listed)
+            for (const QFileInfo &fi : localFiles) {
+                const QString name = fi.fileName();
+                if (isTemplateName(name) || !TransferMaskMatches(mask, name) || name.startsWith(QLatin1Char('~')) ||
+                    !acceptedByFilter(name, useFilter) || failed.contains(RelativePath(m_htmPath, fi.filePath())) ||
+                    files.IndexOf(ftp->ModifyName(name)) < 0 ||
+                    ftp->GetSize(files, name) != fi.size() ||
+                    ftp->ListedTimeDecides(files, name, fi.lastModified().toUTC(), 5) != 0)
+                    continue;
+                undecided << name;
+            }
+        const QHash<QString, TDateTime> remoteTimes =
+            undecided.isEmpty() ? QHash<QString, TDateTime>() : ftp->GetTimeStamps(files, undecided, true);
+        for (const QFileInfo &fi : localFiles) {
             if (isTemplateName(fi.fileName()))
                 sendJobs();
             if (!ok || stopped())
@@ -573,7 +589,8 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
             const QString failedKey = RelativePath(m_htmPath, localFile);
             // A piece left by a broken upload is newer than its source: only the size or
             // the memory of the failure tells it apart.
-            if (!overwrite && !failed.contains(failedKey) && remoteIsCurrent(files, name, local.size(), modified))
+            if (!overwrite && !failed.contains(failedKey) &&
+                remoteIsCurrent(files, name, local.size(), modified, remoteTimes))
                 continue;
             jobs.push_back({localFile, name, modified});
             displays << display;
@@ -591,7 +608,7 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
 }
 
 bool TTransferDriver::remoteIsCurrent(const TFileList &files, const QString &name, qint64 size,
-                                      const QDateTime &modifiedUtc)
+                                      const QDateTime &modifiedUtc, const QHash<QString, TDateTime> &known)
 {
     TExtFtp *ftp = m_env.Ftp;
     if (files.IndexOf(ftp->ModifyName(name)) < 0 || ftp->GetSize(files, name) != size)
@@ -600,8 +617,13 @@ bool TTransferDriver::remoteIsCurrent(const TFileList &files, const QString &nam
     const int listed = ftp->ListedTimeDecides(files, name, modifiedUtc, 5);
     if (listed != 0)
         return listed > 0;
-    const TDateTime remote = ftp->GetTimeStamp(files, name, true);
-    return remote > 1 && remote >= QDateTimeToDateTime(modifiedUtc) - 5.0 / 86400.0;
+    const auto k = known.constFind(name);
+    const TDateTime remote = k != known.cend() ? *k : ftp->GetTimeStamp(files, name, true);
+    if (remote <= 1)
+        return false;
+    // in whole milliseconds: fractions of a day put "exactly 5 s older" on either side
+    const QDateTime remoteUtc = DateTimeToQDateTime(remote, Qt::UTC);
+    return remoteUtc.isValid() && remoteUtc.toMSecsSinceEpoch() >= modifiedUtc.toMSecsSinceEpoch() - 5000;
 }
 
 bool TTransferDriver::SyncFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool useFilter,

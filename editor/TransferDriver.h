@@ -1,8 +1,10 @@
 #pragma once
 
+#include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
 
 #include <QObject>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -108,8 +110,10 @@ private:
     // knownMissing: the parent's listing shows no such folder, so it is made without a CWD first.
     bool CopyFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool overwrite, bool useFilter,
                     bool recurse, const QString &mask, bool knownMissing = false);
-    // The listed file has the size and is not older than the file's UTC time.
-    bool remoteIsCurrent(const TFileList &files, const QString &name, qint64 size, const QDateTime &modifiedUtc);
+    // The listed file has the size and is not older than the file's UTC time; `known` holds
+    // remote times already asked for, by name.
+    bool remoteIsCurrent(const TFileList &files, const QString &name, qint64 size, const QDateTime &modifiedUtc,
+                         const QHash<QString, TDateTime> &known = {});
     bool SyncFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool useFilter, bool recurse,
                     const QString &mask);
     void ClearLocalDir(const QString &root, const QString &subDir, int &count, bool delFiles);

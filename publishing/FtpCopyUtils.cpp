@@ -192,6 +192,7 @@ void TCopyThread::run()
             break;
         }
     }
+    JobsDone();
     FinishThread(result);
 }
 
@@ -427,7 +428,15 @@ void TWriteFtpThread::StartJob() { FFtp->SetValidDirectoryListing(false); }
 void TWriteFtpThread::JobDone(const TJob &job)
 {
     if (job.ModifiedUtc.isValid())
-        FFtp->SetTimeStampUtc(DestName, job.ModifiedUtc, true);
+        m_times.emplace_back(DestName, job.ModifiedUtc);
+    if (m_times.size() >= TimesPerGroup)
+        JobsDone();
+}
+
+void TWriteFtpThread::JobsDone()
+{
+    FFtp->SetTimeStampsUtc(m_times, true);
+    m_times.clear();
 }
 
 QString TWriteFtpThread::FailureCause() const

@@ -81,6 +81,8 @@ protected:
     // succeeded, and the cause of a failure.
     virtual void StartJob() {}
     virtual void JobDone(const TJob &) {}
+    // After the list, whether it ended early or not.
+    virtual void JobsDone() {}
     virtual QString FailureCause() const { return m_sysErrMsg; }
     void FinishThread(int code);
     // On the GUI thread, in order, all before Done. A count (count >= 0) lets the work go on
@@ -158,12 +160,15 @@ public:
     qint64 FileSize() const { return m_fileSize; }
     // Copies above this size are compared through a temporary file.
     static constexpr qint64 MemoryCompareLimit = 52428800;
+    // Uploaded files whose times are set together.
+    static constexpr size_t TimesPerGroup = 128;
 
 protected:
     int Execute() override;
     void StartJob() override;
-    // Gives the uploaded file its time stamp.
+    // The uploaded files get their time stamps, a group at a time.
     void JobDone(const TJob &job) override;
+    void JobsDone() override;
     QString FailureCause() const override;
 
 private:
@@ -173,4 +178,5 @@ private:
     TExtFtp *FFtp; // not owned
     QString FDestDir;
     qint64 m_fileSize = 0;
+    std::vector<std::pair<QString, QDateTime>> m_times; // still to be set
 };

@@ -710,6 +710,45 @@ TDateTime TExtFtp::GetTimeStamp(const TFileList &list, const QString &FName, boo
     return t;
 }
 
+QHash<QString, TDateTime> TExtFtp::GetTimeStamps(const TFileList &list, const QStringList &FNames, bool AsGMT)
+{
+    QHash<QString, TDateTime> out;
+    QStringList ask, askNames;
+    const bool mlsd = UseMLIS && m_session->hasFeature(QStringLiteral("MLST"));
+    for (const QString &name : FNames) {
+        const int i = list.IndexOf(ModifyName(name));
+        if (i < 0) {
+            out.insert(name, 0);
+            continue;
+        }
+        const TFtpFileInfo *info = list.Objects(i);
+        const TDateTime t = AsGMT ? info->FModifiedDateGMT : info->FModifiedDate;
+        if (!m_session->features().isEmpty() && mlsd && t >= 1) {
+            out.insert(name, t);
+            continue;
+        }
+        ask << MakeQuotedPath(ModifyName(name));
+        askNames << name;
+    }
+    qsizetype done = 0;
+    if (m_groupedMdtm && ask.size() > 1 && m_session->hasFeature(QStringLiteral("MDTM"))) {
+        std::vector<QDateTime> times;
+        const Result r = m_session->mdtmGrouped(ask, times);
+        for (; done < ask.size(); ++done) {
+            const QDateTime &utc = times[size_t(done)];
+            if (!utc.isValid() && !r.ok())
+                break;
+            out.insert(askNames.at(done),
+                       !utc.isValid() ? 0 : AsGMT ? QDateTimeToDateTime(utc) : QDateTimeToDateTime(utc.toLocalTime()));
+        }
+        if (!r.ok())
+            groupsAllowed(r);
+    }
+    for (; done < ask.size(); ++done)
+        out.insert(askNames.at(done), GetModTime(ask.at(done), AsGMT));
+    return out;
+}
+
 int TExtFtp::ListedTimeDecides(const TFileList &list, const QString &FName, const QDateTime &utc, int skewSecs) const
 {
     const int i = list.IndexOf(ModifyName(FName));
@@ -776,14 +815,52 @@ bool TExtFtp::SetTimeStampFromFile(const QString &ASourceFile, const QString &FN
     return SetTimeStampUtc(FName, QFileInfo(MakeLongPath(ASourceFile)).lastModified().toUTC(), CheckTime);
 }
 
-bool TExtFtp::SetTimeStampUtc(const QString &FName, QDateTime utc, bool CheckTime)
+QDateTime TExtFtp::stampToSend(QDateTime utc, bool CheckTime) const
 {
     if (!utc.isValid() || utc.toSecsSinceEpoch() <= 0)
-        return false; // an unknown time is not sent
+        return {}; // an unknown time is not sent
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (CheckTime && utc > now.addDays(1))
         utc = now;
-    utc = utc.addSecs(qint64(TimeOffset) * 60);
+    return utc.addSecs(qint64(TimeOffset) * 60);
+}
+
+void TExtFtp::SetTimeStampsUtc(const std::vector<std::pair<QString, QDateTime>> &files, bool CheckTime)
+{
+    std::vector<std::pair<QString, QDateTime>> send;
+    for (const auto &[name, utc] : files) {
+        const QDateTime t = stampToSend(utc, CheckTime);
+        if (t.isValid())
+            send.emplace_back(MakeQuotedPath(ModifyName(name)), t);
+    }
+    if (send.empty())
+        return;
+    if (m_groupedMdtm && send.size() > 1 && m_session->hasFeature(QStringLiteral("MDTM"))) {
+        const Result r = m_session->setModTimesGrouped(send);
+        if (r.ok() || groupsAllowed(r))
+            return; // a broken connection: the times stay the server's
+    }
+    for (const auto &[name, utc] : send)
+        storeError(m_session->setModTime(name, utc));
+}
+
+bool TExtFtp::groupsAllowed(const Result &r)
+{
+    storeError(r);
+    if (r.cls != ecTimeout)
+        return true;
+    // Replies that never came: this server takes one command at a time.
+    m_groupedMdtm = false;
+    logLine(QStringLiteral("One command at a time from now on"));
+    ReConnect(m_currentDir, false, false);
+    return false;
+}
+
+bool TExtFtp::SetTimeStampUtc(const QString &FName, QDateTime utc, bool CheckTime)
+{
+    utc = stampToSend(utc, CheckTime);
+    if (!utc.isValid())
+        return false;
     const Result r = m_session->setModTime(MakeQuotedPath(ModifyName(FName)), utc);
     storeError(r);
     return r.ok();
@@ -1198,9 +1275,10 @@ int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
             storeError(r);
             code = ftpSocketError;
             retry = true;
-        } else if (r.cls == ecProtocol && r.code >= 400 && r.code != 425 && r.code < 500) {
+        } else if (r.cls == ecProtocol && r.code >= 400 && r.code < 500) {
+            // transient, "425" too: no data has moved yet
             storeError(r);
-            code = ftpUploadFailed;
+            code = r.code == 425 ? ftpCannotOpenData : ftpUploadFailed;
             retry = true;
         } else {
             storeError(r);

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -250,6 +251,9 @@ public:
     TDateTime GetModTime(const QString &AFileName, bool AsGMT);
     TDateTime GetTimeStamp(const TFileList &list, const QString &FName, bool AsGMT);
     TDateTime GetTimeStamp(const QString &FName, bool AsGMT) { return GetTimeStamp(m_list, FName, AsGMT); }
+    // GetTimeStamp for many names of one listing (the key is the name as given). Where FEAT
+    // names MDTM the queries go out in groups; a server that loses them is asked one by one.
+    QHash<QString, TDateTime> GetTimeStamps(const TFileList &list, const QStringList &FNames, bool AsGMT);
     // What the listed time alone says of a file that must not be older than `utc` less
     // skewSecs: 1 not older, -1 older, 0 only the exact time tells. A LIST time counts only
     // far from that limit, whatever the server's zone (UTC-12 to UTC+14) and unit.
@@ -262,6 +266,8 @@ public:
     bool SetTimeStampFromFile(const QString &ASourceFile, const QString &FName, bool CheckTime);
     // The same with the file's modification time already known (UTC).
     bool SetTimeStampUtc(const QString &FName, QDateTime utc, bool CheckTime);
+    // The same for many files (name, UTC time), in groups as GetTimeStamps.
+    void SetTimeStampsUtc(const std::vector<std::pair<QString, QDateTime>> &files, bool CheckTime);
 
     // --- folders
     bool ReadCurrentDir(QString &Dir);
@@ -309,6 +315,9 @@ private:
     Ftp::ConnectParams connectParams() const;
     void pause(int ms) const;
     void removePartialUpload(const QString &remoteName);
+    QDateTime stampToSend(QDateTime utc, bool CheckTime) const;
+    // Grouped commands may go to this server; after a loss, false and a new connection.
+    bool groupsAllowed(const Ftp::Result &r);
     bool retryAllowed(int attempt, qint64 startMs) const;
     bool depthExceeded(int depth, const QString &DName);
     bool deleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled,
@@ -331,6 +340,7 @@ private:
     std::atomic<bool> m_aborted{false};
     bool m_verifyConnection = false; // the running connect may ask OnConfirmCert
     bool m_certConfirmed = false;
+    bool m_groupedMdtm = true; // off once a server lost grouped queries
     QString m_dir, m_currentDir, m_changeDirResponse;
     QString m_fingerPrint, m_acceptedFingerprint;
     TCerticateInfo m_certInfo;

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""Quelto beside Geany under one X server, timed alike by xwatch.py.
+"""Quelto beside Geany under one X server, timed alike by xwatch.py; and our FTP client
+beside lftp and curl on local servers, timed alike on the wire (ftpside.py).
 
   sidebyside.py start|editor QUELTO-BINARY WORKDIR [pairs]
+  sidebyside.py publish|publish-slow|ftp BUILD-FOLDER [pairs]
 
 Each pair runs both programs, in alternating order, each with a fresh settings folder, a
 fresh copy of the document and a session bus of its own; the editor pairs add a run of
@@ -84,6 +86,10 @@ def figure(name, q, g, goal, unit='s', scale=1.0):
 
 
 def main():
+    if sys.argv[1] in ('publish', 'publish-slow', 'ftp'):
+        sys.path.insert(0, HERE)
+        import ftpside
+        sys.exit(ftpside.main(sys.argv[1], sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 5))
     mode, binary, work = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
     pairs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
     if mode == 'start':

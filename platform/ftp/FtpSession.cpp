@@ -15,6 +15,8 @@ constexpr int kKeepIntervalMs = 10000;
 constexpr qsizetype kMaxReplyLine = 16 * 1024;
 constexpr qsizetype kMaxListing = 256 * 1024 * 1024;
 constexpr int kMaxPreliminary = 4;
+constexpr int kMaxGroup = 128;
+constexpr qsizetype kMaxGroupBytes = 8 * 1024;
 
 QString replyText(const Reply &r) { return QString::number(r.code) + u' ' + r.firstLine(); }
 } // namespace
@@ -146,7 +148,17 @@ Result Session::command(const QString &verb, const QString &argument, std::initi
     if (!r.ok())
         return r;
     Reply reply;
-    r = readReply(reply);
+    r = readFinalReply(reply, expected);
+    if (!r.ok())
+        return r;
+    if (!accepts(reply.code, expected))
+        return Result::fail(ecProtocol, replyText(reply), reply.code);
+    return Result{ecNone, reply.code, {}};
+}
+
+Result Session::readFinalReply(Reply &reply, std::initializer_list<int> expected)
+{
+    Result r = readReply(reply);
     // A 1yz to a command that opens no data connection: the real answer follows. Read past
     // it so the replies stay in step; a server that keeps sending them is dropped.
     for (int skipped = 0; r.ok() && reply.code / 100 == 1 && !accepts(reply.code, expected); ++skipped) {
@@ -156,11 +168,7 @@ Result Session::command(const QString &verb, const QString &argument, std::initi
         }
         r = readReply(reply);
     }
-    if (!r.ok())
-        return r;
-    if (!accepts(reply.code, expected))
-        return Result::fail(ecProtocol, replyText(reply), reply.code);
-    return Result{ecNone, reply.code, {}};
+    return r;
 }
 
 Result Session::secureControl()
@@ -400,6 +408,61 @@ Result Session::mdtm(const QString &name, QDateTime &utc)
         return Result::fail(ecProtocol, QStringLiteral("Unexpected MDTM reply: ") + replyText(m_lastReply), 213);
     utc = *t;
     return r;
+}
+
+Result Session::grouped(const QString &verb, const QStringList &arguments, std::initializer_list<int> expected,
+                        const std::function<void(qsizetype, const Reply &)> &take)
+{
+    qsizetype next = 0;
+    while (next < arguments.size()) {
+        if (m_state == ssDisconnected || !m_control.isOpen())
+            return Result::fail(ecConnection, QStringLiteral("Not connected"));
+        // A group stays far below any socket buffer, so neither side waits on the other.
+        QByteArray out;
+        std::vector<qsizetype> sent;
+        for (; next < arguments.size() && int(sent.size()) < kMaxGroup && out.size() < kMaxGroupBytes; ++next) {
+            const auto bytes = formatCommand(verb, arguments.at(next), m_utf8);
+            if (!bytes)
+                continue; // a name with a line break is never sent
+            logLine(QStringLiteral("> ") + maskForLog(verb, arguments.at(next)));
+            out += *bytes;
+            sent.push_back(next);
+        }
+        if (sent.empty())
+            continue;
+        const TransportStatus st = m_control.write(out, m_params.readTimeoutMs);
+        if (!st.ok()) {
+            disconnect(false);
+            return fromTransport(st);
+        }
+        for (const qsizetype i : sent) {
+            Reply reply;
+            if (Result r = readFinalReply(reply, expected); !r.ok())
+                return r;
+            take(i, reply);
+        }
+    }
+    return {};
+}
+
+Result Session::mdtmGrouped(const QStringList &names, std::vector<QDateTime> &times)
+{
+    times.assign(size_t(names.size()), QDateTime());
+    return grouped(QStringLiteral("MDTM"), names, {213}, [&](qsizetype i, const Reply &reply) {
+        if (reply.code == 213)
+            if (const auto t = parseMdtm(reply.firstLine()))
+                times[size_t(i)] = *t;
+    });
+}
+
+Result Session::setModTimesGrouped(const std::vector<std::pair<QString, QDateTime>> &files)
+{
+    const bool mfmt = hasFeature(QStringLiteral("MFMT"));
+    QStringList arguments;
+    for (const auto &[name, utc] : files)
+        arguments << formatMdtm(utc) + u' ' + name; // a name with a line break is not sent
+    return grouped(mfmt ? QStringLiteral("MFMT") : QStringLiteral("MDTM"), arguments, {213, 2},
+                   [](qsizetype, const Reply &) {});
 }
 
 Result Session::setModTime(const QString &name, const QDateTime &utc)

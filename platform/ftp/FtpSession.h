@@ -123,8 +123,15 @@ public:
     Result dele(const QString &name) { return command(QStringLiteral("DELE"), name, {2}); }
     Result rename(const QString &from, const QString &to);
     Result mdtm(const QString &name, QDateTime &utc);
+    // MDTM for many names, sent in groups without waiting for each reply, the replies read
+    // in order. times[i] stays invalid where the server gave no time; a broken connection
+    // ends it with the failure.
+    Result mdtmGrouped(const QStringList &names, std::vector<QDateTime> &times);
     // MFMT when offered, else "MDTM time name".
     Result setModTime(const QString &name, const QDateTime &utc);
+    // setModTime for many files, in groups as mdtmGrouped; a refusal for one file does not
+    // end it, a broken connection does.
+    Result setModTimesGrouped(const std::vector<std::pair<QString, QDateTime>> &files);
     Result size(const QString &name, qint64 &bytes);
     Result list(std::vector<ListEntry> &entries);
     Result store(QIODevice &source, const QString &name, bool append, const ProgressFn &progress);
@@ -134,6 +141,10 @@ private:
     Result fromTransport(const TransportStatus &st) const;
     Result send(const QString &verb, const QString &argument);
     Result readReply(Reply &reply, int timeoutMs = -1);
+    Result readFinalReply(Reply &reply, std::initializer_list<int> expected);
+    // Sends the commands in groups, then hands each final reply to `take` (index, reply).
+    Result grouped(const QString &verb, const QStringList &arguments, std::initializer_list<int> expected,
+                   const std::function<void(qsizetype, const Reply &)> &take);
     static bool accepts(int code, std::initializer_list<int> expected);
     Result login();
     Result loginStep(const QString &verb, const QString &arg, bool &done);

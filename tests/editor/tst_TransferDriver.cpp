@@ -102,6 +102,8 @@ private slots:
     void ftpRoundTrips();
     void ftpListedTimes_data();
     void ftpListedTimes();
+    void ftpExactTimesAskedTogether_data();
+    void ftpExactTimesAskedTogether();
 
 private:
     void startFaulty(const QJsonObject &options);
@@ -1106,6 +1108,74 @@ void tst_TransferDriver::ftpListedTimes()
     QCOMPARE(TestSupport::readAll(m_remoteRoot + "/a.html"), QByteArray(sent ? "local!" : "remote"));
     const QStringList cmds = server->commands();
     QCOMPARE(cmds.contains("MDTM a.html"), asked);
+}
+
+void tst_TransferDriver::ftpExactTimesAskedTogether_data()
+{
+    QTest::addColumn<int>("server"); // 0 vsftpd, 1 pyftpdlib (MLSD), 2 the scripted server
+    QTest::addColumn<QJsonObject>("options");
+    QTest::newRow("vsftpd") << 0 << QJsonObject{};
+    QTest::newRow("pyftpdlib, exact listed times") << 1 << QJsonObject{};
+    QTest::newRow("LIST in UTC") << 2 << QJsonObject{};
+    QTest::newRow("LIST at UTC+05:30") << 2 << QJsonObject{{"listZoneMinutes", 330}};
+    QTest::newRow("LIST at UTC-10:00") << 2 << QJsonObject{{"listZoneMinutes", -600}};
+    QTest::newRow("server loses commands sent together") << 2 << QJsonObject{{"dropPipelined", true}};
+}
+
+// Same-size files just inside and just outside the 5 s limit: each gets the decision of its
+// own exact time, however the queries travel and whatever zone the listing shows.
+void tst_TransferDriver::ftpExactTimesAskedTogether()
+{
+    QFETCH(int, server);
+    QFETCH(QJsonObject, options);
+    if (server == 2)
+        startFaulty(options);
+    else
+        startFtp(server, false);
+    if (options.contains("dropPipelined"))
+        m_ftp->ReadTimeout = 1500; // the lost replies are waited for this long
+    // remote time less local time, by name; the names' order alternates the answers
+    const QList<QPair<QString, int>> offsets{{"a.html", -3},  {"b.html", -6},  {"c.html", 0},
+                                             {"d.html", -10}, {"e.html", -5},  {"f.html", -59},
+                                             {"g.html", 20},  {"h.html", -61}, {"i.html", -4}};
+    QStringList expected;
+    QDateTime t = QDateTime::currentDateTimeUtc().addDays(-10);
+    t = QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), 30), Qt::UTC);
+    QDir().mkpath(m_remoteRoot);
+    QVERIFY(QFile::setPermissions(m_remoteRoot, QFile::permissions(m_remoteRoot) | QFile::WriteOther | QFile::ExeOther));
+    for (const auto &[name, offset] : offsets) {
+        write(proj(name), "local!");
+        setTime(proj(name), t);
+        write(m_remoteRoot + "/" + name, "remote");
+        setTime(m_remoteRoot + "/" + name, t.addSecs(offset));
+        // vsftpd writes as its own user
+        QVERIFY(QFile::setPermissions(m_remoteRoot + "/" + name, QFile::ReadOwner | QFile::WriteOwner |
+                                                                      QFile::ReadOther | QFile::WriteOther));
+        if (offset < -5)
+            expected << name;
+    }
+    run(tmAllFiles);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, int(expected.size())));
+    QStringList sent;
+    for (const auto &[name, offset] : offsets)
+        if (TestSupport::readAll(m_remoteRoot + "/" + name) == "local!") {
+            sent << name;
+            // and got the local file's time (vsftpd's user may not set it on the test's files)
+            if (server != 0)
+                QCOMPARE(QFileInfo(m_remoteRoot + "/" + name).lastModified().toUTC(), t);
+        }
+    QCOMPARE(sent, expected);
+    if (auto *faulty = dynamic_cast<Faulty *>(m_server.get())) {
+        const QStringList cmds = faulty->commands();
+        // each asked once; after the loss the rest one by one on a new connection
+        const bool lost = options.contains("dropPipelined");
+        QCOMPARE(cmds.filter(QRegularExpression("^MDTM [a-i]\\.html$")).size(), offsets.size());
+        QCOMPARE(cmds.count("USER u"), lost ? 2 : 1);
+    }
+    // and now every file counts as current
+    run(tmAllFiles);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
 }
 
 QTEST_MAIN(tst_TransferDriver)

@@ -27,6 +27,8 @@ private slots:
     void foldersFilesAndTimeStamps_data();
     void foldersFilesAndTimeStamps();
     void droppedUploadIsRetried();
+    void refusedDataConnectionIsRetried_data();
+    void refusedDataConnectionIsRetried();
     void killedServerGivesReconnectCode();
     void localErrorsNeedNoConnection();
     void refusedNameIsNeverSent();
@@ -312,6 +314,39 @@ void tst_FtpUtils::droppedUploadIsRetried()
     QCOMPARE(ftp.Flush(src, "big.bin", false), 0);
     QVERIFY(QFile::exists(s->dir() + "/dropped")); // the server did hang up once
     QCOMPARE(TestSupport::readAll(s->root() + "/big.bin"), payload);
+    m_server = std::move(s);
+}
+
+void tst_FtpUtils::refusedDataConnectionIsRetried_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("stors"); // a refused connect comes before the STOR
+    QTest::newRow("the server answers 425") << "reply" << 2;
+    QTest::newRow("nothing listens on the passive port") << "refuse" << 1;
+}
+
+// A data connection that fails before any data moved is tried again.
+void tst_FtpUtils::refusedDataConnectionIsRetried()
+{
+    QFETCH(QString, how);
+    QFETCH(int, stors);
+    auto s = std::make_unique<Faulty>();
+    QString error;
+    QVERIFY2(s->start(QJsonObject{{"refuseData", QJsonObject{{"times", 1}, {"how", how}}}}, &error),
+             qPrintable(error));
+    TExtFtp ftp;
+    connectTo(ftp, *s, false);
+    ftp.Username = "u";
+    ftp.Password = "p";
+    QVERIFY(ftp.Connect());
+    QVERIFY(ftp.ChangeToDir("/"));
+    const QByteArray payload = randomBytes(64 * 1024);
+    QBuffer src;
+    src.setData(payload);
+    src.open(QIODevice::ReadOnly);
+    QCOMPARE(ftp.Flush(src, "a.bin", false), 0);
+    QCOMPARE(TestSupport::readAll(s->root() + "/a.bin"), payload);
+    QCOMPARE(int(s->commands().count("STOR a.bin")), stors);
     m_server = std::move(s);
 }
 

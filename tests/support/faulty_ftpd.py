@@ -22,6 +22,11 @@
 #   refuseListArgs  LIST with an argument is answered "501 Invalid argument"
 #   listArgIsName   LIST with an argument lists that name: nothing, with "226"
 #   mlsd            FEAT lists MLST and MLSD works
+#   listZoneMinutes LIST shows times this many minutes ahead of UTC (the server's zone)
+#   dropPipelined   of the lines that arrive together only the first is read, the rest is lost
+#   refuseData      {"times": n, "how": "reply" | "refuse"}: the first n data connections fail:
+#                   STOR, RETR or LIST is answered "425" ("reply"), or PASV names a port where
+#                   nothing listens ("refuse")
 import calendar, json, os, socket, ssl, stat, struct, sys, threading, time
 
 cfg = json.loads(sys.argv[1]) if len(sys.argv) > 1 else {}
@@ -29,6 +34,7 @@ root = os.path.realpath(cfg.get("root", os.getcwd()))
 down_flag = os.path.join(os.path.dirname(root), "down")
 log_lock = threading.Lock()
 drops_left = [int(cfg.get("dropStor", {}).get("times", 0))]
+refusals_left = [int(cfg.get("refuseData", {}).get("times", 0))]
 tls_ctx = None
 if cfg.get("cert"):
     tls_ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -54,7 +60,7 @@ def reset(sock):
 
 def list_line(name, st):
     mode = ("d" if stat.S_ISDIR(st.st_mode) else "-") + "rw-r--r--"
-    t = time.gmtime(st.st_mtime)
+    t = time.gmtime(st.st_mtime + 60 * int(cfg.get("listZoneMinutes", 0)))
     if abs(time.time() - st.st_mtime) < 180 * 86400:
         when = time.strftime("%b %d %H:%M", t)
     else:
@@ -102,6 +108,12 @@ class Session:
         if not self.pasv:
             self.send("425 Use PASV first")
             return None
+        if cfg.get("refuseData", {}).get("how") == "reply" and refusals_left[0] > 0:
+            refusals_left[0] -= 1
+            self.pasv.close()
+            self.pasv = None
+            self.send("425 Failed to establish connection.")
+            return None
         self.pasv.settimeout(10)
         try:
             d, _ = self.pasv.accept()
@@ -125,7 +137,7 @@ class Session:
             return
         self.send("220 faulty test server")
         while True:
-            raw = self.rfile.readline()
+            raw = self.read_alone() if cfg.get("dropPipelined") else self.rfile.readline()
             if not raw:
                 break
             line = raw.decode("utf-8", "replace").rstrip("\r\n")
@@ -152,6 +164,15 @@ class Session:
             self.conn.close()
         except OSError:
             pass
+
+    def read_alone(self):
+        buf = b""
+        while b"\n" not in buf:
+            chunk = self.conn.recv(4096)
+            if not chunk:
+                return b""
+            buf += chunk
+        return buf[: buf.index(b"\n") + 1]
 
     def huge(self, h):
         n = int(h.get("count", 1 << 20))
@@ -328,6 +349,10 @@ class Session:
         self.pasv.bind(("127.0.0.1", 0))
         self.pasv.listen(1)
         p = self.pasv.getsockname()[1]
+        if cfg.get("refuseData", {}).get("how") == "refuse" and refusals_left[0] > 0:
+            refusals_left[0] -= 1
+            self.pasv.close()  # a port where nothing listens
+            self.pasv = None
         self.send("227 Entering Passive Mode (127,0,0,1,%d,%d)." % (p // 256, p % 256))
 
     def do_EPSV(self, arg):
