@@ -29,8 +29,12 @@ void THauptForm::TranslateLateTexts()
             continue;
         menu->setTitle(_(menu->title()));
         for (QAction *a : menu->actions())
-            if (!a->isSeparator() && !a->text().isEmpty())
+            if (!a->isSeparator() && !a->text().isEmpty()) {
                 a->setText(_(a->text()));
+                // the hint names the command in the keyboard dialog
+                if (!a->statusTip().isEmpty())
+                    a->setStatusTip(_(a->statusTip()));
+            }
     }
 }
 
