@@ -725,7 +725,9 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
         "printer options", "print dialog", "autosave", "wiki reference", "reference file", "external browser",
         "save as template", "template folder", "text macros", "select project", "reference window",
         "no more misspellings", "explorer menus", "tab menu", "recent files menu",
-        "log viewer", "missing log", "missing file", "transfer status", "save changes question"};
+        "log viewer", "missing log", "missing file", "preview window", "project order", "new subdirectory",
+        "open file", "save as", "root directory", "font of the options", "colour of the options",
+        "new text macro", "clear recent files question", "transfer status", "save changes question"};
     for (const char *name : dialogs) {
         dialog = QString::fromLatin1(name);
         texts.clear();
@@ -915,6 +917,73 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             expect(shown > 0, "shown > 0");
         } else if (dialog == "missing file") {
             modal([&] { form->OpenFile(m_dir->filePath("web/gone.html")); });
+        } else if (dialog == "preview window") {
+            form->Action("ActionPreview")->trigger();
+            QWidget *window = form->Preview->PreviewWindow();
+            expect(QTest::qWaitFor([&] { return window && window->isVisible(); }, 10000), "no preview came up");
+            if (window) {
+                collect(window);
+                window->close();
+            }
+        } else if (dialog == "project order") {
+            modal([&] { form->Action("ActionProjectManager")->trigger(); });
+        } else if (dialog == "new subdirectory") {
+            auto *newDir = form->findChild<QAbstractButton *>("btnNewDir");
+            expect(newDir, "no button for a new folder");
+            if (newDir) {
+                texts << newDir->toolTip();
+                modal([&] { newDir->click(); });
+            }
+        } else if (dialog == "open file" || dialog == "save as") {
+            // The test program answers the file dialogs: their title and file types are checked.
+            const auto fileDialog = [&](const QString &title, const QString &filter) {
+                ++shown;
+                texts << title;
+                for (const QString &type : filter.split(";;"))
+                    texts << type.left(type.indexOf(" ("));
+            };
+            form->OpenFileName = [&](const QString &title, const QString &, const QString &filter) {
+                fileDialog(title, filter);
+                return QString();
+            };
+            form->SaveFileName = [&](const QString &title, const QString &, const QString &, const QString &filter,
+                                     const QString &) {
+                fileDialog(title, filter);
+                return QString();
+            };
+            form->Action(dialog == "save as" ? "ActionSaveAs" : "ActionOpen")->trigger();
+            expect(shown > 0, "no file dialog came up");
+        } else if (dialog == "root directory") {
+            modal([&] { form->Action("ActionRootDir")->trigger(); });
+        } else if (dialog == "font of the options" || dialog == "colour of the options") {
+            const char *name = dialog.startsWith("font") ? "btnFont" : "btnBgColor";
+            TransferDialogDriver::OnNextModal([&, name](QWidget *options) {
+                TransferDialogDriver::OnNextModal(inspect, options);
+                if (auto *b = options->findChild<QAbstractButton *>(QLatin1String(name)))
+                    b->click();
+                options->close();
+            });
+            form->Action("ActionEditorView")->trigger();
+            expect(QTest::qWaitFor([&] { return shown > 0; }, 5000), "no dialog came up");
+        } else if (dialog == "new text macro") {
+            doc->TextBuffer()->SelectAll();
+            modal([&] { form->findChild<QAction *>("ActionMacroNew")->trigger(); });
+        } else if (dialog == "clear recent files question") {
+            QMenu *recent = form->findChild<QMenu *>("mnRecent");
+            TransferDialogDriver::OnNextModal(inspect);
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, this, [&poll] {
+                if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()); menu && !menu->actions().isEmpty()) {
+                    poll.stop();
+                    menu->setActiveAction(menu->actions().constFirst());
+                    QTest::keyClick(menu, Qt::Key_Return);
+                }
+            });
+            poll.start(5);
+            emit recent->customContextMenuRequested(QPoint(5, 5));
+            expect(QTest::qWaitFor([&] { return shown > 0; }, 5000), "no question came up");
+        } else {
+            QFAIL(qPrintable("no way to open " + dialog));
         }
         TransferDialogDriver::CancelPending();
         // Key texts are the platform's names of the keys (Ctrl+Shift+Home, F1), in every language.
