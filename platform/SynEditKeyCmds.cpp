@@ -1,5 +1,6 @@
 #include "platform/SynEditKeyCmds.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QtEndian>
 
@@ -245,6 +246,15 @@ int QtKeyOfVirtualKey(quint16 vk)
     return 0;
 }
 
+// The platform's name of a key or modifier: Qt's own catalogue holds them (context
+// QShortcut); without a translation the English name stays.
+static QString platformKeyName(const char *name)
+{
+    const char *qtName = qstrcmp(name, "PgDn") == 0 ? "PgDown" : name;
+    const QString t = QCoreApplication::translate("QShortcut", qtName);
+    return t == QLatin1String(qtName) ? QString::fromLatin1(name) : t;
+}
+
 QString ShortCutToText(quint16 shortCut)
 {
     const quint16 vk = shortCut & 0xFF;
@@ -258,16 +268,16 @@ QString ShortCutToText(quint16 shortCut)
     else {
         for (const KeyMap &k : kKeys)
             if (k.vk == vk && k.name) {
-                name = QString::fromLatin1(k.name);
+                name = platformKeyName(k.name);
                 break;
             }
         if (name.isEmpty())
             name = QStringLiteral("#%1").arg(vk);
     }
     QString text;
-    if (shortCut & scCtrl) text += QStringLiteral("Ctrl+");
-    if (shortCut & scShift) text += QStringLiteral("Shift+");
-    if (shortCut & scAlt) text += QStringLiteral("Alt+");
+    if (shortCut & scCtrl) text += platformKeyName("Ctrl") + u'+';
+    if (shortCut & scShift) text += platformKeyName("Shift") + u'+';
+    if (shortCut & scAlt) text += platformKeyName("Alt") + u'+';
     return text + name;
 }
 

@@ -727,7 +727,8 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
         "no more misspellings", "explorer menus", "tab menu", "recent files menu",
         "log viewer", "missing log", "missing file", "preview window", "project order", "new subdirectory",
         "open file", "save as", "root directory", "font of the options", "colour of the options",
-        "new text macro", "clear recent files question", "transfer status", "save changes question"};
+        "new text macro", "clear recent files question", "options for a style sheet", "delete file question",
+        "invalid keyboard layout", "replace confirmation", "transfer status", "save changes question"};
     for (const char *name : dialogs) {
         dialog = QString::fromLatin1(name);
         texts.clear();
@@ -982,6 +983,65 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             poll.start(5);
             emit recent->customContextMenuRequested(QPoint(5, 5));
             expect(QTest::qWaitFor([&] { return shown > 0; }, 5000), "no question came up");
+        } else if (dialog == "options for a style sheet") {
+            form->OpenFile(m_dir->filePath("web/b.css"));
+            modal([&] { form->Action("ActionEditorView")->trigger(); });
+        } else if (dialog == "delete file question") {
+            QTreeView *list = form->FileList();
+            const QString css = m_dir->filePath("web/b.css");
+            form->ShowFileInExplorer(css);
+            expect(QTest::qWaitFor([&] {
+                       const QModelIndex root = list->rootIndex();
+                       for (int r = 0; r < list->model()->rowCount(root); ++r)
+                           if (list->model()->index(r, 0, root).data().toString() == "b.css") {
+                               list->setCurrentIndex(list->model()->index(r, 0, root));
+                               return true;
+                           }
+                       return false;
+                   }, 5000), "b.css is not in the explorer");
+            if (auto *del = form->findChild<QAbstractButton *>("btnDelFile")) {
+                texts << del->toolTip();
+                modal([&] { del->click(); });
+            }
+            expect(QFileInfo::exists(css), "the question did not keep the file");
+        } else if (dialog == "invalid keyboard layout") {
+            const QString bad = file("bad.key", "not a layout\r\n");
+            form->KeyboardDialog()->OpenFileName = [&](const QString &title, const QString &, const QString &filter) {
+                texts << title;
+                for (const QString &type : filter.split(";;"))
+                    texts << type.left(type.indexOf(" ("));
+                return bad;
+            };
+            TransferDialogDriver::OnNextModal([&](QWidget *keys) {
+                TransferDialogDriver::OnNextModal(inspect, keys);
+                if (auto *load = keys->findChild<QAbstractButton *>("btnLoad"))
+                    load->click();
+                keys->close();
+            });
+            form->Action("ActionEditKeys")->trigger();
+            expect(QTest::qWaitFor([&] { return shown > 0; }, 5000), "no error came up");
+        } else if (dialog == "replace confirmation") {
+            doc->TextBuffer()->SetText("ab ab\r\n");
+            doc->findChild<QAction *>("actReplace")->trigger();
+            TFindReplDialog *find = FindReplDialog();
+            find->cbConfirm->setChecked(true);
+            find->SetFindText("ab");
+            find->SetReplaceText("c");
+            find->rbFromBeginning->click();
+            TransferDialogDriver::OnNextModal([&](QWidget *question) {
+                ++shown;
+                collect(question);
+                // A message after the cancelled replacement is walked too.
+                TransferDialogDriver::OnNextModal(inspect, question);
+                if (auto *cancel = question->findChild<QAbstractButton *>("btnCancel"))
+                    cancel->click();
+                else
+                    question->close();
+            }, find);
+            find->btnSearch->click();
+            expect(QTest::qWaitFor([&] { return shown > 0; }, 5000), "no question came up");
+            find->close();
+            doc->TextBuffer()->SetModified(false);
         } else {
             QFAIL(qPrintable("no way to open " + dialog));
         }
@@ -1005,14 +1065,16 @@ void TestQueltofrmWindow::datesAndNumbersInTheInterfaceLanguage_data()
 {
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("decimal");
-    QTest::newRow("German") << "de" << ",";
-    QTest::newRow("Hungarian") << "hu" << ",";
+    QTest::addColumn<QString>("undoTip");
+    QTest::newRow("German") << "de" << "," << "Rückgängig (Alt+Rücktaste)";
+    QTest::newRow("Hungarian") << "hu" << "," << "Visszavonás (Alt+Backspace)";
 }
 
 void TestQueltofrmWindow::datesAndNumbersInTheInterfaceLanguage()
 {
     QFETCH(QString, lang);
     QFETCH(QString, decimal);
+    QFETCH(QString, undoTip);
     THauptForm *form = start({file("a.html"), file("big.html", QByteArray(1536, 'x')), "-lang:" + lang});
     QVERIFY(form);
     // The about box names the program file's date in the language's short form.
@@ -1025,6 +1087,8 @@ void TestQueltofrmWindow::datesAndNumbersInTheInterfaceLanguage()
     const QDate built = QFileInfo(QCoreApplication::applicationFilePath()).lastModified().date();
     const QString date = QLocale(lang).toString(built, QLocale::ShortFormat);
     QVERIFY2(about.contains(date), qPrintable(date + " not in: " + about));
+    // Keys are named as the platform names them in the language.
+    QCOMPARE(MainToolBar::ToolTip(form->ActiveDocument()->findChild<QAction *>("actUndo")), undoTip);
 
     // A transfer of a file of 1.5 KiB shows its size with the language's decimal sign.
     TProjectInfo *project = form->Projects()->ActProject();
