@@ -106,14 +106,6 @@ void TestQueltofrmWindow::cleanup()
     m_program.reset();
     // The shared find dialog is translated once, when made: the next language makes it anew.
     delete FindReplDialog();
-    delete FileReplaceDialog();
-    // So is the folder picker when it was made without an owner.
-    QList<QPointer<QWidget>> pickers;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<TShellDirDialog *>(w))
-            pickers << w;
-    for (const QPointer<QWidget> &w : std::as_const(pickers))
-        delete w.data();
     m_dir.reset();
     GnuGetText::UseLanguage(QStringLiteral("C"));
 }
@@ -670,6 +662,15 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage_data()
 void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
 {
     QFETCH(QString, lang);
+    // The shared file replace dialog and the folder picker made without an owner are translated
+    // once too: this language makes them anew.
+    delete FileReplaceDialog();
+    QList<QPointer<QWidget>> pickers;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TShellDirDialog *>(w))
+            pickers << w;
+    for (const QPointer<QWidget> &w : std::as_const(pickers))
+        delete w.data();
     // Each dialog in turn, opened as the user opens it; what it shows is checked at the end.
     QString dialog;
     QStringList texts;
