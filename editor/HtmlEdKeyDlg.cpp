@@ -123,6 +123,12 @@ void releaseShortCut(TSynEditKeyStrokes &ks, quint16 sc)
 
 void TCategoryItem::AddCommand(int value, const QString &name, bool translate)
 {
+    // A command registered again takes the newer name, in its place.
+    for (TIdentMapEntry &e : FCommands)
+        if (e.Value == value) {
+            e = {value, name, translate};
+            return;
+        }
     FCommands.append({value, name, translate});
 }
 

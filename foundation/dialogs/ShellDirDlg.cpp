@@ -400,6 +400,11 @@ QFileSystemModel *TShellDirDialog::makeFolderModel(QDir::Filters filter)
         if (m_scrollPending)
             showCurrentFolder();
     });
+    // The model sorts a read folder a little later, which moves the rows again.
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this]() {
+        if (m_scrollPending)
+            QTimer::singleShot(0, this, &TShellDirDialog::showCurrentFolder);
+    });
     return model;
 }
 

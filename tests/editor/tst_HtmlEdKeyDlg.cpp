@@ -138,6 +138,12 @@ void tst_HtmlEdKeyDlg::catalogueStartsWithEditorCommands()
     QCOMPARE(cat, 1);
     QCOMPARE(name, QStringLiteral("Save file"));
     QCOMPARE(cmds.GetCommandName(1003, 0), QString());
+    // Registered again (a new window in another language): the newer name, no second entry.
+    cmds.AddCommand(QStringLiteral("File"), QStringLiteral("Datei speichern"), 1003);
+    QCOMPARE(cmds.Category(1).Count(), 2);
+    QVERIFY(cmds.FindCommandCategory(1003, cat, name));
+    QCOMPARE(name, QStringLiteral("Datei speichern"));
+    QCOMPARE(cmds.Category(1).Command(1).Value, 1003);
 }
 
 void tst_HtmlEdKeyDlg::defaultEditorKeys()

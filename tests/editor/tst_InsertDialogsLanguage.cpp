@@ -139,8 +139,12 @@ QStringList badTextsOf(QWidget *w)
     QStringList items;
     LanguageWalk::CollectItemTexts(w, items);
     // The style list offers the keywords of CSS, which stay as they are; "<user defined>" is ours.
-    if (qobject_cast<TStyleDialog *>(w))
+    if (qobject_cast<TStyleDialog *>(w)) {
+        QStringList keywords = items;
+        keywords.removeIf([](const QString &item) { return item.startsWith(u'<'); });
         items.removeIf([](const QString &item) { return !item.startsWith(u'<'); });
+        texts.removeIf([&keywords](const QString &t) { return keywords.contains(t); });
+    }
     texts += items;
     QStringList bad = LanguageWalk::Untranslated(texts + tips) + LanguageWalk::UntranslatedCaptions(texts + tips);
     bad.removeDuplicates();

@@ -1,5 +1,12 @@
 // The main window as a user meets it: the whole program offscreen, driven by keys and clicks.
+#include "editor/FileReplDlg.h"
 #include "editor/FindReplDlg.h"
+#include "editor/MacroPage.h"
+#include "editor/PreviewControl.h"
+#include "editor/QueltoMDI.h"
+#include "editor/QueltofrmSearch.h"
+#include "editor/SelectProjectDlg.h"
+#include "editor/WebBrowser.h"
 #include "editor/MainToolBar.h"
 #include "editor/ProjectCommands.h"
 #include "editor/ProjectDlg.h"
@@ -7,6 +14,7 @@
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
+#include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "publishing/TransferStat.h"
 #include "platform/SynEditKeyCmds.h"
@@ -32,12 +40,20 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 class TestQueltofrmWindow : public QObject
@@ -66,11 +82,17 @@ private slots:
     void explorerOpensOnTheProjectFolder();
     void everyTextInTheInterfaceLanguage_data();
     void everyTextInTheInterfaceLanguage();
+    void everyDialogInTheInterfaceLanguage_data();
+    void everyDialogInTheInterfaceLanguage();
+    void datesAndNumbersInTheInterfaceLanguage_data();
+    void datesAndNumbersInTheInterfaceLanguage();
 
 private:
     THauptForm *start(const QStringList &args = {});
     QString file(const QString &name, const QByteArray &content = "<p>x</p>\r\n");
     static QAbstractButton *button(QWidget *modal, const QString &text);
+    // Texts of the next popup menu that trigger opens; closes it.
+    static QStringList popupTexts(const std::function<void()> &trigger);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TTestProgram> m_program;
@@ -113,6 +135,36 @@ QAbstractButton *TestQueltofrmWindow::button(QWidget *modal, const QString &text
         if (b->text().remove(QLatin1Char('&')) == text)
             return b;
     return nullptr;
+}
+
+namespace {
+// Check boxes and radio buttons take clicks on their indicator.
+void clickBox(QAbstractButton *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+} // namespace
+
+QStringList TestQueltofrmWindow::popupTexts(const std::function<void()> &trigger)
+{
+    QStringList texts;
+    bool found = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()); menu && menu->isVisible()) {
+            poll.stop();
+            found = true;
+            QSet<const QObject *> seen;
+            LanguageWalk::CollectTexts(menu, texts, seen);
+            menu->close();
+        }
+    });
+    poll.start(5);
+    trigger();
+    QTest::qWaitFor([&] { return found; }, 5000);
+    if (!found)
+        texts << QStringLiteral("(no popup menu came up)");
+    return texts;
 }
 
 void TestQueltofrmWindow::tabsOfReopenedProjectAreVisible()
@@ -660,6 +712,480 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
              qPrintable(caption + ": " + message));
     // Dates in the interface language: the about box names the program file's date.
     QVERIFY(QLocale().name().startsWith(lang));
+}
+
+void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("German") << "de";
+    QTest::newRow("Hungarian") << "hu";
+}
+
+void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
+{
+    QFETCH(QString, lang);
+    // The shared file replace dialog and the folder picker made without an owner are translated
+    // once too: this language makes them anew.
+    delete FileReplaceDialog();
+    QList<QPointer<QWidget>> pickers;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TShellDirDialog *>(w))
+            pickers << w;
+    for (const QPointer<QWidget> &w : std::as_const(pickers))
+        delete w.data();
+    // Each dialog in turn, opened as the user opens it; what it shows is checked at the end.
+    QString dialog;
+    QStringList texts;
+    QStringList problems;
+    int shown = 0;
+    const auto collect = [&texts](QWidget *w) {
+        QSet<const QObject *> seen;
+        LanguageWalk::CollectTexts(w, texts, seen);
+    };
+    // Collects the next modal widget's texts and closes it.
+    const auto inspect = [&](QWidget *modal) {
+        ++shown;
+        collect(modal);
+        modal->close();
+    };
+    const auto modal = [&](const std::function<void()> &trigger) {
+        TransferDialogDriver::OnNextModal(inspect);
+        trigger();
+        if (!QTest::qWaitFor([&] { return shown > 0; }, 5000))
+            problems << dialog + ": no dialog came up";
+    };
+    const auto expect = [&](bool ok, const char *what) {
+        if (!ok)
+            problems << dialog + ": " + QLatin1String(what);
+    };
+
+    QStringList startTexts;
+    QTimer startPoll;
+    {
+        connect(&startPoll, &QTimer::timeout, this, [&startTexts] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (auto *s = qobject_cast<TStartScreen *>(w); s && s->isVisible()) {
+                    QSet<const QObject *> seen;
+                    LanguageWalk::CollectTexts(s, startTexts, seen);
+                }
+        });
+        startPoll.start(0);
+    }
+    const QString a = file("a.html", "<p>A sentance here.</p>\r\n<a name=\"top\">top</a>\r\n");
+    THauptForm *form = start({a, file("b.css", "p{}\r\n"), "-lang:" + lang});
+    QVERIFY(form);
+    startPoll.stop();
+    TMDIForm *doc = form->ActiveDocument();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_dir->filePath("out.pdf"));
+    TProjectInfo *project = form->Projects()->ActProject();
+    QVERIFY(project);
+
+    const char *const dialogs[] = {
+        "start screen", "options dialog", "keyboard dialog", "keyboard overview", "default keyboard question",
+        "spelling popup", "search in files", "file replace dialog", "local anchors", "page settings",
+        "printer options", "print dialog", "autosave", "wiki reference", "reference file", "external browser",
+        "save as template", "template folder", "text macros", "select project", "reference window",
+        "no more misspellings", "explorer menus", "tab menu", "recent files menu",
+        "log viewer", "missing log", "missing file", "preview window", "project order", "new subdirectory",
+        "open file", "save as", "root directory", "font of the options", "colour of the options",
+        "new text macro", "clear recent files question", "options for a style sheet", "delete file question",
+        "invalid keyboard layout", "replace confirmation", "transfer status", "save changes question"};
+    for (const char *name : dialogs) {
+        dialog = QString::fromLatin1(name);
+        texts.clear();
+        shown = 0;
+        form->OpenFile(a);
+        doc = form->ActiveDocument();
+        if (dialog == "options dialog") {
+            modal([&] { form->Action("ActionEditorView")->trigger(); });
+        } else if (dialog == "keyboard dialog") {
+            modal([&] { form->Action("ActionEditKeys")->trigger(); });
+        } else if (dialog == "keyboard overview") {
+            TransferDialogDriver::OnNextModal([&](QWidget *keys) {
+                TransferDialogDriver::OnNextModal(inspect, keys);
+                if (QAbstractButton *all = button(keys, GnuGetText::gettext("Overview")))
+                    all->click();
+                keys->close();
+            });
+            form->Action("ActionEditKeys")->trigger();
+            expect(QTest::qWaitFor([&] { return shown > 0; }, 5000), "no overview came up");
+        } else if (dialog == "default keyboard question") {
+            modal([&] { form->Action("ActionDefaultKeys")->trigger(); });
+        } else if (dialog == "search in files" || dialog == "file replace dialog") {
+            TSearchPages *pages = form->SearchPages();
+            form->LeftPages()->setCurrentWidget(pages->SearchPage());
+            pages->SearchPage()->findChild<THistoryCombo *>("hcSearch")->SetText("sentance");
+            clickBox(pages->SearchPage()->findChild<QRadioButton *>("rbSearchOpen"));
+            if (dialog == "file replace dialog") {
+                // Files on disk are replaced with a question each.
+                clickBox(pages->SearchPage()->findChild<QRadioButton *>("rbSearchFolder"));
+                pages->SearchPage()->findChild<THistoryCombo *>("hcSearchDir")->SetText(m_dir->filePath("web"));
+                pages->SearchPage()->findChild<THistoryCombo *>("hcSearchTypes")->SetText("html");
+                auto *replace = pages->SearchPage()->findChild<QCheckBox *>("cbReplace");
+                if (!replace->isChecked())
+                    clickBox(replace);
+                pages->SearchPage()->findChild<THistoryCombo *>("hcReplace")->SetText("sentence");
+                pages->SearchPage()->findChild<QCheckBox *>("cbConfirm")->setChecked(true);
+                // "Are you sure ...?", then the question for the one hit.
+                TransferDialogDriver::OnNextModal([&](QWidget *sure) {
+                    ++shown;
+                    collect(sure);
+                    TransferDialogDriver::OnNextModal(inspect, sure);
+                    if (QAbstractButton *yes = button(sure, GnuGetText::dgettext("Runtime10", "&Yes").remove('&')))
+                        yes->click();
+                    else
+                        sure->close();
+                });
+            }
+            QTest::mouseClick(pages->SearchPage()->findChild<QPushButton *>("btnStartSearch"), Qt::LeftButton);
+            auto *status = pages->SearchPage()->findChild<QLabel *>("laSearchStatus");
+            expect(QTest::qWaitFor([&] { return !status->text().isEmpty() && pages->SearchPage()->findChild<QPushButton *>("btnStartSearch")->isEnabled(); }, 5000), "!status->text().isEmpty() && pages->SearchPage()->findChild<QPushButton *>(\"btnStartSearch\")->isEnabled()");
+            if (dialog == "file replace dialog")
+                expect(QTest::qWaitFor([&] { return shown >= 2; }, 5000), "no confirmation came up");
+            else
+                expect(QTest::qWaitFor([&] { return pages->ResultsPage()->findChild<QTreeWidget *>()->topLevelItemCount() > 0; }, 5000), "pages->ResultsPage()->findChild<QTreeWidget *>()->topLevelItemCount() > 0");
+            collect(pages->SearchPage());
+            collect(pages->ResultsPage());
+        } else if (dialog == "local anchors") {
+            TSearchPages *pages = form->SearchPages();
+            form->LeftPages()->setCurrentWidget(pages->AnchorPage());
+            QTest::mouseClick(pages->AnchorPage()->findChild<QPushButton *>("btnSearchAnchors"), Qt::LeftButton);
+            expect(QTest::qWaitFor([&] { return pages->AnchorPage()->findChild<QTreeWidget *>("tvAnchors")->topLevelItemCount() > 0; }, 5000), "pages->AnchorPage()->findChild<QTreeWidget *>(\"tvAnchors\")->topLevelItemCount() > 0");
+            expect(QTest::qWaitFor([&] { return !pages->AnchorPage()->findChild<QLabel *>("laAnchorStatus")->text().isEmpty(); }, 5000), "!pages->AnchorPage()->findChild<QLabel *>(\"laAnchorStatus\")->text().isEmpty()");
+            collect(pages->AnchorPage());
+        } else if (dialog == "page settings") {
+            form->SetPrinter(&printer);
+            modal([&] { form->Action("ActionPrintLayout")->trigger(); });
+        } else if (dialog == "printer options") {
+            form->SetPrinter(&printer);
+            modal([&] { form->Action("ActionPrintSetup")->trigger(); });
+        } else if (dialog == "print dialog") {
+            form->SetPrinter(&printer);
+            modal([&] { form->Action("ActionPrint")->trigger(); });
+        } else if (dialog == "autosave") {
+            modal([&] { form->Action("ActionAutoSave")->trigger(); });
+        } else if (dialog == "wiki reference") {
+            modal([&] { form->findChild<QAction *>("ActionRefWiki")->trigger(); });
+        } else if (dialog == "reference file") {
+            modal([&] { form->findChild<QAction *>("ActionRefHtml")->trigger(); });
+        } else if (dialog == "external browser") {
+            modal([&] { form->Action("ActionExtBrowser")->trigger(); });
+        } else if (dialog == "save as template") {
+            // The folder picker, then the question before an existing template is overwritten.
+            const QString web = m_dir->filePath("web");
+            file("~template.html", "<p>old</p>\r\n");
+            TransferDialogDriver::OnNextModal([&](QWidget *picker) {
+                ++shown;
+                collect(picker);
+                TransferDialogDriver::OnNextModal(inspect);
+                TransferDialogDriver::ChooseFolder(picker, web);
+            });
+            form->Action("ActionSaveTemplate")->trigger();
+            expect(QTest::qWaitFor([&] { return shown == 2; }, 5000), "both dialogs");
+        } else if (dialog == "template folder") {
+            expect(QDir().mkpath(m_dir->filePath("web/empty")), "QDir().mkpath(m_dir->filePath(\"web/empty\"))");
+            const QString empty = m_dir->filePath("web/empty");
+            TransferDialogDriver::OnNextModal([&](QWidget *picker) {
+                ++shown;
+                collect(picker);
+                TransferDialogDriver::OnNextModal(inspect);
+                TransferDialogDriver::ChooseFolder(picker, empty);
+            });
+            form->NewDocument(ftHtml, true);
+            expect(QTest::qWaitFor([&] { return shown == 2; }, 5000), "both dialogs");
+        } else if (dialog == "text macros") {
+            form->Action("ActionShowMacros")->trigger();
+            expect(QTest::qWaitFor([&] { return form->MacroPage()->isVisible(); }, 5000), "form->MacroPage()->isVisible()");
+            collect(form->MacroPage());
+        } else if (dialog == "transfer status") {
+            project->TransferMode = tmDirect;
+            project->ProjPath = m_dir->filePath("web/");
+            project->RemotePath = m_dir->filePath("dest/");
+            expect(QDir().mkpath(m_dir->filePath("dest")), "QDir().mkpath(m_dir->filePath(\"dest\"))");
+            form->ShowStatus(false);
+            TransferDialogDriver::OnNextModal([&](QWidget *transfer) {
+                ++shown;
+                collect(transfer);
+                // The status window waits with its summary at the end.
+                TransferDialogDriver::OnNextModal(inspect, transfer);
+                qobject_cast<QDialog *>(transfer)->accept();
+            });
+            form->Action("ActionTransfer")->trigger();
+            expect(QTest::qWaitFor([&] { return shown >= 2; }, 10000), "no transfer dialog and summary came up");
+            expect(QTest::qWaitFor([&] { return QFileInfo::exists(m_dir->filePath("dest/a.html")); }, 5000), "QFileInfo::exists(m_dir->filePath(\"dest/a.html\"))");
+            collect(form->TransferStatus());
+        } else if (dialog == "select project") {
+            TransferDialogDriver::OnNextModal(inspect);
+            int index = 0;
+            form->Projects()->SelectDialog()->Execute(form->windowTitle(), {project->ProjName, "Second"}, index);
+            expect(shown > 0, "shown > 0");
+        } else if (dialog == "start screen") {
+            expect(!startTexts.isEmpty(), "the start screen was not seen");
+            texts << startTexts;
+        } else if (dialog == "reference window") {
+            const QString reference = file("ref.html", "<html><body><p>reference</p></body></html>\r\n");
+            form->Preview->SetReference(hhHtml, reference);
+            form->ShowStatus(true);
+            form->Action("ActionReference")->trigger();
+            TWebBrowserWin *window = form->Preview->HelpWin();
+            expect(QTest::qWaitFor([&] { return window && window->isVisible(); }, 5000),
+                   "no reference window came up");
+            if (window) {
+                collect(window);
+                window->close();
+            }
+        } else if (dialog == "spelling popup") {
+            expect(doc->TextLangId() != 0, "doc->TextLangId() != 0");
+            doc->TextBuffer()->SetCaretXY(TBufferCoord{8, 1});
+            texts << popupTexts([&] {
+                emit doc->TextBuffer()->EditorWidget()->customContextMenuRequested(QPoint(5, 5));
+            });
+            expect(doc->findChild<QAction *>("actAddWord")->isVisible(), "doc->findChild<QAction *>(\"actAddWord\")->isVisible()");
+        } else if (dialog == "no more misspellings") {
+            doc->TextBuffer()->SetText("<p>A sentence here.</p>\r\n");
+            modal([&] { QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_F6); });
+        } else if (dialog == "explorer menus") {
+            for (QTreeView *view : {form->FolderTree(), form->FileList()})
+                texts << popupTexts([view] { emit view->customContextMenuRequested(QPoint(5, 5)); });
+        } else if (dialog == "tab menu") {
+            TFileTabBar *tabs = form->FileTabs();
+            texts << popupTexts([tabs] {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, tabs->tabRect(0).center(),
+                                        tabs->mapToGlobal(tabs->tabRect(0).center()));
+                QApplication::sendEvent(tabs, &event);
+            });
+        } else if (dialog == "recent files menu") {
+            QMenu *recent = form->findChild<QMenu *>("mnRecent");
+            texts << popupTexts([recent] { emit recent->customContextMenuRequested(QPoint(5, 5)); });
+            // "Clear list" asks before it clears.
+        } else if (dialog == "log viewer") {
+            QFile log(form->LogName);
+            expect(log.open(QIODevice::WriteOnly), "log.open(QIODevice::WriteOnly)");
+            log.write("Quelto transfer\r\n*** error\r\n");
+            log.close();
+            modal([&] { form->Action("ActionShowLog")->trigger(); });
+        } else if (dialog == "missing log") {
+            QFile::remove(form->LogName);
+            modal([&] { form->Action("ActionShowLog")->trigger(); });
+        } else if (dialog == "save changes question") {
+            doc->TextBuffer()->SetText("typed");
+            doc->TextBuffer()->SetModified(true);
+            TransferDialogDriver::OnNextModal([&](QWidget *question) {
+                ++shown;
+                collect(question);
+                button(question, GnuGetText::dgettext("Runtime10", "Cancel"))->click();
+            });
+            expect(!form->close(), "!form->close()");
+            expect(shown > 0, "shown > 0");
+        } else if (dialog == "missing file") {
+            modal([&] { form->OpenFile(m_dir->filePath("web/gone.html")); });
+        } else if (dialog == "preview window") {
+            form->Action("ActionPreview")->trigger();
+            QWidget *window = form->Preview->PreviewWindow();
+            expect(QTest::qWaitFor([&] { return window && window->isVisible(); }, 10000), "no preview came up");
+            if (window) {
+                collect(window);
+                window->close();
+            }
+        } else if (dialog == "project order") {
+            modal([&] { form->Action("ActionProjectManager")->trigger(); });
+        } else if (dialog == "new subdirectory") {
+            auto *newDir = form->findChild<QAbstractButton *>("btnNewDir");
+            expect(newDir, "no button for a new folder");
+            if (newDir) {
+                texts << newDir->toolTip();
+                modal([&] { newDir->click(); });
+            }
+        } else if (dialog == "open file" || dialog == "save as") {
+            // The test program answers the file dialogs: their title and file types are checked.
+            const auto fileDialog = [&](const QString &title, const QString &filter) {
+                ++shown;
+                texts << title;
+                for (const QString &type : filter.split(";;"))
+                    texts << type.left(type.indexOf(" ("));
+            };
+            form->OpenFileName = [&](const QString &title, const QString &, const QString &filter) {
+                fileDialog(title, filter);
+                return QString();
+            };
+            form->SaveFileName = [&](const QString &title, const QString &, const QString &, const QString &filter,
+                                     const QString &) {
+                fileDialog(title, filter);
+                return QString();
+            };
+            form->Action(dialog == "save as" ? "ActionSaveAs" : "ActionOpen")->trigger();
+            expect(shown > 0, "no file dialog came up");
+        } else if (dialog == "root directory") {
+            modal([&] { form->Action("ActionRootDir")->trigger(); });
+        } else if (dialog == "font of the options" || dialog == "colour of the options") {
+            const char *name = dialog.startsWith("font") ? "btnFont" : "btnBgColor";
+            TransferDialogDriver::OnNextModal([&, name](QWidget *options) {
+                TransferDialogDriver::OnNextModal(inspect, options);
+                if (auto *b = options->findChild<QAbstractButton *>(QLatin1String(name)))
+                    b->click();
+                options->close();
+            });
+            form->Action("ActionEditorView")->trigger();
+            expect(QTest::qWaitFor([&] { return shown > 0; }, 5000), "no dialog came up");
+        } else if (dialog == "new text macro") {
+            doc->TextBuffer()->SelectAll();
+            modal([&] { form->findChild<QAction *>("ActionMacroNew")->trigger(); });
+        } else if (dialog == "clear recent files question") {
+            QMenu *recent = form->findChild<QMenu *>("mnRecent");
+            TransferDialogDriver::OnNextModal(inspect);
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, this, [&poll] {
+                if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()); menu && !menu->actions().isEmpty()) {
+                    poll.stop();
+                    menu->setActiveAction(menu->actions().constFirst());
+                    QTest::keyClick(menu, Qt::Key_Return);
+                }
+            });
+            poll.start(5);
+            emit recent->customContextMenuRequested(QPoint(5, 5));
+            expect(QTest::qWaitFor([&] { return shown > 0; }, 5000), "no question came up");
+        } else if (dialog == "options for a style sheet") {
+            form->OpenFile(m_dir->filePath("web/b.css"));
+            modal([&] { form->Action("ActionEditorView")->trigger(); });
+        } else if (dialog == "delete file question") {
+            QTreeView *list = form->FileList();
+            const QString css = m_dir->filePath("web/b.css");
+            form->ShowFileInExplorer(css);
+            expect(QTest::qWaitFor([&] {
+                       const QModelIndex root = list->rootIndex();
+                       for (int r = 0; r < list->model()->rowCount(root); ++r)
+                           if (list->model()->index(r, 0, root).data().toString() == "b.css") {
+                               list->setCurrentIndex(list->model()->index(r, 0, root));
+                               return true;
+                           }
+                       return false;
+                   }, 5000), "b.css is not in the explorer");
+            if (auto *del = form->findChild<QAbstractButton *>("btnDelFile")) {
+                texts << del->toolTip();
+                modal([&] { del->click(); });
+            }
+            expect(QFileInfo::exists(css), "the question did not keep the file");
+        } else if (dialog == "invalid keyboard layout") {
+            const QString bad = file("bad.key", "not a layout\r\n");
+            form->KeyboardDialog()->OpenFileName = [&](const QString &title, const QString &, const QString &filter) {
+                texts << title;
+                for (const QString &type : filter.split(";;"))
+                    texts << type.left(type.indexOf(" ("));
+                return bad;
+            };
+            TransferDialogDriver::OnNextModal([&](QWidget *keys) {
+                TransferDialogDriver::OnNextModal(inspect, keys);
+                if (auto *load = keys->findChild<QAbstractButton *>("btnLoad"))
+                    load->click();
+                keys->close();
+            });
+            form->Action("ActionEditKeys")->trigger();
+            expect(QTest::qWaitFor([&] { return shown > 0; }, 5000), "no error came up");
+        } else if (dialog == "replace confirmation") {
+            doc->TextBuffer()->SetText("ab ab\r\n");
+            doc->findChild<QAction *>("actReplace")->trigger();
+            TFindReplDialog *find = FindReplDialog();
+            find->cbConfirm->setChecked(true);
+            find->SetFindText("ab");
+            find->SetReplaceText("c");
+            find->rbFromBeginning->click();
+            TransferDialogDriver::OnNextModal([&](QWidget *question) {
+                ++shown;
+                collect(question);
+                // A message after the cancelled replacement is walked too.
+                TransferDialogDriver::OnNextModal(inspect, question);
+                if (auto *cancel = question->findChild<QAbstractButton *>("btnCancel"))
+                    cancel->click();
+                else
+                    question->close();
+            }, find);
+            find->btnSearch->click();
+            expect(QTest::qWaitFor([&] { return shown > 0; }, 5000), "no question came up");
+            find->close();
+            doc->TextBuffer()->SetModified(false);
+        } else {
+            QFAIL(qPrintable("no way to open " + dialog));
+        }
+        TransferDialogDriver::CancelPending();
+        // Key texts are the platform's names of the keys (Ctrl+Shift+Home, F1), in every language.
+        if (dialog.startsWith("keyboard"))
+            for (int i = 0; i < form->ActKeyStrokes.Count(); ++i)
+                texts.removeAll(SynKeys::ShortCutToText(form->ActKeyStrokes[i].ShortCut()));
+        texts.removeDuplicates();
+        if (texts.isEmpty())
+            problems << dialog + ": nothing shown";
+        const QStringList bad = LanguageWalk::Untranslated(texts);
+        if (!bad.isEmpty())
+            problems << dialog + ": " + bad.join(" | ");
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
+}
+
+
+void TestQueltofrmWindow::datesAndNumbersInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("decimal");
+    QTest::addColumn<QString>("undoTip");
+    QTest::newRow("German") << "de" << "," << "Rückgängig (Alt+Rücktaste)";
+    QTest::newRow("Hungarian") << "hu" << "," << "Visszavonás (Alt+Backspace)";
+}
+
+void TestQueltofrmWindow::datesAndNumbersInTheInterfaceLanguage()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, decimal);
+    QFETCH(QString, undoTip);
+    THauptForm *form = start({file("a.html"), file("big.html", QByteArray(1536, 'x')), "-lang:" + lang});
+    QVERIFY(form);
+    // The about box names the program file's date in the language's short form.
+    QString about;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        about = TransferDialogDriver::MessageText(modal);
+        modal->close();
+    });
+    form->Action("ActionAbout")->trigger();
+    const QDate built = QFileInfo(QCoreApplication::applicationFilePath()).lastModified().date();
+    const QString date = QLocale(lang).toString(built, QLocale::ShortFormat);
+    QVERIFY2(about.contains(date), qPrintable(date + " not in: " + about));
+    // Keys are named as the platform names them in the language.
+    QCOMPARE(MainToolBar::ToolTip(form->ActiveDocument()->findChild<QAction *>("actUndo")), undoTip);
+
+    // A transfer of a file of 1.5 KiB shows its size with the language's decimal sign.
+    TProjectInfo *project = form->Projects()->ActProject();
+    project->TransferMode = tmDirect;
+    project->ProjPath = m_dir->filePath("web/");
+    project->RemotePath = m_dir->filePath("dest/");
+    QVERIFY(QDir().mkpath(m_dir->filePath("dest")));
+    form->ShowStatus(false);
+    QStringList progress;
+    TTransferStatus *status = form->TransferStatus();
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        for (QLabel *l : status->findChildren<QLabel *>())
+            if (l->text().contains("KiB"))
+                progress << l->text();
+    });
+    poll.start(0);
+    QString summary;
+    TransferDialogDriver::OnNextModal([&summary](QWidget *transfer) {
+        TransferDialogDriver::OnNextModal([&summary](QWidget *status) {
+            for (QLabel *l : status->findChildren<QLabel *>())
+                summary += l->text();
+            status->close();
+        }, transfer);
+        qobject_cast<QDialog *>(transfer)->accept();
+    });
+    form->Action("ActionTransfer")->trigger();
+    QTRY_VERIFY(QFileInfo::exists(m_dir->filePath("dest/big.html")));
+    QTRY_VERIFY(!summary.isEmpty());
+    poll.stop();
+    progress.removeDuplicates();
+    QVERIFY2(!progress.isEmpty(), "no size shown");
+    for (const QString &t : std::as_const(progress))
+        QVERIFY2(t.contains("1" + decimal + "50 KiB"), qPrintable(t));
 }
 
 QTEST_MAIN(TestQueltofrmWindow)

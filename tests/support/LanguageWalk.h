@@ -10,7 +10,8 @@ class QWidget;
 // the English message id of a translation the catalogues hold.
 namespace LanguageWalk {
 
-// Captions, labels, items and tips of w, its actions, menus and children.
+// Captions, labels, items, column headers, tips and placeholder texts of w, its actions,
+// menus and children.
 void CollectTexts(QWidget *w, QStringList &out, QSet<const QObject *> &seen);
 
 // The texts of `texts` that a catalogue domain translates but that are shown untranslated.
