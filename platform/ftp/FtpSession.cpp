@@ -10,6 +10,7 @@ namespace Ftp {
 
 namespace {
 constexpr int kBlock = 256 * 1024;
+constexpr qsizetype kMaxEarly = 64 * 1024;
 constexpr int kKeepIdleMs = 30000;
 constexpr int kKeepIntervalMs = 10000;
 constexpr qsizetype kMaxReplyLine = 16 * 1024;
@@ -483,7 +484,8 @@ Result Session::size(const QString &name, qint64 &bytes)
     return r;
 }
 
-Result Session::openDataOnce(const QString &verb, const QString &argument, Socket &data, bool &handshakeFailed)
+Result Session::openDataOnce(const QString &verb, const QString &argument, Socket &data, bool &handshakeFailed,
+                             EarlyData *early)
 {
     handshakeFailed = false;
     const int timeout = m_params.readTimeoutMs;
@@ -537,6 +539,17 @@ Result Session::openDataOnce(const QString &verb, const QString &argument, Socke
     m_transferStarted = false;
     if (Result r = send(verb, argument); !r.ok())
         return r;
+    if (early) {
+        early->sent = 0;
+        early->ended = false;
+        // Only what the connection takes at once: a server that refuses reads none of it.
+        if (m_params.passive && !(m_protectData && m_tlsContext) && early->size > 0) {
+            early->sent = std::max<qsizetype>(0, data.writeSome(early->bytes, std::min(early->size, kMaxEarly)));
+            early->ended = early->last && early->sent == early->size;
+            if (early->ended)
+                data.shutdownWrite();
+        }
+    }
     Reply prelim;
     if (Result r = readReply(prelim); !r.ok())
         return r;
@@ -574,10 +587,10 @@ Result Session::openDataOnce(const QString &verb, const QString &argument, Socke
     return {};
 }
 
-Result Session::openData(const QString &verb, const QString &argument, Socket &data)
+Result Session::openData(const QString &verb, const QString &argument, Socket &data, EarlyData *early)
 {
     bool handshakeFailed = false;
-    Result r = openDataOnce(verb, argument, data, handshakeFailed);
+    Result r = openDataOnce(verb, argument, data, handshakeFailed, early);
     if (r.ok() || !handshakeFailed || !m_resumeData)
         return r;
     // Some servers fail a resumed data handshake: once more with a full one, and stay so.
@@ -589,7 +602,7 @@ Result Session::openData(const QString &verb, const QString &argument, Socket &d
         return r;
     m_resumeData = false;
     logLine(QStringLiteral("Data connection: TLS session resumption off"));
-    return openDataOnce(verb, argument, data, handshakeFailed);
+    return openDataOnce(verb, argument, data, handshakeFailed, early);
 }
 
 void Session::collectTickets(Socket &socket)
@@ -601,16 +614,20 @@ void Session::collectTickets(Socket &socket)
         m_tickets.erase(m_tickets.begin());
 }
 
-Result Session::finishData(Socket &data, const Result &transfer)
+Result Session::finishData(Socket &data, const Result &transfer, bool replyFirst)
 {
     collectTickets(data);
+    // An upload stays open until the final reply: by then the server has read it all.
+    const bool closeLater = replyFirst && transfer.ok() && data.isOpen() && !data.isTls() && m_state == ssTransfer;
     // A TLS server drops a session from its cache when the peer leaves without close_notify.
-    data.close(transfer.ok() ? 1000 : 0);
+    if (!closeLater)
+        data.close(transfer.ok() ? 1000 : 0);
     if (m_state != ssTransfer)
         return transfer;
     Reply final;
     // After a failure the server may say nothing more: a short wait, then the line is dropped.
     Result r = readReply(final, transfer.ok() ? m_params.readTimeoutMs : std::min(m_params.readTimeoutMs, 1500));
+    data.close();
     if (m_state == ssTransfer)
         m_state = ssLoggedIn;
     if (!transfer.ok()) {
@@ -696,12 +713,18 @@ Result Session::store(QIODevice &source, const QString &name, bool append, const
 {
     if (!isSafeArgument(name))
         return Result::fail(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
+    QByteArray buffer(kBlock, Qt::Uninitialized);
+    // The first block is read before the command, so that it can follow the command at once.
+    qint64 n = source.read(buffer.data(), buffer.size());
+    if (n < 0)
+        return Result::fail(ecOther, QStringLiteral("Cannot read the source: ") + source.errorString());
+    EarlyData early{buffer.constData(), n, n < buffer.size() && !source.isSequential() && source.atEnd()};
     Socket data;
-    Result r = openData(append ? QStringLiteral("APPE") : QStringLiteral("STOR"), name, data);
+    Result r = openData(append ? QStringLiteral("APPE") : QStringLiteral("STOR"), name, data, &early);
     if (!r.ok())
         return finishData(data, r);
-    QByteArray buffer(kBlock, Qt::Uninitialized);
     qint64 done = 0;
+    qsizetype offset = early.sent;
     Result transfer;
     for (;;) {
         if (m_abort && m_abort->load()) {
@@ -709,14 +732,9 @@ Result Session::store(QIODevice &source, const QString &name, bool append, const
             data.abort(); // the server must not take the buffered rest for a whole file
             break;
         }
-        const qint64 n = source.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            transfer = Result::fail(ecOther, QStringLiteral("Cannot read the source: ") + source.errorString());
-            break;
-        }
         if (n == 0)
             break;
-        const TransportStatus st = data.write(buffer.constData(), n, m_params.readTimeoutMs);
+        const TransportStatus st = data.write(buffer.constData() + offset, n - offset, m_params.readTimeoutMs);
         if (!st.ok()) {
             transfer = fromTransport(st);
             break;
@@ -724,10 +742,20 @@ Result Session::store(QIODevice &source, const QString &name, bool append, const
         done += n;
         if (progress)
             progress(done);
+        offset = 0;
+        n = source.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            transfer = Result::fail(ecOther, QStringLiteral("Cannot read the source: ") + source.errorString());
+            break;
+        }
     }
-    if (transfer.ok())
-        data.finishWriting(m_params.readTimeoutMs);
-    return finishData(data, transfer);
+    if (transfer.ok()) {
+        if (data.isTls())
+            data.finishWriting(m_params.readTimeoutMs);
+        else if (!early.ended)
+            data.shutdownWrite();
+    }
+    return finishData(data, transfer, true);
 }
 
 Result Session::retrieve(const QString &name, QIODevice &dest, const ProgressFn &progress)

@@ -149,9 +149,19 @@ private:
     Result login();
     Result loginStep(const QString &verb, const QString &arg, bool &done);
     Result secureControl();
-    Result openData(const QString &verb, const QString &argument, Socket &data);
-    Result openDataOnce(const QString &verb, const QString &argument, Socket &data, bool &handshakeFailed);
-    Result finishData(Socket &data, const Result &transfer);
+    // Upload bytes sent right after the command on a plain passive connection (before the 1yz).
+    struct EarlyData {
+        const char *bytes = nullptr;
+        qsizetype size = 0;
+        bool last = false;  // the whole upload: the end is sent with it
+        qsizetype sent = 0; // taken by the connection
+        bool ended = false; // and the end sent after it
+    };
+    Result openData(const QString &verb, const QString &argument, Socket &data, EarlyData *early = nullptr);
+    Result openDataOnce(const QString &verb, const QString &argument, Socket &data, bool &handshakeFailed,
+                        EarlyData *early);
+    // replyFirst: a plain upload's connection is closed after the final reply.
+    Result finishData(Socket &data, const Result &transfer, bool replyFirst = false);
     Result listWith(bool mlsd, bool all, std::vector<ListEntry> &entries);
     void logLine(const QString &line) const;
     void collectTickets(Socket &socket);

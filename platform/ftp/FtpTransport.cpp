@@ -267,12 +267,11 @@ TransportStatus Socket::connectTo(const QString &host, quint16 port, int timeout
                 order.push_back(ai);
     TransportStatus last = TransportStatus::fail(teSocket, QStringLiteral("Host not found: ") + host);
     for (addrinfo *ai : order) {
-        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+        const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
         if (fd < 0) {
             last = TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
             continue;
         }
-        setNonBlocking(fd);
         m_fd = fd;
         m_ipv6 = ai->ai_family == AF_INET6;
         const int one = 1;
@@ -486,6 +485,26 @@ void Socket::finishWriting(int timeoutMs)
     }
 }
 
+qsizetype Socket::writeSome(const char *data, qsizetype size)
+{
+    if (m_fd < 0 || m_ssl)
+        return -1;
+    for (;;) {
+        const ssize_t n = ::send(m_fd, data, static_cast<size_t>(size), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
+
+void Socket::shutdownWrite()
+{
+    if (m_fd >= 0 && !m_ssl)
+        ::shutdown(m_fd, SHUT_WR);
+}
+
 void Socket::abort()
 {
     if (m_fd < 0)
@@ -495,6 +514,7 @@ void Socket::abort()
     m_ssl.reset();
     ::close(m_fd);
     m_fd = -1;
+    m_keepAlive = false;
 }
 
 void Socket::close(int timeoutMs)
@@ -510,6 +530,7 @@ void Socket::close(int timeoutMs)
     m_ssl.reset();
     ::close(m_fd);
     m_fd = -1;
+    m_keepAlive = false;
 }
 
 bool Socket::sessionReused() const { return m_ssl && SSL_session_reused(m_ssl.get()) == 1; }
@@ -586,8 +607,9 @@ QString Socket::localAddress() const
 
 void Socket::setKeepAlive(bool on, int idleMs, int intervalMs)
 {
-    if (m_fd < 0)
+    if (m_fd < 0 || (!on && !m_keepAlive))
         return;
+    m_keepAlive = on;
     const int v = on ? 1 : 0;
     setsockopt(m_fd, SOL_SOCKET, SO_KEEPALIVE, &v, sizeof v);
     if (on) {

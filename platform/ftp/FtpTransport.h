@@ -105,6 +105,10 @@ public:
     void abort();
     // Half-close for writing after the last data byte (so the server sees the end).
     void finishWriting(int timeoutMs);
+    // Plain sockets: what the kernel takes at once (no waiting), -1 on an error.
+    qsizetype writeSome(const char *data, qsizetype size);
+    // Plain sockets: half-close for writing, no waiting for the peer.
+    void shutdownWrite();
 
     bool isOpen() const { return m_fd >= 0; }
     bool isTls() const { return m_ssl != nullptr; }
@@ -127,6 +131,7 @@ private:
 
     int m_fd = -1;
     bool m_ipv6 = false;
+    bool m_keepAlive = false; // as last set on the socket (off on a new one)
     std::unique_ptr<SSL, SslDeleter> m_ssl;
     std::vector<SslSessionPtr> m_tickets;
 };

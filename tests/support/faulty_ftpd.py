@@ -27,6 +27,9 @@
 #   refuseData      {"times": n, "how": "reply" | "refuse"}: the first n data connections fail:
 #                   STOR, RETR or LIST is answered "425" ("reply"), or PASV names a port where
 #                   nothing listens ("refuse")
+#   refuseStor      {"times": n, "how": "unopened" | "accepted" | "afterData", "reply": "553 ..."}:
+#                   the first n STORs get that reply: without taking the data connection,
+#                   after taking and dropping it unread (no 150), or after reading all data
 import calendar, json, os, socket, ssl, stat, struct, sys, threading, time
 
 cfg = json.loads(sys.argv[1]) if len(sys.argv) > 1 else {}
@@ -35,6 +38,7 @@ down_flag = os.path.join(os.path.dirname(root), "down")
 log_lock = threading.Lock()
 drops_left = [int(cfg.get("dropStor", {}).get("times", 0))]
 refusals_left = [int(cfg.get("refuseData", {}).get("times", 0))]
+stor_refusals_left = [int(cfg.get("refuseStor", {}).get("times", 0))]
 tls_ctx = None
 if cfg.get("cert"):
     tls_ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -428,10 +432,29 @@ class Session:
 
     def do_STOR(self, arg):
         virt, real = self.path(arg)
+        refuse = cfg.get("refuseStor", {})
+        how = refuse.get("how") if stor_refusals_left[0] > 0 else None
+        if how:
+            stor_refusals_left[0] -= 1
+        if how == "unopened" and self.pasv:
+            self.pasv.close()
+            self.pasv = None
+            self.send(refuse.get("reply", "553 Could not create file."))
+            return
         d = self.open_data()
         if d is None:
             return
+        if how == "accepted":
+            reset(d)
+            self.send(refuse.get("reply", "553 Could not create file."))
+            return
         self.send("150 Ok to send data.")
+        if how == "afterData":
+            while d.recv(65536):
+                pass
+            d.close()
+            self.send(refuse.get("reply", "451 Local error in processing."))
+            return
         d = self.secure_data(d)
         drop = cfg.get("dropStor")
         dropping = drop and drop.get("name") == os.path.basename(real) and drops_left[0] > 0

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTcpServer>
@@ -40,6 +41,8 @@ private slots:
     void requiredTlsRefusedProtection();
     void hiddenFilesAreListed_data();
     void hiddenFilesAreListed();
+    void refusedUploadFailsCleanly_data();
+    void refusedUploadFailsCleanly();
 
 private:
     ConnectParams faultyParams(const ServerBase &s) const;
@@ -496,6 +499,54 @@ void tst_FtpSession::hiddenFilesAreListed()
     // the choice holds for the connection
     QVERIFY(session.list(entries).ok());
     QCOMPARE(s->commands().count("LIST"), fallsBack ? 2 : 0);
+    m_server = std::move(s);
+}
+
+void tst_FtpSession::refusedUploadFailsCleanly_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("size");
+    QTest::newRow("553, data connection never taken, 2 KB") << "unopened" << "553 Could not create file." << 2000;
+    QTest::newRow("553, data connection never taken, 700 KB")
+        << "unopened" << "553 Could not create file." << 700000;
+    QTest::newRow("550, data connection taken and dropped, 2 KB") << "accepted" << "550 Permission denied." << 2000;
+    QTest::newRow("550, data connection taken and dropped, 700 KB")
+        << "accepted" << "550 Permission denied." << 700000;
+    QTest::newRow("552 after all data, empty file") << "afterData" << "552 Quota exceeded." << 0;
+    QTest::newRow("552 after all data, 2 KB") << "afterData" << "552 Quota exceeded." << 2000;
+    QTest::newRow("552 after all data, 700 KB") << "afterData" << "552 Quota exceeded." << 700000;
+}
+
+// The upload's first bytes may go out before the server's answer to STOR: a refusal still
+// fails the file with the server's reply, and the next upload on the session is whole.
+void tst_FtpSession::refusedUploadFailsCleanly()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, reply);
+    QFETCH(int, size);
+    auto s = std::make_unique<Faulty>();
+    QString error;
+    QVERIFY2(s->start(QJsonObject{{"refuseStor", QJsonObject{{"times", 1}, {"how", how}, {"reply", reply}}}}, &error),
+             qPrintable(error));
+    Session session;
+    QVERIFY(session.connect(faultyParams(*s)).ok());
+    QByteArray payload = randomBytes(size);
+    QBuffer src(&payload);
+    src.open(QIODevice::ReadOnly);
+    Result r = session.store(src, "page one.html", false, {});
+    QVERIFY2(!r.ok(), "a refused upload passed");
+    QCOMPARE(r.cls, ecProtocol);
+    QCOMPARE(r.code, reply.left(3).toInt());
+    QVERIFY2(r.message.contains(reply.mid(4)), qPrintable(r.message));
+    QVERIFY(!QFileInfo::exists(s->root() + "/page one.html"));
+    QVERIFY(session.isConnected());
+    src.seek(0);
+    r = session.store(src, "page one.html", false, {});
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QFile back(s->root() + "/page one.html");
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QVERIFY(back.readAll() == payload);
     m_server = std::move(s);
 }
 
