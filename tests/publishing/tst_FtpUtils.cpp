@@ -45,11 +45,21 @@ private slots:
 
 private:
     static QByteArray randomBytes(int n);
+    // An open buffer to upload from.
+    static std::unique_ptr<QBuffer> source(const QByteArray &bytes);
     void connectTo(TExtFtp &ftp, const ServerBase &server, bool vsftpd) const;
     QTemporaryDir m_dir;
     Certificate m_selfSigned, m_other, m_caSigned;
     std::unique_ptr<ServerBase> m_server, m_server2;
 };
+
+std::unique_ptr<QBuffer> tst_FtpUtils::source(const QByteArray &bytes)
+{
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
 
 QByteArray tst_FtpUtils::randomBytes(int n)
 {
@@ -308,10 +318,8 @@ void tst_FtpUtils::droppedUploadIsRetried()
     QVERIFY(ftp.Connect());
     QVERIFY(ftp.ChangeToDir("/"));
     const QByteArray payload = randomBytes(1024 * 1024);
-    QBuffer src;
-    src.setData(payload);
-    src.open(QIODevice::ReadOnly);
-    QCOMPARE(ftp.Flush(src, "big.bin", false), 0);
+    const auto src = source(payload);
+    QCOMPARE(ftp.Flush(*src, "big.bin", false), 0);
     QVERIFY(QFile::exists(s->dir() + "/dropped")); // the server did hang up once
     QCOMPARE(TestSupport::readAll(s->root() + "/big.bin"), payload);
     m_server = std::move(s);
@@ -341,10 +349,8 @@ void tst_FtpUtils::refusedDataConnectionIsRetried()
     QVERIFY(ftp.Connect());
     QVERIFY(ftp.ChangeToDir("/"));
     const QByteArray payload = randomBytes(64 * 1024);
-    QBuffer src;
-    src.setData(payload);
-    src.open(QIODevice::ReadOnly);
-    QCOMPARE(ftp.Flush(src, "a.bin", false), 0);
+    const auto src = source(payload);
+    QCOMPARE(ftp.Flush(*src, "a.bin", false), 0);
     QCOMPARE(TestSupport::readAll(s->root() + "/a.bin"), payload);
     QCOMPARE(int(s->commands().count("STOR a.bin")), stors);
     m_server = std::move(s);
@@ -361,15 +367,13 @@ void tst_FtpUtils::killedServerGivesReconnectCode()
     QVERIFY(ftp.Connect());
     QVERIFY(ftp.ChangeToDir("/pub"));
     const QByteArray payload = randomBytes(8 * 1024 * 1024);
-    QBuffer src;
-    src.setData(payload);
-    src.open(QIODevice::ReadOnly);
+    const auto src = source(payload);
     Vsftpd *server = s.get();
     ftp.OnWork = [&](TWorkMode, qint64 n) {
         if (n > 1024 * 1024 && server->isRunning())
             server->kill();
     };
-    QCOMPARE(ftp.Flush(src, "big.bin", false), int(ftpReconnectFailed));
+    QCOMPARE(ftp.Flush(*src, "big.bin", false), int(ftpReconnectFailed));
     QVERIFY(!ftp.Connected());
     m_server = std::move(s);
 }
@@ -395,10 +399,8 @@ void tst_FtpUtils::refusedNameIsNeverSent()
     TExtFtp ftp;
     connectTo(ftp, *s, false);
     QVERIFY(ftp.Connect());
-    QBuffer src;
-    src.setData("data");
-    src.open(QIODevice::ReadOnly);
-    QCOMPARE(ftp.Flush(src, "a.txt\r\nDELE keep.txt", false), int(ftpUploadFailed));
+    const auto src = source("data");
+    QCOMPARE(ftp.Flush(*src, "a.txt\r\nDELE keep.txt", false), int(ftpUploadFailed));
     QVERIFY(!ftp.DeleteFile("x\nRMD /", true));
     QVERIFY(!ftp.ChangeToDir(QString("sub") + QChar(0)));
     QVERIFY(QDir(s->root()).entryList(QDir::Files).isEmpty());
