@@ -23,18 +23,21 @@ export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:suppressions=$here/ubsan.supp"
 cd "$sandbox/tmp"
 # LeakSanitizer's exit-time thread stop sometimes crashes on its own ("Tracer caught signal"),
-# which says nothing about the test or about leaks: then the run is repeated once. A leak
-# report, a failed test or any other error still fails.
+# more often on a loaded machine; it says nothing about the test or about leaks: then the run
+# is repeated, up to three times. A leak report, a failed test or any other error still fails.
 log="$sandbox/output.txt"
 "$@" 2>&1 | tee "$log"
 rc=${PIPESTATUS[0]}
-if [ "$rc" -ne 0 ] && grep -q 'LeakSanitizer has encountered a fatal error' "$log" \
-   && ! grep -q 'detected memory leaks' "$log"; then
-  echo "run-test.sh: LeakSanitizer's own failure at exit; running the test once more"
+for again in 1 2 3; do
+  if [ "$rc" -eq 0 ] || ! grep -q 'LeakSanitizer has encountered a fatal error' "$log" \
+     || grep -q 'detected memory leaks' "$log"; then
+    break
+  fi
+  echo "run-test.sh: LeakSanitizer's own failure at exit; running the test again ($again of 3)"
   for d in home config cache data tmp; do
     find "$sandbox/$d" -mindepth 1 -delete 2>/dev/null
   done
-  "$@"
-  rc=$?
-fi
+  "$@" 2>&1 | tee "$log"
+  rc=${PIPESTATUS[0]}
+done
 exit "$rc"
