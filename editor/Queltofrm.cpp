@@ -1635,6 +1635,8 @@ void THauptForm::WatchFolderModel()
         if (m_treeTarget == path || m_treeTarget.startsWith(parent))
             QueueTreeScroll();
     });
+    // The model sorts a folder after reading it, which moves the rows again.
+    connect(m_dirModel, &QAbstractItemModel::layoutChanged, this, [this] { QueueTreeScroll(); });
 }
 
 void THauptForm::QueueTreeScroll()

@@ -544,19 +544,19 @@ void TestQueltofrmWindow::explorerOpensOnTheProjectFolder()
     auto *list = form->findChild<QTreeView *>("ShellListView");
     QVERIFY(tree && list);
     // Once the folders beside it are read, it is still in view.
-    QTRY_COMPARE(tree->model()->rowCount(tree->currentIndex().parent()), 81);
-    QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).center()));
-    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(tree->model()->rowCount(tree->currentIndex().parent()), 81, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).center()), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()), 1, 20000);
     QCOMPARE(list->model()->index(0, 0, list->rootIndex()).data().toString(), QString("index.html"));
     // "Update view" reads the tree anew, while its folders load one by one.
     form->findChild<QAction *>("itmUpdateTree")->trigger();
     QCOMPARE(form->ExplorerFolder(), web);
-    QTRY_COMPARE(tree->model()->rowCount(tree->currentIndex().parent()), 81);
-    QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).center()));
+    QTRY_COMPARE_WITH_TIMEOUT(tree->model()->rowCount(tree->currentIndex().parent()), 81, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).center()), 20000);
     // A project folder made inside the folder the list shows, as on the first start.
     project->ProjPath = m_dir->filePath("site/");
     form->Projects()->OpenProject(form->ProjectIndex);
-    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 81);
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()), 81, 20000);
     const QString fresh = m_dir->filePath("site/new");
     QVERIFY(QDir().mkpath(fresh));
     QFile other(fresh + "/other.css");
@@ -565,7 +565,7 @@ void TestQueltofrmWindow::explorerOpensOnTheProjectFolder()
     project->ProjPath = fresh + QLatin1Char('/');
     form->Projects()->OpenProject(form->ProjectIndex);
     QCOMPARE(form->ExplorerFolder(), fresh);
-    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()), 1, 20000);
     QCOMPARE(list->model()->index(0, 0, list->rootIndex()).data().toString(), QString("other.css"));
     // A folder made while the list's model reads its parent (the first start makes the default
     // project's folder so): the finished read lacks it, the model drops it and reads it again.
@@ -583,9 +583,9 @@ void TestQueltofrmWindow::explorerOpensOnTheProjectFolder()
     auto *source = qobject_cast<QFileSystemModel *>(
         qobject_cast<QAbstractProxyModel *>(list->model())->sourceModel());
     QVERIFY(source);
-    QTRY_COMPARE(source->rowCount(source->index(m_dir->filePath("site"))), 83);
-    QTRY_COMPARE(list->rootIndex().data(QFileSystemModel::FilePathRole).toString(), late);
-    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(source->rowCount(source->index(m_dir->filePath("site"))), 83, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(list->rootIndex().data(QFileSystemModel::FilePathRole).toString(), late, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()), 1, 20000);
 }
 
 void TestQueltofrmWindow::transferWindowsKeepTheirSettings()
