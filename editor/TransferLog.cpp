@@ -24,7 +24,7 @@ bool TTransferLog::OpenLog(bool append)
         return false;
     // The log is appended to line by line as the run goes on, so it stays a plain file.
     auto file = std::make_unique<QFile>(LogName);
-    QIODevice::OpenMode mode = QIODevice::WriteOnly;
+    QIODevice::OpenMode mode = QIODevice::WriteOnly; // an appending log, not a whole-file write
     if (append && file->exists())
         mode |= QIODevice::Append;
     else

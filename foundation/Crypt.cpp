@@ -98,7 +98,7 @@ QByteArray runContainer(const QByteArray &key, const QByteArray &input, bool enc
     src.setData(input);
     src.open(QIODevice::ReadOnly);
     QBuffer dst; // in memory: no file is written here
-    dst.open(QIODevice::WriteOnly);
+    dst.open(QIODevice::WriteOnly); // a QBuffer: memory, not a file
     ok = encrypting ? enc.EncryptStream(src, dst, false)
                     : enc.DecryptStream(src, &dst, input.size(), false);
     return ok ? dst.data() : QByteArray();

@@ -320,7 +320,7 @@ void TExtFtp::SetWriteLogFile(bool on)
         SetLogFolder(GetAppDataFolder(QString(), true));
     // The protocol log grows line by line while connected: an append, not a whole-file write.
     auto f = std::make_unique<QFile>(m_logName);
-    if (f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    if (f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) // appends, see above
         m_logFile = std::move(f);
 }
 
