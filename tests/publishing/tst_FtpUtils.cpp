@@ -484,15 +484,30 @@ const char *const kHostileListing =
 
 int countOf(const QStringList &lines, const QString &line) { return int(lines.count(line)); }
 
-} // namespace
-
-void tst_FtpUtils::hostileListingNames_data()
+// The folder walks on the server, one row each.
+void addServerWalkRows()
 {
     QTest::addColumn<int>("walk");
     QTest::newRow("DeleteTree") << 0;
     QTest::newRow("DeleteEmptyDirs") << 1;
     QTest::newRow("DirFiles") << 2;
 }
+
+// Runs walk `walk` from the current folder; count is what it deleted or found.
+bool runServerWalk(TExtFtp &ftp, int walk, int &count)
+{
+    count = 0;
+    if (walk == 0)
+        return ftp.DeleteTree("", false, count);
+    if (walk == 1)
+        return ftp.DeleteEmptyDirs("", false, count, nullptr);
+    count = ftp.DirFiles("");
+    return true;
+}
+
+} // namespace
+
+void tst_FtpUtils::hostileListingNames_data() { addServerWalkRows(); }
 
 void tst_FtpUtils::hostileListingNames()
 {
@@ -509,12 +524,7 @@ void tst_FtpUtils::hostileListingNames()
     QVERIFY(ftp.Connect());
     QVERIFY(ftp.ChangeToDir("/site"));
     int count = 0;
-    if (walk == 0)
-        ftp.DeleteTree("", false, count);
-    else if (walk == 1)
-        ftp.DeleteEmptyDirs("", false, count, nullptr);
-    else
-        count = ftp.DirFiles("");
+    runServerWalk(ftp, walk, count);
     const QStringList cmds = s->commands();
     for (const QString &c : cmds)
         QVERIFY2(!c.contains("../x") && !c.contains("/etc/passwd") && c != "CWD /" && c != "RMD /" && c != "CWD ..",
@@ -528,13 +538,7 @@ void tst_FtpUtils::hostileListingNames()
     m_server = std::move(s);
 }
 
-void tst_FtpUtils::endlessFolderChainEnds_data()
-{
-    QTest::addColumn<int>("walk");
-    QTest::newRow("DeleteTree") << 0;
-    QTest::newRow("DeleteEmptyDirs") << 1;
-    QTest::newRow("DirFiles") << 2;
-}
+void tst_FtpUtils::endlessFolderChainEnds_data() { addServerWalkRows(); }
 
 void tst_FtpUtils::endlessFolderChainEnds()
 {
@@ -550,13 +554,7 @@ void tst_FtpUtils::endlessFolderChainEnds()
     ftp.Password = "p";
     QVERIFY(ftp.Connect());
     int count = 0;
-    bool ok = false;
-    if (walk == 0)
-        ok = ftp.DeleteTree("", false, count);
-    else if (walk == 1)
-        ok = ftp.DeleteEmptyDirs("", false, count, nullptr);
-    else
-        ftp.DirFiles("");
+    const bool ok = runServerWalk(ftp, walk, count);
     if (walk != 2)
         QVERIFY(!ok);
     QCOMPARE(countOf(s->commands(), "CWD d"), TExtFtp::MaxDirDepth);
