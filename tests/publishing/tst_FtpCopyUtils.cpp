@@ -38,9 +38,19 @@ private slots:
 
 private:
     QString makeFile(const QString &name, int size);
+    // The address and login of the running m_server.
+    void loginTo(TExtFtp &ftp) const;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PyFtpd> m_server;
 };
+
+void tst_FtpCopyUtils::loginTo(TExtFtp &ftp) const
+{
+    ftp.Host = "127.0.0.1";
+    ftp.Port = m_server->port();
+    ftp.Username = PyFtpd::user();
+    ftp.Password = PyFtpd::password();
+}
 
 QString tst_FtpCopyUtils::makeFile(const QString &name, int size)
 {
@@ -231,10 +241,7 @@ void tst_FtpCopyUtils::verificationFindsShorterCopy()
     QString error;
     QVERIFY2(m_server->start({}, &error), qPrintable(error));
     TExtFtp ftp;
-    ftp.Host = "127.0.0.1";
-    ftp.Port = m_server->port();
-    ftp.Username = PyFtpd::user();
-    ftp.Password = PyFtpd::password();
+    loginTo(ftp);
     QVERIFY(ftp.Connect());
     const QString src = makeFile("page.html", 100000);
     const QString remote = m_server->root() + "/page.html";
@@ -258,10 +265,7 @@ void tst_FtpCopyUtils::cancelSlowUpload()
     QString error;
     QVERIFY2(m_server->start(o, &error), qPrintable(error));
     TExtFtp ftp;
-    ftp.Host = "127.0.0.1";
-    ftp.Port = m_server->port();
-    ftp.Username = PyFtpd::user();
-    ftp.Password = PyFtpd::password();
+    loginTo(ftp);
     QVERIFY(ftp.Connect());
     const QString src = makeFile("slow.bin", 16 * 1024 * 1024); // a minute at that rate
     qint64 sent = 0;
@@ -345,10 +349,7 @@ void tst_FtpCopyUtils::uploadListSetsTimes()
     QString error;
     QVERIFY2(m_server->start({}, &error), qPrintable(error));
     TExtFtp ftp;
-    ftp.Host = "127.0.0.1";
-    ftp.Port = m_server->port();
-    ftp.Username = PyFtpd::user();
-    ftp.Password = PyFtpd::password();
+    loginTo(ftp);
     QVERIFY(ftp.Connect());
     std::vector<TCopyThread::TJob> jobs;
     const QDateTime base(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
