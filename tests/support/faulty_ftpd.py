@@ -280,25 +280,24 @@ class Session:
         except OSError:
             self.send("550 Create directory operation failed.")
 
-    def do_RMD(self, arg):
+    def remove(self, arg, how, faked, done, failed):
+        # with a faked listing nothing real is removed
         if cfg.get("fakeList") is not None:
-            self.send("250 Removed")
+            self.send(faked)
             return
         try:
-            os.rmdir(self.path(arg)[1])
-            self.send("250 Remove directory operation successful.")
+            how(self.path(arg)[1])
+            self.send(done)
         except OSError:
-            self.send("550 Remove directory operation failed.")
+            self.send(failed)
+
+    def do_RMD(self, arg):
+        self.remove(arg, os.rmdir, "250 Removed", "250 Remove directory operation successful.",
+                    "550 Remove directory operation failed.")
 
     def do_DELE(self, arg):
-        if cfg.get("fakeList") is not None:
-            self.send("250 Deleted")
-            return
-        try:
-            os.remove(self.path(arg)[1])
-            self.send("250 Delete operation successful.")
-        except OSError:
-            self.send("550 Delete operation failed.")
+        self.remove(arg, os.remove, "250 Deleted", "250 Delete operation successful.",
+                    "550 Delete operation failed.")
 
     def do_RNFR(self, arg):
         self.rnfr = self.path(arg)[1]
