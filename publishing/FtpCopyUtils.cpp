@@ -118,20 +118,32 @@ void TCopyThread::WaitDone(const std::function<void()> &tick)
         return;
     }
     // An event loop, not a plain wait: the worker may wait for a progress call. It ends
-    // with the worker's end; the timer only runs the caller's tick.
+    // with the worker's end; the timer takes in the worker's reports and runs the tick.
     QEventLoop loop;
     QTimer timer;
     connect(this, &TCopyThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    if (tick) {
-        connect(&timer, &QTimer::timeout, &loop, [&] {
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        drainEvents(false);
+        if (tick)
             tick();
-            if (Done())
-                loop.quit();
-        });
-        timer.start(10);
-    }
-    if (!Done() && isRunning())
+        if (Done())
+            loop.quit();
+    });
+    timer.start(10);
+    if (!Done() && isRunning()) {
+        setTicking(true);
         loop.exec();
+        setTicking(false);
+    }
+}
+
+void TCopyThread::setTicking(bool on)
+{
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    m_state->ticking = on;
+    // what was left for the tick must not wait for it now
+    if (!on && !m_state->events.empty())
+        wakeGui(lock);
 }
 
 void TCopyThread::CancelThread() { m_userBreak.store(true); }
@@ -212,32 +224,52 @@ void TCopyThread::FinishThread(int code)
 
 void TCopyThread::waitReport(std::unique_lock<std::mutex> &lock)
 {
-    m_state->cv.wait(lock, [this] { return m_state->events.empty() && !m_state->drainPosted; });
+    if (!m_state->events.empty())
+        wakeGui(lock);
+    m_state->cv.wait(lock,
+                     [this] { return m_state->events.empty() && !m_state->drainPosted && !m_state->draining; });
 }
 
-quint64 TCopyThread::postEvent(TEvent ev)
+void TCopyThread::wakeGui(std::unique_lock<std::mutex> &lock)
+{
+    if (m_state->drainPosted)
+        return;
+    m_state->drainPosted = true;
+    lock.unlock();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { drainEvents(true); }, Qt::QueuedConnection);
+    lock.lock();
+}
+
+quint64 TCopyThread::postEvent(TEvent ev, bool urgent)
 {
     std::unique_lock<std::mutex> lock(m_state->mutex);
     TRunState &st = *m_state;
     // a GUI thread that falls behind holds the worker back, not the memory
-    st.cv.wait(lock, [&st] { return st.events.size() < MaxQueuedEvents; });
+    if (st.events.size() >= MaxQueuedEvents) {
+        wakeGui(lock);
+        st.cv.wait(lock, [&st] { return st.events.size() < MaxQueuedEvents; });
+    }
     ev.Seq = ++st.posted;
     const quint64 seq = ev.Seq;
     st.events.push_back(std::move(ev));
-    if (!st.drainPosted) {
-        st.drainPosted = true;
-        lock.unlock();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { drainEvents(); }, Qt::QueuedConnection);
-    }
+    if (urgent || !st.ticking)
+        wakeGui(lock);
     return seq;
 }
 
-void TCopyThread::drainEvents()
+void TCopyThread::drainEvents(bool posted)
 {
-    // The worker waits for the end of this call before it sets Done: the object lives on
-    // until the state says the queue is empty.
+    // The worker waits for the end of a posted call before it sets Done: the object lives
+    // on until the state says the queue is empty.
     const std::shared_ptr<TRunState> state = m_state;
     std::unique_lock<std::mutex> lock(state->mutex);
+    // an event's call that runs the event loop meets the tick: the running call goes on
+    if (state->draining) {
+        if (posted)
+            state->drainPosted = false;
+        return;
+    }
+    state->draining = true;
     while (!state->events.empty()) {
         TEvent ev = std::move(state->events.front());
         state->events.pop_front();
@@ -260,7 +292,9 @@ void TCopyThread::drainEvents()
         lock.lock();
         state->handled = ev.Seq;
     }
-    state->drainPosted = false;
+    state->draining = false;
+    if (posted)
+        state->drainPosted = false;
     state->cv.notify_all();
 }
 
@@ -273,20 +307,24 @@ void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 cou
         m_onProgress(action, count, speedLimit);
         return;
     }
-    {
-        // A report waits until the GUI thread has shown the last count: the work goes on
-        // while it shows one, but does not run ahead of it.
+    if (count >= 0) {
+        // A count waits until the GUI thread has shown the step's last one: the work goes
+        // on while it shows one, but does not run ahead of it.
         std::unique_lock<std::mutex> lock(m_state->mutex);
-        m_state->cv.wait(lock, [this] { return m_state->handled >= m_state->lastCount; });
+        if (m_state->handled < m_state->lastCount) {
+            wakeGui(lock);
+            m_state->cv.wait(lock, [this] { return m_state->handled >= m_state->lastCount; });
+        }
     }
     TEvent ev;
     ev.Action = action;
     ev.Count = count;
     ev.SpeedLimit = speedLimit;
-    const quint64 seq = postEvent(std::move(ev));
-    if (count >= 0) {
+    const quint64 seq = postEvent(std::move(ev), count < 0 && !queued);
+    {
+        // a new step has no count yet: its first one waits for nothing
         std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->lastCount = seq;
+        m_state->lastCount = count >= 0 ? seq : 0;
     }
     if (count < 0 && !queued) {
         // The start of a step: the worker waits until the GUI thread has run the event.

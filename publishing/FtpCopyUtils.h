@@ -66,6 +66,7 @@ public:
     // Starts the body when the thread was made suspended.
     void Resume();
     // Keeps the GUI thread's events going until Done; tick runs every 10 ms meanwhile.
+    // While it waits, the worker's reports are taken in on that tick, not one by one.
     void WaitDone(const std::function<void()> &tick = {});
     // The body has been started and has not returned yet.
     bool isRunning() const;
@@ -86,14 +87,16 @@ protected:
     virtual QString FailureCause() const { return m_sysErrMsg; }
     void FinishThread(int code);
     // On the GUI thread, in order, all before Done. A count (count >= 0) lets the work go on
-    // while the GUI thread shows it; the start of a step (-size) waits until the GUI thread
-    // has run it, unless `queued` (the first step of a worker, which nobody prepares for).
+    // while the GUI thread shows it, up to the next count of the same step; the start of a
+    // step (-size) waits until the GUI thread has run it, unless `queued` (a step nobody
+    // prepares for).
     void ReportProgress(TFileAction action, bool speedLimit, qint64 count, bool queued = false);
     int CompareStreams(QIODevice &source, QIODevice &copy, bool speedLimit);
     void RecordSysError(int err) { m_sysError = err; }
     bool UserBreak() const { return m_userBreak.load(); }
     // Returns once the body has returned (at once when it never started).
     void waitEnded();
+    void setTicking(bool on);
 
     QString SourceName, DestName, SourceNameXL;
     QByteArray FBuffer;
@@ -115,7 +118,8 @@ private:
     };
     // The body's end and the events on their way, shared with the pool job so that neither
     // outlives the other's use. Events go over in batches: one call on the GUI thread runs
-    // all that are queued by then.
+    // all that are queued by then. While WaitDone ticks, the worker wakes the GUI thread
+    // only when it must wait for it; the tick takes in the rest.
     struct TRunState {
         std::mutex mutex;
         std::condition_variable cv;
@@ -123,14 +127,21 @@ private:
         bool ended = false;
         std::deque<TEvent> events;
         bool drainPosted = false; // a call on the GUI thread will run the queued events
+        bool ticking = false;     // WaitDone's tick runs the queued events
+        bool draining = false;    // a call on the GUI thread is running events
         quint64 posted = 0;
         quint64 handled = 0;
-        quint64 lastCount = 0; // the number of the last count posted
+        quint64 lastCount = 0; // the number of the last count of the running step, 0: none
     };
     static constexpr size_t MaxQueuedEvents = 256;
-    // Queues the event for the GUI thread; returns its number.
-    quint64 postEvent(TEvent ev);
-    void drainEvents();
+    // Queues the event for the GUI thread; returns its number. `urgent`: the GUI thread
+    // is woken for it even while it ticks.
+    quint64 postEvent(TEvent ev, bool urgent = false);
+    // Makes sure a call on the GUI thread will run the queued events (lock held, may be
+    // released on the way).
+    void wakeGui(std::unique_lock<std::mutex> &lock);
+    // posted: the call wakeGui queued (it clears drainPosted), else the tick's.
+    void drainEvents(bool posted);
     // Until every queued event has run.
     void waitReport(std::unique_lock<std::mutex> &lock);
     int runBody();

@@ -25,6 +25,7 @@ private slots:
     void copyKeepsBytesAndTime();
     void copyErrors_data();
     void copyErrors();
+    void cancelledCopyKeepsOldDestination_data();
     void cancelledCopyKeepsOldDestination();
     void failedCopyKeepsOldDestination_data();
     void failedCopyKeepsOldDestination();
@@ -34,6 +35,7 @@ private slots:
     void cancelSlowUpload();
     void fileListOnOneWorker_data();
     void fileListOnOneWorker();
+    void eventsInOrderThroughNestedEventLoops();
     void uploadListSetsTimes();
 
 private:
@@ -117,8 +119,17 @@ void tst_FtpCopyUtils::copyErrors()
     QCOMPARE(t.ErrorCode(), code);
 }
 
+void tst_FtpCopyUtils::cancelledCopyKeepsOldDestination_data()
+{
+    QTest::addColumn<bool>("waitDone");
+    QTest::newRow("events run one by one") << false;
+    // the reports then come on WaitDone's tick: the copy must still not run ahead of them
+    QTest::newRow("waiting in WaitDone") << true;
+}
+
 void tst_FtpCopyUtils::cancelledCopyKeepsOldDestination()
 {
+    QFETCH(bool, waitDone);
     const QString src = makeFile("big.bin", 4 * 1024 * 1024);
     const QString dst = m_dir->filePath("dst.bin");
     TestSupport::writeAll(dst, "old content");
@@ -131,6 +142,8 @@ void tst_FtpCopyUtils::cancelledCopyKeepsOldDestination()
         }
     });
     t.Resume();
+    if (waitDone)
+        t.WaitDone();
     QTRY_VERIFY_WITH_TIMEOUT(t.Done(), 20000);
     QCOMPARE(t.ErrorCode(), 128 | 4096);
     QCOMPARE(TestSupport::readAll(dst), QByteArray("old content"));
@@ -340,6 +353,54 @@ void tst_FtpCopyUtils::fileListOnOneWorker()
     QCOMPARE(QFile::exists(m_dir->filePath("out/f2.bin")), !secondMissing && !stopped);
     if (!stopped)
         QCOMPARE(TestSupport::readAll(m_dir->filePath("out/f0.bin")), TestSupport::readAll(m_dir->filePath("f0.bin")));
+}
+
+// Calls that run the event loop meet WaitDone's tick inside them: the events still come
+// one at a time, in order, all before Done.
+void tst_FtpCopyUtils::eventsInOrderThroughNestedEventLoops()
+{
+    QDir().mkpath(m_dir->filePath("out"));
+    std::vector<TCopyThread::TJob> jobs;
+    QStringList want;
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QString("f%1.bin").arg(i);
+        // every tenth file takes several counts
+        jobs.push_back({makeFile(name, i % 10 == 0 ? 200000 : 100 + i), m_dir->filePath("out/" + name), QDateTime()});
+        want << QString("start %1").arg(i) << QString("done %1").arg(i);
+    }
+    QStringList seen;
+    int depth = 0;
+    bool nested = false;
+    TCopyThread t(QString(), QString(), true, 4096);
+    t.SetJobs(jobs);
+    t.OnFileStart = [&](int i) { seen << QString("start %1").arg(i); };
+    t.OnFileDone = [&](int i, int code, const QString &) {
+        QCOMPARE(code, 0);
+        seen << QString("done %1").arg(i);
+        if (i % 7 == 0) {
+            ++depth;
+            // long enough for the tick to come inside
+            QElapsedTimer wait;
+            wait.start();
+            while (wait.elapsed() < 25)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            --depth;
+        }
+    };
+    t.SetOnProgress([&](TFileAction, qint64, bool) {
+        QVERIFY(seen.last().startsWith("start"));
+        nested = nested || depth > 0;
+    });
+    t.Resume();
+    t.WaitDone();
+    QVERIFY(t.Done());
+    QCOMPARE(t.ErrorCode(), 0);
+    QCOMPARE(seen, want);
+    QVERIFY2(!nested, "a report ran inside another report's call");
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QString("f%1.bin").arg(i);
+        QCOMPARE(QFileInfo(m_dir->filePath("out/" + name)).size(), QFileInfo(m_dir->filePath(name)).size());
+    }
 }
 
 // A list of uploads on one worker: every file arrives with the time stamp it was given.
