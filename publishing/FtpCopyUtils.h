@@ -96,7 +96,6 @@ protected:
     bool UserBreak() const { return m_userBreak.load(); }
     // Returns once the body has returned (at once when it never started).
     void waitEnded();
-    void setTicking(bool on);
 
     QString SourceName, DestName, SourceNameXL;
     QByteArray FBuffer;
@@ -140,6 +139,8 @@ private:
     // Makes sure a call on the GUI thread will run the queued events (lock held, may be
     // released on the way).
     void wakeGui(std::unique_lock<std::mutex> &lock);
+    // WaitDone's loop runs (on) or has ended (off).
+    void setTicking(bool on);
     // posted: the call wakeGui queued (it clears drainPosted), else the tick's.
     void drainEvents(bool posted);
     // Until every queued event has run.
