@@ -48,6 +48,8 @@ private:
     // An open buffer to upload from.
     static std::unique_ptr<QBuffer> source(const QByteArray &bytes);
     void connectTo(TExtFtp &ftp, const ServerBase &server, bool vsftpd) const;
+    // The scripted server takes any login.
+    void connectTo(TExtFtp &ftp, const Faulty &server) const;
     QTemporaryDir m_dir;
     Certificate m_selfSigned, m_other, m_caSigned;
     std::unique_ptr<ServerBase> m_server, m_server2;
@@ -95,6 +97,13 @@ void tst_FtpUtils::connectTo(TExtFtp &ftp, const ServerBase &server, bool vsftpd
     ftp.Username = vsftpd ? QString("anonymous") : PyFtpd::user();
     ftp.Password = vsftpd ? QString() : PyFtpd::password();
     ftp.ReadTimeout = 10000;
+}
+
+void tst_FtpUtils::connectTo(TExtFtp &ftp, const Faulty &server) const
+{
+    connectTo(ftp, server, false);
+    ftp.Username = "u";
+    ftp.Password = "p";
 }
 
 enum TrustCase { tcCaSigned, tcSelfYes, tcSelfNo, tcPinned, tcPinnedWrong };
@@ -343,9 +352,7 @@ void tst_FtpUtils::refusedDataConnectionIsRetried()
     QVERIFY2(s->start(QJsonObject{{"refuseData", QJsonObject{{"times", 1}, {"how", how}}}}, &error),
              qPrintable(error));
     TExtFtp ftp;
-    connectTo(ftp, *s, false);
-    ftp.Username = "u";
-    ftp.Password = "p";
+    connectTo(ftp, *s);
     QVERIFY(ftp.Connect());
     QVERIFY(ftp.ChangeToDir("/"));
     const QByteArray payload = randomBytes(64 * 1024);
@@ -518,9 +525,7 @@ void tst_FtpUtils::hostileListingNames()
     // its folder (and, for "/", enter itself again and again)
     QVERIFY2(s->start(QJsonObject{{"fakeList", kHostileListing}}, &error), qPrintable(error));
     TExtFtp ftp;
-    connectTo(ftp, *s, false);
-    ftp.Username = "u";
-    ftp.Password = "p";
+    connectTo(ftp, *s);
     QVERIFY(ftp.Connect());
     QVERIFY(ftp.ChangeToDir("/site"));
     int count = 0;
@@ -549,9 +554,7 @@ void tst_FtpUtils::endlessFolderChainEnds()
     QVERIFY2(s->start(QJsonObject{{"fakeList", "drwxr-xr-x    1 ftp ftp 0 Jan 01  2020 d\r\n"}}, &error),
              qPrintable(error));
     TExtFtp ftp;
-    connectTo(ftp, *s, false);
-    ftp.Username = "u";
-    ftp.Password = "p";
+    connectTo(ftp, *s);
     QVERIFY(ftp.Connect());
     int count = 0;
     const bool ok = runServerWalk(ftp, walk, count);
@@ -581,9 +584,7 @@ void tst_FtpUtils::repeatedHourKeepsUtcTime()
         QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
     }
     TExtFtp ftp;
-    connectTo(ftp, *s, false);
-    ftp.Username = "u";
-    ftp.Password = "p";
+    connectTo(ftp, *s);
     QVERIFY(ftp.Connect());
     QCOMPARE(ftp.CopyFile(a, "summer.html"), 0);
     QCOMPARE(ftp.CopyFile(b, "winter.html"), 0);
