@@ -148,11 +148,12 @@ QString TPreviewControl::writePreview(const TPreviewDocument &doc, QString *erro
     }
     // Without status output; the processor keeps the previous result as ".bak", which a
     // preview does not need.
-    const QString htmlName = ProcessTemplate(htmp);
+    QString why;
+    const QString htmlName = ProcessTemplate(htmp, {}, &why);
     QFile::remove(htmp);
     QFile::remove(PreviewFile::FileName(folder, ProgramName, QStringLiteral("html.bak")));
     if (htmlName.isEmpty())
-        *error = _("Error in HTT template");
+        *error = _("Error in HTT template") + QStringLiteral("\r\n") + why;
     return htmlName;
 }
 
