@@ -152,8 +152,11 @@ QString TPreviewControl::writePreview(const TPreviewDocument &doc, QString *erro
     const QString htmlName = ProcessTemplate(htmp, {}, &why);
     QFile::remove(htmp);
     QFile::remove(PreviewFile::FileName(folder, ProgramName, QStringLiteral("html.bak")));
-    if (htmlName.isEmpty())
+    if (htmlName.isEmpty()) {
+        // The reason names the document, not the copy the preview processed.
+        why.replace(QFileInfo(htmp).fileName(), QFileInfo(doc.FileName).fileName());
         *error = _("Error in HTT template") + QStringLiteral("\r\n") + why;
+    }
     return htmlName;
 }
 
