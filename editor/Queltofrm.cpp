@@ -1208,8 +1208,7 @@ bool THauptForm::OpenFile(const QString &fileName)
     const int index = WindowIndexOf(name);
     if (index >= 0) {
         TMDIForm *doc = Documents().at(index);
-        const qint64 onDisk = QFileInfo(name).lastModified().toSecsSinceEpoch();
-        if (onDisk > doc->TimeStamp()) {
+        if (doc->OwnsFile() && doc->ChangedOnDisk()) {
             // Typed text is never thrown away without a question.
             bool reload = true;
             if (doc->TextBuffer()->Modified())

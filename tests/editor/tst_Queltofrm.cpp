@@ -66,6 +66,7 @@ private slots:
     void tabSwitchAsksAboutAChangedFile_data();
     void tabSwitchAsksAboutAChangedFile();
     void saveAsksBeforeRecreatingADeletedFile();
+    void pasteFollowsTheClipboardOnSwitch_data();
     void pasteFollowsTheClipboardOnSwitch();
     void failedTemplateRunSaysWhy_data();
     void failedTemplateRunSaysWhy();
@@ -726,8 +727,17 @@ void TestQueltofrm::saveAsksBeforeRecreatingADeletedFile()
     QCOMPARE(TestSupport::readAll(a), QByteArray("mine\r\n++"));
 }
 
+void TestQueltofrm::pasteFollowsTheClipboardOnSwitch_data()
+{
+    QTest::addColumn<QString>("how"); // the way back to the other document
+    QTest::newRow("its tab") << "tab";
+    QTest::newRow("F8") << "F8";
+    QTest::newRow("the document list") << "list";
+}
+
 void TestQueltofrm::pasteFollowsTheClipboardOnSwitch()
 {
+    QFETCH(QString, how);
     QApplication::clipboard()->clear();
     const QString a = file("a.html", "copy me\r\n");
     THauptForm *form = start({a, file("b.html")});
@@ -742,7 +752,12 @@ void TestQueltofrm::pasteFollowsTheClipboardOnSwitch()
     doc->TextBuffer()->Select(0, 7);
     QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), QString("copy me"));
-    clickTab(form, 1);
+    if (how == "tab")
+        clickTab(form, 1);
+    else if (how == "F8")
+        QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_F8);
+    else
+        form->ActivateWindow(int(form->Documents().indexOf(other)));
     QCOMPARE(form->ActiveDocument(), other);
     QVERIFY(paste(other)->isEnabled());
     QVERIFY(other->ActionByTag(4806)->isEnabled()); // "Text as JS argument"
