@@ -148,11 +148,15 @@ QString TPreviewControl::writePreview(const TPreviewDocument &doc, QString *erro
     }
     // Without status output; the processor keeps the previous result as ".bak", which a
     // preview does not need.
-    const QString htmlName = ProcessTemplate(htmp);
+    QString why;
+    const QString htmlName = ProcessTemplate(htmp, {}, &why);
     QFile::remove(htmp);
     QFile::remove(PreviewFile::FileName(folder, ProgramName, QStringLiteral("html.bak")));
-    if (htmlName.isEmpty())
-        *error = _("Error in HTT template");
+    if (htmlName.isEmpty()) {
+        // The reason names the document, not the copy the preview processed.
+        why.replace(QFileInfo(htmp).fileName(), QFileInfo(doc.FileName).fileName());
+        *error = _("Error in HTT template") + QStringLiteral("\r\n") + why;
+    }
     return htmlName;
 }
 

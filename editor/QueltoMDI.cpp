@@ -699,8 +699,9 @@ bool TMDIForm::LoadText(const QString &fileName)
         ErrorDialog(TMsgText::Plain(formatS(_("Error: %s\r\nLoading of %s canceled!"), {err, fileName})));
         return false;
     }
-    m_timeStamp = fileTimeSecs(fileName);
     m_textName = fileName;
+    TakeDiskState();
+    m_ownsFile = true;
     if (isReadOnlyFile(fileName)) {
         m_status = tsReadOnly;
         setWindowTitle(u'*' + fileName);
@@ -727,7 +728,7 @@ bool TMDIForm::ReLoadText()
         ErrorDialog(TMsgText::Plain(formatS(_("Error: %s\r\nLoading of %s canceled!"), {err, m_textName})));
         return false;
     }
-    m_timeStamp = fileTimeSecs(m_textName);
+    TakeDiskState();
     applyEncodingRule(detected, true);
     m_textBuffer->SetCaretXY(caret);
     m_textBuffer->EndUpdate();
@@ -822,7 +823,8 @@ bool TMDIForm::SaveText(QString *errorText, bool *unstorable)
     }
     if (!m_tsvName.isEmpty() && QFileInfo::exists(m_tsvName))
         QFile::remove(m_tsvName);
-    m_timeStamp = fileTimeSecs(m_textName);
+    TakeDiskState();
+    m_ownsFile = true;
     m_textBuffer->SetModified(false);
     m_status = tsOld;
     return true;
@@ -975,6 +977,8 @@ void TMDIForm::InitNewText(const QString &name, const QString &dir, TSynEncoding
     m_status = tsNew;
     setWindowTitle(name);
     m_textName = name;
+    m_diskState = TFileState();
+    m_ownsFile = false;
     m_textBuffer->SetHighlighterEnabled(m_hlEnabled && m_highlighter);
 }
 
@@ -1031,8 +1035,10 @@ void TMDIForm::UpdateText()
     if (m_updating)
         return;
     m_updating = true;
-    if (m_winIndex >= 0 && m_status != tsNew && QFileInfo::exists(m_textName)
-        && fileTimeSecs(m_textName) > m_timeStamp) {
+    // A window closing with the others, or one whose name is only a proposal, has nothing
+    // to read again.
+    if (m_winIndex >= 0 && m_status != tsNew && m_status != tsClose && m_ownsFile && QFileInfo::exists(m_textName)
+        && ChangedOnDisk()) {
         const TMsgText msg = TMsgText::Plain(
             formatS(_("The text file:\r\n%s\r\nwas changed by another application!\r\n"
                       "Reload this file?\r\nOwn changes not saved yet will be lossed!"),
@@ -1041,6 +1047,32 @@ void TMDIForm::UpdateText()
             ReLoadText();
     }
     m_updating = false;
+}
+
+bool TMDIForm::ChangedOnDisk() const
+{
+    // Seconds are too coarse: a change in the second of the last save must count too.
+    return !m_diskState.Unchanged(FileStateOf(m_textName));
+}
+
+void TMDIForm::TakeDiskState()
+{
+    m_diskState = FileStateOf(m_textName);
+    m_timeStamp = fileTimeSecs(m_textName);
+}
+
+bool TMDIForm::AskOverwriteChangedFile()
+{
+    if (!ChangedOnDisk())
+        return true;
+    const QString caption = QStringLiteral("Quelto ") + (m_main ? m_main->ProgVers() : QString());
+    const bool gone = !FileStateOf(m_textName).Exists;
+    const QString fmt = gone ? _("The text file:\r\n%s\r\nno longer exists!\r\nSave it again?")
+                             : _("The text file:\r\n%s\r\nwas changed by another application since it was read!\r\n"
+                                 "Overwrite it with this text?");
+    return MessageDialogAt(caption, MsgFormat(fmt, m_textName), mtConfirmation, mbYes | mbNo, mbNo,
+                           MainFormCenterPos, 0)
+        == mrYes;
 }
 
 void TMDIForm::UpdateControls()

@@ -2,6 +2,7 @@
 
 #include "editor/HtmlEdKeyDlg.h"
 #include "editor/HtmlOptDlg.h"
+#include "platform/FileIdentity.h"
 #include "platform/SynEdit.h"
 
 #include <QLocale>
@@ -127,6 +128,17 @@ public:
     bool AskForSave();
     QString GetTextName() const;
     void UpdateText();
+    // The file on disk is not the one the text was last read from or written to (another
+    // program wrote, replaced or deleted it); a file that was not there and still is not
+    // counts as unchanged.
+    bool ChangedOnDisk() const;
+    // Remembers the file as it is now as the one the text belongs to.
+    void TakeDiskState();
+    // Before the text is written over its own file: true when the file is as it was, or when
+    // the user agrees to overwrite the outside change (or re-create the deleted file).
+    bool AskOverwriteChangedFile();
+    // The text was read from or written to its file (a name only proposed does not count).
+    bool OwnsFile() const { return m_ownsFile; }
     void UpdateControls();
     TSynEncoding GetEncodingFromHeader() const;
     void ChangeEncoding(TSynEncoding encoding);
@@ -254,6 +266,8 @@ private:
     int m_winIndex = -1;
     TFileTypes m_fileType;
     qint64 m_timeStamp = 0;
+    TFileState m_diskState;
+    bool m_ownsFile = false;
     TSynEncoding m_encoding = seAnsi;
     bool m_useBom = true;
     bool m_closed = false;

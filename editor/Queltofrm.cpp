@@ -1208,8 +1208,7 @@ bool THauptForm::OpenFile(const QString &fileName)
     const int index = WindowIndexOf(name);
     if (index >= 0) {
         TMDIForm *doc = Documents().at(index);
-        const qint64 onDisk = QFileInfo(name).lastModified().toSecsSinceEpoch();
-        if (onDisk > doc->TimeStamp()) {
+        if (doc->OwnsFile() && doc->ChangedOnDisk()) {
             // Typed text is never thrown away without a question.
             bool reload = true;
             if (doc->TextBuffer()->Modified())
@@ -1316,6 +1315,13 @@ void THauptForm::SubWindowActivated(QMdiSubWindow *sub)
     form->SetActiveDocument(true);
     SelectDocumentDictionary(form);
     MergeDocumentMenus(form);
+    // Tabs, F6/F7, the document list and closing all end here. Only a change of document
+    // counts: the frame reports its window again when the program comes back, and that
+    // return runs the step on its own.
+    if (form != m_activatedDoc) {
+        m_activatedDoc = form;
+        form->Activate();
+    }
 }
 
 void THauptForm::MergeDocumentMenus(TMDIForm *form)
@@ -1383,7 +1389,9 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
         for (;;) {
             name = SaveFileName(child->Caption() + _(" save as"), dir, proposed, filter, FileTypeRow(type).DefExt);
             if (name.isEmpty()) {
-                if (child->Status() == tsChange)
+                // Only a window whose text came from its file goes back to it; a proposed
+                // name (the text of "Remove tags" beside an existing file) is asked again.
+                if (child->Status() == tsChange && child->OwnsFile())
                     child->SetStatus(tsOld);
                 return false;
             }
@@ -1405,6 +1413,8 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
             m_tabs->SetInfo(tab, TTabInfo{name, FileTypeOfExt(QFileInfo(name).suffix().toLower(), child->FileType())});
         RenumberWindows();
         ShowFileInExplorer(name);
+    } else if (!child->AskOverwriteChangedFile()) {
+        return false; // the outside change stays
     }
     QString error;
     bool unstorable = false;
@@ -1550,8 +1560,9 @@ void THauptForm::SaveAsHtml()
     TMDIForm *doc = ActiveDocument();
     if (!doc)
         return;
-    if (ProcessTemplate(doc->TextName()).isEmpty())
-        ErrorDialog(_("Error writing HTML template!"));
+    QString why;
+    if (ProcessTemplate(doc->TextName(), {}, &why).isEmpty())
+        ErrorDialog(TMsgText::Plain(_("Error writing HTML template!") + QStringLiteral("\r\n") + why));
 }
 
 void THauptForm::AutoSaveAll()

@@ -378,6 +378,7 @@ private:
     std::unique_ptr<THistoryList> m_recentFiles;
     QPointer<TStartScreen> m_startScreen;
     QPointer<TMDIForm> m_lastActive;
+    QPointer<TMDIForm> m_activatedDoc; // the document whose activation step ran last
     QString m_htmPath;
     QString m_actHint;
     QString m_tabsBeforeMenu;

@@ -10,7 +10,6 @@
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QMdiArea>
 
@@ -76,14 +75,10 @@ void THauptForm::RemoveTags()
     form->SetTextName(name);
     form->SetTextPath(AddPathDelimiter(target.absolutePath()));
     form->setWindowTitle(name);
-    if (target.exists() || target.isRelative()) {
-        // Saving must ask before it replaces the file that is there (or picks a folder).
-        form->SetStatus(tsChange);
-        if (target.exists())
-            form->SetTimeStamp(target.lastModified().toSecsSinceEpoch());
-    } else {
-        form->SetStatus(tsOld);
-    }
+    // Saving must ask before it replaces the file that is there (or picks a folder); a
+    // file that appears meanwhile is asked about when the text is saved.
+    form->SetStatus(target.exists() || target.isRelative() ? tsChange : tsOld);
+    form->TakeDiskState();
     form->SetKeyStrokes(ActKeyStrokes);
     const int current = doc->WinIndex() >= 0 && doc->WinIndex() < m_tabs->count() ? doc->WinIndex()
                                                                                    : m_tabs->currentIndex();

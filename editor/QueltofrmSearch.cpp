@@ -13,6 +13,7 @@
 #include "foundation/TextFilter.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/ShellDirDlg.h"
+#include "platform/FileIdentity.h"
 #include "platform/Format.h"
 #include "platform/SaveFile.h"
 
@@ -37,6 +38,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -747,8 +749,17 @@ void TSearchPages::ReloadChanged(const QStringList &files)
 {
     // Times in seconds cannot tell a replacement from the save just before it: the
     // windows of rewritten files read them again (asking only when they were edited since).
+    // A window may name the file another way (through a linked folder): the files count,
+    // not their names.
+    QList<TFileState> rewritten;
+    for (const QString &f : files)
+        rewritten << FileStateOf(f);
     for (TMDIForm *doc : m_form.Documents()) {
-        if (doc->Status() == tsNew || !files.contains(doc->TextName()))
+        if (doc->Status() == tsNew || !doc->OwnsFile())
+            continue;
+        const TFileState shown = FileStateOf(doc->TextName());
+        if (std::none_of(rewritten.cbegin(), rewritten.cend(),
+                         [&shown](const TFileState &r) { return r.SameFile(shown); }))
             continue;
         if (!doc->TextBuffer()->Modified()) {
             doc->ReLoadText();
@@ -759,6 +770,10 @@ void TSearchPages::ReloadChanged(const QStringList &files)
             doc->ReLoadText();
         }
     }
+    // The active window also takes a change made otherwise; the others ask when they
+    // become active.
+    if (TMDIForm *doc = m_form.ActiveDocument())
+        doc->UpdateText();
 }
 
 void TSearchPages::OpenAt(const QString &fileName, const TTextBlockPos &pos)

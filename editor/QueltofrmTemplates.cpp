@@ -1,6 +1,7 @@
 #include "editor/QueltofrmTemplates.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
 #include "platform/SaveFile.h"
 #include "platform/SynUnicode.h"
@@ -8,6 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+
+#include <cerrno>
+#include <cstdio> // rename
+#include <cstring>
 
 namespace {
 
@@ -80,14 +85,30 @@ void splitLines(const QString &text, QStringList &lines, QString &lineEnd)
         lines << text.mid(start);
 }
 
+QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+QString cannotRead(const QString &fileName, const QString &why)
+{
+    return MsgFormat(_("Cannot read \"%s\"\r\n%s"), fileName, why).message;
+}
+
 } // namespace
 
-QString ProcessTemplate(const QString &fileName, const TTemplateStatus &status)
+QString ProcessTemplate(const QString &fileName, const TTemplateStatus &status, QString *error)
 {
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return QString();
+    };
+    if (!QFileInfo(fileName).isFile())
+        return fail(MsgFormat(_("File: \"%s\"\r\nnot found"), fileName).message);
     QFile f(fileName);
-    if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(cannotRead(fileName, f.errorString()));
     const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return fail(cannotRead(fileName, f.errorString()));
     f.close();
     const SynUnicode::TDetected detected = SynUnicode::DetectEncoding(bytes);
     const QString shortName = QFileInfo(fileName).fileName();
@@ -132,9 +153,10 @@ QString ProcessTemplate(const QString &fileName, const TTemplateStatus &status)
     if (!headerFound || state == stHeader) {
         const QString msg = !headerFound ? _("No header found in HTML template: %s")
                                          : _("Unterminated header in HTML template: %s");
+        const QString text = QString(msg).replace(QLatin1String("%s"), shortName);
         if (status)
-            status(QString(msg).replace(QLatin1String("%s"), shortName), true);
-        return {};
+            status(text, true);
+        return fail(text);
     }
 
     QString text = out.join(lineEnd);
@@ -144,24 +166,23 @@ QString ProcessTemplate(const QString &fileName, const TTemplateStatus &status)
     const QString htmlName = ChangeExt(fileName, QStringLiteral("html"));
     const QString bakName = htmlName + QStringLiteral(".bak");
     QString reason;
-    if (!WriteFileAtomic(tmpName, SynUnicode::Encode(text, detected.encoding, detected.hasBom), &reason)) {
+    // Each failure names the file and the system's reason.
+    auto writeFailed = [&](const QString &name, const QString &why) {
         QFile::remove(tmpName);
+        QString msg = _("Error writing to \"%s\"").replace(QLatin1String("%s"), name);
+        if (!why.isEmpty())
+            msg += QStringLiteral("\r\n") + why;
         if (status)
-            status(_("Error writing to \"%s\"").replace(QLatin1String("%s"), tmpName), true);
-        return {};
-    }
+            status(msg, true);
+        return fail(msg);
+    };
+    if (!WriteFileAtomic(tmpName, SynUnicode::Encode(text, detected.encoding, detected.hasBom), &reason))
+        return writeFailed(tmpName, reason);
     QFile::remove(bakName);
-    if (QFileInfo::exists(htmlName) && !QFile::rename(htmlName, bakName)) {
-        QFile::remove(tmpName);
-        if (status)
-            status(_("Error writing to \"%s\"").replace(QLatin1String("%s"), htmlName), true);
-        return {};
-    }
-    if (!QFile::rename(tmpName, htmlName)) {
-        QFile::remove(tmpName);
-        if (status)
-            status(_("Error writing to \"%s\"").replace(QLatin1String("%s"), htmlName), true);
-        return {};
-    }
+    if (QFileInfo::exists(htmlName) && ::rename(QFile::encodeName(htmlName).constData(),
+                                                QFile::encodeName(bakName).constData()) != 0)
+        return writeFailed(htmlName, systemReason(errno));
+    if (::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(htmlName).constData()) != 0)
+        return writeFailed(htmlName, systemReason(errno));
     return htmlName;
 }

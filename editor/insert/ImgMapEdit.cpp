@@ -123,7 +123,7 @@ TAreaDataObject ReadArea(const QString &attrText)
         const QString name = x.Name.toLower();
         if (known.contains(name) && !seen.contains(name))
             seen << name;
-        else
+        else if (!x.Name.contains(QLatin1Char('<'))) // the start of a tag that lost its ">"
             a.Others << x;
     }
     return a;
@@ -133,11 +133,17 @@ TAreaList ReadAreas(const QString &mapElement)
 {
     TAreaList areas;
     const int startEnd = tagEnd(mapElement, 0);
-    for (int i = findTag(mapElement, QStringLiteral("area"), qMax(0, startEnd)); i >= 0;
-         i = findTag(mapElement, QStringLiteral("area"), i + 1)) {
+    if (startEnd < 0)
+        return areas;
+    // Each tag is read once: the next one is sought after its end, so an "<area" inside a
+    // quoted value or inside a tag that lacks its ">" is no area of its own.
+    for (int i = findTag(mapElement, QStringLiteral("area"), startEnd); i >= 0;) {
         const int end = tagEnd(mapElement, i);
         const QString tag = end < 0 ? mapElement.mid(i) : mapElement.mid(i, end - i);
         areas << ReadArea(attrTextOf(tag));
+        if (end < 0)
+            break;
+        i = findTag(mapElement, QStringLiteral("area"), end);
     }
     return areas;
 }

@@ -233,7 +233,7 @@ void tst_PreviewControl::unsavedDocumentGoesToProjectsRoot()
 void tst_PreviewControl::templateDocument_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shownTitle"); // empty: "Error in HTT template"
+    QTest::addColumn<QString>("shownTitle"); // empty: "Error in HTT template" with the reason
     QTest::newRow("template with header")
         << "<!-- #var\r\ntitle = Processed\r\n-->\r\n<html><head><title>[%title]</title></head></html>\r\n"
         << "Processed";
@@ -253,7 +253,8 @@ void tst_PreviewControl::templateDocument()
     QVERIFY(!QFileInfo::exists(f.root + QStringLiteral("page.html")));
     TfrmWebView *w = f.control->PreviewWindow();
     if (shownTitle.isEmpty()) {
-        QCOMPARE(f.errors, QStringList{QStringLiteral("Error in HTT template")});
+        QCOMPARE(f.errors,
+                 QStringList{QStringLiteral("Error in HTT template\r\nNo header found in HTML template: page.HTT")});
         QVERIFY(!w->isVisible());
         return;
     }

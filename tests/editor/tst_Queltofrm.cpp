@@ -3,12 +3,16 @@
 #include "editor/StartScreen.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
+#include "foundation/MsgDialogs.h"
+#include "support/EditorDialogAnswer.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QDateTime>
 #include <QDialog>
 #include <QFile>
@@ -22,6 +26,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <cerrno>
+#include <cstring>
 
 class TestQueltofrm : public QObject
 {
@@ -56,6 +63,13 @@ private slots:
     void wheelOverTabsSwitches();
     void spellingFromThePopup();
     void dictionariesToLoad();
+    void tabSwitchAsksAboutAChangedFile_data();
+    void tabSwitchAsksAboutAChangedFile();
+    void saveAsksBeforeRecreatingADeletedFile();
+    void pasteFollowsTheClipboardOnSwitch_data();
+    void pasteFollowsTheClipboardOnSwitch();
+    void failedTemplateRunSaysWhy_data();
+    void failedTemplateRunSaysWhy();
 
 private:
     THauptForm *start(const QStringList &args = {});
@@ -609,6 +623,181 @@ void TestQueltofrm::dictionariesToLoad()
     QCOMPARE(got.size(), form->DictLangIds.size() - 1);
     QCOMPARE(got, expected);
     QVERIFY(form->isVisible());
+}
+
+namespace {
+
+// Another program writes the file; sameTime keeps its modification time (to the
+// millisecond) as it was, so that only the content tells the change.
+void writeOutside(const QString &name, const QByteArray &bytes, bool sameTime)
+{
+    const QDateTime was = QFileInfo(name).lastModified();
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+    f.flush();
+    QVERIFY(f.setFileTime(sameTime ? was : was.addSecs(30), QFileDevice::FileModificationTime));
+    f.close();
+}
+
+void clickTab(THauptForm *form, int index)
+{
+    QTest::mouseClick(form->FileTabs(), Qt::LeftButton, {}, form->FileTabs()->tabRect(index).center());
+}
+
+} // namespace
+
+void TestQueltofrm::tabSwitchAsksAboutAChangedFile_data()
+{
+    QTest::addColumn<bool>("sameTime");
+    QTest::addColumn<int>("reloadAnswer");
+    QTest::addColumn<int>("saveAnswer"); // -1: F2 asks nothing
+    QTest::addColumn<QString>("text");   // the editor's after the tab switch
+    QTest::addColumn<QByteArray>("disk"); // the file's after F2
+    QTest::newRow("reloaded, F2 writes what was read") << false << int(mrYes) << -1 << "theirs, longer\r\n"
+                                                       << QByteArray("theirs, longer\r\n");
+    QTest::newRow("kept, F2 refused") << false << int(mrNo) << int(mrNo) << "mine\r\n+"
+                                      << QByteArray("theirs, longer\r\n");
+    QTest::newRow("kept, F2 overwrites when told") << false << int(mrNo) << int(mrYes) << "mine\r\n+"
+                                                   << QByteArray("mine\r\n+");
+    QTest::newRow("changed with the old time stamp") << true << int(mrNo) << int(mrNo) << "mine\r\n+"
+                                                     << QByteArray("theirs, longer\r\n");
+}
+
+void TestQueltofrm::tabSwitchAsksAboutAChangedFile()
+{
+    QFETCH(bool, sameTime);
+    QFETCH(int, reloadAnswer);
+    QFETCH(int, saveAnswer);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, disk);
+    const QString a = file("a.html", "mine\r\n");
+    const QString b = file("b.html");
+    THauptForm *form = start({a, b});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QCOMPARE(form->ActiveDocument()->TextName(), b);
+    typeAtEnd(form->Documents().at(form->WindowIndexOf(a)), "+");
+    writeOutside(a, "theirs, longer\r\n", sameTime);
+
+    TEditorDialogAnswer answers;
+    answers.Queue(reloadAnswer);
+    clickTab(form, 0);
+    TMDIForm *doc = form->ActiveDocument();
+    QCOMPARE(doc->TextName(), a);
+    QCOMPARE(answers.Texts().size(), 1);
+    QVERIFY2(answers.Texts().at(0).contains("was changed by another application!"), qPrintable(answers.Texts().at(0)));
+    QCOMPARE(doc->TextBuffer()->Text(), text);
+
+    if (saveAnswer >= 0)
+        answers.Queue(saveAnswer);
+    QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_F2);
+    QCOMPARE(answers.Texts().size(), saveAnswer >= 0 ? 2 : 1);
+    if (saveAnswer >= 0)
+        QVERIFY2(answers.Texts().at(1).contains("since it was read"), qPrintable(answers.Texts().at(1)));
+    QCOMPARE(TestSupport::readAll(a), disk);
+}
+
+void TestQueltofrm::saveAsksBeforeRecreatingADeletedFile()
+{
+    const QString a = file("a.html", "mine\r\n");
+    THauptForm *form = start({a, file("b.html")});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY(QFile::remove(a));
+    TEditorDialogAnswer answers;
+    clickTab(form, 0);
+    TMDIForm *doc = form->ActiveDocument();
+    QCOMPARE(doc->TextName(), a);
+    QCOMPARE(answers.Texts(), QStringList()); // nothing to read again
+    typeAtEnd(doc, "+");
+    answers.Queue(mrNo);
+    QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_F2);
+    QCOMPARE(answers.Texts().size(), 1);
+    QVERIFY2(answers.Texts().at(0).contains("no longer exists"), qPrintable(answers.Texts().at(0)));
+    QVERIFY(!QFileInfo::exists(a));
+    answers.Queue(mrYes);
+    QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_F2);
+    QCOMPARE(answers.Texts().size(), 2);
+    QCOMPARE(TestSupport::readAll(a), QByteArray("mine\r\n+"));
+    // Written now: the next F2 has nothing to ask.
+    typeAtEnd(doc, "+");
+    QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_F2);
+    QCOMPARE(answers.Texts().size(), 2);
+    QCOMPARE(TestSupport::readAll(a), QByteArray("mine\r\n++"));
+}
+
+void TestQueltofrm::pasteFollowsTheClipboardOnSwitch_data()
+{
+    QTest::addColumn<QString>("how"); // the way back to the other document
+    QTest::newRow("its tab") << "tab";
+    QTest::newRow("F8") << "F8";
+    QTest::newRow("the document list") << "list";
+}
+
+void TestQueltofrm::pasteFollowsTheClipboardOnSwitch()
+{
+    QFETCH(QString, how);
+    QApplication::clipboard()->clear();
+    const QString a = file("a.html", "copy me\r\n");
+    THauptForm *form = start({a, file("b.html")});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    TMDIForm *other = form->ActiveDocument();
+    auto paste = [](TMDIForm *doc) { return doc->findChild<QAction *>("actPaste"); };
+    QVERIFY(paste(other) && !paste(other)->isEnabled());
+    clickTab(form, 0);
+    TMDIForm *doc = form->ActiveDocument();
+    QCOMPARE(doc->TextName(), a);
+    doc->TextBuffer()->Select(0, 7);
+    QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QString("copy me"));
+    if (how == "tab")
+        clickTab(form, 1);
+    else if (how == "F8")
+        QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_F8);
+    else
+        form->ActivateWindow(int(form->Documents().indexOf(other)));
+    QCOMPARE(form->ActiveDocument(), other);
+    QVERIFY(paste(other)->isEnabled());
+    QVERIFY(other->ActionByTag(4806)->isEnabled()); // "Text as JS argument"
+}
+
+void TestQueltofrm::failedTemplateRunSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("tmpIsFolder");
+    QTest::addColumn<QStringList>("reason"); // each part in the message
+    QTest::newRow("no header") << QByteArray("<p>[%x]</p>\r\n") << false
+                               << QStringList{"No header found in HTML template: t.htt"};
+    QTest::newRow("header never ends") << QByteArray("<!-- #var\r\nx=1\r\n") << false
+                                       << QStringList{"Unterminated header in HTML template: t.htt"};
+    QTest::newRow("the output cannot be written")
+        << QByteArray("<!-- #var\r\nx=1\r\n-->\r\n[%x]\r\n") << true
+        << QStringList{"Error writing to \"", "t.tmp\"", QString::fromLocal8Bit(std::strerror(EISDIR))};
+}
+
+void TestQueltofrm::failedTemplateRunSaysWhy()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, tmpIsFolder);
+    QFETCH(QStringList, reason);
+    const QString t = file("t.htt", content);
+    if (tmpIsFolder) {
+        QVERIFY(QDir().mkpath(m_dir->filePath("web/t.tmp")));
+        TestSupport::writeAll(m_dir->filePath("web/t.tmp/keep"), "x");
+    }
+    THauptForm *form = start({t});
+    TEditorDialogAnswer answers;
+    form->Action("ActionSaveHtml")->trigger();
+    QCOMPARE(answers.Texts().size(), 1);
+    const QString said = answers.Texts().at(0);
+    QVERIFY2(said.startsWith("Error writing HTML template!"), qPrintable(said));
+    for (const QString &part : reason)
+        QVERIFY2(said.contains(part), qPrintable(said));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath("web/t.html")));
+    if (tmpIsFolder)
+        QCOMPARE(TestSupport::readAll(m_dir->filePath("web/t.tmp/keep")), QByteArray("x"));
 }
 
 QTEST_MAIN(TestQueltofrm)

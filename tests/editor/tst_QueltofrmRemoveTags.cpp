@@ -48,6 +48,7 @@ private slots:
     void textOpensInANewTabAfterTheCurrent();
     void onlyTagsIsAnError();
     void existingTextFileIsNotOverwritten();
+    void cancelledNameIsAskedAgain();
     void charactersAnsiCannotHoldMakeItUtf8();
     void cancelOpensNothing();
     void newDocumentGivesATextBesideIt();
@@ -148,6 +149,33 @@ void tst_QueltofrmRemoveTags::existingTextFileIsNotOverwritten()
     form->FileTabs()->setCurrentIndex(0);
     form->FileTabs()->setCurrentIndex(1);
     QCOMPARE(form->ActiveDocument(), txt);
+}
+
+void tst_QueltofrmRemoveTags::cancelledNameIsAskedAgain()
+{
+    THauptForm *form = startWith("<p>new text</p>");
+    QVERIFY(form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const QString txtName = m_program->WebFile(QStringLiteral("a.txt"), "keep me\r\n");
+    const QString page = m_program->WebFile(QStringLiteral("a.html"), "<p>new text</p>");
+    QVERIFY(form->OpenFile(page));
+    answerOptions();
+    form->ActiveDocument()->ActionByTag(2028)->trigger();
+    TMDIForm *txt = form->ActiveDocument();
+    QCOMPARE(txt->TextName(), txtName);
+    int asked = 0;
+    form->SaveFileName = [&](const QString &, const QString &, const QString &, const QString &, const QString &) {
+        ++asked;
+        return QString();
+    };
+    QWidget *editor = txt->TextBuffer()->EditorWidget();
+    QTest::keyClick(editor, Qt::Key_F2);
+    QCOMPARE(asked, 1);
+    QTest::keyClick(editor, Qt::Key_F2);
+    QCOMPARE(asked, 2);
+    QCOMPARE(TestSupport::readAll(txtName), QByteArray("keep me\r\n"));
+    QVERIFY(txt->TextBuffer()->Modified());
 }
 
 void tst_QueltofrmRemoveTags::charactersAnsiCannotHoldMakeItUtf8()

@@ -8,6 +8,7 @@
 #include "foundation/PathUtils.h"
 #include "platform/SynUnicode.h"
 #include "platform/Win1252.h"
+#include "support/EditorDialogAnswer.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
@@ -121,6 +122,8 @@ private slots:
     void enterStartsOnlyOnThePage();
     void openHitAtItsPlace();
     void anchorsOfTheProjectAndExport();
+    void replaceThroughALinkedFolderReachesTheOpenWindow_data();
+    void replaceThroughALinkedFolderReachesTheOpenWindow();
 
 private:
     THauptForm *start();
@@ -613,6 +616,48 @@ void tst_QueltofrmSearch::anchorsOfTheProjectAndExport()
                                   "    -> zeta (3): Zeta",
                                   ""};
     QCOMPARE(Win1252::decode(readAll(out)).split("\r\n"), expected);
+}
+
+void tst_QueltofrmSearch::replaceThroughALinkedFolderReachesTheOpenWindow_data()
+{
+    QTest::addColumn<bool>("behind"); // the window of the replaced file is not the active one
+    QTest::newRow("the active window") << false;
+    QTest::newRow("a window behind another") << true;
+}
+
+void tst_QueltofrmSearch::replaceThroughALinkedFolderReachesTheOpenWindow()
+{
+    QFETCH(bool, behind);
+    const QString site = file("site/a.html", "<p>Haus</p>\r\n");
+    const QString other = file("elsewhere/b.html", "<p>b</p>\r\n");
+    QVERIFY(QFile::link(m_dir->filePath("site"), m_dir->filePath("link")));
+    QVERIFY(start());
+    QVERIFY(m_form->OpenFile(site));
+    TMDIForm *doc = m_form->ActiveDocument();
+    if (behind)
+        QVERIFY(m_form->OpenFile(other));
+    m_form->LeftPages()->setCurrentWidget(page());
+    searchIn(m_dir->filePath("link"), "Haus", "html", false);
+    setReplace(true, "Hof", false);
+    answerModals({pressButton("Yes")});
+    clickStart();
+    QCOMPARE(status(), QString("1 matches found in\n1 file(s)!"));
+    QCOMPARE(readAll(site), QByteArray("<p>Hof</p>\r\n"));
+    QCOMPARE(doc->TextBuffer()->Text(), QString("<p>Hof</p>\r\n"));
+
+    TEditorDialogAnswer answers; // any question would be recorded (and declined)
+    if (behind) {
+        TFileTabBar *tabs = m_form->FileTabs();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(doc->WinIndex()).center());
+        QCOMPARE(m_form->ActiveDocument(), doc);
+    }
+    // Typing, then F2.
+    doc->TextBuffer()->SetCaretXY(TBufferCoord{1, 2});
+    QTest::keyClicks(doc->TextBuffer()->EditorWidget(), "ok");
+    QVERIFY(doc->TextBuffer()->Modified());
+    QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_F2);
+    QCOMPARE(answers.Texts(), QStringList());
+    QCOMPARE(readAll(site), QByteArray("<p>Hof</p>\r\nok"));
 }
 
 QTEST_MAIN(tst_QueltofrmSearch)

@@ -45,6 +45,8 @@ private slots:
     void areaReadAndWritten_data();
     void areaReadAndWritten();
     void mapText();
+    void mapRoundTrips_data();
+    void mapRoundTrips();
     void findMap_data();
     void findMap();
     void addUsemap_data();
@@ -124,6 +126,41 @@ void tst_ImgMapEdit::mapText()
     QCOMPARE(ImageMaps::MapText(QStringLiteral("e"), {}, 2), QStringLiteral("<map name=\"e\">\r\n</map>"));
     // a polygon that lost all but one vertex
     QCOMPARE(ImageMaps::AreaText(area(asPoly, {QPoint(7, 8)})), QStringLiteral("<area shape=\"poly\" coords=\"7,8\">"));
+}
+
+void tst_ImgMapEdit::mapRoundTrips_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("coords"); // of the areas read
+    QTest::newRow("an area starting inside another area's tag")
+        << "<map name=\"m\"><area coords=\"1,2,3,4\" <area shape=\"circle\" coords=\"5,5,5\"></map>"
+        << "M=(1,2) R=3"; // one tag: its first coords, and the shape it names
+    QTest::newRow("area tags nested three deep")
+        << "<map name=\"m\"><area coords=\"1,1,2,2\" <area coords=\"3,3,4,4\" <area coords=\"5,5,6,6\">></map>"
+        << "LO=(1,1) RU=(2,2)";
+    QTest::newRow("an area tag inside a quoted value")
+        << "<map name=\"m\"><area alt=\"<area coords=9,9,9,9>\" coords=\"1,2,3,4\"></map>" << "LO=(1,2) RU=(3,4)";
+    QTest::newRow("a quote that never closes")
+        << "<map name=\"m\"><area coords=\"1,2,3,4\" alt=\"x><area coords=\"5,6,7,8\"></map>" << "LO=(1,2) RU=(3,4)";
+    QTest::newRow("an area without its end after a whole one")
+        << "<map name=\"m\"><area coords=\"1,1,2,2\"><area shape=poly coords=\"3,3,4,4</map>"
+        << "LO=(1,1) RU=(2,2) (3,3),(4,0)"; // "4</map" is no number
+    QTest::newRow("separate areas stay apart")
+        << "<map name=\"m\">\r\n<area coords=\"1,1,2,2\"><AREA shape=\"poly\" coords=\"1,2,3,4,5,6\">\r\n</map>"
+        << "LO=(1,1) RU=(2,2) (1,2),(3,4),(5,6)";
+}
+
+void tst_ImgMapEdit::mapRoundTrips()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, coords);
+    const TAreaList first = ImageMaps::ReadAreas(element);
+    QCOMPARE(coordsOf(first), coords);
+    const QString written = ImageMaps::MapText(QStringLiteral("m"), first, 2);
+    const TAreaList again = ImageMaps::ReadAreas(written);
+    QCOMPARE(coordsOf(again), coords);
+    QCOMPARE(ImageMaps::MapText(QStringLiteral("m"), again, 2), written);
+    QCOMPARE(written.count(QStringLiteral("\r\n  <area ")), first.size()); // one line per area
 }
 
 void tst_ImgMapEdit::findMap_data()
