@@ -1,5 +1,6 @@
 #include "platform/ftp/FtpSession.h"
 
+#include <QDeadlineTimer>
 #include <QTimeZone>
 
 #include <openssl/ssl.h>
@@ -101,6 +102,10 @@ Result Session::readReply(Reply &reply, int timeoutMs)
 {
     if (timeoutMs < 0)
         timeoutMs = m_params.readTimeoutMs;
+    // The time-out holds for the whole reply: a server that drips a byte now and then
+    // must not keep us waiting for ever.
+    const QDeadlineTimer deadline(timeoutMs > 0 ? std::chrono::milliseconds(timeoutMs)
+                                                : std::chrono::milliseconds(0));
     for (;;) {
         while (const auto line = m_lines.takeLine()) {
             const QString text = m_utf8 ? QString::fromUtf8(*line) : QString::fromLatin1(*line);
@@ -126,18 +131,24 @@ Result Session::readReply(Reply &reply, int timeoutMs)
                 return {};
             }
         }
-        QByteArray chunk;
-        const TransportStatus st = m_control.read(chunk, timeoutMs);
-        if (!st.ok()) {
-            disconnect(false);
-            return fromTransport(st);
-        }
-        m_lines.feed(chunk);
+        // Every complete line is taken by now: what is left is the open line.
         if (m_lines.partialSize() > kMaxReplyLine) {
             disconnect(false);
             m_lines = {};
             return Result::fail(ecProtocol, QStringLiteral("The server's reply line is too long"));
         }
+        const int left = timeoutMs > 0 ? int(std::max<qint64>(deadline.remainingTime(), 0)) : timeoutMs;
+        if (timeoutMs > 0 && left == 0) {
+            disconnect(false);
+            return fromTransport(TransportStatus::fail(teTimeout, QStringLiteral("Read timed out")));
+        }
+        QByteArray chunk;
+        const TransportStatus st = m_control.read(chunk, left);
+        if (!st.ok()) {
+            disconnect(false);
+            return fromTransport(st);
+        }
+        m_lines.feed(chunk);
     }
 }
 
