@@ -1,6 +1,7 @@
 #include "editor/ProjectDlg.h"
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
+#include "foundation/GnuGetText.h"
 #include "foundation/dialogs/PwdDlg.h"
 #include "platform/Win1252.h"
 #include "publishing/FtpUtils.h"
@@ -74,6 +75,17 @@ private slots:
     void fileOutsideProjectIsRefused();
     void logLinesFormat();
     void logSwitchedOffWritesNothing();
+    void logKeepsEveryLetter();
+    void oldLogStaysReadable();
+    void missingLocalFolderIsRefused_data();
+    void missingLocalFolderIsRefused();
+    void syncOfEmptyFolderAsks_data();
+    void syncOfEmptyFolderAsks();
+    void destinationInsideProjectIsRefused_data();
+    void destinationInsideProjectIsRefused();
+    void summaryNamesTheFailure_data();
+    void summaryNamesTheFailure();
+    void refusedPasswordIsNotStored();
     void clearLocalDir();
     void clearWithEmptyPathDoesNothing();
 
@@ -187,7 +199,9 @@ void tst_TransferDriver::cleanup()
 QStringList tst_TransferDriver::logLines() const
 {
     const QByteArray bytes = TestSupport::readAll(m_log->LogName);
-    return Win1252::decode(bytes).split("\r\n");
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return {"(the log does not start with the UTF-8 byte-order mark)"};
+    return QString::fromUtf8(bytes.mid(3)).split("\r\n");
 }
 
 void tst_TransferDriver::run(int mode, const QString &directory, const QString &mask)
@@ -496,6 +510,219 @@ void tst_TransferDriver::logSwitchedOffWritesNothing()
     run(tmAllFiles);
     QCOMPARE(m_summaries.first(), qMakePair(0, 1));
     QVERIFY(!QFileInfo::exists(m_log->LogName));
+}
+
+void tst_TransferDriver::logKeepsEveryLetter()
+{
+    // the Hungarian interface's own texts and names beyond Windows-1252
+    GnuGetText::UseLanguage("hu");
+    const QString name = QString::fromUtf8("időbélyeg-ű-файл.html");
+    write(proj(name));
+    run(tmAllFiles);
+    run(tmCurrentFile); // nothing active: nothing to do
+    GnuGetText::UseLanguage("C");
+    QCOMPARE(m_summaries, (QList<QPair<int, int>>{{0, 1}, {0, 0}}));
+    const QByteArray bytes = TestSupport::readAll(m_log->LogName);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY2(bytes.contains(QString(": %1 - ").arg(name).toUtf8()), bytes.constData());
+    QVERIFY2(bytes.contains(QString::fromUtf8("\r\n    Nincs teendő!\r\n").toUtf8()), bytes.constData());
+    QVERIFY(!bytes.contains('?'));
+}
+
+void tst_TransferDriver::oldLogStaysReadable()
+{
+    // a log of an earlier version: Windows-1252 without byte-order mark
+    const QString old = QString::fromUtf8("Quelto (Vers. 0.9)\r\n        File copied: café-Über.html - 2020-01-01 00:00:00\r\n\r\n");
+    write(m_log->LogName, Win1252::encode(old));
+    write(proj(QString::fromUtf8("ősz.html")));
+    run(tmAllFiles);
+    const QStringList lines = logLines();
+    QCOMPARE(lines.mid(0, 3), old.split("\r\n").mid(0, 3));
+    QVERIFY2(lines.join('\n').contains(QString::fromUtf8("File copied: ősz.html - ")), qPrintable(lines.join('\n')));
+}
+
+void tst_TransferDriver::missingLocalFolderIsRefused_data()
+{
+    QTest::addColumn<bool>("ftp");
+    QTest::addColumn<int>("scope");
+    QTest::newRow("folder destination, all files, project folder renamed") << false << int(tmAllFiles);
+    QTest::newRow("folder destination, chosen folder gone") << false << int(tmFolder);
+    QTest::newRow("FTP, all files, project folder renamed") << true << int(tmAllFiles);
+    QTest::newRow("FTP, chosen folder gone") << true << int(tmFolder);
+}
+
+void tst_TransferDriver::missingLocalFolderIsRefused()
+{
+    QFETCH(bool, ftp);
+    QFETCH(int, scope);
+    QString remoteRoot = dest();
+    if (ftp) {
+        startFtp(1, false);
+        remoteRoot = m_remoteRoot;
+    }
+    for (const char *f : {"index.html", "sub/page.html", "img/logo.png"})
+        write(remoteRoot + "/" + f);
+    QString folder = proj("sub");
+    if (scope == tmAllFiles) {
+        QVERIFY(QDir(proj()).removeRecursively());
+        folder = QDir::cleanPath(proj());
+    }
+    run(scope | tmSubDirs | tmSync, folder, "*.*");
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains(folder) && m_errors.first().contains("does not exist"), qPrintable(m_errors.first()));
+    QVERIFY(m_summaries.isEmpty());
+    QCOMPARE(m_driver->NDel(), -1);
+    for (const char *f : {"index.html", "sub/page.html", "img/logo.png"})
+        QVERIFY2(QFileInfo::exists(remoteRoot + "/" + f), f);
+    QVERIFY(logLines().join('\n').contains("*** The local folder does not exist: " + folder));
+}
+
+void tst_TransferDriver::syncOfEmptyFolderAsks_data()
+{
+    QTest::addColumn<bool>("ftp");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("folder destination, answered No") << false << false;
+    QTest::newRow("folder destination, answered Yes") << false << true;
+    QTest::newRow("FTP, answered No") << true << false;
+    QTest::newRow("FTP, answered Yes") << true << true;
+}
+
+void tst_TransferDriver::syncOfEmptyFolderAsks()
+{
+    QFETCH(bool, ftp);
+    QFETCH(bool, yes);
+    QString remoteRoot = dest();
+    if (ftp) {
+        startFtp(1, false);
+        remoteRoot = m_remoteRoot;
+    }
+    const QStringList remote = {"index.html", "sub/page.html", "img/logo.png"};
+    for (const QString &f : remote)
+        write(remoteRoot + "/" + f);
+    write(proj("~draft.html")); // never sent: the folder holds nothing to publish
+    QStringList questions;
+    m_driver->Env().Confirm = [&](const QString &q) {
+        questions << q;
+        return yes;
+    };
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.first().contains(QDir::cleanPath(proj())) && questions.first().contains("delete 3 file(s)"),
+             qPrintable(questions.first()));
+    for (const QString &f : remote)
+        QCOMPARE(QFileInfo::exists(remoteRoot + "/" + f), !yes);
+    QCOMPARE(m_summaries.last(), qMakePair(yes ? 3 : 0, 0));
+    // a folder that holds files asks nothing
+    write(proj("index.html"));
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(questions.size(), 1);
+}
+
+void tst_TransferDriver::destinationInsideProjectIsRefused_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("clear");
+    QTest::newRow("destination in the project folder") << "proj/out" << false;
+    QTest::newRow("destination is the project folder") << "proj" << false;
+    QTest::newRow("project folder in the destination") << "" << false;
+    QTest::newRow("through a link to the project folder") << "link/out" << false;
+    QTest::newRow("deleting a destination that holds the project") << "" << true;
+}
+
+void tst_TransferDriver::destinationInsideProjectIsRefused()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, clear);
+    QVERIFY(QFile::link(proj(), m_dir->filePath("link")));
+    m_project->RemotePath = QDir::cleanPath(m_dir->filePath(destination));
+    write(proj("index.html"));
+    write(proj("img/logo.png"));
+    if (clear)
+        m_driver->ActionClearServerExecute();
+    else
+        run(tmAllFiles | tmSubDirs | tmSync | tmOverwrite);
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains(m_project->RemotePath) && m_errors.first().contains("lie inside one another"),
+             qPrintable(m_errors.first()));
+    QVERIFY(m_summaries.isEmpty());
+    QVERIFY(QFileInfo::exists(proj("index.html")));
+    QVERIFY(QFileInfo::exists(proj("img/logo.png")));
+    QVERIFY(!QFileInfo::exists(proj("out")));
+    QVERIFY(!QFileInfo::exists(proj("proj")));
+}
+
+void tst_TransferDriver::summaryNamesTheFailure_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("folder destination: a folder where the file goes")
+        << 0 << "Error copying: sub/b.html" << "System error: Is a directory";
+    QTest::newRow("folder destination: a file where the folder goes")
+        << 1 << "Error creating directory: sub" << "System error: Not a directory";
+    QTest::newRow("FTP: the remote folder cannot be made") << 2 << "Error creating directory: sub" << "550";
+}
+
+void tst_TransferDriver::summaryNamesTheFailure()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, what);
+    QFETCH(QString, cause);
+    write(proj("a.html"));
+    write(proj("sub/b.html"));
+    if (fault == 0) {
+        QDir().mkpath(dest("sub/b.html/blocker"));
+    } else if (fault == 1) {
+        write(dest("sub"));
+    } else {
+        startFtp(1, false);
+        write(m_remoteRoot + "/sub"); // a file of the folder's name
+    }
+    m_driver->Env().Summary = nullptr; // the real summary
+    QString shown;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        shown = m_status->StatusText();
+        modal->close();
+    });
+    run(tmAllFiles | tmSubDirs | tmOverwrite);
+    QCOMPARE(m_driver->NDel(), -1);
+    QVERIFY2(shown.startsWith("Error during file transfer!\n"), qPrintable(shown));
+    QVERIFY2(shown.contains(what) && shown.contains(cause), qPrintable(shown));
+}
+
+void tst_TransferDriver::refusedPasswordIsNotStored()
+{
+    startFaulty(QJsonObject{{"user", "u"}, {"password", "right"}});
+    m_project->Password.clear();
+    m_project->ProjFileName = m_dir->filePath("site.prj");
+    int asked = 0;
+    m_driver->Env().AskPassword = [&](const QString &, const QString &, QString &pwd) {
+        ++asked;
+        pwd = "wrong";
+        return asked <= 2; // two wrong tries, then Cancel
+    };
+    write(proj("a.html"));
+    run(tmAllFiles);
+    QCOMPARE(asked, 3);
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY(m_project->Password.isEmpty());
+    m_project->Changed = true;
+    QVERIFY(WriteProjectFile(*m_project, TCryptSettings()));
+    TProjectInfo back;
+    back.ProjFileName = m_project->ProjFileName;
+    ReadProjectFile(0, back, 1033, TCryptSettings());
+    QVERIFY(back.Password.isEmpty());
+    // the next run asks first; the accepted password is the project's then
+    m_driver->Env().AskPassword = [&](const QString &, const QString &, QString &pwd) {
+        ++asked;
+        pwd = "right";
+        return true;
+    };
+    run(tmAllFiles);
+    QCOMPARE(asked, 4);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 1));
+    QCOMPARE(m_project->Password, QString("right"));
 }
 
 void tst_TransferDriver::clearLocalDir()
