@@ -649,6 +649,7 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
             }
         const QHash<QString, TDateTime> remoteTimes =
             undecided.isEmpty() ? QHash<QString, TDateTime>() : ftp->GetTimeStamps(files, undecided, true);
+        QHash<QString, QString> remoteNames; // remote name -> the local name sent under it
         for (const QFileInfo &fi : localFiles) {
             if (isTemplateName(fi.fileName()))
                 sendJobs();
@@ -658,6 +659,22 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
             QString display;
             if (!prepareFile(srcDir, mask, name, subDir, useFilter, display))
                 continue;
+            // Two local files that the case or escape rule turns into one remote name would
+            // overwrite each other on every run: the second one fails, named.
+            const QString remoteName = ftp->ModifyName(name);
+            if (const auto other = remoteNames.constFind(remoteName);
+                other != remoteNames.cend() && *other != name) {
+                sendJobs();
+                const QString cause = TryFormat(_("The remote name %s is already used by %s"), remoteName,
+                                                displayName(subDir, *other));
+                m_env.Status->SetStatus(_("Error: ") + display);
+                m_env.Log->WriteLogError(8, _("Error copying: ") + name);
+                m_env.Log->WriteLogError(8, cause);
+                noteFailure(_("Error copying: ") + display, cause);
+                ok = false;
+                break;
+            }
+            remoteNames.insert(remoteName, name);
             const QString localFile = joinPath(srcDir, name);
             const QFileInfo local = name == fi.fileName() ? fi : QFileInfo(localFile);
             // UTC throughout: a local time is ambiguous in the hour repeated at the end of

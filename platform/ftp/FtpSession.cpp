@@ -108,7 +108,7 @@ Result Session::readReply(Reply &reply, int timeoutMs)
                                                 : std::chrono::milliseconds(0));
     for (;;) {
         while (const auto line = m_lines.takeLine()) {
-            const QString text = m_utf8 ? QString::fromUtf8(*line) : QString::fromLatin1(*line);
+            const QString text = decodeServerText(*line, m_utf8);
             logLine(QStringLiteral("< ") + text);
             auto r = m_replies.addLine(text);
             if (m_replies.overflow()) {
@@ -712,7 +712,7 @@ Result Session::listWith(bool mlsd, bool all, std::vector<ListEntry> &entries)
     lines.feed("\n");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     while (const auto line = lines.takeLine()) {
-        const QString text = m_utf8 ? QString::fromUtf8(*line) : QString::fromLatin1(*line);
+        const QString text = decodeServerText(*line, m_utf8);
         // "LIST -a" shows the folder itself and its parent too
         if (auto e = mlsd ? parseMlsdLine(text) : parseListLine(text, now); e && e->name != u"." && e->name != u"..")
             entries.push_back(*e);

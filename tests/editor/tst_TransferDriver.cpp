@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace FtpTestServers;
 
@@ -112,6 +113,8 @@ private slots:
     void ftpEndlessFolderChain_data();
     void ftpEndlessFolderChain();
     void ftpRoundTrips();
+    void ftpNamesBeyondLatin1();
+    void ftpTwoFilesOneRemoteName();
     void ftpListedTimes_data();
     void ftpListedTimes();
     void ftpExactTimesAskedTogether_data();
@@ -1267,6 +1270,52 @@ void tst_TransferDriver::ftpEndlessFolderChain()
     QVERIFY2(logLines().join('\n').contains("Folders nested deeper than 64 levels"), qPrintable(logLines().join('\n')));
     if (!clear)
         QCOMPARE(m_summaries.last().first, -1);
+}
+
+void tst_TransferDriver::ftpNamesBeyondLatin1()
+{
+    // vsftpd announces no UTF8: the names go out in the 8-bit encoding, which cannot hold them
+    startFtp(0, false);
+    const QString a = QString::fromUtf8("файл.css");
+    const QString b = QString::fromUtf8("фото.css");
+    const QString c = QString::fromUtf8("café.css");
+    write(proj(a), "a {}");
+    write(proj(b), "b {}");
+    write(proj(c), "c {}");
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, 3));
+    // the Cyrillic names as their UTF-8 bytes, the Latin-1 one in the 8-bit encoding as before
+    QCOMPARE(QDir(m_remoteRoot).entryList(QDir::Files, QDir::Name), (QStringList{a, b}));
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/" + a), QByteArray("a {}"));
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/" + b), QByteArray("b {}"));
+    struct stat st {};
+    QVERIFY(::stat((QFile::encodeName(m_remoteRoot) + "/caf\xe9.css").constData(), &st) == 0 && st.st_size == 4);
+    // the next run finds them: nothing deleted, nothing sent
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+    QVERIFY(!logLines().join('\n').contains('?'));
+}
+
+void tst_TransferDriver::ftpTwoFilesOneRemoteName()
+{
+    // the case rule turns both names into "page.html"
+    startFtp(1, false);
+    m_project->CaseMode = tcLower;
+    write(proj("Page.html"), "upper");
+    write(proj("page.html"), "lower");
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(m_driver->NDel(), -1);
+    QCOMPARE(QDir(m_remoteRoot).entryList(QDir::Files), QStringList{"page.html"});
+    const QByteArray sent = TestSupport::readAll(m_remoteRoot + "/page.html");
+    QVERIFY(sent == "upper" || sent == "lower");
+    QVERIFY2(m_status->Failure().contains("Page.html") && m_status->Failure().contains("page.html"),
+             qPrintable(m_status->Failure()));
+    QVERIFY(logLines().join('\n').contains("The remote name page.html is already used by"));
+    // again: the same file fails, the one sent stays as it is
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(m_driver->NDel(), -1);
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/page.html"), sent);
 }
 
 void tst_TransferDriver::ftpRoundTrips()
