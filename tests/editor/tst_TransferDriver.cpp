@@ -10,6 +10,7 @@
 #include "support/FtpTestServers.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
+#include "support/WriteFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,7 @@ private slots:
     void syncWithEmptyTypeListDeletesNothing();
     void stopDuringSyncIsFailure();
     void directCancelDuringCopy();
+    void directFullDiskLeavesNoTemporaryFile();
     void caseRuleBelowDestinationOnly();
     void folderScopeKeepsMask();
     void changedFilesScope();
@@ -376,11 +378,29 @@ void tst_TransferDriver::directCancelDuringCopy()
     QVERIFY(!QFileInfo::exists(dest("a-big.png")));
     QVERIFY(!QFileInfo::exists(dest("b.html")));
     QVERIFY(logLines().contains("        *** Error copying: a-big.png"));
+    QCOMPARE(QDir(dest()).entryList(QDir::Files | QDir::Hidden), QStringList()); // no temporary file
     // a second run after the first one: the cancel handler meets no freed worker
     QCoreApplication::postEvent(m_driver.get(), new QEvent(WM_CANCELTRANSFER));
     QCoreApplication::processEvents();
     run(tmAllFiles | tmSubDirs);
     QCOMPARE(m_summaries.last(), qMakePair(0, 2));
+}
+
+void tst_TransferDriver::directFullDiskLeavesNoTemporaryFile()
+{
+    write(proj("a.html"), "small");
+    write(proj("b-big.png"), QByteArray(1 << 20, 'b'));
+    write(dest("b-big.png"), "old");
+    {
+        WriteFaults::TFileSizeLimit full(64 * 1024);
+        QVERIFY(full.ok());
+        run(tmAllFiles | tmOverwrite);
+    }
+    QCOMPARE(m_summaries, (QList<QPair<int, int>>{{-1, 1}}));
+    QCOMPARE(QDir(dest()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.html", "b-big.png"}));
+    QCOMPARE(TestSupport::readAll(dest("b-big.png")), QByteArray("old"));
+    QVERIFY2(m_status->Failure().contains("b-big.png") && m_status->Failure().contains(WriteFaults::TooLargeText()),
+             qPrintable(m_status->Failure()));
 }
 
 void tst_TransferDriver::caseRuleBelowDestinationOnly()
