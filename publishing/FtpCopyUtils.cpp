@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QTimeZone>
 
 #include <cerrno>
 #include <chrono>
