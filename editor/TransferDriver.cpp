@@ -11,6 +11,7 @@
 #include "foundation/TextFilter.h"
 #include "foundation/WinUtils.h"
 #include "foundation/dialogs/PwdDlg.h"
+#include "platform/SaveFile.h"
 #include "publishing/FtpCopyUtils.h"
 #include "publishing/FtpUtils.h"
 #include "publishing/TransferDlg.h"
@@ -20,10 +21,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <cerrno>
 #include <exception>
+#include <sys/stat.h>
 
 namespace {
 
@@ -72,6 +76,59 @@ bool hasLocalCounterpart(const QString &dir, const QString &name, TTextChange ca
             return true;
     return false;
 }
+
+// The folder as the file system finds it, links resolved, also where its last levels do
+// not exist yet.
+QString resolvedFolder(const QString &path)
+{
+    QString head = QDir::cleanPath(path);
+    QString tail;
+    while (!head.isEmpty() && !QFileInfo(head).exists()) {
+        const int cut = head.lastIndexOf(PathDelim);
+        if (cut <= 0)
+            return QDir::cleanPath(path);
+        tail = head.mid(cut) + tail;
+        head = head.left(cut);
+    }
+    const QString canonical = QFileInfo(head).canonicalFilePath();
+    return QDir::cleanPath((canonical.isEmpty() ? head : canonical) + tail);
+}
+
+// mkdir -p that tells why it failed: 0, or the errno of the level that could not be made.
+int makeFolders(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    int from = clean.startsWith(PathDelim) ? 1 : 0;
+    for (;;) {
+        const int cut = clean.indexOf(PathDelim, from);
+        const QString level = cut < 0 ? clean : clean.left(cut);
+        const QByteArray native = QFile::encodeName(level);
+        struct stat st {};
+        if (::stat(native.constData(), &st) != 0) {
+            if (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST)
+                return errno;
+        } else if (!S_ISDIR(st.st_mode)) {
+            return ENOTDIR;
+        }
+        if (cut < 0)
+            return 0;
+        from = cut + 1;
+    }
+}
+
+// Keeps the log quiet while a walk only counts.
+class TLogMute
+{
+public:
+    explicit TLogMute(TTransferLog *log) : m_log(log), m_was(log->Muted) { log->Muted = true; }
+    ~TLogMute() { m_log->Muted = m_was; }
+    TLogMute(const TLogMute &) = delete;
+    TLogMute &operator=(const TLogMute &) = delete;
+
+private:
+    TTransferLog *m_log;
+    bool m_was;
+};
 
 // Names a server listed are used as they are, without the case rule of the names we send.
 class TCaseOff
@@ -214,10 +271,19 @@ void TTransferDriver::showError(const QString &message)
         ErrorDialogAt(MainFormCenterPos, TMsgText::Plain(message));
 }
 
+void TTransferDriver::noteFailure(const QString &what, const QString &cause)
+{
+    // the first failure is the one that ended the walk
+    if (m_failure.isEmpty())
+        m_failure = cause.isEmpty() ? what : what + QStringLiteral("\r\n") + cause;
+}
+
 void TTransferDriver::summary(int nDel, int nCop)
 {
     m_nDel = nDel;
     m_nCop = nCop;
+    if (nDel < 0 && !m_failure.isEmpty())
+        m_env.Status->SetFailure(m_failure);
     if (m_env.Summary)
         m_env.Summary(nDel, nCop);
     else
@@ -304,8 +370,10 @@ bool TTransferDriver::CopyLocalDir(const QString &srcRoot, const QString &destRo
 {
     // The case rule turns the names below the destination folder, not the folder itself.
     const QString destDir = joinPath(destRoot, ChangeTextCase(subDir, caseMode));
-    if (!QDir().mkpath(destDir)) {
+    if (const int err = makeFolders(destDir); err != 0) {
         m_env.Log->WriteLogError(6, _("Error creating directory: ") + subDir);
+        noteFailure(_("Error creating directory: ") + (subDir.isEmpty() ? destDir : subDir),
+                    TryFormat(_("System error: %s"), SystemErrorText(err)));
         return false;
     }
     const QString srcDir = joinPath(srcRoot, subDir);
@@ -333,10 +401,13 @@ bool TTransferDriver::CopyLocalDir(const QString &srcRoot, const QString &destRo
             return;
         auto worker = std::make_unique<TCopyThread>(QString(), QString(), true, WorkerBufSize);
         worker->SetJobs(std::move(jobs), &m_env.Status->StopFlag());
-        runJobs(std::move(worker), displays, sizes, [&](int i, int code, const QString &) {
+        runJobs(std::move(worker), displays, sizes, [&](int i, int code, const QString &cause) {
             if (code != 0) {
                 m_env.Status->SetStatus(_("Error: ") + displays.at(i));
                 m_env.Log->WriteLogError(8, _("Error copying: ") + names.at(i));
+                if (!cause.isEmpty())
+                    m_env.Log->WriteLogError(8, cause);
+                noteFailure(_("Error copying: ") + displays.at(i), cause);
                 ok = false;
             } else {
                 ++count;
@@ -415,6 +486,10 @@ bool TTransferDriver::SyncLocalDir(const QString &srcRoot, const QString &destRo
             continue;
         if (hasLocalCounterpart(srcDir, name, caseMode, false))
             continue;
+        if (m_dryRun) {
+            ++count;
+            continue;
+        }
         const QString display = displayName(subDir, name);
         showStatus(display);
         // A link is removed itself, its target stays.
@@ -489,6 +564,7 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
         const bool entered = knownMissing ? ftp->CreateDir(lastPart(subDir)) : ftp->ForceDir(lastPart(subDir));
         if (!entered) {
             m_env.Log->WriteLogError(6, _("Error creating directory: ") + subDir);
+            noteFailure(_("Error creating directory: ") + subDir, ftp->LastErrorText());
             return false;
         }
     }
@@ -541,6 +617,7 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
                     m_env.Log->WriteLogError(8, _("Error copying: ") + names.at(i));
                     if (!cause.isEmpty())
                         m_env.Log->WriteLogError(8, cause);
+                    noteFailure(_("Error copying: ") + displays.at(i), cause);
                     ok = false;
                 } else {
                     failed.remove(failedKeys.at(i));
@@ -572,6 +649,7 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
             }
         const QHash<QString, TDateTime> remoteTimes =
             undecided.isEmpty() ? QHash<QString, TDateTime>() : ftp->GetTimeStamps(files, undecided, true);
+        QHash<QString, QString> remoteNames; // remote name -> the local name sent under it
         for (const QFileInfo &fi : localFiles) {
             if (isTemplateName(fi.fileName()))
                 sendJobs();
@@ -581,6 +659,22 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
             QString display;
             if (!prepareFile(srcDir, mask, name, subDir, useFilter, display))
                 continue;
+            // Two local files that the case or escape rule turns into one remote name would
+            // overwrite each other on every run: the second one fails, named.
+            const QString remoteName = ftp->ModifyName(name);
+            if (const auto other = remoteNames.constFind(remoteName);
+                other != remoteNames.cend() && *other != name) {
+                sendJobs();
+                const QString cause = TryFormat(_("The remote name %s is already used by %s"), remoteName,
+                                                displayName(subDir, *other));
+                m_env.Status->SetStatus(_("Error: ") + display);
+                m_env.Log->WriteLogError(8, _("Error copying: ") + name);
+                m_env.Log->WriteLogError(8, cause);
+                noteFailure(_("Error copying: ") + display, cause);
+                ok = false;
+                break;
+            }
+            remoteNames.insert(remoteName, name);
             const QString localFile = joinPath(srcDir, name);
             const QFileInfo local = name == fi.fileName() ? fi : QFileInfo(localFile);
             // UTC throughout: a local time is ambiguous in the hour repeated at the end of
@@ -642,6 +736,7 @@ bool TTransferDriver::SyncFtpDir(const QString &srcRoot, const QString &subDir, 
         TCaseOff caseOff(ftp);
         if (!ftp->ChangeToDir(lastPart(subDir))) {
             m_env.Log->WriteLogError(6, _("Error creating directory: ") + subDir);
+            noteFailure(_("Error creating directory: ") + subDir, ftp->LastErrorText());
             return false;
         }
     }
@@ -690,6 +785,10 @@ bool TTransferDriver::SyncFtpDir(const QString &srcRoot, const QString &subDir, 
                 continue;
             if (hasLocalCounterpart(srcDir, name, m_caseMode, false))
                 continue;
+            if (m_dryRun) {
+                ++count;
+                continue;
+            }
             const QString display = displayName(subDir, name);
             showStatus(display);
             if (ftp->DeleteFile(name, true)) {
@@ -788,6 +887,85 @@ bool TTransferDriver::ClearFtpDir(const QString &subDir, int &count, int depth)
     return false;
 }
 
+bool TTransferDriver::holdsLocalFile(const QString &dir, bool useFilter, bool recurse, const QString &mask,
+                                     int depth) const
+{
+    for (const QFileInfo &fi : ListLocalFiles(dir, true)) {
+        const QString name = fi.fileName();
+        if (TransferMaskMatches(mask, name) && !name.startsWith(QLatin1Char('~')) && acceptedByFilter(name, useFilter))
+            return true;
+    }
+    if (recurse && depth < TExtFtp::MaxDirDepth)
+        for (const QFileInfo &fi : ListLocalFolders(dir))
+            if (holdsLocalFile(fi.filePath(), useFilter, true, mask, depth + 1))
+                return true;
+    return false;
+}
+
+bool TTransferDriver::syncConfirmed(const QString &folder, bool useFilter, bool recurse, const QString &mask,
+                                    const std::function<void(int &count)> &countDeletions)
+{
+    // A missing or emptied local side would make every remote file look stale.
+    if (holdsLocalFile(folder, useFilter, recurse, mask))
+        return true;
+    int count = 0;
+    {
+        TLogMute mute(m_env.Log);
+        m_dryRun = true;
+        countDeletions(count);
+        m_dryRun = false;
+    }
+    if (count == 0)
+        return true;
+    const QString question =
+        TryFormat(_("The local folder:\r\n%s\r\nholds no file to publish. Synchronizing would delete %d file(s) "
+                    "on the destination.\r\nDelete them?"),
+                  folder, count);
+    const bool yes = m_env.Confirm ? m_env.Confirm(question)
+                                   : ConfirmDialogAt(MainFormCenterPos, m_env.Caption, TMsgText::Plain(question));
+    if (!yes)
+        m_env.Log->WriteLogError(6, TryFormat(_("Synchronization skipped: the local folder holds no file: %s"), folder));
+    return yes;
+}
+
+bool TTransferDriver::refuseRun(const QString &message)
+{
+    m_env.Log->WriteLogError(2, QString(message).replace(QLatin1String("\r\n"), QLatin1String(" ")));
+    m_nDel = -1;
+    showError(message);
+    return false;
+}
+
+bool TTransferDriver::foldersApart(const QString &destination)
+{
+    if (destination.isEmpty() || m_htmPath.isEmpty())
+        return true;
+    const QString src = resolvedFolder(m_htmPath);
+    const QString dst = resolvedFolder(destination);
+    if (!IsSubPath(src, dst) && !IsSubPath(dst, src))
+        return true;
+    // a copy into itself would nest without end; a deletion would take the project along
+    return refuseRun(TryFormat(_("The destination folder:\r\n%s\r\nand the project folder:\r\n%s\r\nlie inside "
+                                 "one another. Choose a destination outside the project folder."),
+                               destination, m_htmPath));
+}
+
+bool TTransferDriver::localFolderExists(int scope, const QString &directory)
+{
+    QString folder = m_htmPath;
+    if (scope == tmFolder)
+        folder = directory;
+    else if (scope == tmCurrentFile || scope == tmCurrentDir) {
+        const QString active = activeFile();
+        if (active.isEmpty())
+            return true; // nothing to send: "Nothing to do!"
+        folder = QFileInfo(QDir::cleanPath(active)).path();
+    }
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return true;
+    return refuseRun(TryFormat(_("The local folder does not exist:\r\n%s\r\nNothing was transferred."), folder));
+}
+
 // ---- the commands ------------------------------------------------------------------
 
 void TTransferDriver::ActionTransferExecute()
@@ -843,6 +1021,7 @@ void TTransferDriver::Transfer(int mode, const QString &directory, const QString
     m_caseMode = project->CaseMode;
     m_nDel = 0;
     m_nCop = 0;
+    m_failure.clear();
     m_env.Log->OpenLog(true);
     m_env.Log->WriteLogHeader(_("Transfer files to server"));
 
@@ -867,6 +1046,11 @@ void TTransferDriver::Transfer(int mode, const QString &directory, const QString
     const bool overwrite = mode & tmOverwrite;
     for (TTransferDoc &doc : docs)
         doc.FileName = QDir::cleanPath(doc.FileName);
+    if (!localFolderExists(scope, directory) ||
+        (project->TransferMode == tmDirect && !foldersApart(project->RemotePath))) {
+        m_env.Log->CloseLog();
+        return;
+    }
     if (project->TransferMode == tmDirect)
         transferDirect(scope, sync, overwrite, recurse, directory, mask, docs);
     else
@@ -895,7 +1079,10 @@ void TTransferDriver::transferDirect(int scope, bool sync, bool overwrite, bool 
         if (sync) {
             status->StartSync();
             m_env.Log->WriteLog(4, _("Synchronize files"));
-            SyncLocalDir(m_htmPath, remote, nDel, caseMode, true, true, QStringLiteral("*.*"), QString());
+            if (syncConfirmed(m_htmPath, true, true, QStringLiteral("*.*"), [&](int &n) {
+                    SyncLocalDir(m_htmPath, remote, n, caseMode, true, true, QStringLiteral("*.*"), QString());
+                }))
+                SyncLocalDir(m_htmPath, remote, nDel, caseMode, true, true, QStringLiteral("*.*"), QString());
         }
         if (stopped()) {
             nDel = -1;
@@ -936,7 +1123,10 @@ void TTransferDriver::transferDirect(int scope, bool sync, bool overwrite, bool 
                     status->StartSync();
                     m_env.Log->WriteLog(4, _("Synchronize files"));
                     m_env.Log->WriteLogDir(6, true, rel);
-                    SyncLocalDir(m_htmPath, remote, nDel, caseMode, useFilter, recurse, fileMask, rel);
+                    if (syncConfirmed(folder, useFilter, recurse, fileMask, [&](int &n) {
+                            SyncLocalDir(m_htmPath, remote, n, caseMode, useFilter, recurse, fileMask, rel);
+                        }))
+                        SyncLocalDir(m_htmPath, remote, nDel, caseMode, useFilter, recurse, fileMask, rel);
                 }
                 if (stopped()) {
                     nDel = -1;
@@ -977,11 +1167,14 @@ bool TTransferDriver::configureFtp(bool withProxy)
         ftp->KnownFingerprint = it == m_fingerprints.end() ? QString() : it->second;
     }
     const auto ask = [this](const QString &prompt, QString &password) { return askPassword(prompt, password); };
-    if (project->Password.isEmpty()) {
-        QString password;
+    // A typed password becomes the project's only once the server has taken it.
+    m_typedPassword.reset();
+    m_typedProxyPassword.reset();
+    QString password = project->Password;
+    if (password.isEmpty()) {
         if (!ask(passwordPrompt(), password))
             return false;
-        project->Password = password;
+        m_typedPassword = password;
     }
     if (withProxy) {
         if (project->ProxyPar.Mode != fpcmNone) {
@@ -989,21 +1182,21 @@ bool TTransferDriver::configureFtp(bool withProxy)
             ftp->ProxySettings.Server = project->ProxyPar.Server;
             ftp->ProxySettings.Port = project->ProxyPar.Port;
             ftp->ProxySettings.Username = project->ProxyPar.Username;
-            if (project->ProxyPar.Password.isEmpty()) {
-                QString password;
+            QString proxyPassword = project->ProxyPar.Password;
+            if (proxyPassword.isEmpty()) {
                 if (!ask(TryFormat(_("The connection to proxy server:\r\n  %s:%u\r\nfor user: \"%s\" requires a "
                                      "password!"),
                                    project->ProxyPar.Server, project->ProxyPar.Port, project->ProxyPar.Username),
-                         password))
+                         proxyPassword))
                     return false;
-                project->ProxyPar.Password = password;
+                m_typedProxyPassword = proxyPassword;
             }
-            ftp->ProxySettings.Password = project->ProxyPar.Password;
+            ftp->ProxySettings.Password = proxyPassword;
         } else {
             ftp->ProxySettings = TFtpProxyParams();
         }
     }
-    ftp->Password = project->Password;
+    ftp->Password = password;
     return true;
 }
 
@@ -1071,6 +1264,12 @@ bool TTransferDriver::connectFtp()
     }
     if (!ok)
         return false;
+    if (m_typedProxyPassword)
+        project->ProxyPar.Password = *m_typedProxyPassword;
+    if (m_typedPassword && newPassword.isEmpty())
+        project->Password = *m_typedPassword;
+    m_typedPassword.reset();
+    m_typedProxyPassword.reset();
     if (!newPassword.isEmpty() && newPassword != project->Password) {
         const QString question = _("The server accepted the new password. Keep it for this project?");
         if (m_env.Confirm ? m_env.Confirm(question) : ConfirmDialogAt(MainFormCenterPos, m_env.Caption, question)) {
@@ -1120,7 +1319,10 @@ void TTransferDriver::transferFtp(int scope, bool sync, bool overwrite, bool rec
             if (sync) {
                 status->StartSync();
                 m_env.Log->WriteLog(4, _("Synchronize files"));
-                ok = SyncFtpDir(m_htmPath, QString(), nDel, true, true, QStringLiteral("*.*"));
+                if (syncConfirmed(m_htmPath, true, true, QStringLiteral("*.*"), [&](int &n) {
+                        SyncFtpDir(m_htmPath, QString(), n, true, true, QStringLiteral("*.*"));
+                    }))
+                    ok = SyncFtpDir(m_htmPath, QString(), nDel, true, true, QStringLiteral("*.*"));
             }
             if (ok && !stopped()) {
                 status->StartCopy();
@@ -1152,7 +1354,8 @@ void TTransferDriver::transferFtp(int scope, bool sync, bool overwrite, bool rec
                 summary(0, nCop);
             } else {
                 m_nCop = nCop;
-                failWith(_("Error writing to FTP server!"));
+                failWith(m_failure.isEmpty() ? _("Error writing to FTP server!")
+                                             : _("Error writing to FTP server!") + QStringLiteral("\r\n") + m_failure);
             }
         } else {
             const QString active = activeFile();
@@ -1180,7 +1383,10 @@ void TTransferDriver::transferFtp(int scope, bool sync, bool overwrite, bool rec
                             status->StartSync();
                             m_env.Log->WriteLog(4, _("Synchronize files"));
                             m_env.Log->WriteLogDir(6, true, rel);
-                            ok = SyncFtpDir(folder, QString(), nDel, useFilter, recurse, fileMask);
+                            if (syncConfirmed(folder, useFilter, recurse, fileMask, [&](int &n) {
+                                    SyncFtpDir(folder, QString(), n, useFilter, recurse, fileMask);
+                                }))
+                                ok = SyncFtpDir(folder, QString(), nDel, useFilter, recurse, fileMask);
                         }
                         if (ok && !stopped()) {
                             processEvents();
@@ -1216,6 +1422,10 @@ void TTransferDriver::ActionClearServerExecute()
     m_htmPath = project->ProjPath;
     m_env.Log->OpenLog(true);
     m_env.Log->WriteLogHeader(_("Delete files on server"));
+    if (project->TransferMode == tmDirect && !foldersApart(project->RemotePath)) {
+        m_env.Log->CloseLog();
+        return;
+    }
     int nDel = 0;
     TTransferStatus *status = m_env.Status;
     if (project->TransferMode == tmDirect) {

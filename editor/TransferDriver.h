@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -125,6 +126,19 @@ private:
                         const QString &mask, const std::vector<TTransferDoc> &docs);
     void transferFtp(int scope, bool sync, bool overwrite, bool recurse, const QString &directory,
                      const QString &mask, const std::vector<TTransferDoc> &docs);
+    // A file of the walk (mask, filter, no "~" name) in the folder or, with recurse, below it.
+    bool holdsLocalFile(const QString &dir, bool useFilter, bool recurse, const QString &mask, int depth = 0) const;
+    // True when the synchronisation may run: the local side holds a file, or nothing would
+    // be deleted, or the user agrees after being told how many files would go;
+    // countDeletions walks without deleting.
+    bool syncConfirmed(const QString &folder, bool useFilter, bool recurse, const QString &mask,
+                       const std::function<void(int &count)> &countDeletions);
+    // The run is refused: the message is logged and shown. Returns false.
+    bool refuseRun(const QString &message);
+    // Neither the destination lies in the project folder nor the project folder in it.
+    bool foldersApart(const QString &destination);
+    // The run's local folder exists (else it is refused).
+    bool localFolderExists(int scope, const QString &directory);
     bool configureFtp(bool withProxy);
     bool connectFtp();
     QString serverKey() const;
@@ -147,6 +161,8 @@ private:
     bool stopped() const;
     void showStatus(const QString &display);
     void showError(const QString &message);
+    // Remembers the first failure of the run (what, and the cause) for the summary.
+    void noteFailure(const QString &what, const QString &cause);
     void summary(int nDel, int nCop);
     void processEvents();
     QString activeFile() const;
@@ -156,13 +172,18 @@ private:
     std::unique_ptr<TTextFilter> m_filter;
     std::unique_ptr<TCopyThread> m_copyThread;
     QString m_htmPath;
+    QString m_failure; // the first failure of the run
     qint64 m_fSize = 0;
     int m_nDel = 0;
     int m_nCop = 0;
     bool m_connecting = false;
     bool m_cancelPending = false;
     bool m_filterEmpty = true; // the project names no file types
+    bool m_dryRun = false;     // the synchronisation only counts what it would delete
     TTextChange m_caseMode = tcNone;
+    // passwords typed for this run, the project's once the login succeeded
+    std::optional<QString> m_typedPassword;
+    std::optional<QString> m_typedProxyPassword;
     std::map<QString, QSet<QString>> m_failedUploads; // per project and destination
     std::map<QString, QString> m_fingerprints;        // without KnownFingerprint/StoreFingerprint
 };

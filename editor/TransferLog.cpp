@@ -3,10 +3,12 @@
 #include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/StringUtils.h"
+#include "platform/SaveFile.h"
 #include "platform/Win1252.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 TTransferLog::TTransferLog() = default;
@@ -17,20 +19,50 @@ QString LogDateTimeText()
     return QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
 }
 
+namespace {
+
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
+// A log of earlier versions (Windows-1252, no byte-order mark) becomes UTF-8 once, so that
+// its old lines and the new ones read alike. False when it cannot be rewritten.
+bool convertOldLog(const QString &name)
+{
+    QFile old(name);
+    if (!old.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = old.readAll();
+    old.close();
+    if (bytes.startsWith(Utf8Bom))
+        return true;
+    const QString asUtf8 = QString::fromUtf8(bytes);
+    const QString text = asUtf8.toUtf8() == bytes ? asUtf8 : Win1252::decode(bytes);
+    return WriteFileAtomic(name, Utf8Bom + text.toUtf8());
+}
+
+} // namespace
+
 bool TTransferLog::OpenLog(bool append)
 {
     m_file.reset();
     if (!UseLog || LogName.isEmpty())
         return false;
+    // UTF-8 with a byte-order mark: every letter survives, and the viewer knows the encoding.
+    const bool keep = append && QFileInfo::exists(LogName);
+    if (keep && !convertOldLog(LogName))
+        return false;
     // The log is appended to line by line as the run goes on, so it stays a plain file.
     auto file = std::make_unique<QFile>(LogName);
     QIODevice::OpenMode mode = QIODevice::WriteOnly; // an appending log, not a whole-file write
-    if (append && file->exists())
+    if (keep)
         mode |= QIODevice::Append;
     else
         mode |= QIODevice::Truncate;
     if (!file->open(mode))
         return false;
+    if (!keep) {
+        file->write(Utf8Bom);
+        file->flush();
+    }
     m_file = std::move(file);
     return true;
 }
@@ -45,10 +77,10 @@ void TTransferLog::WriteLogHeader(const QString &title)
 
 void TTransferLog::WriteLog(int indent, const QString &text)
 {
-    if (!m_file)
+    if (!m_file || Muted)
         return;
     // Write errors after a successful open are not reported.
-    m_file->write(Win1252::encode(Spaces(indent) + text) + "\r\n");
+    m_file->write((Spaces(indent) + text).toUtf8() + "\r\n");
     m_file->flush();
 }
 

@@ -7,8 +7,8 @@
 class QFile;
 class QWidget;
 
-// The protocol of publishing runs: a plain Windows-1252 text file, CR LF lines, each
-// flushed at once. Lines: indent blanks, then the text; errors carry "*** ".
+// The protocol of publishing runs: a UTF-8 text file with a byte-order mark, CR LF lines,
+// each flushed at once; an older Windows-1252 log is turned into UTF-8 when it is opened. Lines: indent blanks, then the text; errors carry "*** ".
 class TTransferLog
 {
 public:
@@ -22,6 +22,8 @@ public:
     // The first header line: ProgName + " (Vers. " + ProgVersion + ")".
     QString ProgName;
     QString ProgVersion;
+    // Lines are dropped while set.
+    bool Muted = false;
 
     // With the switch on: appends (append set and the file exists) or creates the file
     // anew. False when the switch is off or the file cannot be opened (no lines then).

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <sys/stat.h>
 
 namespace {
 
@@ -236,7 +237,11 @@ void TCopyThread::wakeGui(std::unique_lock<std::mutex> &lock)
         return;
     m_state->drainPosted = true;
     lock.unlock();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { drainEvents(true); }, Qt::QueuedConnection);
+    // Bound to the worker object: a call still pending when it is freed is dropped, never
+    // run on freed memory.
+    QCoreApplication *app = QCoreApplication::instance();
+    QObject *context = thread() == app->thread() ? static_cast<QObject *>(this) : app;
+    QMetaObject::invokeMethod(context, [this] { drainEvents(true); }, Qt::QueuedConnection);
     lock.lock();
 }
 
@@ -378,8 +383,11 @@ int TCopyThread::Execute()
         dest.Cancel();
         return code;
     }
-    if (CopyTimeStamp)
-        dest.SetModificationTime(QFileInfo(SourceNameXL).lastModified());
+    // The time in UTC, straight from the file: no local-time conversion on this thread.
+    struct stat st {};
+    if (CopyTimeStamp && ::stat(QFile::encodeName(SourceNameXL).constData(), &st) == 0)
+        dest.SetModificationTime(QDateTime::fromMSecsSinceEpoch(
+            qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC));
     if (!dest.Commit()) {
         RecordSysError(dest.Error());
         return ftpDestWriteError;

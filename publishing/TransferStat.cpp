@@ -183,6 +183,7 @@ void TTransferStatus::ShowWindow(QObject *cfHandle, const QString &title, const 
 {
     m_stopped = false;
     m_wStatus = false;
+    m_failure.clear();
     m_geometryKnown = true;
     m_handle = cfHandle;
     setWindowTitle(title);
@@ -251,6 +252,8 @@ void TTransferStatus::SetStatus(const QString &text)
     m_statusLabel->setText(shortened.trimmed());
 }
 
+QString TTransferStatus::StatusText() const { return m_statusLabel->text(); }
+
 void TTransferStatus::SetError(const QString &text)
 {
     setColor(m_statusLabel, Qt::red);
@@ -308,7 +311,10 @@ void TTransferStatus::CloseWindow(int nDel, int nCop)
         m_statusLabel->setText(dlg("Canceled by user!"));
     } else if (nDel < 0) {
         setColor(m_statusLabel, Qt::red);
-        m_statusLabel->setText(dlg("Error during file transfer!"));
+        QString text = dlg("Error during file transfer!");
+        if (!m_failure.isEmpty())
+            text += u'\n' + QString(m_failure).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        m_statusLabel->setText(text);
     } else {
         setColor(m_statusLabel, Qt::blue);
         QString text;

@@ -49,6 +49,13 @@ public:
     void SetTarget(const QString &text);
     void SetDirectory(const QString &text);
 
+    // What failed and why (a file or folder and the cause), shown below the summary's error
+    // text; cleared by ShowWindow.
+    void SetFailure(const QString &text) { m_failure = text; }
+    QString Failure() const { return m_failure; }
+    // The summary's text as shown.
+    QString StatusText() const;
+
     void StartDelete();
     void StartSync();
     void StartCopy();
@@ -88,6 +95,7 @@ private:
     QPointer<QObject> m_handle;
     int m_cw = 0;
     bool m_wStatus = false;
+    QString m_failure;
     std::atomic<bool> m_stopped {false};
     QString m_iniName;
     QString m_iniSection;

@@ -1,5 +1,7 @@
 #include "platform/ftp/FtpProtocol.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -365,9 +367,27 @@ std::optional<QByteArray> formatCommand(const QString &verb, const QString &argu
     if (verb.isEmpty() || !isSafeArgument(verb) || !isSafeArgument(argument))
         return std::nullopt;
     const QString line = argument.isEmpty() ? verb : verb + u' ' + argument;
-    QByteArray bytes = utf8 ? line.toUtf8() : line.toLatin1();
+    // A name the 8-bit encoding cannot hold goes out as its UTF-8 bytes, never with "?":
+    // servers without UTF8 store the bytes as they are, and list them back so.
+    const bool fits = std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    QByteArray bytes = utf8 || !fits ? line.toUtf8() : line.toLatin1();
     bytes += "\r\n";
     return bytes;
+}
+
+QString decodeServerText(const QByteArray &bytes, bool utf8)
+{
+    if (utf8)
+        return QString::fromUtf8(bytes);
+    // Without UTF8, a line that is valid UTF-8 and holds a multi-byte sequence is read as
+    // UTF-8: that is how names beyond the 8-bit encoding were sent.
+    const bool wide = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; });
+    if (wide) {
+        const QString text = QString::fromUtf8(bytes);
+        if (text.toUtf8() == bytes)
+            return text;
+    }
+    return QString::fromLatin1(bytes);
 }
 
 QString formatEprtArgument(const QString &address, quint16 port, bool ipv6)

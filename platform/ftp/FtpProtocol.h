@@ -111,6 +111,9 @@ std::optional<ListEntry> parseListLine(const QString &line, const QDateTime &now
 // "STOR", "a.txt" -> "STOR a.txt\r\n". A verb or argument holding CR, LF or NUL gives
 // std::nullopt: such a name would smuggle a second command onto the wire.
 std::optional<QByteArray> formatCommand(const QString &verb, const QString &argument, bool utf8);
+// A line of the server (reply or listing): UTF-8 with utf8; else UTF-8 when the bytes are
+// valid UTF-8 with a multi-byte sequence (a name sent so), otherwise Latin-1.
+QString decodeServerText(const QByteArray &bytes, bool utf8);
 bool isSafeArgument(const QString &argument);
 // "|1|127.0.0.1|4000|" / "|2|::1|4000|"
 QString formatEprtArgument(const QString &address, quint16 port, bool ipv6);

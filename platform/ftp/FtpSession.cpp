@@ -1,5 +1,6 @@
 #include "platform/ftp/FtpSession.h"
 
+#include <QDeadlineTimer>
 #include <QTimeZone>
 
 #include <openssl/ssl.h>
@@ -101,9 +102,13 @@ Result Session::readReply(Reply &reply, int timeoutMs)
 {
     if (timeoutMs < 0)
         timeoutMs = m_params.readTimeoutMs;
+    // The time-out holds for the whole reply: a server that drips a byte now and then
+    // must not keep us waiting for ever.
+    const QDeadlineTimer deadline(timeoutMs > 0 ? std::chrono::milliseconds(timeoutMs)
+                                                : std::chrono::milliseconds(0));
     for (;;) {
         while (const auto line = m_lines.takeLine()) {
-            const QString text = m_utf8 ? QString::fromUtf8(*line) : QString::fromLatin1(*line);
+            const QString text = decodeServerText(*line, m_utf8);
             logLine(QStringLiteral("< ") + text);
             auto r = m_replies.addLine(text);
             if (m_replies.overflow()) {
@@ -126,18 +131,24 @@ Result Session::readReply(Reply &reply, int timeoutMs)
                 return {};
             }
         }
-        QByteArray chunk;
-        const TransportStatus st = m_control.read(chunk, timeoutMs);
-        if (!st.ok()) {
-            disconnect(false);
-            return fromTransport(st);
-        }
-        m_lines.feed(chunk);
+        // Every complete line is taken by now: what is left is the open line.
         if (m_lines.partialSize() > kMaxReplyLine) {
             disconnect(false);
             m_lines = {};
             return Result::fail(ecProtocol, QStringLiteral("The server's reply line is too long"));
         }
+        const int left = timeoutMs > 0 ? int(std::max<qint64>(deadline.remainingTime(), 0)) : timeoutMs;
+        if (timeoutMs > 0 && left == 0) {
+            disconnect(false);
+            return fromTransport(TransportStatus::fail(teTimeout, QStringLiteral("Read timed out")));
+        }
+        QByteArray chunk;
+        const TransportStatus st = m_control.read(chunk, left);
+        if (!st.ok()) {
+            disconnect(false);
+            return fromTransport(st);
+        }
+        m_lines.feed(chunk);
     }
 }
 
@@ -701,7 +712,7 @@ Result Session::listWith(bool mlsd, bool all, std::vector<ListEntry> &entries)
     lines.feed("\n");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     while (const auto line = lines.takeLine()) {
-        const QString text = m_utf8 ? QString::fromUtf8(*line) : QString::fromLatin1(*line);
+        const QString text = decodeServerText(*line, m_utf8);
         // "LIST -a" shows the folder itself and its parent too
         if (auto e = mlsd ? parseMlsdLine(text) : parseListLine(text, now); e && e->name != u"." && e->name != u"..")
             entries.push_back(*e);

@@ -1,6 +1,7 @@
 #include "editor/ProjectDlg.h"
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
+#include "foundation/GnuGetText.h"
 #include "foundation/dialogs/PwdDlg.h"
 #include "platform/Win1252.h"
 #include "publishing/FtpUtils.h"
@@ -9,6 +10,7 @@
 #include "support/FtpTestServers.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
+#include "support/WriteFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace FtpTestServers;
 
@@ -67,6 +70,7 @@ private slots:
     void syncWithEmptyTypeListDeletesNothing();
     void stopDuringSyncIsFailure();
     void directCancelDuringCopy();
+    void directFullDiskLeavesNoTemporaryFile();
     void caseRuleBelowDestinationOnly();
     void folderScopeKeepsMask();
     void changedFilesScope();
@@ -74,6 +78,17 @@ private slots:
     void fileOutsideProjectIsRefused();
     void logLinesFormat();
     void logSwitchedOffWritesNothing();
+    void logKeepsEveryLetter();
+    void oldLogStaysReadable();
+    void missingLocalFolderIsRefused_data();
+    void missingLocalFolderIsRefused();
+    void syncOfEmptyFolderAsks_data();
+    void syncOfEmptyFolderAsks();
+    void destinationInsideProjectIsRefused_data();
+    void destinationInsideProjectIsRefused();
+    void summaryNamesTheFailure_data();
+    void summaryNamesTheFailure();
+    void refusedPasswordIsNotStored();
     void clearLocalDir();
     void clearWithEmptyPathDoesNothing();
 
@@ -100,6 +115,8 @@ private slots:
     void ftpEndlessFolderChain_data();
     void ftpEndlessFolderChain();
     void ftpRoundTrips();
+    void ftpNamesBeyondLatin1();
+    void ftpTwoFilesOneRemoteName();
     void ftpListedTimes_data();
     void ftpListedTimes();
     void ftpExactTimesAskedTogether_data();
@@ -187,7 +204,9 @@ void tst_TransferDriver::cleanup()
 QStringList tst_TransferDriver::logLines() const
 {
     const QByteArray bytes = TestSupport::readAll(m_log->LogName);
-    return Win1252::decode(bytes).split("\r\n");
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return {"(the log does not start with the UTF-8 byte-order mark)"};
+    return QString::fromUtf8(bytes.mid(3)).split("\r\n");
 }
 
 void tst_TransferDriver::run(int mode, const QString &directory, const QString &mask)
@@ -359,11 +378,29 @@ void tst_TransferDriver::directCancelDuringCopy()
     QVERIFY(!QFileInfo::exists(dest("a-big.png")));
     QVERIFY(!QFileInfo::exists(dest("b.html")));
     QVERIFY(logLines().contains("        *** Error copying: a-big.png"));
+    QCOMPARE(QDir(dest()).entryList(QDir::Files | QDir::Hidden), QStringList()); // no temporary file
     // a second run after the first one: the cancel handler meets no freed worker
     QCoreApplication::postEvent(m_driver.get(), new QEvent(WM_CANCELTRANSFER));
     QCoreApplication::processEvents();
     run(tmAllFiles | tmSubDirs);
     QCOMPARE(m_summaries.last(), qMakePair(0, 2));
+}
+
+void tst_TransferDriver::directFullDiskLeavesNoTemporaryFile()
+{
+    write(proj("a.html"), "small");
+    write(proj("b-big.png"), QByteArray(1 << 20, 'b'));
+    write(dest("b-big.png"), "old");
+    {
+        WriteFaults::TFileSizeLimit full(64 * 1024);
+        QVERIFY(full.ok());
+        run(tmAllFiles | tmOverwrite);
+    }
+    QCOMPARE(m_summaries, (QList<QPair<int, int>>{{-1, 1}}));
+    QCOMPARE(QDir(dest()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.html", "b-big.png"}));
+    QCOMPARE(TestSupport::readAll(dest("b-big.png")), QByteArray("old"));
+    QVERIFY2(m_status->Failure().contains("b-big.png") && m_status->Failure().contains(WriteFaults::TooLargeText()),
+             qPrintable(m_status->Failure()));
 }
 
 void tst_TransferDriver::caseRuleBelowDestinationOnly()
@@ -496,6 +533,219 @@ void tst_TransferDriver::logSwitchedOffWritesNothing()
     run(tmAllFiles);
     QCOMPARE(m_summaries.first(), qMakePair(0, 1));
     QVERIFY(!QFileInfo::exists(m_log->LogName));
+}
+
+void tst_TransferDriver::logKeepsEveryLetter()
+{
+    // the Hungarian interface's own texts and names beyond Windows-1252
+    GnuGetText::UseLanguage("hu");
+    const QString name = QString::fromUtf8("időbélyeg-ű-файл.html");
+    write(proj(name));
+    run(tmAllFiles);
+    run(tmCurrentFile); // nothing active: nothing to do
+    GnuGetText::UseLanguage("C");
+    QCOMPARE(m_summaries, (QList<QPair<int, int>>{{0, 1}, {0, 0}}));
+    const QByteArray bytes = TestSupport::readAll(m_log->LogName);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY2(bytes.contains(QString(": %1 - ").arg(name).toUtf8()), bytes.constData());
+    QVERIFY2(bytes.contains(QString::fromUtf8("\r\n    Nincs teendő!\r\n").toUtf8()), bytes.constData());
+    QVERIFY(!bytes.contains('?'));
+}
+
+void tst_TransferDriver::oldLogStaysReadable()
+{
+    // a log of an earlier version: Windows-1252 without byte-order mark
+    const QString old = QString::fromUtf8("Quelto (Vers. 0.9)\r\n        File copied: café-Über.html - 2020-01-01 00:00:00\r\n\r\n");
+    write(m_log->LogName, Win1252::encode(old));
+    write(proj(QString::fromUtf8("ősz.html")));
+    run(tmAllFiles);
+    const QStringList lines = logLines();
+    QCOMPARE(lines.mid(0, 3), old.split("\r\n").mid(0, 3));
+    QVERIFY2(lines.join('\n').contains(QString::fromUtf8("File copied: ősz.html - ")), qPrintable(lines.join('\n')));
+}
+
+void tst_TransferDriver::missingLocalFolderIsRefused_data()
+{
+    QTest::addColumn<bool>("ftp");
+    QTest::addColumn<int>("scope");
+    QTest::newRow("folder destination, all files, project folder renamed") << false << int(tmAllFiles);
+    QTest::newRow("folder destination, chosen folder gone") << false << int(tmFolder);
+    QTest::newRow("FTP, all files, project folder renamed") << true << int(tmAllFiles);
+    QTest::newRow("FTP, chosen folder gone") << true << int(tmFolder);
+}
+
+void tst_TransferDriver::missingLocalFolderIsRefused()
+{
+    QFETCH(bool, ftp);
+    QFETCH(int, scope);
+    QString remoteRoot = dest();
+    if (ftp) {
+        startFtp(1, false);
+        remoteRoot = m_remoteRoot;
+    }
+    for (const char *f : {"index.html", "sub/page.html", "img/logo.png"})
+        write(remoteRoot + "/" + f);
+    QString folder = proj("sub");
+    if (scope == tmAllFiles) {
+        QVERIFY(QDir(proj()).removeRecursively());
+        folder = QDir::cleanPath(proj());
+    }
+    run(scope | tmSubDirs | tmSync, folder, "*.*");
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains(folder) && m_errors.first().contains("does not exist"), qPrintable(m_errors.first()));
+    QVERIFY(m_summaries.isEmpty());
+    QCOMPARE(m_driver->NDel(), -1);
+    for (const char *f : {"index.html", "sub/page.html", "img/logo.png"})
+        QVERIFY2(QFileInfo::exists(remoteRoot + "/" + f), f);
+    QVERIFY(logLines().join('\n').contains("*** The local folder does not exist: " + folder));
+}
+
+void tst_TransferDriver::syncOfEmptyFolderAsks_data()
+{
+    QTest::addColumn<bool>("ftp");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("folder destination, answered No") << false << false;
+    QTest::newRow("folder destination, answered Yes") << false << true;
+    QTest::newRow("FTP, answered No") << true << false;
+    QTest::newRow("FTP, answered Yes") << true << true;
+}
+
+void tst_TransferDriver::syncOfEmptyFolderAsks()
+{
+    QFETCH(bool, ftp);
+    QFETCH(bool, yes);
+    QString remoteRoot = dest();
+    if (ftp) {
+        startFtp(1, false);
+        remoteRoot = m_remoteRoot;
+    }
+    const QStringList remote = {"index.html", "sub/page.html", "img/logo.png"};
+    for (const QString &f : remote)
+        write(remoteRoot + "/" + f);
+    write(proj("~draft.html")); // never sent: the folder holds nothing to publish
+    QStringList questions;
+    m_driver->Env().Confirm = [&](const QString &q) {
+        questions << q;
+        return yes;
+    };
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.first().contains(QDir::cleanPath(proj())) && questions.first().contains("delete 3 file(s)"),
+             qPrintable(questions.first()));
+    for (const QString &f : remote)
+        QCOMPARE(QFileInfo::exists(remoteRoot + "/" + f), !yes);
+    QCOMPARE(m_summaries.last(), qMakePair(yes ? 3 : 0, 0));
+    // a folder that holds files asks nothing
+    write(proj("index.html"));
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(questions.size(), 1);
+}
+
+void tst_TransferDriver::destinationInsideProjectIsRefused_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("clear");
+    QTest::newRow("destination in the project folder") << "proj/out" << false;
+    QTest::newRow("destination is the project folder") << "proj" << false;
+    QTest::newRow("project folder in the destination") << "" << false;
+    QTest::newRow("through a link to the project folder") << "link/out" << false;
+    QTest::newRow("deleting a destination that holds the project") << "" << true;
+}
+
+void tst_TransferDriver::destinationInsideProjectIsRefused()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, clear);
+    QVERIFY(QFile::link(proj(), m_dir->filePath("link")));
+    m_project->RemotePath = QDir::cleanPath(m_dir->filePath(destination));
+    write(proj("index.html"));
+    write(proj("img/logo.png"));
+    if (clear)
+        m_driver->ActionClearServerExecute();
+    else
+        run(tmAllFiles | tmSubDirs | tmSync | tmOverwrite);
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains(m_project->RemotePath) && m_errors.first().contains("lie inside one another"),
+             qPrintable(m_errors.first()));
+    QVERIFY(m_summaries.isEmpty());
+    QVERIFY(QFileInfo::exists(proj("index.html")));
+    QVERIFY(QFileInfo::exists(proj("img/logo.png")));
+    QVERIFY(!QFileInfo::exists(proj("out")));
+    QVERIFY(!QFileInfo::exists(proj("proj")));
+}
+
+void tst_TransferDriver::summaryNamesTheFailure_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("folder destination: a folder where the file goes")
+        << 0 << "Error copying: sub/b.html" << "System error: Is a directory";
+    QTest::newRow("folder destination: a file where the folder goes")
+        << 1 << "Error creating directory: sub" << "System error: Not a directory";
+    QTest::newRow("FTP: the remote folder cannot be made") << 2 << "Error creating directory: sub" << "550";
+}
+
+void tst_TransferDriver::summaryNamesTheFailure()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, what);
+    QFETCH(QString, cause);
+    write(proj("a.html"));
+    write(proj("sub/b.html"));
+    if (fault == 0) {
+        QDir().mkpath(dest("sub/b.html/blocker"));
+    } else if (fault == 1) {
+        write(dest("sub"));
+    } else {
+        startFtp(1, false);
+        write(m_remoteRoot + "/sub"); // a file of the folder's name
+    }
+    m_driver->Env().Summary = nullptr; // the real summary
+    QString shown;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        shown = m_status->StatusText();
+        modal->close();
+    });
+    run(tmAllFiles | tmSubDirs | tmOverwrite);
+    QCOMPARE(m_driver->NDel(), -1);
+    QVERIFY2(shown.startsWith("Error during file transfer!\n"), qPrintable(shown));
+    QVERIFY2(shown.contains(what) && shown.contains(cause), qPrintable(shown));
+}
+
+void tst_TransferDriver::refusedPasswordIsNotStored()
+{
+    startFaulty(QJsonObject{{"user", "u"}, {"password", "right"}});
+    m_project->Password.clear();
+    m_project->ProjFileName = m_dir->filePath("site.prj");
+    int asked = 0;
+    m_driver->Env().AskPassword = [&](const QString &, const QString &, QString &pwd) {
+        ++asked;
+        pwd = "wrong";
+        return asked <= 2; // two wrong tries, then Cancel
+    };
+    write(proj("a.html"));
+    run(tmAllFiles);
+    QCOMPARE(asked, 3);
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY(m_project->Password.isEmpty());
+    m_project->Changed = true;
+    QVERIFY(WriteProjectFile(*m_project, TCryptSettings()));
+    TProjectInfo back;
+    back.ProjFileName = m_project->ProjFileName;
+    ReadProjectFile(0, back, 1033, TCryptSettings());
+    QVERIFY(back.Password.isEmpty());
+    // the next run asks first; the accepted password is the project's then
+    m_driver->Env().AskPassword = [&](const QString &, const QString &, QString &pwd) {
+        ++asked;
+        pwd = "right";
+        return true;
+    };
+    run(tmAllFiles);
+    QCOMPARE(asked, 4);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 1));
+    QCOMPARE(m_project->Password, QString("right"));
 }
 
 void tst_TransferDriver::clearLocalDir()
@@ -1040,6 +1290,52 @@ void tst_TransferDriver::ftpEndlessFolderChain()
     QVERIFY2(logLines().join('\n').contains("Folders nested deeper than 64 levels"), qPrintable(logLines().join('\n')));
     if (!clear)
         QCOMPARE(m_summaries.last().first, -1);
+}
+
+void tst_TransferDriver::ftpNamesBeyondLatin1()
+{
+    // vsftpd announces no UTF8: the names go out in the 8-bit encoding, which cannot hold them
+    startFtp(0, false);
+    const QString a = QString::fromUtf8("файл.css");
+    const QString b = QString::fromUtf8("фото.css");
+    const QString c = QString::fromUtf8("café.css");
+    write(proj(a), "a {}");
+    write(proj(b), "b {}");
+    write(proj(c), "c {}");
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, 3));
+    // the Cyrillic names as their UTF-8 bytes, the Latin-1 one in the 8-bit encoding as before
+    QCOMPARE(QDir(m_remoteRoot).entryList(QDir::Files, QDir::Name), (QStringList{a, b}));
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/" + a), QByteArray("a {}"));
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/" + b), QByteArray("b {}"));
+    struct stat st {};
+    QVERIFY(::stat((QFile::encodeName(m_remoteRoot) + "/caf\xe9.css").constData(), &st) == 0 && st.st_size == 4);
+    // the next run finds them: nothing deleted, nothing sent
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+    QVERIFY(!logLines().join('\n').contains('?'));
+}
+
+void tst_TransferDriver::ftpTwoFilesOneRemoteName()
+{
+    // the case rule turns both names into "page.html"
+    startFtp(1, false);
+    m_project->CaseMode = tcLower;
+    write(proj("Page.html"), "upper");
+    write(proj("page.html"), "lower");
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(m_driver->NDel(), -1);
+    QCOMPARE(QDir(m_remoteRoot).entryList(QDir::Files), QStringList{"page.html"});
+    const QByteArray sent = TestSupport::readAll(m_remoteRoot + "/page.html");
+    QVERIFY(sent == "upper" || sent == "lower");
+    QVERIFY2(m_status->Failure().contains("Page.html") && m_status->Failure().contains("page.html"),
+             qPrintable(m_status->Failure()));
+    QVERIFY(logLines().join('\n').contains("The remote name page.html is already used by"));
+    // again: the same file fails, the one sent stays as it is
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(m_driver->NDel(), -1);
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/page.html"), sent);
 }
 
 void tst_TransferDriver::ftpRoundTrips()

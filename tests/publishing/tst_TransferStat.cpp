@@ -91,6 +91,7 @@ private slots:
     void summary_data();
     void summary();
     void okOnSummaryStopsUntilNextRun();
+    void failureBelowTheError();
     void protocol();
     void statusAndError();
     void protocolLinesArriveInBatches();
@@ -233,6 +234,22 @@ void tst_TransferStat::okOnSummaryStopsUntilNextRun()
     QVERIFY(!w.SummaryShown());
     QCOMPARE(child<QPushButton>(w, "Button")->text(), QString("Cancel"));
     QVERIFY(child<TNewProgressBar>(w, "pbTransfer")->isVisible());
+}
+
+void tst_TransferStat::failureBelowTheError()
+{
+    TTransferStatus w;
+    w.ShowWindow(nullptr, "Transfer", "/srv", "Copying to");
+    w.SetFailure("Error creating directory: images\r\n550 Create directory operation failed.");
+    Summary s = runSummary(w, -1, 2);
+    QCOMPARE(s.status, QString("Error during file transfer!\nError creating directory: images\n"
+                               "550 Create directory operation failed."));
+    QCOMPARE(s.color, QColor(Qt::red));
+    // the next run starts without it; a run that went well shows none
+    w.ShowWindow(nullptr, "Transfer", "/srv", "Copying to");
+    QVERIFY(w.Failure().isEmpty());
+    s = runSummary(w, -1, 0);
+    QCOMPARE(s.status, QString("Error during file transfer!"));
 }
 
 void tst_TransferStat::protocol()

@@ -30,6 +30,10 @@
 #   refuseStor      {"times": n, "how": "unopened" | "accepted" | "afterData", "reply": "553 ..."}:
 #                   the first n STORs get that reply: without taking the data connection,
 #                   after taking and dropping it unread (no 150), or after reading all data
+#   greetingLines   {"count": n, "width": w}: the greeting is a "220-" reply of n text lines of
+#                   w bytes each, sent in one piece
+#   dripReply       {"verb": "PWD", "everyMs": ms}: that reply goes out one byte at a time,
+#                   one byte every ms milliseconds
 import calendar, json, os, socket, ssl, stat, struct, sys, threading, time
 
 cfg = json.loads(sys.argv[1]) if len(sys.argv) > 1 else {}
@@ -139,7 +143,13 @@ class Session:
             self.send("421 Service not available, closing control connection")
             self.conn.close()
             return
-        self.send("220 faulty test server")
+        greeting = cfg.get("greetingLines")
+        if greeting:
+            text = b"220-faulty test server\r\n"
+            text += (b" " + b"w" * (int(greeting.get("width", 75)) - 3) + b"\r\n") * int(greeting.get("count", 1))
+            self.conn.sendall(text + b"220 ready\r\n")
+        else:
+            self.send("220 faulty test server")
         while True:
             raw = self.read_alone() if cfg.get("dropPipelined") else self.rfile.readline()
             if not raw:
@@ -156,6 +166,15 @@ class Session:
             if huge and huge.get("verb") == verb:
                 self.huge(huge)
                 break
+            drip = cfg.get("dripReply")
+            if drip and drip.get("verb") == verb and self.logged:
+                for b in ('257 "%s" is the current directory\r\n' % self.cwd).encode("utf-8"):
+                    time.sleep(int(drip.get("everyMs", 1000)) / 1000.0)
+                    try:
+                        self.conn.sendall(bytes([b]))
+                    except OSError:
+                        return
+                continue
             if handler is None:
                 self.send("502 Command not implemented")
                 continue

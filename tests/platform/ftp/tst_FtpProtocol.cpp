@@ -29,6 +29,8 @@ private slots:
     void listLines();
     void commandFormatting_data();
     void commandFormatting();
+    void serverTextDecoding_data();
+    void serverTextDecoding();
     void logMasksSecrets();
 };
 
@@ -324,6 +326,10 @@ void tst_FtpProtocol::commandFormatting_data()
     QTest::newRow("no argument") << "PWD" << "" << true << QByteArray("PWD\r\n");
     QTest::newRow("utf-8 name") << "STOR" << QString::fromUtf8("ä b.txt") << true << QByteArray("STOR \xc3\xa4 b.txt\r\n");
     QTest::newRow("8-bit name") << "STOR" << QString::fromUtf8("ä") << false << QByteArray("STOR \xe4\r\n");
+    QTest::newRow("8-bit, a name beyond Latin-1 goes as UTF-8")
+        << "STOR" << QString::fromUtf8("файл.css") << false << QByteArray("STOR \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.css\r\n");
+    QTest::newRow("8-bit, Latin-1 and Cyrillic in one name")
+        << "STOR" << QString::fromUtf8("é-ф") << false << QByteArray("STOR \xc3\xa9-\xd1\x84\r\n");
     QTest::newRow("CR LF smuggles a command") << "DELE" << "a\r\nRMD /" << true << QByteArray();
     QTest::newRow("bare LF") << "CWD" << "a\nb" << true << QByteArray();
     QTest::newRow("NUL") << "CWD" << QString("a") + QChar(0) + "b" << true << QByteArray();
@@ -340,6 +346,28 @@ void tst_FtpProtocol::commandFormatting()
     QCOMPARE(bytes.has_value(), !wire.isEmpty());
     if (bytes)
         QCOMPARE(*bytes, wire);
+}
+
+void tst_FtpProtocol::serverTextDecoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("8-bit Latin-1 name") << QByteArray("caf\xe9.html") << false << QString::fromUtf8("café.html");
+    QTest::newRow("8-bit, a name sent as UTF-8") << QByteArray("\xd1\x84\xd0\xbe\xd1\x82\xd0\xbe.css") << false
+                                                 << QString::fromUtf8("фото.css");
+    QTest::newRow("8-bit, plain ASCII") << QByteArray("a b.txt") << false << QString("a b.txt");
+    QTest::newRow("UTF-8 connection") << QByteArray("\xc3\xa4.txt") << true << QString::fromUtf8("ä.txt");
+}
+
+void tst_FtpProtocol::serverTextDecoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    QFETCH(QString, text);
+    QCOMPARE(decodeServerText(bytes, utf8), text);
+    // what is read back is what was sent
+    QCOMPARE(formatCommand("STOR", text, utf8).value_or(QByteArray()), "STOR " + bytes + "\r\n");
 }
 
 void tst_FtpProtocol::logMasksSecrets()

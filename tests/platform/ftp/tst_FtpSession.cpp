@@ -34,6 +34,8 @@ private slots:
     void connectErrors();
     void oversizedReplies_data();
     void oversizedReplies();
+    void longGreetingInOneRead();
+    void drippingReplyTimesOut();
     void preliminaryReplyToCwdKeepsStep();
     void resetDataConnectionFails_data();
     void resetDataConnectionFails();
@@ -375,6 +377,45 @@ void tst_FtpSession::oversizedReplies()
     const Result r = session.pwd(dir);
     QCOMPARE(r.cls, ecProtocol);
     QVERIFY2(r.message.contains("too long"), qPrintable(r.message));
+    QVERIFY(!session.isConnected());
+    m_server = std::move(s);
+}
+
+void tst_FtpSession::longGreetingInOneRead()
+{
+    // 300 lines of 75 bytes: every line is short, the reply as a whole is 22.5 KB
+    auto s = std::make_unique<Faulty>();
+    QString error;
+    QVERIFY2(s->start(QJsonObject{{"greetingLines", QJsonObject{{"count", 300}, {"width", 75}}}}, &error),
+             qPrintable(error));
+    Session session;
+    const Result r = session.connect(faultyParams(*s));
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QString dir;
+    QVERIFY(session.pwd(dir).ok());
+    QCOMPARE(dir, QString("/"));
+    m_server = std::move(s);
+}
+
+void tst_FtpSession::drippingReplyTimesOut()
+{
+    // one byte every 150 ms: each byte comes well within the time-out, the whole reply
+    // (about 35 bytes, 5 s) does not
+    auto s = std::make_unique<Faulty>();
+    QString error;
+    QVERIFY2(s->start(QJsonObject{{"dripReply", QJsonObject{{"verb", "PWD"}, {"everyMs", 150}}}}, &error),
+             qPrintable(error));
+    Session session;
+    ConnectParams p = faultyParams(*s);
+    p.readTimeoutMs = 1000;
+    QVERIFY(session.connect(p).ok());
+    QElapsedTimer clock;
+    clock.start();
+    QString dir;
+    const Result r = session.pwd(dir);
+    const qint64 took = clock.elapsed();
+    QCOMPARE(r.cls, ecTimeout);
+    QVERIFY2(took < 2500, qPrintable(QString::number(took)));
     QVERIFY(!session.isConnected());
     m_server = std::move(s);
 }
