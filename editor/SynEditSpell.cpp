@@ -1,5 +1,7 @@
 #include "editor/SynEditSpell.h"
 
+#include "editor/insert/HtmlCharDlg.h"
+
 #include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
@@ -413,15 +415,69 @@ bool isApostrophe(QChar c)
     return c == QLatin1Char('\'') || c == QChar(0x2019);
 }
 
+// The character entity at i ("&eacute;", "&#233;", "&amp;"): its code and length; 0 when
+// there is none that the character list or a number names.
+char32_t entityAt(const QString &line, int i, int &length)
+{
+    const int n = int(line.size());
+    if (i >= n || line.at(i) != QLatin1Char('&'))
+        return 0;
+    // As the conversions: the ";" within the next nine characters.
+    const int semi = int(line.indexOf(QLatin1Char(';'), i + 1));
+    if (semi < 0 || semi - i < 2 || semi - i > 9)
+        return 0;
+    const QString entity = line.mid(i, semi - i + 1);
+    char32_t code = 0;
+    if (entity.at(1) == QLatin1Char('#')) {
+        bool ok = false;
+        const bool hex = entity.size() > 3 && (entity.at(2) == QLatin1Char('x') || entity.at(2) == QLatin1Char('X'));
+        const uint value = entity.mid(hex ? 3 : 2, entity.size() - (hex ? 4 : 3)).toUInt(&ok, hex ? 16 : 10);
+        if (ok && value <= 0x10FFFF)
+            code = value;
+    } else {
+        for (int k = 1; k < entity.size() - 1; ++k)
+            if (!entity.at(k).isLetterOrNumber() || entity.at(k).unicode() > 127)
+                return 0;
+        if (THtmlCharDialog *chars = HtmlCharDialog())
+            code = char32_t(qMax(0, chars->CharList().GetUnicodeChar(entity)));
+    }
+    if (code == 0)
+        return 0;
+    length = int(entity.size());
+    return code;
+}
+
+// An entity at i that writes a letter: "Caf&eacute;" is the one word it shows.
+char32_t letterEntityAt(const QString &line, int i, int &length)
+{
+    int l = 0;
+    const char32_t code = entityAt(line, i, l);
+    if (code == 0 || !(QChar::isLetterOrNumber(code) || QChar::isMark(code)))
+        return 0;
+    length = l;
+    return code;
+}
+
+// Length of the word unit at i: a word character or a letter entity; 0 when none.
+int wordUnitAt(const QString &line, int i)
+{
+    if (i >= int(line.size()))
+        return 0;
+    if (isWordChar(line.at(i)))
+        return 1;
+    int length = 0;
+    return letterEntityAt(line, i, length) ? length : 0;
+}
+
 // End of the word that starts at start.
 int wordEnd(const QString &line, int start)
 {
     int i = start;
     const int n = int(line.size());
     while (i < n) {
-        if (isWordChar(line.at(i)))
-            ++i;
-        else if (isApostrophe(line.at(i)) && i + 1 < n && isWordChar(line.at(i + 1)) && i > start)
+        if (const int unit = wordUnitAt(line, i))
+            i += unit;
+        else if (isApostrophe(line.at(i)) && i + 1 < n && wordUnitAt(line, i + 1) && i > start)
             ++i;
         else
             break;
@@ -435,8 +491,11 @@ TSpellWord NextSpellWord(const QString &line, int from)
 {
     int i = qMax(0, from);
     const int n = int(line.size());
-    while (i < n && !isWordChar(line.at(i)))
-        ++i;
+    while (i < n && !wordUnitAt(line, i)) {
+        // An entity of no letter ("&amp;", "&nbsp;") parts words; its name is none.
+        int length = 0;
+        i += entityAt(line, i, length) ? length : 1;
+    }
     if (i >= n)
         return {};
     return TSpellWord{i, wordEnd(line, i) - i};
@@ -447,24 +506,29 @@ TSpellWord SpellWordAt(const QString &line, int index)
     const int n = int(line.size());
     if (index < 0 || index > n)
         return {};
-    // Back to the start: over word characters and apostrophes between them.
-    int start = index;
-    while (start > 0) {
-        const QChar c = line.at(start - 1);
-        if (isWordChar(c))
-            --start;
-        else if (isApostrophe(c) && start - 2 >= 0 && isWordChar(line.at(start - 2)) && start < n
-                 && isWordChar(line.at(start)))
-            --start;
-        else
-            break;
+    // From the line's start, so that an entity's name is never a word of its own.
+    for (TSpellWord w = NextSpellWord(line, 0); w.Start >= 0 && w.Start <= index;
+         w = NextSpellWord(line, w.Start + w.Length))
+        if (index <= w.Start + w.Length)
+            return w;
+    return {};
+}
+
+QString SpellWordText(const QString &word)
+{
+    if (!word.contains(QLatin1Char('&')))
+        return word;
+    QString out;
+    for (int i = 0; i < word.size();) {
+        int length = 0;
+        if (const char32_t code = letterEntityAt(word, i, length)) {
+            out += QString::fromUcs4(&code, 1);
+            i += length;
+        } else {
+            out += word.at(i++);
+        }
     }
-    if (start >= n || !isWordChar(line.at(start)))
-        return {};
-    const int end = wordEnd(line, start);
-    if (end < index)
-        return {};
-    return TSpellWord{start, end - start};
+    return out;
 }
 
 bool IsMisspelledAt(const TSynEdit &editor, const TSynEditSpellCheck &checker, const TBufferCoord &pos,
@@ -472,7 +536,7 @@ bool IsMisspelledAt(const TSynEdit &editor, const TSynEditSpellCheck &checker, c
 {
     if (editor.Highlighter() && !checker.CheckHighlighterAttribute(editor.AttributeNameAt(pos)))
         return false;
-    return !checker.CheckWord(word);
+    return !checker.CheckWord(SpellWordText(word));
 }
 
 QString SpellWordAtCaret(const TSynEdit &editor, TBufferCoord *start)
@@ -574,7 +638,7 @@ void TDrawAutoSpellCheckPlugin::UpdateUnderlines()
                 if (!it.value())
                     continue;
             }
-            if (!checker->CheckWord(text.mid(w.Start, w.Length)))
+            if (!checker->CheckWord(SpellWordText(text.mid(w.Start, w.Length))))
                 wrong.append({w.Start, w.Length});
         }
         m_editor->SetLineUnderlines(Layer, line, wrong);
@@ -659,7 +723,8 @@ bool TSynEditSpellCheck::SpellCheck(TSynEdit &editor)
 TSpellMenuOffer GetSpellMenuOffer(const TSynEdit &editor, const TSynEditSpellCheck &checker)
 {
     TSpellMenuOffer offer;
-    const QString word = SpellWordAtCaret(editor);
+    // The word as the page shows it: "Caf&eacute;" is "Café".
+    const QString word = SpellWordText(SpellWordAtCaret(editor));
     if (TrimSpellWord(word).isEmpty() || checker.CheckWord(word))
         return offer;
     offer.Word = word;

@@ -212,7 +212,7 @@ private:
 };
 
 // A word in a line of text for the spell checker: letters, digits and marks, with
-// apostrophes inside ("don't"); -1 start when there is none from `from` on.
+// apostrophes inside ("don't") and entities of letters ("Caf&eacute;"); -1 start when there is none from `from` on.
 struct TSpellWord {
     int Start = -1; // 0-based UTF-16 index in the line
     int Length = 0;
@@ -220,6 +220,8 @@ struct TSpellWord {
 TSpellWord NextSpellWord(const QString &line, int from);
 // The word that contains index (or ends at it); Start -1 when none.
 TSpellWord SpellWordAt(const QString &line, int index);
+// A word as the page shows it, its letter entities written out: "Caf&eacute;" -> "Café".
+QString SpellWordText(const QString &word);
 
 // Whether the word at pos is one the checker looks at and finds wrong: by the
 // highlighter attribute there, or always without a highlighter.

@@ -26,6 +26,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <limits>
+
+#include <signal.h>
+
 namespace {
 
 const char *const kDomain = "dialogs";
@@ -90,6 +95,28 @@ QByteArray fileHash(const QUrl &url)
     return h.result();
 }
 
+// Whether a process with the id runs (one of another user counts too).
+bool processRuns(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// A run that was killed or crashed could not remove its cache folder: the folders named
+// after processes that no longer run are removed; a running process keeps its own.
+void removeCachesOfEndedRuns(const QString &cacheRoot)
+{
+    const QStringList names = QDir(cacheRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : names) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        if (!ok || pid <= 0 || QString::number(pid) != name || processRuns(pid))
+            continue;
+        DeleteDirTree(cacheRoot + QLatin1Char('/') + name, true);
+    }
+}
+
 } // namespace
 
 // ---- runtime ----------------------------------------------------------------
@@ -102,6 +129,7 @@ void Start()
     st.cacheRoot = GetLocalAppDataFolder() + QStringLiteral("/WebView2Cache");
     // One subfolder per running program, so that one ending never deletes another's cache.
     st.cacheFolder = st.cacheRoot + QLatin1Char('/') + QString::number(QCoreApplication::applicationPid());
+    removeCachesOfEndedRuns(st.cacheRoot);
     QDir().mkpath(st.cacheFolder);
     BrowserEngines::PrepareModernEngine();
     st.canUse = BrowserEngines::ModernEngineInstalled();

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes editor/data/html-codes.txt (English), html-codes-de.txt (Windows-1252) and
-html-codes-hu.txt (UTF-8 with byte-order mark): the named characters of HTML 4 by group."""
+html-codes-hu.txt (UTF-8 with byte-order mark): the named characters of HTML 4 by group,
+and last the group of all of them that the entity conversions use."""
 import html.entities
 import os
 import sys
@@ -11,7 +12,7 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "editor", "
 GROUPS = [
     # key, iso, en, de, hu
     ("markup", False, "HTML markup", "HTML-Auszeichnung", "HTML jelölőkarakterek"),
-    ("latin1", True, "Latin-1 (ISO 8859-1)", "Latin-1 (ISO 8859-1)", "Latin-1 (ISO 8859-1)"),
+    ("latin1", False, "Latin-1 (ISO 8859-1)", "Latin-1 (ISO 8859-1)", "Latin-1 (ISO 8859-1)"),
     ("latinx", False, "Latin extended", "Lateinisch erweitert", "Bővített latin"),
     ("greek", False, "Greek letters", "Griechische Buchstaben", "Görög betűk"),
     ("punct", False, "Punctuation and spaces", "Satzzeichen und Leerräume", "Írásjelek és szóközök"),
@@ -19,7 +20,11 @@ GROUPS = [
     ("arrows", False, "Arrows", "Pfeile", "Nyilak"),
     ("math", False, "Mathematical symbols", "Mathematische Zeichen", "Matematikai jelek"),
     ("other", False, "Other symbols", "Sonstige Symbole", "Egyéb jelek"),
+    # The group the conversions use: every named character and "&amp;", but not the other
+    # markup characters, whose conversion would turn a page's escaped text into tags.
+    ("all", True, "All named characters", "Alle benannten Zeichen", "Minden elnevezett karakter"),
 ]
+KEEP_ESCAPED = {"lt", "gt", "quot"}
 
 # entity: (group, en, de, hu) for everything that is not a plain accented letter or Greek.
 NAMED = {
@@ -225,6 +230,8 @@ def main():
         if group == "latin1":
             assert 160 <= code <= 255, name
         entries[group].append((name, code, en, de, hu))
+        if name not in KEEP_ESCAPED:
+            entries["all"].append((name, code, en, de, hu))
     for suffix, index, encode in (("", 0, lambda s: s.encode("cp1252")),
                                   ("-de", 1, lambda s: s.encode("cp1252")),
                                   ("-hu", 2, lambda s: b"\xef\xbb\xbf" + s.encode("utf-8"))):

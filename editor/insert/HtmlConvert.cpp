@@ -1,5 +1,7 @@
 #include "editor/insert/HtmlConvert.h"
 
+#include <QSet>
+
 #include "editor/insert/HtmlCharList.h"
 
 #include <QPair>
@@ -132,6 +134,19 @@ int rawTextEnd(const QString &s, int pos, const QString &name)
 }
 
 bool isRawTextElement(const QString &name) { return name == QLatin1String("script") || name == QLatin1String("style"); }
+
+// Elements that end a block of text: their tags never join the words on both sides.
+bool separatesWords(const QString &name)
+{
+    static const QSet<QString> names = {
+        "address", "article", "aside", "blockquote", "body", "caption", "center", "dd", "details",
+        "dialog", "dir", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form",
+        "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head", "header", "hr", "html",
+        "iframe", "legend", "li", "main", "menu", "nav", "noframes", "noscript", "ol", "optgroup",
+        "option", "p", "pre", "section", "select", "summary", "table", "tbody", "td", "textarea",
+        "tfoot", "th", "thead", "title", "tr", "ul"};
+    return names.contains(name);
+}
 
 } // namespace
 
@@ -473,11 +488,14 @@ QString HtmlToText(const QString &html, const TRemoveTagsOptions &o, const THtml
             const QString two = html.mid(i + 1, 2).toLower();
             const QString three = html.mid(i + 1, 3).toLower();
             const QChar digit = html[i + 3];
+            // Header cells are cells: "</th>" ends its line like "</td>"; the page title ends
+            // its line like a headline.
             if ((o.UseNewline && two == QLatin1String("br"))
                 || (o.UseListLine
                     && (three == QLatin1String("/li") || three == QLatin1String("/dt") || three == QLatin1String("/dd")))
-                || (o.UseTableData && three == QLatin1String("/td"))
-                || (o.UseHeadLine && two == QLatin1String("/h") && digit >= u'1' && digit <= u'9')) {
+                || (o.UseTableData && (three == QLatin1String("/td") || three == QLatin1String("/th")))
+                || (o.UseHeadLine && two == QLatin1String("/h") && digit >= u'1' && digit <= u'9')
+                || (o.UseHeadLine && html.mid(i + 1, 6).toLower() == QLatin1String("/title"))) {
                 t += u'\r';
             } else if (o.UseParagraph && two == QLatin1String("/p")) {
                 t += u'\r';
@@ -488,6 +506,10 @@ QString HtmlToText(const QString &html, const TRemoveTagsOptions &o, const THtml
         bool endTag = false;
         int afterName = 0;
         const QString name = tagNameAt(html, i, endTag, afterName);
+        // Without a line break a block's tag still parts the words ("<th>A</th><th>B</th>"):
+        // a blank, which the runs of blanks and the line trimming below take in.
+        if (separatesWords(name))
+            t += u' ';
         i = tagEnd(html, afterName);
         if (!endTag && isRawTextElement(name))
             i = rawTextEnd(html, i, name);

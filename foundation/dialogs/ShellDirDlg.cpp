@@ -425,7 +425,12 @@ void TShellDirDialog::UpdateSelected()
     FileModel = makeFileModel(oldFiles->filter());
     oldFolders->deleteLater();
     oldFiles->deleteLater();
+    // The new models read the folders again, row by row: the chosen folder is followed into
+    // view as they come in, also after the user's clicks had ended the first following.
+    m_scrollPending = isVisible();
     Navigate(dir);
+    if (m_scrollPending)
+        QTimer::singleShot(0, this, &TShellDirDialog::showCurrentFolder);
     if (m_filesShown)
         ShellListView->setRootIndex(FileModel->setRootPath(SelectedDir()));
     setFileColumnWidths();

@@ -1,5 +1,6 @@
 #include "editor/QueltoMDI.h"
 #include "editor/SynEditSpell.h"
+#include "editor/insert/HtmlCharDlg.h"
 #include "foundation/GnuGetText.h"
 #include "platform/HunspellLib.h"
 #include "platform/SynEdit.h"
@@ -78,6 +79,8 @@ private slots:
     void noUnderlinesWithoutTheLibrary();
     void underlineIsPaintedUnderTheWord();
     void findsTheNextMisspelling();
+    void entitiesAreCheckedAsTheLettersShown_data();
+    void entitiesAreCheckedAsTheLettersShown();
     void wordAtCaret();
     void popupOffer_data();
     void popupOffer();
@@ -628,12 +631,19 @@ void tst_SynEditSpell::spellWords_data()
     QTest::newRow("hyphen splits") << "well-known" << QStringList{"well", "known"};
     QTest::newRow("tags are words too") << "<p>Text</p>" << QStringList{"p", "Text", "p"};
     QTest::newRow("no word") << " ... " << QStringList{};
+    QTest::newRow("letter entities inside") << "Caf&eacute; Gr&ouml;&szlig;e" << QStringList{"Caf&eacute;", "Gr&ouml;&szlig;e"};
+    QTest::newRow("numeric letter entities") << "Caf&#233; &#x41;&#66;C" << QStringList{"Caf&#233;", "&#x41;&#66;C"};
+    QTest::newRow("entities of no letter part words") << "Tom&amp;Jim q&nbsp;w &hellip;k"
+                                                      << QStringList{"Tom", "Jim", "q", "w", "k"};
+    QTest::newRow("unknown entity is no letter") << "x&nope;y" << QStringList{"x", "nope", "y"};
 }
 
 void tst_SynEditSpell::spellWords()
 {
     QFETCH(QString, line);
     QFETCH(QStringList, words);
+    HtmlCharDialog()->LoadCharList(QStringLiteral(QUELTO_BIN_DIR), QStringLiteral("html-codes.txt"),
+                                   QStringLiteral("html-codes.txt"));
     QStringList found;
     for (TSpellWord w = NextSpellWord(line, 0); w.Start >= 0; w = NextSpellWord(line, w.Start + w.Length))
         found << line.mid(w.Start, w.Length);
@@ -834,6 +844,47 @@ void tst_SynEditSpell::findsTheNextMisspelling()
     plain.SetText(QStringLiteral("<!-- commment -->\n"));
     QVERIFY(FindNextMisspelling(plain, *checker, TBufferCoord{1, 1}, start, length));
     QCOMPARE(start, (TBufferCoord{6, 1}));
+}
+
+void tst_SynEditSpell::entitiesAreCheckedAsTheLettersShown_data()
+{
+    QTest::addColumn<int>("dict");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("misspelled"); // the first word found, as written; empty: none
+    QTest::addColumn<QString>("offered");    // the popup's word at that place
+    QTest::newRow("German named entities") << 1031 << "<p>Die Gr&ouml;&szlig;e z&auml;hlt.</p>" << "" << "";
+    QTest::newRow("German numeric entities") << 1031 << "<p>Die Gr&#246;&#xDF;e z&#228;hlt.</p>" << "" << "";
+    QTest::newRow("misspelled word with an entity") << 1031 << "<p>Die Gr&ouml;sse z&auml;hlt.</p>"
+                                                    << "Gr&ouml;sse" << u8("Grösse");
+    QTest::newRow("English word after an ampersand entity") << 1033 << "<p>Salt&amp;pepper sentance</p>"
+                                                            << "sentance" << "sentance";
+}
+
+void tst_SynEditSpell::entitiesAreCheckedAsTheLettersShown()
+{
+    QFETCH(int, dict);
+    QFETCH(QString, line);
+    QFETCH(QString, misspelled);
+    QFETCH(QString, offered);
+    // The names come from the character list the program ships, as at start-up.
+    HtmlCharDialog()->LoadCharList(QStringLiteral(QUELTO_BIN_DIR), QStringLiteral("html-codes.txt"),
+                                   QStringLiteral("html-codes.txt"));
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(dict)));
+    const TSynCustomHighlighter html(hkHtml);
+    TSynEdit editor;
+    editor.SetHighlighter(&html);
+    editor.SetText(line + QStringLiteral("\r\n"));
+    TBufferCoord start;
+    int length = 0;
+    const bool found = FindNextMisspelling(editor, *checker, TBufferCoord{1, 1}, start, length);
+    QCOMPARE(found ? line.mid(start.Char - 1, length) : QString(), misspelled);
+    if (!found)
+        return;
+    // The popup offers the word as the page shows it, with the entity's letter.
+    editor.SetCaretXY(TBufferCoord{start.Char + 1, 1});
+    const TSpellMenuOffer offer = GetSpellMenuOffer(editor, *checker);
+    QCOMPARE(offer.Word, offered);
 }
 
 void tst_SynEditSpell::wordAtCaret()

@@ -3,15 +3,18 @@
 #include "foundation/IniFileUtils.h"
 #include "platform/BrowserView.h"
 #include "support/PreviewTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 using namespace PreviewTestSupport;
@@ -57,6 +60,7 @@ private slots:
     void activationWithoutHtmlKeepsPage();
     void escapeBringsCallerBack();
     void modernEngineStartsOnShowAndRenders();
+    void cacheFoldersOfEndedRunsAreRemoved();
     void cacheFolderLivesForOneRun();
 
 private:
@@ -354,6 +358,39 @@ void tst_WebView::modernEngineStartsOnShowAndRenders()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.Browser()->Engine(), beClassic);
     QCOMPARE(w.Browser()->Title(), QStringLiteral("Modern page"));
+}
+
+// A killed run leaves its folder: the next start removes it, never one of a running program.
+void tst_WebView::cacheFoldersOfEndedRunsAreRemoved()
+{
+    const QString root = QDir(qEnvironmentVariable("XDG_CACHE_HOME")).filePath(QStringLiteral("WebView2Cache"));
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    QVERIFY(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(running.waitForStarted());
+    // The ended process's id, taken before it ended; else one above every id in use.
+    QString dead = QString::number(endedPid);
+    if (endedPid <= 0 || QFileInfo::exists(QStringLiteral("/proc/") + dead))
+        dead = QString::number(std::numeric_limits<int>::max() - 1);
+    const QString live = QString::number(running.processId());
+    for (const QString &name : {dead, live, QStringLiteral("Default"), QStringLiteral("0042")})
+        QVERIFY(TestSupport::writeAll(root + u'/' + name + QStringLiteral("/EBWebView/Local State"), "{}"));
+    const QString own = WebViewRuntime::CacheFolder();
+    WebViewRuntime::Start(); // as the next start of the program
+    QVERIFY(!QFileInfo::exists(root + u'/' + dead));
+    QVERIFY(QFileInfo::exists(root + u'/' + live + QStringLiteral("/EBWebView/Local State")));
+    QVERIFY(QFileInfo::exists(root + QStringLiteral("/Default/EBWebView/Local State")));
+    QVERIFY(QFileInfo::exists(root + QStringLiteral("/0042/EBWebView/Local State")));
+    QCOMPARE(WebViewRuntime::CacheFolder(), own);
+    QVERIFY(QFileInfo(own).isDir());
+    running.kill();
+    QVERIFY(running.waitForFinished());
+    for (const QString &name : {live, QStringLiteral("Default"), QStringLiteral("0042")})
+        QVERIFY(QDir(root + u'/' + name).removeRecursively());
 }
 
 void tst_WebView::cacheFolderLivesForOneRun()

@@ -1,4 +1,5 @@
 #include "editor/insert/HtmlCharDlg.h"
+#include "editor/insert/HtmlConvert.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
@@ -38,6 +39,8 @@ private slots:
     void noListTellsTheUser();
     void shippedLists_data();
     void shippedLists();
+    void shippedListsConvert_data();
+    void shippedListsConvert();
 };
 
 void tst_HtmlCharDlg::loader_data()
@@ -227,7 +230,8 @@ void tst_HtmlCharDlg::shippedLists()
     const THtmlCharList &list = dlg.CharList();
     const int iso = list.GroupIndex(list.IsoName());
     QVERIFY(iso >= 0);
-    // The ISO group holds exactly 160..255, so the conversions never touch markup characters.
+    // The ISO group holds every named character and "&amp;", but not the other markup
+    // characters: converting those would turn a page's escaped text into tags.
     QList<int> codes;
     QString desc;
     for (const THtmlChar &c : list.Group(iso).Chars()) {
@@ -235,11 +239,12 @@ void tst_HtmlCharDlg::shippedLists()
         if (c.Name == QLatin1String("&uuml;"))
             desc = c.Desc;
     }
-    QCOMPARE(codes.size(), 96);
-    QCOMPARE(*std::min_element(codes.begin(), codes.end()), 160);
-    QCOMPARE(*std::max_element(codes.begin(), codes.end()), 255);
+    QCOMPARE(codes.size(), 249);
+    for (int code = 160; code <= 255; ++code)
+        QVERIFY2(codes.contains(code), qPrintable(QString::number(code)));
     QCOMPARE(desc, uumlDesc);
-    for (const char *markup : {"&amp;", "&lt;", "&gt;", "&quot;"}) {
+    QCOMPARE(list.GetIsoChar(QStringLiteral("&amp;")), int(u'&'));
+    for (const char *markup : {"&lt;", "&gt;", "&quot;"}) {
         QVERIFY(list.GetUnicodeChar(QLatin1String(markup)) > 0);
         QCOMPARE(list.GetIsoChar(QLatin1String(markup)), 0);
     }
@@ -248,8 +253,51 @@ void tst_HtmlCharDlg::shippedLists()
     int all = 0;
     for (int g = 0; g < list.GroupCount(); ++g)
         all += list.Group(g).Count();
-    QCOMPARE(all, 252);
+    QCOMPARE(all, 252 + 249);
     QVERIFY(QFileInfo::exists(binFile("html-codes.txt")));
+}
+
+void tst_HtmlCharDlg::shippedListsConvert_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("toChars");
+    const struct {
+        const char *name, *from, *to;
+        bool toChars;
+    } rows[] = {
+        {"escaped ampersand, one pass", "&amp;lt;", "&lt;", true},
+        {"ampersand", "Tom &amp; Jerry", "Tom & Jerry", true},
+        {"escaped markup stays", "&lt;b&gt; &quot;x&quot;", "&lt;b&gt; &quot;x&quot;", true},
+        {"punctuation", "a&mdash;b&ndash;c&hellip; &ldquo;q&rdquo; &lsquo;s&rsquo; &bull;",
+         "a\u2014b\u2013c\u2026 \u201cq\u201d \u2018s\u2019 \u2022", true},
+        {"symbols", "5&euro; &trade; &dagger;&permil;", "5\u20ac \u2122 \u2020\u2030", true},
+        {"Latin-1", "Caf&eacute; Gr&uuml;&szlig;e &copy;&nbsp;", "Caf\u00e9 Gr\u00fc\u00dfe \u00a9\u00a0", true},
+        {"Greek", "&alpha;&Omega;&sigmaf;", "\u03b1\u03a9\u03c2", true},
+        {"arrows", "&larr;&rArr;&harr;", "\u2190\u21d2\u2194", true},
+        {"mathematics", "&forall;x &isin; &real;: x&sup2; &ge; 0 &ne; &infin;",
+         "\u2200x \u2208 \u211c: x\u00b2 \u2265 0 \u2260 \u221e", true},
+        {"case and unknown names stay", "&Euro; &nope; &amp", "&Euro; &nope; &amp", true},
+        {"characters to entities", "Gr\u00fc\u00dfe caf\u00e9 ", "Gr&uuml;&szlig;e caf&eacute; ", false},
+        {"only Latin-1 becomes entities", "\u20ac & \u00e9 ", "\u20ac & &eacute; ", false},
+    };
+    for (const char *file : {"html-codes.txt", "html-codes-de.txt", "html-codes-hu.txt"})
+        for (const auto &r : rows)
+            QTest::newRow(qPrintable(QString::fromLatin1(file) + QStringLiteral(": ") + QLatin1String(r.name)))
+                << QString::fromLatin1(file) << QString::fromUtf8(r.from) << QString::fromUtf8(r.to) << r.toChars;
+}
+
+void tst_HtmlCharDlg::shippedListsConvert()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, toChars);
+    THtmlCharDialog dlg;
+    dlg.LoadCharList(QStringLiteral(QUELTO_BIN_DIR), QStringLiteral("html-codes.txt"), file);
+    const THtmlCharList &list = dlg.CharList();
+    QCOMPARE(toChars ? HtmlConvert::EntitiesToChars(from, list) : HtmlConvert::CharsToEntities(from, list), to);
 }
 
 QTEST_MAIN(tst_HtmlCharDlg)

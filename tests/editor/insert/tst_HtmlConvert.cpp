@@ -271,6 +271,28 @@ void tst_HtmlConvert::htmlToText_data()
     QTest::newRow("pre closes like a paragraph") << u8("<pre>x</pre>y") << allOn() << u8("x\r\n\r\ny\r\n");
     QTest::newRow("quoted > in a tag") << u8("<a title=\"1 > 0\">t</a>") << allOn() << u8("t\r\n");
     QTest::newRow("less-than in text") << u8("a < b") << allOn() << u8("a < b\r\n");
+    // Shapes of real pages: nothing glues two words.
+    QTest::newRow("header cells are cells")
+        << u8("<table><tr><th>Version</th><th>Changes</th></tr><tr><td>1.2</td><td>Faster</td></tr></table>")
+        << allOn() << u8("Version\r\nChanges\r\n1.2\r\nFaster\r\n");
+    QTest::newRow("header cells without line options")
+        << u8("<table><tr><th>Version</th><th>Changes</th></tr><tr><td>1.2</td><td>Faster</td></tr></table>")
+        << none << u8("Version Changes 1.2 Faster\r\n");
+    QTest::newRow("nested lists")
+        << u8("<ul><li>Fruit<ul><li>Apple</li><li>Pear</li></ul></li><li>Bread</li></ul>") << allOn()
+        << u8("Fruit Apple\r\nPear\r\n\r\nBread\r\n");
+    QTest::newRow("nested lists without line options")
+        << u8("<ul><li>Fruit<ul><li>Apple</li><li>Pear</li></ul></li><li>Bread</li></ul>") << none
+        << u8("Fruit Apple Pear Bread\r\n");
+    QTest::newRow("title, heading and paragraph")
+        << u8("<html><head><title>Release notes</title></head><body><h1>News</h1><p>First.</p></body></html>")
+        << allOn() << u8("Release notes\r\nNews\r\nFirst.\r\n");
+    QTest::newRow("title and paragraph without line options")
+        << u8("<html><head><title>Release notes</title></head><body><p>First.</p></body></html>") << none
+        << u8("Release notes First.\r\n");
+    QTest::newRow("divs and headings without line options")
+        << u8("<div>one</div><div>two</div><h2>three</h2>four") << none << u8("one two three four\r\n");
+    QTest::newRow("inline tags keep the word whole") << u8("<p>W<b>or</b><i>d</i></p>") << none << u8("Word\r\n");
     QTest::newRow("only tags") << u8("<html><body></body></html>") << allOn() << QString();
     QTest::newRow("only blanks and entities of blanks") << u8("<p> &nbsp; </p>") << allOn() << QString();
 }

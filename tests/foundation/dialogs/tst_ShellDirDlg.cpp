@@ -30,6 +30,8 @@ private slots:
     void historyAndGeometryRoundTrip();
     void newFolderCreated();
     void updateShowsWhatWasMadeMeanwhile();
+    void updateKeepsTheClickedFolderInView_data();
+    void updateKeepsTheClickedFolderInView();
     void showFilesWidensWithDetailColumns();
     void deleteDefinitelyRemovesOnlyTheFolder();
 };
@@ -204,6 +206,60 @@ void tst_ShellDirDlg::updateShowsWhatWasMadeMeanwhile()
     QString dir = root;
     QVERIFY(dialog.Execute(QString(), false, true, true, QString(), dir));
     QCOMPARE(dir, root + QLatin1Char('/'));
+}
+
+void tst_ShellDirDlg::updateKeepsTheClickedFolderInView_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("F5") << true;
+    QTest::newRow("popup's Update") << false;
+}
+
+// After a click in the tree, reading it again keeps the clicked folder selected and in view,
+// even deep in a crowded tree whose folders come in one by one.
+void tst_ShellDirDlg::updateKeepsTheClickedFolderInView()
+{
+    QFETCH(bool, byKey);
+    QTemporaryDir tmp;
+    const QString root = QDir::cleanPath(tmp.path());
+    for (int i = 0; i < 60; ++i)
+        QVERIFY(QDir().mkpath(root + QString::asprintf("/d%02d/sub", i)));
+    TShellDirDialog dialog;
+    const auto inView = [&dialog] {
+        const QModelIndex current = dialog.ShellTreeView->currentIndex();
+        return current.isValid()
+               && dialog.ShellTreeView->viewport()->rect().contains(
+                   dialog.ShellTreeView->visualRect(current).center());
+    };
+    const QString start = root + QStringLiteral("/d30");
+    QString clicked;
+    whenModal([&](QWidget *) {
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.Model->rowCount(dialog.Model->index(root)), 60, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(inView(), 20000);
+        // The user clicks the folder below the chosen one (or the one that is there by then).
+        const QModelIndex below = dialog.Model->index(root + QStringLiteral("/d31"));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.ShellTreeView->viewport()->rect().contains(
+                                     dialog.ShellTreeView->visualRect(below).center()),
+                                 20000);
+        QTest::mouseClick(dialog.ShellTreeView->viewport(), Qt::LeftButton, {},
+                          dialog.ShellTreeView->visualRect(below).center());
+        clicked = dialog.Model->filePath(dialog.ShellTreeView->currentIndex());
+        QVERIFY2(clicked.startsWith(root + QStringLiteral("/d")), qPrintable(clicked));
+        QTRY_COMPARE(dialog.SelectedDir(), clicked);
+        if (byKey)
+            QTest::keyClick(dialog.ShellTreeView, Qt::Key_F5);
+        else
+            dialog.UpdateSelected();
+        QCOMPARE(dialog.SelectedDir(), clicked);
+        // Once the folders beside it are read again, it is still selected and in view.
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.Model->rowCount(dialog.Model->index(root)), 60, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(inView(), 20000);
+        QCOMPARE(dialog.Model->filePath(dialog.ShellTreeView->currentIndex()), clicked);
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    });
+    QString dir = start;
+    QVERIFY(dialog.Execute(QString(), false, false, true, QString(), dir));
+    QCOMPARE(dir, clicked + QLatin1Char('/'));
 }
 
 // "Show files" widens the window by the file panel, which lists name, size, type and date;
