@@ -35,10 +35,12 @@ bool Store(const QString &iniName, const TCryptSettings &crypt, const QString &p
         return false;
     }
     const auto ini = TUnicodeIniFile::CreateForWrite(iniName, false);
-    if (armoured.Text.isEmpty())
+    if (armoured.Text.isEmpty()) {
         ini->DeleteKey(section(), ident());
-    else
+    } else {
         ini->WriteString(section(), ident(), armoured.Text);
+        ini->SetAccess(TFileAccess::Private);
+    }
     return ini->Save(error);
 }
 

@@ -245,10 +245,12 @@ void TMacroPage::NewMacro()
             QListWidgetItem *item = m_lbMacros->item(existing);
             item->setText(description);
             item->setData(kTextRole, text);
+            emit macrosChanged();
         }
     } else {
         addMacro(description, text);
         m_lbMacros->setCurrentRow(m_lbMacros->count() - 1);
+        emit macrosChanged();
     }
     ShowPreview();
 }
@@ -266,8 +268,10 @@ void TMacroPage::ReplaceMacro()
     if (!item)
         return;
     if (ConfirmDialogAt(BottomRightPos(buttonOf(m_actions.Replace)), QString(),
-                        caption() + u'|' + TryFormat(_("Replace text macro \"%s\"?"), item->text())))
+                        caption() + u'|' + TryFormat(_("Replace text macro \"%s\"?"), item->text()))) {
         item->setData(kTextRole, text);
+        emit macrosChanged();
+    }
     ShowPreview();
 }
 
@@ -286,6 +290,7 @@ void TMacroPage::RenameMacro()
         return;
     }
     item->setText(description);
+    emit macrosChanged();
 }
 
 void TMacroPage::DeleteMacro()
@@ -302,6 +307,7 @@ void TMacroPage::DeleteMacro()
     if (m_lbMacros->count() > 0)
         m_lbMacros->setCurrentRow(qMin(row, m_lbMacros->count() - 1));
     ShowPreview();
+    emit macrosChanged();
 }
 
 void TMacroPage::InsertMacro()
@@ -336,8 +342,10 @@ void TMacroPage::EditMacro(bool on)
     if (QListWidgetItem *item = m_lbMacros->currentItem()) {
         const QString text = MacroFile::ToCrLf(m_memPreview->toPlainText());
         // An emptied text would drop the macro at the next start: the old one stays.
-        if (!QString(text).remove(QStringLiteral("\r\n")).isEmpty())
+        if (!QString(text).remove(QStringLiteral("\r\n")).isEmpty() && text != item->data(kTextRole).toString()) {
             item->setData(kTextRole, text);
+            emit macrosChanged();
+        }
     }
     ShowPreview();
 }
@@ -356,6 +364,7 @@ void TMacroPage::MoveUp()
     QListWidgetItem *item = m_lbMacros->takeItem(row);
     m_lbMacros->insertItem(row - 1, item);
     m_lbMacros->setCurrentRow(row - 1);
+    emit macrosChanged();
 }
 
 void TMacroPage::MoveDown()
@@ -367,6 +376,7 @@ void TMacroPage::MoveDown()
     QListWidgetItem *item = m_lbMacros->takeItem(row);
     m_lbMacros->insertItem(row + 1, item);
     m_lbMacros->setCurrentRow(row + 1);
+    emit macrosChanged();
 }
 
 bool TMacroPage::eventFilter(QObject *watched, QEvent *event)

@@ -79,6 +79,8 @@ public:
 
 signals:
     void listWidthChanged(int width);
+    // The list or a macro's text changed (the owner writes the macro file).
+    void macrosChanged();
 
 private:
     QSplitter *m_splitter = nullptr;

@@ -311,7 +311,7 @@ void TProjectCommands::ReadProjectsSection(const TUnicodeIniFile &ini)
 
 void TProjectCommands::WriteProjectsSection(TUnicodeIniFile &ini) const
 {
-    ini.EraseSection(sProjects);
+    ini.EraseSectionValues(sProjects); // in its place, as the Config section
     ini.WriteInteger(sProjects, "Count", Count());
     ini.WriteInteger(sProjects, "Active", m_form.m_projectCombo->currentIndex());
     for (int i = 0; i < qMin(Count(), MaxListedProjects); ++i)
@@ -572,6 +572,7 @@ void TProjectCommands::SwitchProject(int index)
     ShowBusy(true);
     OpenProject(index);
     ShowBusy(false);
+    m_form.SettingsChanged();
 }
 
 void TProjectCommands::ComboActivated(int index)
@@ -629,6 +630,7 @@ bool TProjectCommands::NewProject(QPoint pos)
         QDir::setCurrent(m_form.m_htmPath);
     SelectSpellLanguage(p->LangId);
     WriteProject(*p);
+    m_form.SettingsChanged();
     m_form.NewNr = 0;
     m_form.IdList.Clear();
     m_form.NewDocument(ftHtml, false);
@@ -657,6 +659,7 @@ bool TProjectCommands::LoadProject()
     ShowBusy(false);
     m_form.ShowFolderInTree(m_form.m_htmPath);
     m_form.ShowStatus(true);
+    m_form.SettingsChanged();
     return true;
 }
 
@@ -697,6 +700,7 @@ bool TProjectCommands::EditProject(QPoint pos)
     }
     m_form.ShowStatus(true);
     WriteProject(*p);
+    m_form.SettingsChanged();
     return true;
 }
 
@@ -755,6 +759,7 @@ void TProjectCommands::CloseProject()
     ShowBusy(false);
     if (closed)
         WriteProject(*closed);
+    m_form.SettingsChanged();
 }
 
 void TProjectCommands::ProjectOrder()
@@ -782,11 +787,13 @@ void TProjectCommands::ProjectOrder()
     m_projects = std::move(next);
     m_form.ProjectIndex = active;
     RefillCombo();
+    m_form.SettingsChanged();
 }
 
 void TProjectCommands::ChangeRootDirectory()
 {
-    AskProjectsRoot();
+    if (AskProjectsRoot())
+        m_form.SettingsChanged();
     m_form.ShowStatus(true);
     if (TMDIForm *doc = m_form.ActiveDocument())
         doc->TextBuffer()->setFocus();

@@ -322,6 +322,8 @@ bool WriteProjectFile(TProjectInfo &project, const TCryptSettings &crypt, QStrin
         return true;
     const auto ini = TUnicodeIniFile::CreateForWrite(project.ProjFileName, false);
     WriteProjectSection(*ini, project, crypt);
+    if (project.TransferMode == tmFtp && (!project.Password.isEmpty() || !project.ProxyPar.Password.isEmpty()))
+        ini->SetAccess(TFileAccess::Private);
     if (!ini->Save(error))
         return false;
     project.Changed = false;

@@ -2,6 +2,7 @@
 
 #include "editor/MainToolBar.h"
 #include "editor/Queltofrm.h"
+#include "editor/SaveRecovery.h"
 #include "editor/StartScreen.h"
 #include "foundation/InitProg.h"
 #include "foundation/dialogs/ScreenFit.h"
@@ -23,6 +24,8 @@ bool TQueltoProgram::Start(const QStringList &args)
     QApplication::setApplicationName(QStringLiteral("Lindaro"));
     MainToolBar::UseProgramIconTheme();
     ScreenFit::KeepDialogsOnScreen();
+    // Before the settings and documents are read: one of them may be the interrupted file.
+    SaveRecovery::OfferPending();
 
     m_mainForm = std::make_unique<THauptForm>(args);
     if (!m_mainForm->Init())

@@ -6,6 +6,8 @@
 #include "editor/insert/URLDialog.h"
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
+#include "editor/KeyFilePassword.h"
+#include "platform/SaveFile.h"
 #include "editor/MacroPage.h"
 #include "editor/UpperPanel.h"
 #include "publishing/FtpUtils.h"
@@ -55,6 +57,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStatusBar>
@@ -863,8 +866,16 @@ void THauptForm::CreatePreview()
         edge->setChecked(useEdge);
         classic->setChecked(!useEdge);
     };
-    connect(classic, &QAction::triggered, this, [this, sync] { Preview->SetPreviewBrowser(false); sync(); });
-    connect(edge, &QAction::triggered, this, [this, sync] { Preview->SetPreviewBrowser(true); sync(); });
+    connect(classic, &QAction::triggered, this, [this, sync] {
+        Preview->SetPreviewBrowser(false);
+        sync();
+        SettingsChanged();
+    });
+    connect(edge, &QAction::triggered, this, [this, sync] {
+        Preview->SetPreviewBrowser(true);
+        sync();
+        SettingsChanged();
+    });
     connect(m_engineMenu, &QMenu::aboutToShow, this, sync);
 }
 
@@ -904,7 +915,10 @@ void THauptForm::BuildDictionaryMenu()
         a->setData(id);
         a->setChecked(id == Settings.Config.DictionaryLanguage);
         m_dictGroup->addAction(a);
-        connect(a, &QAction::triggered, this, [this, id] { Settings.Config.DictionaryLanguage = id; });
+        connect(a, &QAction::triggered, this, [this, id] {
+            Settings.Config.DictionaryLanguage = id;
+            SettingsChanged();
+        });
     };
     add(_("&None"), 0);
     m_dictMenu->addSeparator();
@@ -932,6 +946,8 @@ void THauptForm::SelectDictionaries()
         if (entries.at(i).object.toInt() & 1)
             Settings.Dictionaries << ids.at(i);
     }
+    // Kept whether or not the program restarts now.
+    SettingsChanged();
     Restart::RequestRestart(_("To change the selection of dictionaries, the program must be restarted!"), this,
                             ProgramArgs);
 }
@@ -992,6 +1008,8 @@ bool THauptForm::Init()
     }
 
     // Projects root, default project, project choice and the command-line files.
+    const QString rootBefore = Settings.Config.StdPath;
+    const int projectsBefore = m_projects->Count();
     if (!m_projects->StartUp(ComLineFiles)) {
         if (m_startScreen)
             m_startScreen->close();
@@ -1003,6 +1021,18 @@ bool THauptForm::Init()
         m_startScreen->close();
         m_startScreen->deleteLater();
     }
+    m_initDone = true;
+    // What a killed writer left beside the files this program keeps.
+    RemoveDeadTemporariesIn(AppPath);
+    RemoveDeadTemporariesIn(m_projects->ProjFilePath());
+    for (int i = 0; i < m_projects->Count(); ++i)
+        RemoveDeadTemporaries(m_projects->Project(i)->ProjFileName);
+    for (TMDIForm *doc : Documents())
+        if (!doc->TextName().isEmpty())
+            RemoveDeadTemporaries(doc->TextName());
+    // A root chosen or a project made while starting is kept at once.
+    if (Settings.Config.StdPath != rootBefore || m_projects->Count() != projectsBefore)
+        SettingsChanged();
     return true;
 }
 
@@ -1077,6 +1107,42 @@ void THauptForm::FormClose()
 
 bool THauptForm::SaveSettings()
 {
+    if (!WriteSettingsFile())
+        return false;
+    // The macros are written even when the key file was not.
+    const bool keys = SaveKeyLayout();
+    return SaveMacros() && keys;
+}
+
+bool THauptForm::SettingsChanged()
+{
+    // A dialog that reports a change while the settings are being written waits for the end.
+    if (m_writingSettings || m_closed || !m_initDone)
+        return true;
+    StoreWindowRect();
+    return WriteSettingsFile();
+}
+
+void THauptForm::SetDynTB(bool on)
+{
+    if (Settings.Config.Toolbar == on)
+        return;
+    Settings.Config.Toolbar = on;
+    SettingsChanged();
+}
+
+bool THauptForm::SaveKeyLayout()
+{
+    QString error;
+    if (KeyLayout::SaveToFile(ChangeExt(IniName, QStringLiteral("key")), ActKeyStrokes, &error))
+        return true;
+    ErrorDialog(TMsgText::Plain(error));
+    return false;
+}
+
+bool THauptForm::WriteSettingsFile()
+{
+    const QScopedValueRollback<bool> writing(m_writingSettings, true);
     // The colour pickers edit the shared list; an unchanged list keeps its stored text.
     TColorList stored{};
     SetCustomColors(stored, Settings.Config.CustomColors);
@@ -1098,20 +1164,14 @@ bool THauptForm::SaveSettings()
         m_search->SaveToIni(*ini);
     if (m_recentFiles)
         m_recentFiles->SaveToIni(*ini, QStringLiteral("RecentFiles"), true);
+    if (KeyFilePassword::IsStored(*ini))
+        ini->SetAccess(TFileAccess::Private);
     QString error;
     if (!ini->Save(&error)) {
         ErrorDialog(TMsgText::Plain(error));
         return false;
     }
-    bool written = true;
-    if (!KeyLayout::SaveToFile(ChangeExt(IniName, QStringLiteral("key")), ActKeyStrokes, &error)) {
-        ErrorDialog(TMsgText::Plain(error));
-        written = false;
-    }
-    // The macros are written even when the key file was not.
-    if (!SaveMacros())
-        written = false;
-    return written;
+    return true;
 }
 
 // ---- document windows -----------------------------------------------------------

@@ -109,6 +109,13 @@ public:
     // Writes the settings file and its companions; false (after telling the user)
     // when the settings file could not be written.
     bool SaveSettings();
+    // The save request of every setting the user changes (a dialog accepted, a preference
+    // toggled, a project added): the settings file and the changed project files are written
+    // now, so that a crash costs at most the window geometry and the open-file list.
+    // False after telling the user.
+    bool SettingsChanged();
+    // The key file, written when the layout changes and at the end; false after telling the user.
+    bool SaveKeyLayout();
 
     // Document windows.
     TMDIForm *NewWindow(TFileTypes fileType);
@@ -143,7 +150,7 @@ public:
     QString HtmPath() const override { return m_htmPath; }
     QString ProgVers() const override { return ProgVersText; }
     bool DynTB() const override { return Settings.Config.Toolbar; }
-    void SetDynTB(bool on) override { Settings.Config.Toolbar = on; }
+    void SetDynTB(bool on) override;
     bool LoadingProj() const override { return m_loadingProj; }
     void ShowFolderInTree(const QString &folder) override;
     TSynEditSpellCheck *SpellChecker() const override { return SynEditSpellCheck; }
@@ -293,6 +300,10 @@ private:
     void FormShow();
     void FormClose();
     TFormDefaults FormDefaults() const;
+    // The settings file alone (every owner's sections, the changed project files).
+    bool WriteSettingsFile();
+    bool m_writingSettings = false;
+    bool m_initDone = false; // before, nothing is written: a start that fails leaves the files alone
     bool LoadFileWindow(const QString &fileName, const TBufferCoord &caret, quint32 langId, int dateFormat);
     QMdiSubWindow *SubWindowOf(const TMDIForm *form) const;
     TMDIForm *DocumentById(int id) const;

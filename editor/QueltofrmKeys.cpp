@@ -48,6 +48,7 @@ void THauptForm::EditKeyLayout()
     KeyLayout::UpdateKeyStrokes(ActKeyStrokes, m_actions);
     for (TMDIForm *doc : Documents())
         doc->SetKeyStrokes(ActKeyStrokes);
+    SaveKeyLayout();
 }
 
 void THauptForm::DefaultKeyLayout()
@@ -60,4 +61,5 @@ void THauptForm::DefaultKeyLayout()
     KeyLayout::UpdateKeyStrokes(ActKeyStrokes, m_actions);
     for (TMDIForm *doc : Documents())
         doc->SetKeyStrokes(ActKeyStrokes);
+    SaveKeyLayout();
 }

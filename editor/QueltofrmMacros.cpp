@@ -25,6 +25,7 @@ void THauptForm::CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout)
     m_upperPanel->AddPage(m_macroPage);
     connect(m_upperPanel, &TUpperPanel::heightDragged, this, [this](int h) { Settings.Form.EditSplit = h; });
     connect(m_macroPage, &TMacroPage::listWidthChanged, this, [this](int w) { Settings.Form.MacroSplit = w; });
+    connect(m_macroPage, &TMacroPage::macrosChanged, this, [this] { SaveMacros(); });
     CreateMacroCommands();
 
     m_showMacros = new QAction(QStringLiteral("&Text macros"), this);

@@ -157,6 +157,7 @@ void THauptForm::ActionEditorViewExecute()
     }
     ApplyFileTypeOptions(Documents(), type, hl, EditorProps[type], GutterProps[type]);
     ShowStatus(true);
+    SettingsChanged();
 }
 
 void THauptForm::ActionAutoSaveExecute()
@@ -169,6 +170,7 @@ void THauptForm::ActionAutoSaveExecute()
             m_saveTimer->start(minutes * 60000);
         else
             m_saveTimer->stop();
+        SettingsChanged();
     }
     Action("ActionAutoSave")->setChecked(Settings.Config.AutoSave > 0);
 }
@@ -193,8 +195,10 @@ void THauptForm::ChooseReference(THtmlHelp mode)
         if (ok)
             path = chosen;
     }
-    if (ok)
+    if (ok) {
         Preview->SetReference(mode, path);
+        SettingsChanged();
+    }
     // the checked item follows the source in use
     for (const auto &[name, m] : {std::pair{"ActionRefChm", hhChm}, {"ActionRefHtml", hhHtml}, {"ActionRefWiki", hhWiki}})
         if (QAction *a = findChild<QAction *>(QLatin1String(name)))
@@ -208,8 +212,10 @@ void THauptForm::ActionExtBrowserExecute()
     const QString folder = current.isEmpty() ? GetProgramFilesFolder(0) : QFileInfo(current).absolutePath();
     const QString chosen = ChooseFile(_("Search for external browser"), folder,
                                       _("Programs") + QStringLiteral(" (*)"), current);
-    if (!chosen.isEmpty())
+    if (!chosen.isEmpty()) {
         Settings.Config.ExternalBrowser = chosen;
+        SettingsChanged();
+    }
 }
 
 void THauptForm::ActionSaveTemplateExecute()

@@ -103,7 +103,8 @@ void THauptForm::ActionPrintLayoutExecute()
 {
     if (m_printer)
         m_pageDialog->SetPaperSize(paperMillimetres(*m_printer));
-    m_pageDialog->Execute(_("Page settings for print out"), false, Settings.Printer);
+    if (m_pageDialog->Execute(_("Page settings for print out"), false, Settings.Printer))
+        SettingsChanged();
 }
 
 void THauptForm::ActionPrintSetupExecute()
@@ -117,6 +118,7 @@ void THauptForm::ActionPrintSetupExecute()
     Settings.Printer.Orientation = m_printer->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
     if (!m_printer->printerName().isEmpty())
         Settings.Config.Printer = m_printer->printerName();
+    SettingsChanged();
 }
 
 void THauptForm::ActionPrintExecute()

@@ -50,7 +50,9 @@ void ReadConfigSection(const TUnicodeIniFile &ini, TConfigSettings &c, int defau
 
 void WriteConfigSection(TUnicodeIniFile &ini, const TConfigSettings &c)
 {
-    ini.EraseSection(sConfig);
+    // Emptied in its place: the settings are written many times a run, and the file keeps
+    // its order (a first start and a normal end still give Config first).
+    ini.EraseSectionValues(sConfig);
     ini.WriteString(sConfig, "StdPath", c.StdPath);
     ini.WriteInteger(sConfig, "HTMLHelp", c.HTMLHelp);
     ini.WriteString(sConfig, "HTMLRefPath", c.HTMLRefPath);

@@ -136,10 +136,12 @@ void THauptForm::CreateTransferCommands()
     connect(on, &QAction::triggered, this, [this] {
         m_transferLog->UseLog = true;
         Settings.Config.UseLogFile = true;
+        SettingsChanged();
     });
     connect(off, &QAction::triggered, this, [this] {
         m_transferLog->UseLog = false;
         Settings.Config.UseLogFile = false;
+        SettingsChanged();
     });
 
     auto *keyPassword = new QAction(_("Client certificate &password .."), this);

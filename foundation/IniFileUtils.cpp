@@ -200,7 +200,7 @@ bool TUnicodeIniFile::Save(QString *error)
     if (m_readOnly)
         return true;
     QString reason;
-    if (!WriteFileAtomic(m_fileName, ToBytes(), &reason)) {
+    if (!WriteFileAtomic(m_fileName, ToBytes(), &reason, m_access)) {
         if (error) {
             *error = GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\"")
                          .replace(QLatin1String("%s"), m_fileName);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SaveFile.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,8 @@ public:
     bool Save(QString *error = nullptr);
     // True when a write happened since the file was loaded or saved.
     bool Modified() const { return m_modified; }
+    // Private: the content holds a secret (owner only, a looser mode is tightened on Save).
+    void SetAccess(TFileAccess access) { m_access = access; }
 
     QString ReadString(const QString &section, const QString &ident, const QString &def) const;
     int ReadInteger(const QString &section, const QString &ident, int def) const;
@@ -94,6 +98,7 @@ private:
     QString m_fileName;
     bool m_readOnly = true;
     bool m_modified = false;
+    TFileAccess m_access = TFileAccess::Keep;
     std::list<Section> m_sections;
     QHash<QString, std::list<Section>::iterator> m_sectionIndex;
 };

@@ -502,8 +502,13 @@ bool TSynEdit::SaveToFile(const QString &fileName, TSynEncoding encoding, bool w
         const long len = send(SB::SCI_GETLENGTH);
         const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
         const QByteArray bom = withBom ? SynUnicode::Bom(encoding) : QByteArray();
-        // ANSI takes at most one byte per UTF-8 byte.
-        ok = f.Open(bom.size() + len) && f.Write(bom);
+        // ANSI takes one byte per character: an in-place write reserves no more than that.
+        qint64 size = len;
+        if (encoding == seAnsi) {
+            for (long i = 0; i < len; ++i)
+                size -= (quint8(p[i]) & 0xC0) == 0x80;
+        }
+        ok = f.Open(bom.size() + size) && f.Write(bom);
         if (ok && encoding == seUTF8) {
             ok = f.Write(p, len);
         } else if (ok) {

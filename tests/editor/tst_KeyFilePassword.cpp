@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 #include <QUuid>
 
 #include <memory>
@@ -43,6 +45,7 @@ private slots:
     void init();
     void cleanup();
     void storedPasswordIsArmoured();
+    void storedPasswordMakesSettingsPrivate();
     void storedPasswordDecidesTheConnection_data();
     void storedPasswordDecidesTheConnection();
     void commandTakesEffectAndSurvivesRestart();
@@ -255,6 +258,42 @@ void tst_KeyFilePassword::storedPasswordIsArmoured()
     // an empty password removes the key
     QVERIFY2(KeyFilePassword::Store(ini, TCryptSettings(), QString(), &error), qPrintable(error));
     QVERIFY(!TUnicodeIniFile::CreateForRead(ini)->ValueExists("ClientCertificate", "KeyPassword"));
+}
+
+void tst_KeyFilePassword::storedPasswordMakesSettingsPrivate()
+{
+    // A settings file that other writers made with the usual 0644.
+    const QString ini = m_dir->filePath("private.ini");
+    const mode_t oldMask = ::umask(022);
+    {
+        const auto settings = TUnicodeIniFile::CreateForWrite(ini);
+        settings->WriteString("Config", "AutoSave", "5");
+        QVERIFY(settings->Save());
+    }
+    auto modeOf = [&ini] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(ini).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    QCOMPARE(modeOf(), 0644);
+    QString error;
+    const bool stored = KeyFilePassword::Store(ini, TCryptSettings(), m_password, &error);
+    QCOMPARE(modeOf(), 0600);
+    // Later writers of other sections keep it private.
+    {
+        const auto settings = TUnicodeIniFile::CreateForWrite(ini);
+        settings->WriteString("Config", "AutoSave", "7");
+        QVERIFY(settings->Save());
+    }
+    ::umask(oldMask);
+    QVERIFY2(stored, qPrintable(error));
+    QCOMPARE(modeOf(), 0600);
+    QCOMPARE(KeyFilePassword::Read(*TUnicodeIniFile::CreateForRead(ini), TCryptSettings()), m_password);
+    // A new settings file that gets the password is private from the start.
+    const QString fresh = m_dir->filePath("fresh.ini");
+    QVERIFY2(KeyFilePassword::Store(fresh, TCryptSettings(), m_password, &error), qPrintable(error));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
 }
 
 void tst_KeyFilePassword::storedPasswordDecidesTheConnection_data()

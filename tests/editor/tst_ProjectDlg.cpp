@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray utf16le(const QString &text)
@@ -86,6 +88,8 @@ private slots:
     void newProjectDefaults();
     void roundTrip_data();
     void roundTrip();
+    void passwordMakesFilePrivate_data();
+    void passwordMakesFilePrivate();
     void fileEntry_data();
     void fileEntry();
     void documentNamesRoundTrip_data();
@@ -197,6 +201,48 @@ void tst_ProjectDlg::roundTrip()
     back.Changed = true;
     QVERIFY(WriteProjectFile(back, m_crypt, &error));
     QCOMPARE(TestSupport::readAll(b), TestSupport::readAll(a));
+}
+
+void tst_ProjectDlg::passwordMakesFilePrivate_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("proxyPassword");
+    QTest::addColumn<bool>("existing"); // a 0644 file from before, else a new one
+    QTest::addColumn<int>("expected");
+    QTest::newRow("new file, FTP password") << "g€heim 1" << "" << false << 0600;
+    QTest::newRow("0644 file, FTP password") << "g€heim 1" << "" << true << 0600;
+    QTest::newRow("0644 file, proxy password") << "" << "fwpass" << true << 0600;
+    QTest::newRow("0644 file, no password") << "" << "" << true << 0644;
+}
+
+void tst_ProjectDlg::passwordMakesFilePrivate()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, proxyPassword);
+    QFETCH(bool, existing);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.prj"));
+    const mode_t oldMask = ::umask(022);
+    if (existing) {
+        TProjectInfo before = sampleProject(a, tmOff);
+        QString error;
+        QVERIFY2(WriteProjectFile(before, m_crypt, &error), qPrintable(error));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(a).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0644);
+    }
+    TProjectInfo p = sampleProject(a, tmFtp);
+    p.Password = password;
+    p.ProxyPar.Password = proxyPassword;
+    QString error;
+    const bool written = WriteProjectFile(p, m_crypt, &error);
+    ::umask(oldMask);
+    QVERIFY2(written, qPrintable(error));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(a).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), expected);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.prj"}));
 }
 
 void tst_ProjectDlg::fileEntry_data()

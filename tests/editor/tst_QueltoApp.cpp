@@ -1,13 +1,26 @@
+#include "editor/HtmlEdKeyDlg.h"
+#include "editor/MacroPage.h"
 #include "editor/QueltoApp.h"
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
+#include "foundation/dialogs/InpText.h"
+#include "platform/DialogTypes.h"
+#include "platform/SaveFile.h"
+#include "platform/SynEdit.h"
+#include "support/DialogsTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
+#include "support/WriteFaults.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -89,6 +102,9 @@ private slots:
     void unknownSectionsSurvive();
     void realExecutableEndsCleanly();
     void fileSizeLimitDoesNotEndTheProgram();
+    void settingsSurviveAKill();
+    void interruptedSaveIsOfferedAtStart_data();
+    void interruptedSaveIsOfferedAtStart();
 
 private:
     QString m_config;
@@ -100,6 +116,8 @@ void TestQueltoApp::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_config = m_dir->filePath("config");
     qputenv("XDG_CONFIG_HOME", m_config.toUtf8());
+    // the recovery folder of interrupted saves
+    qputenv("XDG_CACHE_HOME", m_dir->filePath("cache").toUtf8());
 }
 
 void TestQueltoApp::firstStartWritesSettingsAtClose()
@@ -238,7 +256,184 @@ void TestQueltoApp::fileSizeLimitDoesNotEndTheProgram()
     QVERIFY2(out.endsWith("settings file kept: StdPath=" + root + "/"), qPrintable(out));
 }
 
+void TestQueltoApp::settingsSurviveAKill()
+{
+    const QString root = m_dir->filePath("root");
+    const QString ini = m_config + "/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
+    QVERIFY(TestSupport::writeAll(ini, "[Config]\r\nStdPath=" + root.toUtf8() + "/\r\n"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", m_config);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"-changing-child"});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    QByteArray out;
+    while (!out.contains("changed\n")) {
+        if (!child.waitForReadyRead(60000)) {
+            child.kill();
+            child.waitForFinished();
+            QFAIL(qPrintable("the child did not change its settings: " + out + child.readAllStandardError().right(3000)));
+        }
+        out += child.readAllStandardOutput();
+    }
+    // A crash: nothing runs at the end.
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    const QByteArray keys = QByteArray::fromHex(out.mid(out.indexOf("keys ") + 5).split('\n').first());
+
+    TQueltoProgram program;
+    QVERIFY(program.Start({}));
+    THauptForm *form = program.MainForm();
+    // the transfer log switched off
+    QCOMPARE(form->Settings.Config.UseLogFile, false);
+    QVERIFY(form->findChild<QAction *>("itmNoLog")->isChecked());
+    // the key given to "To lower case"
+    QVERIFY(!keys.isEmpty());
+    QCOMPARE(form->ActKeyStrokes.ToBytes().toHex(), keys.toHex());
+    // the new macro
+    const QList<TMacro> macros = form->MacroPage()->Macros();
+    QCOMPARE(macros.size(), 1);
+    QCOMPARE(macros.first().Description, QString("Bold"));
+    QCOMPARE(macros.first().Text, QString("<b>bold</b>"));
+    form->close();
+}
+
+void TestQueltoApp::interruptedSaveIsOfferedAtStart_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("oldBack");
+    QTest::addColumn<bool>("copyStays");
+    QTest::newRow("Yes: the old content back") << int(mrYes) << true << false;
+    QTest::newRow("No: the file as it is, the copy gone") << int(mrNo) << false << false;
+    QTest::newRow("Cancel: asked again next time") << int(mrCancel) << false << true;
+}
+
+void TestQueltoApp::interruptedSaveIsOfferedAtStart()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, oldBack);
+    QFETCH(bool, copyStays);
+    const QString root = m_dir->filePath("root");
+    const QString ini = m_config + "/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
+    QVERIFY(TestSupport::writeAll(ini, "[Config]\r\nStdPath=" + root.toUtf8() + "/\r\n"));
+    const QString folder = m_dir->filePath("site");
+    const QString page = folder + "/page.html";
+    const QByteArray old = WriteFaults::Pattern(3 << 20);
+    QVERIFY(TestSupport::writeAll(page, old));
+    QByteArray mixed;
+    {
+        // A save in place (the folder takes no new file) killed half-way.
+        WriteFaults::TRefusingFolder locked(folder);
+        QVERIFY2(locked.ok(), locked.message());
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"-saving-child", page});
+        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+        QByteArray out;
+        while (!out.contains("half\n")) {
+            QVERIFY2(child.waitForReadyRead(30000), qPrintable(out + child.readAllStandardError()));
+            out += child.readAllStandardOutput();
+        }
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(20000));
+        mixed = TestSupport::readAll(page);
+        QVERIFY(mixed != old);
+    }
+
+    QString question;
+    TModalResult given = mrNone;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        question = TransferDialogDriver::MessageText(modal);
+        given = TModalResult(answer);
+        const char *button = answer == mrYes ? "Yes" : answer == mrNo ? "No" : "Cancel";
+        for (QPushButton *b : modal->findChildren<QPushButton *>())
+            if (b->text().remove('&') == QLatin1String(button))
+                b->click();
+    });
+    TQueltoProgram program;
+    QVERIFY(program.Start({}));
+    QCOMPARE(int(given), answer);
+    QVERIFY2(question.contains("\"" + page + "\""), qPrintable(question));
+    QVERIFY2(question.contains(SaveRecoveryFolder()), qPrintable(question));
+    QVERIFY2(question.contains("Put the earlier content back?"), qPrintable(question));
+    QVERIFY(TestSupport::readAll(page) == (oldBack ? old : mixed));
+    QCOMPARE(PendingSaveRecoveries().size(), copyStays ? 1 : 0);
+    program.MainForm()->close();
+}
+
 namespace {
+
+// The child of interruptedSaveIsOfferedAtStart: writes new bytes over half of the file in
+// place, says so and waits to be killed.
+int runSavingChild(const QString &fileName)
+{
+    const QByteArray content = WriteFaults::Pattern(QFileInfo(fileName).size(), 'N');
+    TSaveFile f(fileName);
+    if (!f.Open(content.size()) || !f.Write(content.left(content.size() / 2)))
+        return 2;
+    std::fputs("half\n", stdout);
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+// The child of settingsSurviveAKill: the whole program, in which a preference, a key and a
+// text macro are changed as a user does; then it waits to be killed.
+int runChangingChild()
+{
+    TQueltoProgram program;
+    if (!program.Start({}))
+        return 2;
+    THauptForm *form = program.MainForm();
+    if (!QTest::qWaitForWindowExposed(form))
+        return 3;
+    // Preferences > File transfer log > Off
+    form->findChild<QAction *>("itmNoLog")->trigger();
+
+    // Preferences > Editor > Keyboard > Edit layout: Ctrl+Shift+L for "To lower case"
+    TKeyboardDialog *dlg = form->KeyboardDialog();
+    bool keyGiven = false;
+    TransferDialogDriver::OnNextModal([&](QWidget *) {
+        QTreeWidget *list = dlg->CommandList();
+        QTreeWidgetItem *item = list->findItems(QStringLiteral("To lower case"), Qt::MatchExactly, 0).value(0);
+        if (item) {
+            list->scrollToItem(item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+            QTest::keyClick(dlg->KeyField(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+            QString question;
+            DialogsTestSupport::answerNextMessage(&question, true);
+            QTest::mouseClick(dlg->Button(QStringLiteral("btnChange")), Qt::LeftButton);
+            TransferDialogDriver::CancelPending();
+            keyGiven = true;
+        }
+        QTest::mouseClick(dlg->Button(QStringLiteral("btnOk")), Qt::LeftButton);
+    });
+    form->Action("ActionEditKeys")->trigger();
+    if (!keyGiven)
+        return 4;
+
+    // A text macro from the selection: Ctrl+Alt+M, description "Bold"
+    TMDIForm *doc = form->ActiveDocument();
+    if (!doc)
+        return 5;
+    TSynEdit *ed = doc->TextBuffer();
+    ed->SetText(QStringLiteral("<b>bold</b>"));
+    ed->SelectAll();
+    TransferDialogDriver::OnNextModal([](QWidget *modal) {
+        auto *input = qobject_cast<TInputTextDialog *>(modal);
+        if (!input)
+            return;
+        QTest::keyClicks(input->TextFeld->lineEdit(), QStringLiteral("Bold"));
+        QTest::mouseClick(input->findChild<QPushButton *>(QStringLiteral("OKBtn")), Qt::LeftButton);
+    });
+    form->Action("ActionMacroNew")->trigger();
+    if (form->MacroPage()->Count() != 1)
+        return 6;
+
+    std::fputs(("keys " + form->ActKeyStrokes.ToBytes().toHex() + "\nchanged\n").constData(), stdout);
+    std::fflush(stdout);
+    return QApplication::exec();
+}
 
 // The child of fileSizeLimitDoesNotEndTheProgram: the whole program, ended under a
 // file-size limit (`ulimit -f`); prints each message it shows.
@@ -278,6 +473,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "-size-limited-child") == 0)
         return runSizeLimitedChild(argv[2]);
+    if (argc > 2 && qstrcmp(argv[1], "-saving-child") == 0)
+        return runSavingChild(QString::fromLocal8Bit(argv[2]));
+    if (argc > 1 && qstrcmp(argv[1], "-changing-child") == 0)
+        return runChangingChild();
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestQueltoApp tc;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -2,6 +2,7 @@
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
 #include "editor/UpperPanel.h"
+#include "foundation/PathUtils.h"
 #include "foundation/dialogs/InpText.h"
 #include "platform/SynEdit.h"
 #include "support/DialogsTestSupport.h"
@@ -30,6 +31,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 // Answers the next description question with `text` typed into its field.
@@ -449,14 +451,24 @@ void TestQueltofrmMacros::noMacroFileWhenSettingsFail()
     answerDescription(QStringLiteral("K"));
     form->Action("ActionMacroNew")->trigger();
     const QString mac = form->MacroFileName();
-    QVERIFY(!QFileInfo::exists(mac));
+    // A new macro is kept at once (a crash would lose it otherwise).
+    const QByteArray written = TestSupport::readAll(mac);
+    QVERIFY(written.contains("kept"));
+    auto inodeOf = [](const QString &name) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(name).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+    };
+    const quint64 inode = inodeOf(mac);
     // The settings file cannot be replaced: a folder stands in its place.
     QVERIFY(QFile::remove(m_program->IniFile()));
     QVERIFY(QDir().mkpath(m_program->IniFile() + QStringLiteral("/x")));
     TEditorDialogAnswer answers;
     m_program->Stop();
     QCOMPARE(answers.Texts().size(), 1);
-    QVERIFY(!QFileInfo::exists(mac));
+    // Not written again at the end (every write replaces the file, a new inode).
+    QCOMPARE(inodeOf(mac), inode);
+    QCOMPARE(TestSupport::readAll(mac), written);
+    QVERIFY(!QFileInfo::exists(ChangeExt(m_program->IniFile(), QStringLiteral("key"))));
 }
 
 QTEST_MAIN(TestQueltofrmMacros)

@@ -3,12 +3,17 @@
 #include "support/TestSupport.h"
 #include "support/WriteFaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 
 using WriteFaults::Pattern;
 
@@ -24,6 +29,11 @@ private slots:
     void streamedWriteReplacesOnCommitOnly();
     void keepsModeAndFollowsLink();
     void missingFolderGivesReason();
+    void killedSaveLeavesOldOrNew_data();
+    void killedSaveLeavesOldOrNew();
+    void tempOfLiveWriterStays();
+    void secretFileIsPrivate_data();
+    void secretFileIsPrivate();
 };
 
 namespace {
@@ -31,6 +41,53 @@ namespace {
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+// The recovery folder of a test: a cache folder of its own while the object lives.
+class TOwnCache
+{
+public:
+    TOwnCache() : m_old(qgetenv("XDG_CACHE_HOME")) { qputenv("XDG_CACHE_HOME", m_dir.path().toUtf8()); }
+    ~TOwnCache() { qputenv("XDG_CACHE_HOME", m_old); }
+    TOwnCache(const TOwnCache &) = delete;
+    TOwnCache &operator=(const TOwnCache &) = delete;
+    QString path() const { return m_dir.path(); }
+
+private:
+    QByteArray m_old;
+    QTemporaryDir m_dir;
+};
+
+constexpr qsizetype kPieces = 6;
+
+// The child of killedSaveLeavesOldOrNew: saves `size` bytes to the file in kPieces writes,
+// names each step on stdout and waits for a line on stdin before the next one.
+int runSavingChild(const QString &fileName, qsizetype size)
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return 2;
+    auto step = [&in](const char *name) {
+        std::fprintf(stdout, "%s\n", name);
+        std::fflush(stdout);
+        in.readLine();
+    };
+    const QByteArray content = Pattern(size, 'N');
+    TSaveFile f(fileName);
+    if (!f.Open(content.size()))
+        return 3;
+    step("opened");
+    const qsizetype piece = content.size() / kPieces + 1;
+    for (qsizetype at = 0; at < content.size(); at += piece) {
+        if (!f.Write(content.constData() + at, std::min(piece, content.size() - at)))
+            return 4;
+        step(at == 0 ? "first piece" : "piece");
+    }
+    step("all written");
+    if (!f.Commit())
+        return 5;
+    step("committed");
+    return 0;
 }
 
 } // namespace
@@ -49,6 +106,8 @@ void tst_SaveFile::failedWriteKeepsOldBytes_data()
     QTest::newRow("in place, 0 bytes left, 12,000 bytes") << qint64(0) << qsizetype(12000) << true;
     QTest::newRow("in place, 8 KiB left, 12,000 bytes") << qint64(8192) << qsizetype(12000) << true;
     QTest::newRow("in place, 8 KiB left, 3 MB") << qint64(8192) << qsizetype(3 << 20) << true;
+    // The new bytes would fit, the copy of the old ones does not: nothing is overwritten.
+    QTest::newRow("in place, no room for the old bytes, 1,000 bytes") << qint64(1024) << qsizetype(1000) << true;
 }
 
 void tst_SaveFile::failedWriteKeepsOldBytes()
@@ -76,6 +135,7 @@ void tst_SaveFile::failedWriteKeepsOldBytes()
     QCOMPARE(reason, WriteFaults::TooLargeText());
     QCOMPARE(TestSupport::readAll(name), old);
     QCOMPARE(filesIn(dir.path()), QStringList({"file.txt"}));
+    QCOMPARE(filesIn(SaveRecoveryFolder()), QStringList());
 }
 
 void tst_SaveFile::refusingFolderWritesInPlace_data()
@@ -106,6 +166,7 @@ void tst_SaveFile::refusingFolderWritesInPlace()
     }
     QCOMPARE(TestSupport::readAll(name), content);
     QCOMPARE(filesIn(dir.path()), QStringList({"file.txt"}));
+    QCOMPARE(filesIn(SaveRecoveryFolder()), QStringList());
 }
 
 void tst_SaveFile::streamedWriteReplacesOnCommitOnly()
@@ -165,5 +226,192 @@ void tst_SaveFile::missingFolderGivesReason()
     QCOMPARE(reason, QString("Is a directory"));
 }
 
-QTEST_GUILESS_MAIN(tst_SaveFile)
+void tst_SaveFile::killedSaveLeavesOldOrNew_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<qsizetype>("newSize");
+    QTest::addColumn<QString>("killAfter");
+    QTest::addColumn<bool>("nextStart"); // the leftovers go at the next start, not the next save
+    const qsizetype grows = 9 << 20;
+    const qsizetype shrinks = 4 << 20;
+    // The old document has 6 MB.
+    QTest::newRow("normal, killed after opening") << false << grows << "opened" << false;
+    QTest::newRow("normal, killed after a piece") << false << grows << "first piece" << false;
+    QTest::newRow("normal, killed before the commit") << false << shrinks << "all written" << false;
+    QTest::newRow("normal, killed before the commit, next start") << false << shrinks << "all written" << true;
+    QTest::newRow("normal, killed after the commit") << false << grows << "committed" << false;
+    QTest::newRow("in place, grows, killed after opening") << true << grows << "opened" << true;
+    QTest::newRow("in place, grows, killed after a piece") << true << grows << "first piece" << true;
+    QTest::newRow("in place, grows, killed before the commit") << true << grows << "all written" << true;
+    QTest::newRow("in place, shrinks, killed after a piece") << true << shrinks << "first piece" << true;
+    QTest::newRow("in place, shrinks, killed before the commit") << true << shrinks << "all written" << true;
+    QTest::newRow("in place, shrinks, killed after the commit") << true << shrinks << "committed" << true;
+}
+
+void tst_SaveFile::killedSaveLeavesOldOrNew()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(qsizetype, newSize);
+    QFETCH(QString, killAfter);
+    QFETCH(bool, nextStart);
+    QTemporaryDir dir;
+    const TOwnCache cache;
+    const QString name = dir.filePath("page.html");
+    const QByteArray old = Pattern(6 << 20);
+    const QByteArray content = Pattern(newSize, 'N');
+    QVERIFY(TestSupport::writeAll(name, old));
+    std::optional<WriteFaults::TRefusingFolder> locked;
+    if (inPlace) {
+        locked.emplace(dir.path());
+        QVERIFY2(locked->ok(), locked->message());
+    }
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"-saving-child", name, QString::number(newSize)});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    QByteArray seen;
+    for (;;) {
+        QVERIFY2(child.waitForReadyRead(30000) || child.canReadLine(),
+                 qPrintable("the child stopped: " + seen + child.readAllStandardError()));
+        bool reached = false;
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine().trimmed();
+            seen += line + ' ';
+            if (line == killAfter.toUtf8())
+                reached = true;
+            else
+                child.write("go\n");
+        }
+        if (reached)
+            break;
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(30000));
+
+    const QByteArray now = TestSupport::readAll(name);
+    // Never zeros where no byte was written, never more than the larger content.
+    QVERIFY(!now.contains('\0'));
+    QVERIFY(now.size() <= std::max(old.size(), content.size()));
+    const bool committed = killAfter == "committed";
+    const QList<TSaveRecovery> pending = PendingSaveRecoveries();
+    if (inPlace && !committed) {
+        // Old bytes at hand until the new ones are complete.
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().FileName, name);
+        QVERIFY(TestSupport::readAll(pending.first().CopyName) == old);
+        QString reason;
+        QVERIFY2(RestoreSaveRecovery(pending.first(), &reason), qPrintable(reason));
+        QVERIFY(TestSupport::readAll(name) == old);
+    } else {
+        QVERIFY(pending.isEmpty());
+        QVERIFY(now == (committed ? content : old));
+    }
+    QVERIFY(PendingSaveRecoveries().isEmpty());
+    QCOMPARE(filesIn(SaveRecoveryFolder()), QStringList());
+
+    locked.reset();
+    if (nextStart) {
+        RemoveDeadTemporariesIn(dir.path());
+        QCOMPARE(filesIn(dir.path()), QStringList({"page.html"}));
+    }
+    QString reason;
+    QVERIFY2(WriteFileAtomic(name, "next", &reason), qPrintable(reason));
+    QCOMPARE(filesIn(dir.path()), QStringList({"page.html"}));
+    QCOMPARE(TestSupport::readAll(name), QByteArray("next"));
+}
+
+void tst_SaveFile::tempOfLiveWriterStays()
+{
+    // A running writer's file (ours: the pid of this process; a parent's: pid 1), a user's own
+    // file of a similar name and another user's file all stay; a dead writer's file goes.
+    QTemporaryDir dir;
+    const QString name = dir.filePath("a.txt");
+    QVERIFY(TestSupport::writeAll(name, "old"));
+    QProcess gone;
+    gone.start("true");
+    QVERIFY(gone.waitForStarted());
+    const QString deadPid = QString::number(gone.processId());
+    QVERIFY(gone.waitForFinished());
+    const QStringList kept = {"a.txt.qlt" + QString::number(QCoreApplication::applicationPid()) + "-abc.tmp",
+                              "a.txt.qlt1-abc.tmp", "a.txt.qlt" + deadPid + "-ABC.tmp",
+                              "a.txt.qlt" + deadPid + ".tmp", "a.txt.5.tmp", "b.txt.qlt" + deadPid + "-abc.tmp"};
+    for (const QString &k : kept)
+        QVERIFY(TestSupport::writeAll(dir.filePath(k), "keep"));
+    const QString dead = "a.txt.qlt" + deadPid + "-abc.tmp";
+    QVERIFY(TestSupport::writeAll(dir.filePath(dead), "left by a killed writer"));
+    QVERIFY(TestSupport::writeAll(dir.filePath("c.txt.qlt" + deadPid + "-abc.tmp"), "x"));
+    if (geteuid() == 0)
+        QVERIFY(::chown(QFile::encodeName(dir.filePath("c.txt.qlt" + deadPid + "-abc.tmp")).constData(), 65534, 65534) == 0);
+    QString reason;
+    QVERIFY2(WriteFileAtomic(name, "new", &reason), qPrintable(reason));
+    QStringList expected = kept;
+    expected << "a.txt" << "c.txt.qlt" + deadPid + "-abc.tmp";
+    expected.sort();
+    QCOMPARE(filesIn(dir.path()).join(' '), expected.join(' '));
+    // The next start clears the folder of the dead writer's files that are ours.
+    RemoveDeadTemporariesIn(dir.path());
+    expected.removeAll("b.txt.qlt" + deadPid + "-abc.tmp");
+    if (geteuid() != 0)
+        expected.removeAll("c.txt.qlt" + deadPid + "-abc.tmp");
+    QCOMPARE(filesIn(dir.path()), expected);
+}
+
+void tst_SaveFile::secretFileIsPrivate_data()
+{
+    QTest::addColumn<int>("oldMode"); // -1: no file yet
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("new file") << -1 << false << 0600;
+    QTest::newRow("0644 tightened") << 0644 << false << 0600;
+    QTest::newRow("0640 tightened in place") << 0640 << true << 0600;
+    QTest::newRow("0400 stays") << 0400 << false << 0400;
+}
+
+void tst_SaveFile::secretFileIsPrivate()
+{
+    QFETCH(int, oldMode);
+    QFETCH(bool, inPlace);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const TOwnCache cache;
+    const QString name = dir.filePath("project.prj");
+    if (oldMode >= 0) {
+        QVERIFY(TestSupport::writeAll(name, "old"));
+        QVERIFY(::chmod(QFile::encodeName(name).constData(), mode_t(oldMode)) == 0);
+    }
+    // Written with the usual umask: 0644 for new files.
+    const mode_t oldMask = ::umask(022);
+    QString reason;
+    bool written = false;
+    {
+        std::optional<WriteFaults::TRefusingFolder> locked;
+        if (inPlace) {
+            locked.emplace(dir.path());
+            QVERIFY2(locked->ok(), locked->message());
+        }
+        written = WriteFileAtomic(name, "Password=<armoured>", &reason, TFileAccess::Private);
+    }
+    ::umask(oldMask);
+    QVERIFY2(written, qPrintable(reason));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(name).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), expected);
+    QCOMPARE(TestSupport::readAll(name), QByteArray("Password=<armoured>"));
+    QCOMPARE(filesIn(cache.path() + "/Koltrane/Recovery"), QStringList());
+    // A plain write keeps what it finds.
+    QVERIFY(::chmod(QFile::encodeName(name).constData(), 0644) == 0);
+    QVERIFY2(WriteFileAtomic(name, "x", &reason), qPrintable(reason));
+    QCOMPARE(::stat(QFile::encodeName(name).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0644);
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 3 && qstrcmp(argv[1], "-saving-child") == 0)
+        return runSavingChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong());
+    tst_SaveFile tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_SaveFile.moc"

@@ -48,6 +48,7 @@ private slots:
     void screenReaderText();
     void screenReaderEvents();
     void contentChangedAfterTheChange();
+    void ansiSaveInPlaceReservesItsOwnSize();
 };
 
 namespace {
@@ -648,6 +649,32 @@ void tst_SynEdit::contentChangedAfterTheChange()
     QVERIFY(ed.CanUndo());
     ed.Undo();
     QCOMPARE(seen.last(), QStringLiteral("abc"));
+}
+
+void tst_SynEdit::ansiSaveInPlaceReservesItsOwnSize()
+{
+    // 600,000 characters: 600,000 bytes in ANSI, twice as many in the editor's UTF-8. With room
+    // for the ANSI bytes only (and the old ones' copy), the save in place still goes through.
+    QTemporaryDir dir;
+    QTemporaryDir cache;
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    const QString name = dir.filePath(QStringLiteral("page.html"));
+    QVERIFY(TestSupport::writeAll(name, WriteFaults::Pattern(5000)));
+    TSynEdit ed;
+    ed.SetText(QString(600000, QChar(0xE9)));
+    QString err;
+    bool saved = false;
+    {
+        WriteFaults::TRefusingFolder locked(dir.path());
+        QVERIFY2(locked.ok(), locked.message());
+        WriteFaults::TFileSizeLimit full(700000);
+        QVERIFY(full.ok());
+        saved = ed.SaveToFile(name, seAnsi, false, err);
+    }
+    qputenv("XDG_CACHE_HOME", oldCache);
+    QVERIFY2(saved, qPrintable(err));
+    QVERIFY(TestSupport::readAll(name) == QByteArray(600000, char(0xE9)));
 }
 
 QTEST_MAIN(tst_SynEdit)
