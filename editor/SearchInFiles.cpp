@@ -481,11 +481,18 @@ TSearchHit MakeSearchHit(const QString &text, qsizetype start, qsizetype end, TL
     return hit;
 }
 
+namespace {
+
+TReplaceRefusal refusalFor(TSynEncoding encoding, const QString &replacement)
+{
+    return encoding == seAnsi && !Win1252::canEncode(replacement) ? rrEncoding : rrNone;
+}
+
+} // namespace
+
 TReplaceRefusal CheckReplaceable(const TSearchFile &file, const QString &replacement)
 {
-    if (ReplacementEncoding(file) == seAnsi && !Win1252::canEncode(replacement))
-        return rrEncoding;
-    return rrNone;
+    return refusalFor(ReplacementEncoding(file), replacement);
 }
 
 TFileSearchResult SearchFile(TSearchFile &file, const TFileSearchRequest &request)
@@ -497,6 +504,7 @@ TFileSearchResult SearchFile(TSearchFile &file, const TFileSearchRequest &reques
     TLineCursor lines(text);
     bool replaceAll = !request.Confirm;
     bool checked = false;
+    TSynEncoding writeEncoding = file.Detected.encoding;
     // Offsets of the replaced ranges in the original text, in rising order.
     QList<QPair<qsizetype, qsizetype>> edits;
     qsizetype delta = 0; // current offset - original offset, behind the last replacement
@@ -516,7 +524,9 @@ TFileSearchResult SearchFile(TSearchFile &file, const TFileSearchRequest &reques
         }
         if (replacement && !checked) {
             checked = true;
-            result.Refusal = CheckReplaceable(file, *replacement);
+            // taken from the text as read: a replacement may change the declaration
+            writeEncoding = ReplacementEncoding(file);
+            result.Refusal = refusalFor(writeEncoding, *replacement);
             if (result.Refusal == rrNone && request.BeforeFirstReplace && !request.BeforeFirstReplace()) {
                 result.Cancelled = true;
                 result.Hits.clear();
@@ -558,7 +568,7 @@ TFileSearchResult SearchFile(TSearchFile &file, const TFileSearchRequest &reques
         return result;
 
     const TSynEncoding enc = file.Detected.encoding;
-    const QByteArray repl = encodeReplacement(*replacement, ReplacementEncoding(file));
+    const QByteArray repl = encodeReplacement(*replacement, writeEncoding);
     const qsizetype bom = file.Detected.hasBom ? SynUnicode::BomLength(enc) : 0;
     const QByteArray &src = file.Bytes;
     QByteArray out;

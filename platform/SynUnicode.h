@@ -27,8 +27,8 @@ TDetected DetectEncoding(QByteArrayView bytes);
 int BomLength(TSynEncoding encoding);
 QByteArray Bom(TSynEncoding encoding);
 
-// Text of the bytes after the BOM (if any), as detected; bytes that do not fit the
-// encoding (only when `detected` did not come from DetectEncoding) become U+FFFD.
+// Text of the bytes after the BOM (if any), as detected. Only with a `detected` that did
+// not come from DetectEncoding can bytes be lost (U+FFFD, or a half UTF-16 unit dropped).
 QString Decode(const QByteArray &bytes, const TDetected &detected);
 
 // Bytes of the text in the encoding, with a BOM when asked.

@@ -458,9 +458,9 @@ void tst_QueltofrmSearch::replaceOverFilesOfEveryKind()
     setReplace(true, by, false);
     answerModals({pressButton("Yes")});
     clickStart();
-    QCOMPARE(this->status(), QString(status).replace("<k>", m_dir->filePath("k")));
     for (auto it = site.cbegin(); it != site.cend(); ++it)
         QCOMPARE(readAll(m_dir->filePath("k/" + it.key())), after.value(it.key(), it.value()));
+    QCOMPARE(this->status(), QString(status).replace("<k>", m_dir->filePath("k")));
 }
 
 void tst_QueltofrmSearch::fileChangedBeforeTheConfirmedReplace_data()
