@@ -669,6 +669,8 @@ void TSearchPages::StartSearch()
     int skipped = 0;
     bool cancelled = false;
     QStringList unchanged;
+    QStringList changedMeanwhile;
+    QStringList passedOver;
     QStringList written;
     for (int i = 0; i < files.size() && !cancelled; ++i) {
         current = files.at(i);
@@ -679,9 +681,14 @@ void TSearchPages::StartSearch()
             DecodeSearchFile(file);
             const TFileSearchResult r = SearchFile(file, request);
             cancelled = r.Cancelled;
+            // Changed or removed while the questions were open: the new bytes would bring
+            // back the old state (or the file).
+            const bool changed = !cancelled && r.Replaced > 0 && !FileUnchangedSince(current, file.Stamp);
             if (!stopError.isEmpty()) {
                 const TCursorPause normal;
                 ErrorDialog(stopError);
+            } else if (changed) {
+                changedMeanwhile << current;
             } else if (!cancelled && r.Replaced > 0) {
                 QString reason;
                 if (WriteFileAtomic(writeTarget(current), r.NewBytes, &reason)) {
@@ -695,7 +702,9 @@ void TSearchPages::StartSearch()
             }
             if (r.Refusal != rrNone)
                 unchanged << current;
-            if (!cancelled && !r.Hits.isEmpty()) {
+            if (r.PassedOver > 0 && !cancelled)
+                passedOver << current;
+            if (!cancelled && !changed && !r.Hits.isEmpty()) {
                 QTreeWidgetItem *node = AddFileNode(m_tvSearchresults, current, true);
                 for (const TSearchHit &hit : r.Hits) {
                     auto *child = new QTreeWidgetItem(node, QStringList{hit.Text});
@@ -739,6 +748,16 @@ void TSearchPages::StartSearch()
         status += QStringLiteral("\r\n")
             + format(_("Not changed (the replacement cannot be written in the file's encoding): %s"),
                      {unchanged.join(QStringLiteral(", "))});
+    }
+    if (!changedMeanwhile.isEmpty()) {
+        status += QStringLiteral("\r\n")
+            + format(_("Not changed (changed or removed since it was searched): %s"),
+                     {changedMeanwhile.join(QStringLiteral(", "))});
+    }
+    if (!passedOver.isEmpty()) {
+        status += QStringLiteral("\r\n")
+            + format(_("Matches inside UTF-8 characters passed over (the file is not valid UTF-8): %s"),
+                     {passedOver.join(QStringLiteral(", "))});
     }
     SetStatus(m_laSearchStatus, status);
     m_laSearchStatus->setToolTip(m_laSearchStatus->text());

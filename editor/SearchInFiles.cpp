@@ -1,5 +1,6 @@
 #include "editor/SearchInFiles.h"
 
+#include "editor/QueltoMDI.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/TextFilter.h"
@@ -118,19 +119,6 @@ qsizetype trailingStart(const QString &s)
     return i;
 }
 
-QString decodeUtf16(const QByteArray &bytes, bool bigEndian)
-{
-    // Unit for unit, so every offset maps to bytes 2 + 2 * offset.
-    const qsizetype units = (bytes.size() - 2) / 2;
-    QString text(units, Qt::Uninitialized);
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData()) + 2;
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (qsizetype i = 0; i < units; ++i) {
-        out[i] = bigEndian ? char16_t((p[2 * i] << 8) | p[2 * i + 1]) : char16_t(p[2 * i] | (p[2 * i + 1] << 8));
-    }
-    return text;
-}
-
 bool hasUtf16Bom(const QByteArray &bytes)
 {
     return bytes.size() >= 2
@@ -161,6 +149,42 @@ char asciiLower(char c)
 QByteArray encodeReplacement(const QString &text, TSynEncoding encoding)
 {
     return SynUnicode::Encode(text, encoding, false);
+}
+
+// True when byte i of the file lies inside a well-formed UTF-8 sequence that begins before it.
+bool insideUtf8Sequence(const QByteArray &bytes, qsizetype i)
+{
+    if (i <= 0 || i >= bytes.size() || (uchar(bytes[i]) & 0xC0) != 0x80)
+        return false;
+    for (qsizetype lead = i - 1; lead >= 0 && lead >= i - 3; --lead) {
+        if ((uchar(bytes[lead]) & 0xC0) != 0x80)
+            return lead + SynUnicode::Utf8SequenceLength(bytes.constData() + lead, bytes.size() - lead) > i;
+    }
+    return false;
+}
+
+// "@charset \"UTF-8\";" at the very start, as style sheets declare it.
+QString leadingCharsetRule(const QByteArray &bytes)
+{
+    static const QByteArray rule("@charset \"");
+    if (!bytes.startsWith(rule))
+        return {};
+    const qsizetype end = bytes.indexOf('"', rule.size());
+    if (end < 0 || end - rule.size() > 40)
+        return {};
+    return QString::fromLatin1(bytes.mid(rule.size(), end - rule.size()));
+}
+
+TFileStamp stampOf(const struct stat &st)
+{
+    TFileStamp s;
+    s.Valid = true;
+    s.Device = quint64(st.st_dev);
+    s.Inode = quint64(st.st_ino);
+    s.Size = qint64(st.st_size);
+    s.ModifiedSec = qint64(st.st_mtim.tv_sec);
+    s.ModifiedNsec = qint64(st.st_mtim.tv_nsec);
+    return s;
 }
 
 // Byte offsets of rising UTF-16 offsets in valid UTF-8.
@@ -215,6 +239,19 @@ void CollectFiles(const QString &base, const QString &subDir, QStringList &list,
     }
 }
 
+TFileStamp FileStampOf(const QString &fileName)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return stampOf(st);
+}
+
+bool FileUnchangedSince(const QString &fileName, const TFileStamp &stamp)
+{
+    return stamp.Valid && FileStampOf(fileName) == stamp;
+}
+
 TSearchLoad LoadSearchFile(const QString &fileName, TSearchFile &file, QString *error)
 {
     const TSearchLoad load = ReadSearchFile(fileName, file, error);
@@ -256,6 +293,11 @@ TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *
             got += n;
         }
         file.Bytes.resize(got);
+        // The state the bytes were read in; a file that grew or shrank meanwhile has none.
+        struct stat after {};
+        if (ok && ::fstat(fd, &after) == 0 && qint64(after.st_size) == got && after.st_mtim.tv_sec == st.st_mtim.tv_sec
+            && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
+            file.Stamp = stampOf(after);
     }
     const int err = errno;
     ::close(fd);
@@ -265,8 +307,9 @@ TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *
         file.Bytes.clear();
         return slUnreadable;
     }
-    // A UTF-16 byte-order mark never begins valid UTF-8, so the detection takes it.
-    if (!hasUtf16Bom(file.Bytes) && std::memchr(file.Bytes.constData(), 0, size_t(file.Bytes.size())) != nullptr) {
+    // NUL bytes belong to UTF-16 text only, and only to UTF-16 that the detection takes.
+    const bool nul = std::memchr(file.Bytes.constData(), 0, size_t(file.Bytes.size())) != nullptr;
+    if (nul && (!hasUtf16Bom(file.Bytes) || SynUnicode::DetectEncoding(file.Bytes).encoding == seAnsi)) {
         file.Bytes.clear();
         return slNotText;
     }
@@ -275,24 +318,23 @@ TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *
 
 void DecodeSearchFile(TSearchFile &file)
 {
+    // Decoded unit for unit: every offset of the text maps back to its bytes.
     file.Detected = SynUnicode::DetectEncoding(file.Bytes);
-    switch (file.Detected.encoding) {
-    case seUTF8: {
-        const qsizetype skip = file.Detected.hasBom ? 3 : 0;
-        const char *body = file.Bytes.constData() + skip;
-        const qsizetype size = file.Bytes.size() - skip;
-        file.Lossy = !SynUnicode::IsValidUtf8(body, size);
-        file.Text = QString::fromUtf8(body, size);
-        break;
+    file.Text = SynUnicode::Decode(file.Bytes, file.Detected);
+}
+
+TSynEncoding ReplacementEncoding(const TSearchFile &file)
+{
+    if (file.Detected.encoding != seAnsi || !isAsciiBytes(file.Bytes))
+        return file.Detected.encoding;
+    QString declared = leadingCharsetRule(file.Bytes);
+    if (declared.isEmpty()) {
+        const HtmlCharset::TRange r = HtmlCharset::FindMetaCharset(file.Text);
+        if (r.Found())
+            declared = file.Text.mid(r.Start, r.Length);
     }
-    case seUTF16LE:
-    case seUTF16BE:
-        file.Text = decodeUtf16(file.Bytes, file.Detected.encoding == seUTF16BE);
-        break;
-    case seAnsi:
-        file.Text = Win1252::decode(file.Bytes);
-        break;
-    }
+    // ASCII cannot be UTF-16: only UTF-8 changes the choice.
+    return HtmlCharset::EncodingOfCharset(declared) == seUTF8 ? seUTF8 : seAnsi;
 }
 
 TCharClass CharClassOf(QChar c)
@@ -439,13 +481,18 @@ TSearchHit MakeSearchHit(const QString &text, qsizetype start, qsizetype end, TL
     return hit;
 }
 
+namespace {
+
+TReplaceRefusal refusalFor(TSynEncoding encoding, const QString &replacement)
+{
+    return encoding == seAnsi && !Win1252::canEncode(replacement) ? rrEncoding : rrNone;
+}
+
+} // namespace
+
 TReplaceRefusal CheckReplaceable(const TSearchFile &file, const QString &replacement)
 {
-    if (file.Lossy)
-        return rrLossy;
-    if (file.Detected.encoding == seAnsi && !Win1252::canEncode(replacement))
-        return rrEncoding;
-    return rrNone;
+    return refusalFor(ReplacementEncoding(file), replacement);
 }
 
 TFileSearchResult SearchFile(TSearchFile &file, const TFileSearchRequest &request)
@@ -457,18 +504,29 @@ TFileSearchResult SearchFile(TSearchFile &file, const TFileSearchRequest &reques
     TLineCursor lines(text);
     bool replaceAll = !request.Confirm;
     bool checked = false;
+    TSynEncoding writeEncoding = file.Detected.encoding;
     // Offsets of the replaced ranges in the original text, in rising order.
     QList<QPair<qsizetype, qsizetype>> edits;
     qsizetype delta = 0; // current offset - original offset, behind the last replacement
     qsizetype pos = 0;
+    // Windows-1252 text is one character per byte: the offset behind the last replacement
+    // minus delta is the byte in the file.
+    const bool bytewise = file.Detected.encoding == seAnsi && !file.Bytes.isEmpty();
     for (;;) {
         const qsizetype p = finder.FindNext(text, pos);
         if (p < 0)
             break;
         const qsizetype end = p + finder.Length();
+        if (bytewise && (insideUtf8Sequence(file.Bytes, p - delta) || insideUtf8Sequence(file.Bytes, end - delta))) {
+            ++result.PassedOver;
+            pos = p + 1;
+            continue;
+        }
         if (replacement && !checked) {
             checked = true;
-            result.Refusal = CheckReplaceable(file, *replacement);
+            // taken from the text as read: a replacement may change the declaration
+            writeEncoding = ReplacementEncoding(file);
+            result.Refusal = refusalFor(writeEncoding, *replacement);
             if (result.Refusal == rrNone && request.BeforeFirstReplace && !request.BeforeFirstReplace()) {
                 result.Cancelled = true;
                 result.Hits.clear();
@@ -510,7 +568,7 @@ TFileSearchResult SearchFile(TSearchFile &file, const TFileSearchRequest &reques
         return result;
 
     const TSynEncoding enc = file.Detected.encoding;
-    const QByteArray repl = encodeReplacement(*replacement, enc);
+    const QByteArray repl = encodeReplacement(*replacement, writeEncoding);
     const qsizetype bom = file.Detected.hasBom ? SynUnicode::BomLength(enc) : 0;
     const QByteArray &src = file.Bytes;
     QByteArray out;

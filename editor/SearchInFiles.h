@@ -32,19 +32,37 @@ enum TSearchLoad : int {
     slUnreadable = 3, // exists but cannot be read
 };
 
+// What a file was when it was read: a replacement is written only over that state.
+struct TFileStamp {
+    bool Valid = false; // false: unknown, or the file changed while it was read
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = 0;
+    qint64 ModifiedSec = 0;
+    qint64 ModifiedNsec = 0;
+    bool operator==(const TFileStamp &) const = default;
+};
+// The stamp of the file a name leads to now (links followed); not Valid when it is gone.
+TFileStamp FileStampOf(const QString &fileName);
+// True when the file is still the one read with that stamp (same file, size and time).
+bool FileUnchangedSince(const QString &fileName, const TFileStamp &stamp);
+
 // A file as the search sees it.
 struct TSearchFile {
     QByteArray Bytes;
     SynUnicode::TDetected Detected;
     QString Text;
-    // Some bytes did not decode (invalid UTF-8 after the detection's sample): the text
-    // holds U+FFFD for them and cannot be mapped back byte by byte.
-    bool Lossy = false;
+    TFileStamp Stamp;
 };
 TSearchLoad LoadSearchFile(const QString &fileName, TSearchFile &file, QString *error = nullptr);
 // The two halves of LoadSearchFile: the bytes (and whether they are text), then the text.
 TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *error = nullptr);
 void DecodeSearchFile(TSearchFile &file);
+
+// The encoding new text is written in: the detected one, except that a file of plain ASCII
+// (which reads the same in every encoding) takes UTF-8 when it declares it, in an HTML meta
+// charset or a leading @charset rule.
+TSynEncoding ReplacementEncoding(const TSearchFile &file);
 
 // The editor's word classes (whole-word matching): a match must begin and end at a
 // change of class, and its first and last characters must be word or punctuation
@@ -117,7 +135,6 @@ enum TMatchAnswer : int { maYes = 6, maNo = 7, maAllInFile = 12, maCancel = 2 };
 // Why a file that had to be changed is left as it is.
 enum TReplaceRefusal : int {
     rrNone = 0,
-    rrLossy = 1,      // bytes that decoded to U+FFFD
     rrEncoding = 2,   // the replacement holds characters its Windows-1252 cannot store
 };
 
@@ -127,6 +144,10 @@ struct TFileSearchResult {
     int Replaced = 0;
     QByteArray NewBytes;      // the file's new bytes when something was replaced
     TReplaceRefusal Refusal = rrNone;
+    // Matches passed over because they began or ended inside a UTF-8 character of a file
+    // read as Windows-1252 (not valid UTF-8 throughout): there the UTF-8 "\u00E9" reads
+    // "\u00C3\u00A9", and a search for "\u00A9" must not take its last byte.
+    int PassedOver = 0;
 };
 
 // Whether the file is text the replacement can be written into byte-exactly.

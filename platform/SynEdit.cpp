@@ -16,12 +16,25 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <cerrno>
 
 using SB = QsciScintillaBase;
+
+namespace {
+
+// Text of the buffer's UTF-8; QString::fromUtf8 would drop a U+FEFF at the start, which is
+// a character of the document (a second byte-order mark) and must be saved again.
+QString fromBuffer(QByteArrayView utf8)
+{
+    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return d.decode(utf8);
+}
+
+} // namespace
 
 // The QScintilla widget with our key dispatch in front of its own.
 class SynSciWidget : public QsciScintilla
@@ -192,7 +205,7 @@ void TSynEdit::beforeChange(int type, long bytePos, const char *, long length)
 QString TSynEdit::textOfBytes(long bytePos, long length) const
 {
     const auto *p = reinterpret_cast<const char *>(m_sci->SendScintilla(SB::SCI_GETRANGEPOINTER, bytePos, length));
-    return p ? QString::fromUtf8(p, length) : QString();
+    return p ? fromBuffer(QByteArrayView(p, length)) : QString();
 }
 
 void TSynEdit::completeInsertEvent()
@@ -328,7 +341,7 @@ QString TSynEdit::Text() const
 {
     const long len = send(SB::SCI_GETLENGTH);
     const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
-    return QString::fromUtf8(p, len);
+    return fromBuffer(QByteArrayView(p, len));
 }
 
 void TSynEdit::setTextBytes(const char *data, qsizetype size)
@@ -380,7 +393,7 @@ QString TSynEdit::LineText(int line) const
     QByteArray buf(end - start + 1, '\0');
     m_sci->SendScintilla(SB::SCI_GETTEXTRANGE, start, end, buf.data());
     buf.truncate(end - start);
-    return QString::fromUtf8(buf);
+    return fromBuffer(buf);
 }
 
 int TSynEdit::TextLength() const
@@ -429,14 +442,10 @@ bool TSynEdit::LoadFromFile(const QString &fileName, SynUnicode::TDetected &dete
     }
     detected = SynUnicode::DetectEncoding(bytes);
     if (detected.encoding == seUTF8) {
+        // Detected UTF-8 is valid throughout: it goes in as it is, no second copy.
         const int skip = detected.hasBom ? 3 : 0;
-        const char *body = bytes.constData() + skip;
-        const qsizetype size = bytes.size() - skip;
-        // Valid UTF-8 goes in as it is: no second copy of a large file.
-        if (SynUnicode::IsValidUtf8(body, size)) {
-            setTextBytes(body, size);
-            return true;
-        }
+        setTextBytes(bytes.constData() + skip, bytes.size() - skip);
+        return true;
     }
     QString text = SynUnicode::Decode(bytes, detected);
     bytes = QByteArray();
@@ -478,7 +487,7 @@ QString TSynEdit::TextRange(int start, int end) const
         return {};
     // The gap moves out of the range; nothing is copied but the range.
     const auto *p = reinterpret_cast<const char *>(m_sci->SendScintilla(SB::SCI_GETRANGEPOINTER, a, b - a));
-    return QString::fromUtf8(p, b - a);
+    return fromBuffer(QByteArrayView(p, b - a));
 }
 
 QList<char32_t> TSynEdit::UnstorableChars(TSynEncoding encoding, int max) const
@@ -621,7 +630,7 @@ QString TSynEdit::SelText() const
     QByteArray buf(e - s + 1, '\0');
     m_sci->SendScintilla(SB::SCI_GETTEXTRANGE, s, e, buf.data());
     buf.truncate(e - s);
-    return QString::fromUtf8(buf);
+    return fromBuffer(buf);
 }
 
 void TSynEdit::SetSelText(const QString &text)
@@ -656,7 +665,7 @@ QString TSynEdit::WordAtCursor() const
     QByteArray buf(e - s + 1, '\0');
     m_sci->SendScintilla(SB::SCI_GETTEXTRANGE, s, e, buf.data());
     buf.truncate(e - s);
-    return QString::fromUtf8(buf);
+    return fromBuffer(buf);
 }
 
 TBufferCoord TSynEdit::WordStart() const
@@ -852,7 +861,7 @@ void TSynEdit::caseCommand(bool upper)
     QByteArray buf(e - s + 1, '\0');
     m_sci->SendScintilla(SB::SCI_GETTEXTRANGE, s, e, buf.data());
     buf.truncate(e - s);
-    const QString text = QString::fromUtf8(buf);
+    const QString text = fromBuffer(buf);
     const QByteArray changed = (upper ? text.toUpper() : text.toLower()).toUtf8();
     if (changed == buf)
         return;
@@ -1340,7 +1349,7 @@ bool TSynEdit::GetHighlighterAttriAtRowCol(const TBufferCoord &pos, QString &tok
     QByteArray buf(e - s + 1, '\0');
     m_sci->SendScintilla(SB::SCI_GETTEXTRANGE, s, e, buf.data());
     buf.truncate(e - s);
-    token = QString::fromUtf8(buf);
+    token = fromBuffer(buf);
     attrName = m_highlighter->AttributeNameOfStyle(style);
     return !attrName.isEmpty();
 }
@@ -1568,7 +1577,7 @@ public:
         QByteArray buf(b - a + 1, '\0');
         ed()->m_sci->SendScintilla(SB::SCI_GETTEXTRANGE, a, b, buf.data());
         buf.truncate(b - a);
-        return QString::fromUtf8(buf);
+        return fromBuffer(buf);
     }
     int characterCount() const override { return ed()->TextLength(); }
 

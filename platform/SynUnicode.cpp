@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cstring>
+
 namespace SynUnicode {
 
 namespace {
@@ -33,26 +35,114 @@ int validSequenceLength(const unsigned char *p, qsizetype avail)
     return len;
 }
 
+enum TUtf8Kind { ukAscii, ukMultiByte, ukInvalid };
+
+// One pass over the whole file; it runs for every file opened or searched, so ASCII goes
+// sixteen bytes at a time and the sequences are checked in place.
+TUtf8Kind scanUtf8(const unsigned char *p, qsizetype n)
+{
+    bool multi = false;
+    qsizetype i = 0;
+    for (;;) {
+        while (n - i >= 16) {
+            quint64 a;
+            quint64 b;
+            memcpy(&a, p + i, 8);
+            memcpy(&b, p + i + 8, 8);
+            if ((a | b) & 0x8080808080808080ULL)
+                break;
+            i += 16;
+        }
+        while (i < n && p[i] < 0x80)
+            ++i;
+        if (i >= n)
+            break;
+        const unsigned c = p[i];
+        const qsizetype left = n - i;
+        if (c < 0xC2) {
+            return ukInvalid; // a continuation byte without its lead, or an overlong pair
+        } else if (c < 0xE0) {
+            if (left < 2 || (p[i + 1] & 0xC0) != 0x80)
+                return ukInvalid;
+            i += 2;
+        } else if (c < 0xF0) {
+            if (left < 3)
+                return ukInvalid;
+            const unsigned c1 = p[i + 1];
+            if ((c1 & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80)
+                return ukInvalid;
+            // overlong forms below U+0800; the surrogates U+D800..U+DFFF
+            if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0))
+                return ukInvalid;
+            i += 3;
+        } else if (c < 0xF5) {
+            if (left < 4)
+                return ukInvalid;
+            const unsigned c1 = p[i + 1];
+            if ((c1 & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80 || (p[i + 3] & 0xC0) != 0x80)
+                return ukInvalid;
+            // overlong forms below U+10000; nothing above U+10FFFF
+            if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
+                return ukInvalid;
+            i += 4;
+        } else {
+            return ukInvalid;
+        }
+        multi = true;
+    }
+    return multi ? ukMultiByte : ukAscii;
+}
+
+// Whole UTF-16 units with every surrogate in a pair: only such text goes through the
+// editor's UTF-8 buffer and back unchanged.
+bool isWholeUtf16(const unsigned char *p, qsizetype n, bool bigEndian)
+{
+    if (n % 2 != 0)
+        return false;
+    const int hi = bigEndian ? 0 : 1;
+    bool pending = false; // a high surrogate waits for its low one
+    for (qsizetype i = 0; i < n; i += 2) {
+        const unsigned top = p[i + hi];
+        if ((top & 0xF8) != 0xD8) {
+            if (pending)
+                return false;
+            continue;
+        }
+        const bool low = top >= 0xDC;
+        if (low != pending)
+            return false;
+        pending = !low;
+    }
+    return !pending;
+}
+
+QString decodeUtf16(QByteArrayView body, bool bigEndian)
+{
+    // Unit for unit; a U+FEFF after the byte-order mark is text and stays.
+    const qsizetype units = body.size() / 2;
+    QString text(units, Qt::Uninitialized);
+    const auto *p = reinterpret_cast<const unsigned char *>(body.data());
+    auto *out = reinterpret_cast<char16_t *>(text.data());
+    for (qsizetype i = 0; i < units; ++i)
+        out[i] = bigEndian ? char16_t((p[2 * i] << 8) | p[2 * i + 1]) : char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    return text;
+}
+
 } // namespace
 
-TDetected DetectEncoding(const QByteArray &bytes)
+TDetected DetectEncoding(QByteArrayView bytes)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
-    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
-        return {seUTF8, true};
-    const qsizetype sample = qMin<qsizetype>(n, kDetectSampleSize);
-    for (qsizetype i = 0; i < sample; ++i) {
-        if (p[i] < 0x80)
-            continue;
-        // A sequence that begins inside the sample may end just after it.
-        if (validSequenceLength(p + i, n - i) > 0)
-            return {seUTF8, false};
-        break;
-    }
-    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE)
+    const bool utf8Bom = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
+    const int skip = utf8Bom ? 3 : 0;
+    // FF and FE never occur in UTF-8: a UTF-16 mark ends this scan at its first byte.
+    const TUtf8Kind kind = scanUtf8(p + skip, n - skip);
+    if (kind != ukInvalid && (utf8Bom || kind == ukMultiByte))
+        return {seUTF8, utf8Bom};
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE && isWholeUtf16(p + 2, n - 2, false))
         return {seUTF16LE, true};
-    if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF)
+    if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF && isWholeUtf16(p + 2, n - 2, true))
         return {seUTF16BE, true};
     return {seAnsi, false};
 }
@@ -84,20 +174,18 @@ QString Decode(const QByteArray &bytes, const TDetected &detected)
     const int skip = detected.hasBom ? BomLength(detected.encoding) : 0;
     const QByteArrayView body = QByteArrayView(bytes).sliced(qMin<qsizetype>(skip, bytes.size()));
     switch (detected.encoding) {
-    case seUTF8:
-        return QString::fromUtf8(body);
-    case seUTF16LE: {
-        QStringDecoder d(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+    case seUTF8: {
+        // QString::fromUtf8 would drop a U+FEFF at the start of the body.
+        QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         return d.decode(body);
     }
-    case seUTF16BE: {
-        QStringDecoder d(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
-        return d.decode(body);
-    }
+    case seUTF16LE:
+    case seUTF16BE:
+        return decodeUtf16(body, detected.encoding == seUTF16BE);
     case seAnsi:
         break;
     }
-    return Win1252::decode(body.toByteArray());
+    return Win1252::decode(body);
 }
 
 QByteArray Encode(const QString &text, TSynEncoding encoding, bool withBom)
@@ -133,29 +221,14 @@ bool CanEncode(const QString &text, TSynEncoding encoding)
 
 bool IsValidUtf8(const char *data, qsizetype size)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(data);
-    qsizetype i = 0;
-    while (i < size) {
-        // Fast path over ASCII, eight bytes at a time.
-        while (i + 8 <= size) {
-            quint64 w;
-            memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ULL)
-                break;
-            i += 8;
-        }
-        if (i >= size)
-            break;
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        const int len = validSequenceLength(p + i, size - i);
-        if (len == 0)
-            return false;
-        i += len;
-    }
-    return true;
+    return scanUtf8(reinterpret_cast<const unsigned char *>(data), size) != ukInvalid;
+}
+
+int Utf8SequenceLength(const char *data, qsizetype avail)
+{
+    if (avail <= 0)
+        return 0;
+    return validSequenceLength(reinterpret_cast<const unsigned char *>(data), avail);
 }
 
 } // namespace SynUnicode

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Text encodings of documents and their byte-order marks.
@@ -8,24 +9,26 @@ enum TSynEncoding : int { seUTF8 = 0, seUTF16LE = 1, seUTF16BE = 2, seAnsi = 3 }
 
 namespace SynUnicode {
 
-// How many bytes from the start of a file the UTF-8 check looks at.
-inline constexpr int kDetectSampleSize = 16 * 1024;
-
 struct TDetected {
     TSynEncoding encoding = seAnsi;
     bool hasBom = false;
 };
 
-// Detection order: UTF-8 BOM; UTF-8 when the first multi-byte sequence of the
-// first 16 KiB is valid UTF-8; UTF-16 LE/BE BOM; else ANSI (Windows-1252).
-// "\xEF\xBB\xBFabc" -> seUTF8 with BOM; "caf\xC3\xA9" -> seUTF8; "caf\xE9" -> seAnsi.
-TDetected DetectEncoding(const QByteArray &bytes);
+// The one rule for every file the program reads as text, over the whole file, so that
+// Decode and Encode give back every byte: UTF-8 when the file is valid UTF-8 throughout and
+// starts with its BOM or holds a multi-byte sequence anywhere; else UTF-16 LE/BE when it
+// starts with that BOM and its units are whole, surrogates paired; else ANSI (Windows-1252,
+// which has a character for every byte).
+// "\xEF\xBB\xBFabc" -> seUTF8 with BOM; "caf\xC3\xA9" -> seUTF8; "caf\xE9" -> seAnsi;
+// "\xC3\xA9 \xE9" -> seAnsi; "\xEF\xBB\xBF\xFF" -> seAnsi without BOM; plain ASCII -> seAnsi.
+TDetected DetectEncoding(QByteArrayView bytes);
 
 // Length of the BOM of the encoding (3 for UTF-8, 2 for UTF-16, 0 for ANSI).
 int BomLength(TSynEncoding encoding);
 QByteArray Bom(TSynEncoding encoding);
 
-// Text of the bytes after the BOM (if any); invalid UTF-8 becomes U+FFFD.
+// Text of the bytes after the BOM (if any), as detected. Only with a `detected` that did
+// not come from DetectEncoding can bytes be lost (U+FFFD, or a half UTF-16 unit dropped).
 QString Decode(const QByteArray &bytes, const TDetected &detected);
 
 // Bytes of the text in the encoding, with a BOM when asked.
@@ -38,5 +41,9 @@ bool CanEncode(const QString &text, TSynEncoding encoding);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(const char *data, qsizetype size);
+
+// Length of the well-formed UTF-8 sequence of two to four bytes at data (avail bytes
+// there), 0 when none starts there.
+int Utf8SequenceLength(const char *data, qsizetype avail);
 
 } // namespace SynUnicode

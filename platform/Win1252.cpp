@@ -18,7 +18,7 @@ const char16_t kHigh[32] = {
 
 } // namespace
 
-QString decode(const QByteArray &bytes)
+QString decode(QByteArrayView bytes)
 {
     QString out;
     out.resize(bytes.size());

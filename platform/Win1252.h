@@ -11,7 +11,7 @@
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D <-> U+0081, U+008D, U+008F, U+0090, U+009D).
 namespace Win1252 {
 
-QString decode(const QByteArray &bytes);
+QString decode(QByteArrayView bytes);
 // Characters outside Windows-1252 become "?".
 QByteArray encode(const QString &text);
 // The same from UTF-8 bytes, without a QString of the whole text; a byte that starts no

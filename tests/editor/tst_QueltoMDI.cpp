@@ -88,6 +88,8 @@ private slots:
     void editorPopupItems();
     void loadAndSaveEncodings_data();
     void loadAndSaveEncodings();
+    void typedAtStartKeepsEveryOtherByte_data();
+    void typedAtStartKeepsEveryOtherByte();
     void htmlKeepsDetectedEncodingWhenProjectCannotHoldText();
     void utf16AlwaysWithBom();
     void htmlWithoutMetaKeepsText();
@@ -211,6 +213,70 @@ void tst_QueltoMDI::loadAndSaveEncodings()
     QCOMPARE(TestSupport::readAll(file), savedBytes);
     QVERIFY(!form.TextBuffer()->Modified());
     QCOMPARE(form.TextPath(), m_dir->path() + u'/');
+}
+
+void tst_QueltoMDI::typedAtStartKeepsEveryOtherByte_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("windowEnc");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("detected");
+    QTest::addColumn<int>("at");            // where the typed bytes go: behind the byte-order mark
+    QTest::addColumn<QByteArray>("typed"); // "\u00E4" in the file's encoding
+    QTest::addColumn<QString>("lastLine");  // as the window shows it
+    const QByteArray mixed("Andr\xC3\xA9 \xC2\xA9\r\ncaf\xE9\n\x81\x8D\x8F\x90\x9D\rend \xC3");
+    QByteArray late;
+    while (late.size() < 20 * 1024)
+        late += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\n";
+    late += "\xC2\xA9 2024 Andr\xC3\xA9";
+    QTest::newRow("text: valid UTF-8, then invalid bytes, the five undefined bytes, CR LF, LF and CR")
+        << int(ftText) << int(seAnsi) << mixed << int(seAnsi) << 0 << QByteArray("\xE4")
+        << QStringLiteral("end \u00C3");
+    QTest::newRow("html in an ANSI window: valid UTF-8, then invalid bytes")
+        << int(ftHtml) << int(seAnsi) << mixed << int(seAnsi) << 0 << QByteArray("\xE4")
+        << QStringLiteral("end \u00C3");
+    QTest::newRow("text: first non-ASCII character at 20 KiB")
+        << int(ftText) << int(seAnsi) << late << int(seUTF8) << 0 << QByteArray("\xC3\xA4")
+        << QStringLiteral("\u00A9 2024 Andr\u00E9");
+    QTest::newRow("html in a UTF-8 project: first non-ASCII character at 20 KiB")
+        << int(ftHtml) << int(seUTF8) << late << int(seUTF8) << 0 << QByteArray("\xC3\xA4")
+        << QStringLiteral("\u00A9 2024 Andr\u00E9");
+    QTest::newRow("css: UTF-8 byte-order mark, then an invalid byte")
+        << int(ftCss) << int(seAnsi) << QByteArray("\xEF\xBB\xBFp { content: \"\xC3\xA9\xFF\" }\n") << int(seAnsi)
+        << 0 << QByteArray("\xE4") << QString();
+    QTest::newRow("text: UTF-16 LE holding U+FEFF behind its mark")
+        << int(ftText) << int(seAnsi) << QByteArray("\xFF\xFE\xFF\xFE" "a\0\n\0", 8) << int(seUTF16LE) << 2
+        << QByteArray("\xE4\0", 2) << QString();
+}
+
+void tst_QueltoMDI::typedAtStartKeepsEveryOtherByte()
+{
+    QFETCH(int, type);
+    QFETCH(int, windowEnc);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, detected);
+    QFETCH(int, at);
+    QFETCH(QByteArray, typed);
+    QFETCH(QString, lastLine);
+    const QString file = path(type == ftHtml ? QStringLiteral("page.html") : QStringLiteral("doc.txt"));
+    QVERIFY(TestSupport::writeAll(file, bytes));
+    TMDIForm form(&m_main, TFileTypes(type), nullptr);
+    form.SetEncoding(TSynEncoding(windowEnc));
+    form.SetUseBom(false);
+    form.show();
+    QVERIFY(form.LoadText(file));
+    QCOMPARE(int(form.Encoding()), detected);
+    TSynEdit *ed = form.TextBuffer();
+    QVERIFY(!ed->Modified());
+    QVERIFY(!ed->Text().contains(QChar(0xFFFD)));
+    if (!lastLine.isEmpty())
+        QCOMPARE(ed->LineText(ed->LineCount()), lastLine);
+    QCOMPARE(ed->CaretXY(), (TBufferCoord{1, 1}));
+    QTest::sendKeyEvent(QTest::Click, ed->EditorWidget(), Qt::Key_Adiaeresis, QStringLiteral("\u00E4"), Qt::NoModifier);
+    QVERIFY(ed->Modified());
+    QString err;
+    QVERIFY2(form.SaveText(&err), qPrintable(err));
+    QCOMPARE(TestSupport::readAll(file), QByteArray(bytes).insert(at, typed));
 }
 
 void tst_QueltoMDI::htmlKeepsDetectedEncodingWhenProjectCannotHoldText()

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +32,9 @@
 #include <QTreeWidget>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using TestSupport::readAll;
 using TestSupport::writeAll;
@@ -113,6 +117,10 @@ private slots:
     void cancelKeepsTheFile();
     void missingFolderAndIllegalMask();
     void unwritableReplacementIsNamed();
+    void replaceOverFilesOfEveryKind_data();
+    void replaceOverFilesOfEveryKind();
+    void fileChangedBeforeTheConfirmedReplace_data();
+    void fileChangedBeforeTheConfirmedReplace();
     void escapeAndClosingStopTheSearch();
     void folderListChoosesThisDirectory();
     void historiesComeBackAfterRestart();
@@ -388,6 +396,118 @@ void tst_QueltofrmSearch::unwritableReplacementIsNamed()
     QCOMPARE(readAll(utf8), QByteArray("caf\xc3\xa9 \xce\xa9\r\n"));
     QVERIFY2(status().endsWith("Not changed (the replacement cannot be written in the file's encoding): " + ansi),
              qPrintable(status()));
+}
+
+namespace {
+
+// The files of a site as they come: valid UTF-8 whose first non-ASCII character lies at
+// 20 KiB, UTF-8 spoilt by later bytes (read as Windows-1252), plain ASCII declaring UTF-8.
+QMap<QString, QByteArray> siteOfEveryKind()
+{
+    QByteArray late;
+    while (late.size() < 20 * 1024)
+        late += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\r\n";
+    late += "<p>\xC2\xA9 2024 Andr\xC3\xA9 Haus</p>\r\n";
+    return {
+        {"late.html", late},
+        {"mixed.html", "<p>Andr\xC3\xA9 \xC2\xA9 Haus</p>\n<p>caf\xE9 \xA9 \x81\x8D\x8F\x90\x9D</p>\r"},
+        {"bom.html", "\xEF\xBB\xBF<p>\xC2\xA9 Haus \xFF</p>\r\n"},
+        {"declared.html", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n<p>Haus</p>\n"},
+        {"plain.html", "<p>Haus</p>\n"},
+    };
+}
+
+} // namespace
+
+void tst_QueltofrmSearch::replaceOverFilesOfEveryKind_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<QMap<QString, QByteArray>>("after"); // the files that change
+    QTest::addColumn<QString>("status");
+    const QMap<QString, QByteArray> site = siteOfEveryKind();
+    auto changed = [&](const char *name, const QByteArray &from, const QByteArray &to) {
+        return QByteArray(site.value(QString::fromLatin1(name))).replace(from, to);
+    };
+    QTest::newRow("copyright sign by (c): never inside another character")
+        << QStringLiteral("\u00A9") << QStringLiteral("(c)")
+        << QMap<QString, QByteArray>{{"late.html", changed("late.html", "\xC2\xA9", "(c)")},
+                                     {"mixed.html", changed("mixed.html", "\xE9 \xA9", "\xE9 (c)")}}
+        << QStringLiteral("2 matches found in\n2 file(s)!\n"
+                          "Matches inside UTF-8 characters passed over (the file is not valid UTF-8): "
+                          "<k>/bom.html, <k>/mixed.html");
+    QTest::newRow("ASCII by B\u00E4r: in the encoding of each file")
+        << QStringLiteral("Haus") << QStringLiteral("B\u00E4r")
+        << QMap<QString, QByteArray>{{"late.html", changed("late.html", "Haus", "B\xC3\xA4r")},
+                                     {"mixed.html", changed("mixed.html", "Haus", "B\xE4r")},
+                                     {"bom.html", changed("bom.html", "Haus", "B\xE4r")},
+                                     {"declared.html", changed("declared.html", "Haus", "B\xC3\xA4r")},
+                                     {"plain.html", changed("plain.html", "Haus", "B\xE4r")}}
+        << QStringLiteral("5 matches found in\n5 file(s)!");
+}
+
+void tst_QueltofrmSearch::replaceOverFilesOfEveryKind()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, by);
+    using TFiles = QMap<QString, QByteArray>;
+    QFETCH(TFiles, after);
+    QFETCH(QString, status);
+    const TFiles site = siteOfEveryKind();
+    for (auto it = site.cbegin(); it != site.cend(); ++it)
+        file("k/" + it.key(), it.value());
+    QVERIFY(start());
+    searchIn(m_dir->filePath("k"), what, "html", false);
+    setReplace(true, by, false);
+    answerModals({pressButton("Yes")});
+    clickStart();
+    for (auto it = site.cbegin(); it != site.cend(); ++it)
+        QCOMPARE(readAll(m_dir->filePath("k/" + it.key())), after.value(it.key(), it.value()));
+    QCOMPARE(this->status(), QString(status).replace("<k>", m_dir->filePath("k")));
+}
+
+void tst_QueltofrmSearch::fileChangedBeforeTheConfirmedReplace_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("written with another size") << "size";
+    QTest::newRow("written with the same size at another time") << "time";
+    QTest::newRow("removed") << "remove";
+}
+
+void tst_QueltofrmSearch::fileChangedBeforeTheConfirmedReplace()
+{
+    QFETCH(QString, change);
+    const QString a = file("d/a, b 100%.html", "Haus Haus\n");
+    const QString z = file("d/z.html", "Haus\n");
+    QVERIFY(start());
+    searchIn(m_dir->filePath("d"), "Haus", "html", false);
+    setReplace(true, "Hof", true);
+    QStringList shown;
+    const QByteArray theirs = change == "size" ? "their own text\n" : "Maus Maus\n";
+    // another program writes or removes the file while its first match is asked about
+    const TStep changeThenAll = [&](QWidget *modal) {
+        if (change == "remove") {
+            QVERIFY(QFile::remove(a));
+        } else {
+            struct stat was {};
+            QVERIFY(::stat(QFile::encodeName(a).constData(), &was) == 0);
+            QVERIFY(writeAll(a, theirs));
+            const timespec t{was.st_mtim.tv_sec + (change == "time" ? 5 : 0), was.st_mtim.tv_nsec};
+            const timespec times[2] = {t, t};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(a).constData(), times, 0) == 0);
+        }
+        replaceAnswer(12, &shown)(modal);
+    };
+    answerModals({pressButton("Yes"), changeThenAll, replaceAnswer(6, &shown)});
+    clickStart();
+    QCOMPARE(shown.size(), 2);
+    if (change == "remove")
+        QVERIFY(!QFileInfo::exists(a));
+    else
+        QCOMPARE(readAll(a), theirs);
+    QCOMPARE(readAll(z), QByteArray("Hof\n"));
+    QCOMPARE(status(), "1 matches found in\n1 file(s)!\nNot changed (changed or removed since it was searched): " + a);
+    QCOMPARE(tree("tvSearchresults"), (QStringList{"d/z.html", "  1: |Hof|"}));
 }
 
 void tst_QueltofrmSearch::escapeAndClosingStopTheSearch()

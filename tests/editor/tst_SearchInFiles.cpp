@@ -4,12 +4,16 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using TestSupport::readAll;
@@ -77,6 +81,12 @@ private slots:
     void replaceRefusedFilesStayUnchanged();
     void confirmationAnswers_data();
     void confirmationAnswers();
+    void matchesNeverCutAUtf8Character_data();
+    void matchesNeverCutAUtf8Character();
+    void replacementInDeclaredEncoding_data();
+    void replacementInDeclaredEncoding();
+    void fileChangedSinceItWasRead_data();
+    void fileChangedSinceItWasRead();
 };
 
 void tst_SearchInFiles::collectFiles_data()
@@ -135,6 +145,16 @@ void tst_SearchInFiles::loadKinds_data()
     QTest::newRow("NUL byte: not text") << QByteArray("<p>\0x</p>", 9) << int(slNotText) << 0 << false << QString();
     QTest::newRow("UTF-16 without BOM: not text")
         << encoded(t, seUTF16LE, false) << int(slNotText) << 0 << false << QString();
+    QTest::newRow("UTF-16 LE cut in the middle of a unit: not text")
+        << QByteArray("\xFF\xFE" "a\0b", 5) << int(slNotText) << 0 << false << QString();
+    QTest::newRow("UTF-8 whose first non-ASCII character lies at 20 KiB")
+        << QByteArray(20 * 1024, 'a') + "\xC2\xA9" << int(slOk) << int(seUTF8) << false
+        << QString(20 * 1024, QLatin1Char('a')) + QStringLiteral("\u00A9");
+    QTest::newRow("valid UTF-8, then an invalid byte: Windows-1252")
+        << QByteArray("Andr\xC3\xA9 \xE9") << int(slOk) << int(seAnsi) << false << QStringLiteral("Andr\u00C3\u00A9 \u00E9");
+    QTest::newRow("UTF-8 BOM, then U+FEFF")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFK\xC3\xA4se") << int(slOk) << int(seUTF8) << true
+        << QStringLiteral("\uFEFFK\u00E4se");
 }
 
 void tst_SearchInFiles::loadKinds()
@@ -314,13 +334,16 @@ void tst_SearchInFiles::replaceRefusedFilesStayUnchanged_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<int>("refusal");
+    QTest::addColumn<QByteArray>("result"); // empty when refused
     QTest::newRow("Windows-1252 cannot hold the replacement")
-        << QByteArray("caf\xe9 Haus\r\n") << QStringLiteral("\u03a9") << int(rrEncoding);
+        << QByteArray("caf\xe9 Haus\r\n") << QStringLiteral("\u03a9") << int(rrEncoding) << QByteArray();
     QTest::newRow("Windows-1252 holds the euro sign")
-        << QByteArray("caf\xe9 Haus\r\n") << QStringLiteral("\u20ac") << int(rrNone);
-    QTest::newRow("invalid UTF-8 after the sample")
-        << QByteArray("caf\xc3\xa9 Haus ") + QByteArray(20000, 'x') + QByteArray("\xff Haus")
-        << QStringLiteral("Hof") << int(rrLossy);
+        << QByteArray("caf\xe9 Haus\r\n") << QStringLiteral("\u20ac") << int(rrNone) << QByteArray("caf\xe9 \x80\r\n");
+    // not UTF-8 throughout: Windows-1252, whose every byte comes back
+    const QByteArray tail = QByteArray(20000, 'x') + "\xff\r";
+    QTest::newRow("valid UTF-8, then an invalid byte far behind")
+        << QByteArray("caf\xc3\xa9 Haus ") + tail + "Haus\n" << QStringLiteral("Hof") << int(rrNone)
+        << QByteArray("caf\xc3\xa9 Hof ") + tail + "Hof\n";
 }
 
 void tst_SearchInFiles::replaceRefusedFilesStayUnchanged()
@@ -328,6 +351,7 @@ void tst_SearchInFiles::replaceRefusedFilesStayUnchanged()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, replacement);
     QFETCH(int, refusal);
+    QFETCH(QByteArray, result);
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("f.html"));
     QVERIFY(writeAll(name, bytes));
@@ -339,12 +363,11 @@ void tst_SearchInFiles::replaceRefusedFilesStayUnchanged()
     request.Replacement = &replacement;
     const TFileSearchResult r = SearchFile(file, request);
     QCOMPARE(int(r.Refusal), refusal);
+    QCOMPARE(r.NewBytes, result);
     if (refusal == rrNone) {
-        QCOMPARE(r.Replaced, 1);
-        QCOMPARE(r.NewBytes, QByteArray(bytes).replace("Haus", "\x80"));
+        QCOMPARE(r.Replaced, int(r.Hits.size()));
     } else {
         QCOMPARE(r.Replaced, 0);
-        QVERIFY(r.NewBytes.isEmpty());
         QVERIFY(!r.Hits.isEmpty()); // the matches are still listed
     }
 }
@@ -387,6 +410,144 @@ void tst_SearchInFiles::confirmationAnswers()
     // the dialog shows the line as it stands, with the replacements made so far
     if (lines.size() >= 2 && result == QLatin1String("b x b x"))
         QCOMPARE(lines.at(1), QStringLiteral("b x x x"));
+}
+
+void tst_SearchInFiles::matchesNeverCutAUtf8Character_data()
+{
+    // Files that are not valid UTF-8 throughout are read as Windows-1252, byte for byte.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<int>("hits");
+    QTest::addColumn<int>("passedOver");
+    QTest::newRow("copyright sign: not in Andr\u00E9, not in a UTF-8 sign, a Windows-1252 one")
+        << QByteArray("Andr\xC3\xA9 \xC2\xA9 \xA9 caf\xE9") << QStringLiteral("\u00A9") << QStringLiteral("(c)")
+        << QByteArray("Andr\xC3\xA9 \xC2\xA9 (c) caf\xE9") << 1 << 2;
+    QTest::newRow("lead byte of a UTF-8 character, a lone one")
+        << QByteArray("Andr\xC3\xA9 \xC3 x\xFF") << QStringLiteral("\u00C3") << QStringLiteral("A")
+        << QByteArray("Andr\xC3\xA9 A x\xFF") << 1 << 1;
+    QTest::newRow("whole UTF-8 characters are text like any other")
+        << QByteArray("Andr\xC3\xA9 \xFF") << QStringLiteral("\u00C3\u00A9") << QStringLiteral("e")
+        << QByteArray("Andre \xFF") << 1 << 0;
+    QTest::newRow("a match ending inside a four-byte character")
+        << QByteArray("x\xF0\x9F\x98\x80 \xFF") << QStringLiteral("x\u00F0\u0178") << QStringLiteral("y")
+        << QByteArray() << 0 << 1;
+    QTest::newRow("ASCII is never inside a character")
+        << QByteArray("Andr\xC3\xA9 caf\xE9") << QStringLiteral("caf") << QStringLiteral("Caf")
+        << QByteArray("Andr\xC3\xA9 Caf\xE9") << 1 << 0;
+}
+
+void tst_SearchInFiles::matchesNeverCutAUtf8Character()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, what);
+    QFETCH(QString, replacement);
+    QFETCH(QByteArray, result);
+    QFETCH(int, hits);
+    QFETCH(int, passedOver);
+    TSearchFile file;
+    file.Bytes = bytes;
+    DecodeSearchFile(file);
+    QCOMPARE(int(file.Detected.encoding), int(seAnsi));
+    const TTextFinder finder(what, TSearchOptions{true, false});
+    TFileSearchRequest request;
+    request.Finder = &finder;
+    QCOMPARE(SearchFile(file, request).Hits.size(), hits); // searching alone passes over the same
+    request.Replacement = &replacement;
+    const TFileSearchResult r = SearchFile(file, request);
+    QCOMPARE(r.Replaced, hits);
+    QCOMPARE(r.PassedOver, passedOver);
+    QCOMPARE(r.NewBytes, result);
+}
+
+void tst_SearchInFiles::replacementInDeclaredEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QByteArray>("written"); // the replacement's bytes in the file
+    const QString baer = QStringLiteral("b\u00E4r");
+    QTest::newRow("ASCII declaring UTF-8 in http-equiv")
+        << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n<p>bar</p>\r\n")
+        << baer << QByteArray("b\xC3\xA4r");
+    QTest::newRow("ASCII declaring UTF-8 in meta charset")
+        << QByteArray("<meta charset='UTF-8'><p>bar</p>") << baer << QByteArray("b\xC3\xA4r");
+    QTest::newRow("ASCII style sheet with @charset UTF-8")
+        << QByteArray("@charset \"UTF-8\";\np::after { content: \"bar\" }\n") << baer << QByteArray("b\xC3\xA4r");
+    QTest::newRow("ASCII declaring UTF-8, replacement outside Windows-1252")
+        << QByteArray("<meta charset=\"utf-8\">bar") << QStringLiteral("b\u0151r") << QByteArray("b\xC5\x91r");
+    QTest::newRow("ASCII declaring ISO-8859-1")
+        << QByteArray("<meta charset=\"ISO-8859-1\">bar") << baer << QByteArray("b\xE4r");
+    QTest::newRow("ASCII without a declaration") << QByteArray("<p>bar</p>") << baer << QByteArray("b\xE4r");
+    QTest::newRow("ASCII declaring UTF-8 only inside a comment")
+        << QByteArray("<!-- <meta charset=\"utf-8\"> --><p>bar</p>") << baer << QByteArray("b\xE4r");
+    QTest::newRow("Windows-1252 bytes declaring UTF-8: the bytes decide")
+        << QByteArray("<meta charset=\"utf-8\">caf\xE9 bar") << baer << QByteArray("b\xE4r");
+}
+
+void tst_SearchInFiles::replacementInDeclaredEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, replacement);
+    QFETCH(QByteArray, written);
+    TSearchFile file;
+    file.Bytes = bytes;
+    DecodeSearchFile(file);
+    const TTextFinder finder(QStringLiteral("bar"), TSearchOptions{true, true});
+    TFileSearchRequest request;
+    request.Finder = &finder;
+    request.Replacement = &replacement;
+    const TFileSearchResult r = SearchFile(file, request);
+    QCOMPARE(r.Refusal, rrNone);
+    QCOMPARE(r.Replaced, 1);
+    QCOMPARE(r.NewBytes, QByteArray(bytes).replace("bar", written));
+}
+
+void tst_SearchInFiles::fileChangedSinceItWasRead_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("unchanged");
+    QTest::newRow("untouched") << "none" << true;
+    QTest::newRow("same size, another time") << "time" << false;
+    QTest::newRow("another size, same time") << "size" << false;
+    QTest::newRow("removed") << "remove" << false;
+    QTest::newRow("another file renamed over it") << "rename" << false;
+}
+
+void tst_SearchInFiles::fileChangedSinceItWasRead()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, unchanged);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("a, b 100%.html"));
+    QVERIFY(writeAll(name, "<p>Haus</p>\n"));
+    TSearchFile file;
+    QCOMPARE(int(ReadSearchFile(name, file)), int(slOk));
+    QVERIFY(file.Stamp.Valid);
+    struct stat was {};
+    QVERIFY(::stat(QFile::encodeName(name).constData(), &was) == 0);
+    // the time to the nanosecond, as the stamp holds it
+    auto setTime = [](const QString &f, timespec t) {
+        const timespec times[2] = {t, t};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(f).constData(), times, 0) == 0;
+    };
+    if (change == "time") {
+        QVERIFY(writeAll(name, "<p>Hof!</p>\n"));
+        QVERIFY(setTime(name, timespec{was.st_mtim.tv_sec - 5, was.st_mtim.tv_nsec}));
+    } else if (change == "size") {
+        QVERIFY(writeAll(name, "<p>Hof</p>\n"));
+        QVERIFY(setTime(name, was.st_mtim));
+    } else if (change == "remove") {
+        QVERIFY(QFile::remove(name));
+    } else if (change == "rename") {
+        const QString other = dir.filePath(QStringLiteral("other"));
+        QVERIFY(writeAll(other, "<p>Haus</p>\n"));
+        QVERIFY(setTime(other, was.st_mtim));
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(name).constData()) == 0);
+    }
+    if (change == "time" || change == "size")
+        QCOMPARE(FileStampOf(name).Inode, file.Stamp.Inode); // the same file, written in place
+    QCOMPARE(FileUnchangedSince(name, file.Stamp), unchanged);
 }
 
 QTEST_MAIN(tst_SearchInFiles)

@@ -375,6 +375,14 @@ void tst_SynEdit::loadSaveKeepsBytes_data()
     QTest::newRow("ansi with NUL byte") << QByteArray("a\0b\xE9\r\n", 6) << int(seAnsi) << false << int(eolCrLf);
     QTest::newRow("utf-16 le CR") << QByteArray("\xFF\xFE" "a\0\r\0b\0", 8) << int(seUTF16LE) << true << int(eolCr);
     QTest::newRow("utf-16 be") << QByteArray("\xFE\xFF\xD8\x3D\xDE\x00", 6) << int(seUTF16BE) << true << int(eolCrLf);
+    QTest::newRow("valid utf-8, then invalid bytes: ansi")
+        << QByteArray("Andr\xC3\xA9\ncaf\xE9 \x81\x8D\x8F\x90\x9D \xC3") << int(seAnsi) << false << int(eolLf);
+    QTest::newRow("utf-8 whose first sequence lies at 20 KiB")
+        << QByteArray(20 * 1024, 'a') + "\r\n\xC2\xA9" << int(seUTF8) << false << int(eolCrLf);
+    QTest::newRow("utf-16 le holding U+FEFF behind its mark")
+        << QByteArray("\xFF\xFE\xFF\xFE" "a\0", 6) << int(seUTF16LE) << true << int(eolCrLf);
+    QTest::newRow("utf-16 le cut in the middle of a unit: ansi")
+        << QByteArray("\xFF\xFE" "a\0\n", 5) << int(seAnsi) << false << int(eolLf);
 }
 
 void tst_SynEdit::loadSaveKeepsBytes()

@@ -1,7 +1,11 @@
 #include "platform/SynUnicode.h"
 #include "platform/Win1252.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
+#include <iterator>
 
 class tst_SynUnicode : public QObject
 {
@@ -11,7 +15,9 @@ private slots:
     void detect();
     void roundTrip_data();
     void roundTrip();
-    void invalidUtf8AfterSampleBecomesReplacement();
+    void everyByteComesBack_data();
+    void everyByteComesBack();
+    void utf8CheckAgreesWithQt();
     void ansiCannotHoldEuroSignOutside();
     void unstorableChars_data();
     void unstorableChars();
@@ -35,14 +41,31 @@ void tst_SynUnicode::detect_data()
     QTest::newRow("utf-16 be bom") << QByteArray("\xFE\xFF\0a", 4) << int(seUTF16BE) << true;
     QTest::newRow("overlong form is not utf-8") << QByteArray("a\xC0\xAF") << int(seAnsi) << false;
     QTest::newRow("surrogate is not utf-8") << QByteArray("a\xED\xA0\x80") << int(seAnsi) << false;
-    QTest::newRow("only the first sequence counts")
-        << QByteArray("\xC3\xA9 then \xE9") << int(seUTF8) << false;
-    QByteArray late(SynUnicode::kDetectSampleSize, 'a');
-    late += "\xC3\xA9";
-    QTest::newRow("sequence after 16 KiB is not looked at") << late << int(seAnsi) << false;
-    QByteArray edge(SynUnicode::kDetectSampleSize - 1, 'a');
-    edge += "\xC3\xA9";
-    QTest::newRow("sequence starting in the sample") << edge << int(seUTF8) << false;
+    QTest::newRow("invalid byte after a valid sequence is ansi")
+        << QByteArray("\xC3\xA9 then \xE9") << int(seAnsi) << false;
+    QTest::newRow("invalid byte 20 KiB after a valid sequence is ansi")
+        << QByteArray("\xC3\xA9") + QByteArray(20 * 1024, 'a') + "\xE9" << int(seAnsi) << false;
+    QTest::newRow("first sequence at 20 KiB is utf-8")
+        << QByteArray(20 * 1024, 'a') + "\xC2\xA9 Andr\xC3\xA9" << int(seUTF8) << false;
+    QTest::newRow("first sequence across the 16 KiB line")
+        << QByteArray(16 * 1024 - 1, 'a') + "\xC3\xA9" << int(seUTF8) << false;
+    QTest::newRow("sequence cut off by the end of the file") << QByteArray("ab \xE2\x82") << int(seAnsi) << false;
+    QTest::newRow("four-byte sequence") << QByteArray("x\xF0\x9F\x98\x80") << int(seUTF8) << false;
+    QTest::newRow("overlong four-byte form") << QByteArray("x\xF0\x8F\xBF\xBF") << int(seAnsi) << false;
+    QTest::newRow("above U+10FFFF") << QByteArray("x\xF4\x90\x80\x80") << int(seAnsi) << false;
+    QTest::newRow("utf-8 bom alone") << QByteArray("\xEF\xBB\xBF") << int(seUTF8) << true;
+    QTest::newRow("utf-8 bom then an invalid byte is ansi")
+        << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9 \xFF") << int(seAnsi) << false;
+    QTest::newRow("utf-16 le with an odd byte at the end is ansi")
+        << QByteArray("\xFF\xFE" "a\0b", 5) << int(seAnsi) << false;
+    QTest::newRow("utf-16 le lone high surrogate is ansi")
+        << QByteArray("\xFF\xFE\x3D\xD8" "a\0", 6) << int(seAnsi) << false;
+    QTest::newRow("utf-16 be lone low surrogate is ansi")
+        << QByteArray("\xFE\xFF\0a\xDE\x00", 6) << int(seAnsi) << false;
+    QTest::newRow("utf-16 be high surrogate at the end is ansi")
+        << QByteArray("\xFE\xFF\0a\xD8\x3D", 6) << int(seAnsi) << false;
+    QTest::newRow("utf-16 le surrogate pair")
+        << QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6) << int(seUTF16LE) << true;
 }
 
 void tst_SynUnicode::detect()
@@ -80,13 +103,55 @@ void tst_SynUnicode::roundTrip()
     QCOMPARE(SynUnicode::Decode(bytes, d), text);
 }
 
-void tst_SynUnicode::invalidUtf8AfterSampleBecomesReplacement()
+void tst_SynUnicode::everyByteComesBack_data()
 {
-    const QByteArray bytes = QByteArray("\xC3\xA9 ok \xFF end");
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    QTest::newRow("every byte value, the five Windows-1252 leaves undefined among them") << all;
+    QTest::newRow("valid sequence, then invalid bytes and mixed line ends")
+        << QByteArray("Andr\xC3\xA9 \xC2\xA9\r\ncaf\xE9\n\x81\x8D\x8F\x90\x9D\r\xC3");
+    QTest::newRow("utf-8 bom, then an invalid byte") << QByteArray("\xEF\xBB\xBFx\xC3\xA9\xFF\r\n");
+    QTest::newRow("utf-8 bom, then U+FEFF") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx\xC3\xA9");
+    QTest::newRow("utf-8 without bom starting with U+FEFF") << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("utf-16 le, then U+FEFF") << QByteArray("\xFF\xFE\xFF\xFE" "a\0", 6);
+    QTest::newRow("utf-16 le cut in the middle of a unit") << QByteArray("\xFF\xFE" "a\0b", 5);
+    QTest::newRow("utf-16 be lone surrogate") << QByteArray("\xFE\xFF\xD8\x3D\0a", 6);
+    QTest::newRow("encoded U+FFFD stays") << QByteArray("a\xEF\xBF\xBD");
+}
+
+void tst_SynUnicode::everyByteComesBack()
+{
+    QFETCH(QByteArray, bytes);
     const SynUnicode::TDetected d = SynUnicode::DetectEncoding(bytes);
-    QCOMPARE(int(d.encoding), int(seUTF8));
-    QCOMPARE(SynUnicode::Decode(bytes, d), QStringLiteral("\u00E9 ok \uFFFD end"));
-    QVERIFY(!SynUnicode::IsValidUtf8(bytes.constData(), bytes.size()));
+    const QString text = SynUnicode::Decode(bytes, d);
+    QCOMPARE(text.count(QChar(0xFFFD)), bytes.count("\xEF\xBF\xBD"));
+    QCOMPARE(SynUnicode::Encode(text, d.encoding, d.hasBom), bytes);
+    // The editor's buffer is UTF-8: the text must pass through it too.
+    QCOMPARE(QString::fromUtf8("x" + text.toUtf8()).mid(1), text);
+}
+
+void tst_SynUnicode::utf8CheckAgreesWithQt()
+{
+    // Qt's own decoder as the judge: valid UTF-8 comes back from it byte for byte.
+    QRandomGenerator rng(33);
+    const char pieces[][5] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80", "\xC3", "\xE2\x82",
+                              "\xED\xA0\x80", "\xC0\xAF", "\xF5", "\xFF", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xE0\x9F\xBF"};
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray bytes = "x"; // a leading U+FEFF would be dropped by the judge
+        const int n = int(rng.bounded(12));
+        for (int i = 0; i < n; ++i) {
+            // long ASCII runs too, for the word-wise fast path
+            if (rng.bounded(4) == 0)
+                bytes += QByteArray(int(rng.bounded(40)), 'z');
+            bytes += pieces[rng.bounded(int(std::size(pieces)))];
+        }
+        const bool valid = QString::fromUtf8(bytes).toUtf8() == bytes;
+        QVERIFY2(SynUnicode::IsValidUtf8(bytes.constData(), bytes.size()) == valid, bytes.toHex().constData());
+        const bool multi = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; });
+        QCOMPARE(SynUnicode::DetectEncoding(bytes).encoding, valid && multi ? seUTF8 : seAnsi);
+    }
 }
 
 void tst_SynUnicode::ansiCannotHoldEuroSignOutside()
