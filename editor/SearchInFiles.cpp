@@ -175,18 +175,6 @@ QString leadingCharsetRule(const QByteArray &bytes)
     return QString::fromLatin1(bytes.mid(rule.size(), end - rule.size()));
 }
 
-TFileStamp stampOf(const struct stat &st)
-{
-    TFileStamp s;
-    s.Valid = true;
-    s.Device = quint64(st.st_dev);
-    s.Inode = quint64(st.st_ino);
-    s.Size = qint64(st.st_size);
-    s.ModifiedSec = qint64(st.st_mtim.tv_sec);
-    s.ModifiedNsec = qint64(st.st_mtim.tv_nsec);
-    return s;
-}
-
 // Byte offsets of rising UTF-16 offsets in valid UTF-8.
 class TUtf8Offsets
 {
@@ -239,17 +227,9 @@ void CollectFiles(const QString &base, const QString &subDir, QStringList &list,
     }
 }
 
-TFileStamp FileStampOf(const QString &fileName)
+bool FileUnchangedSince(const QString &fileName, const TFileState &stamp)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    return stampOf(st);
-}
-
-bool FileUnchangedSince(const QString &fileName, const TFileStamp &stamp)
-{
-    return stamp.Valid && FileStampOf(fileName) == stamp;
+    return stamp.Exists && stamp.Unchanged(FileStateOf(fileName));
 }
 
 TSearchLoad LoadSearchFile(const QString &fileName, TSearchFile &file, QString *error)
@@ -297,7 +277,7 @@ TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *
         struct stat after {};
         if (ok && ::fstat(fd, &after) == 0 && qint64(after.st_size) == got && after.st_mtim.tv_sec == st.st_mtim.tv_sec
             && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
-            file.Stamp = stampOf(after);
+            file.Stamp = FileStateOf(after);
     }
     const int err = errno;
     ::close(fd);

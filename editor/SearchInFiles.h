@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/QueltofrmTypes.h"
+#include "platform/FileIdentity.h"
 #include "platform/SynUnicode.h"
 
 #include <QByteArray>
@@ -32,27 +33,15 @@ enum TSearchLoad : int {
     slUnreadable = 3, // exists but cannot be read
 };
 
-// What a file was when it was read: a replacement is written only over that state.
-struct TFileStamp {
-    bool Valid = false; // false: unknown, or the file changed while it was read
-    quint64 Device = 0;
-    quint64 Inode = 0;
-    qint64 Size = 0;
-    qint64 ModifiedSec = 0;
-    qint64 ModifiedNsec = 0;
-    bool operator==(const TFileStamp &) const = default;
-};
-// The stamp of the file a name leads to now (links followed); not Valid when it is gone.
-TFileStamp FileStampOf(const QString &fileName);
 // True when the file is still the one read with that stamp (same file, size and time).
-bool FileUnchangedSince(const QString &fileName, const TFileStamp &stamp);
+bool FileUnchangedSince(const QString &fileName, const TFileState &stamp);
 
 // A file as the search sees it.
 struct TSearchFile {
     QByteArray Bytes;
     SynUnicode::TDetected Detected;
     QString Text;
-    TFileStamp Stamp;
+    TFileState Stamp; // what the file was when it was read; none when it changed while read
 };
 TSearchLoad LoadSearchFile(const QString &fileName, TSearchFile &file, QString *error = nullptr);
 // The two halves of LoadSearchFile: the bytes (and whether they are text), then the text.

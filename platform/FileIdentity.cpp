@@ -12,6 +12,12 @@ TFileState FileStateOf(const QString &fileName)
     struct stat st {};
     if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
         return s;
+    return FileStateOf(st);
+}
+
+TFileState FileStateOf(const struct stat &st)
+{
+    TFileState s;
     s.Exists = true;
     s.Device = quint64(st.st_dev);
     s.Inode = quint64(st.st_ino);

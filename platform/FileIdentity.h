@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+struct stat;
+
 // What the file system says about a file at one moment: which file it is (device and
 // inode, through links) and how it looked (size, modification time in nanoseconds).
 struct TFileState {
@@ -28,5 +30,7 @@ struct TFileState {
 
 // The state of the file the name leads to (links followed); Exists false when there is none.
 TFileState FileStateOf(const QString &fileName);
+// The state a stat() or fstat() call returned.
+TFileState FileStateOf(const struct stat &st);
 // Both names lead to one existing file.
 bool IsSameFile(const QString &a, const QString &b);

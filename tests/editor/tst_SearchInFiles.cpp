@@ -523,7 +523,7 @@ void tst_SearchInFiles::fileChangedSinceItWasRead()
     QVERIFY(writeAll(name, "<p>Haus</p>\n"));
     TSearchFile file;
     QCOMPARE(int(ReadSearchFile(name, file)), int(slOk));
-    QVERIFY(file.Stamp.Valid);
+    QVERIFY(file.Stamp.Exists);
     struct stat was {};
     QVERIFY(::stat(QFile::encodeName(name).constData(), &was) == 0);
     // the time to the nanosecond, as the stamp holds it
@@ -546,7 +546,7 @@ void tst_SearchInFiles::fileChangedSinceItWasRead()
         QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(name).constData()) == 0);
     }
     if (change == "time" || change == "size")
-        QCOMPARE(FileStampOf(name).Inode, file.Stamp.Inode); // the same file, written in place
+        QCOMPARE(FileStateOf(name).Inode, file.Stamp.Inode); // the same file, written in place
     QCOMPARE(FileUnchangedSince(name, file.Stamp), unchanged);
 }
 
