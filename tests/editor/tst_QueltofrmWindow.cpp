@@ -1240,6 +1240,13 @@ void TestQueltofrmWindow::fileListsInTheInterfaceLanguage()
     QString dir = QFileInfo(page).absolutePath();
     ExecuteShellDirDialog(QStringLiteral("Files"), false, true, QString(), dir);
     QCOMPARE(picked, QStringList({size, date}));
+
+    // A document without a language of its own: the file-size dialog offers the decimal
+    // comma of the interface language.
+    TMDIForm *doc = form->ActiveDocument();
+    QVERIFY(doc);
+    doc->SetTextLangId(0);
+    QVERIFY(doc->DecComma());
 }
 
 QTEST_MAIN(TestQueltofrmWindow)
