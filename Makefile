@@ -1,6 +1,8 @@
-# make run   - install the missing packages of the run list, build and start the editor
-#              (ARGS passes options, e.g. make run ARGS=-lang:de)
-# make test  - install the run and test lists, build with sanitizers, run every test
+# make run   - install the missing packages of the run list, build what running needs (the
+#              editor, Restarter, the browser module, catalogues, dictionaries, data files;
+#              no test, no benchmark) and start the editor (ARGS passes options, e.g. ARGS=-lang:de)
+# make test  - install the run and test lists, build with sanitizers and warnings as errors,
+#              build the tests and run every one
 # make bench - install all three lists, build and run the benchmarks
 JOBS   ?= $(shell nproc)
 BUILD  ?= build
@@ -27,11 +29,10 @@ build: deps $(BUILD)/build.ninja
 run: build
 	$(BUILD)/bin/Quelto $(ARGS)
 
-$(TBUILD)/build.ninja: | deps-test
-	cmake -S . -B $(TBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELTO_SANITIZE=ON
-
-test: deps-test $(TBUILD)/build.ninja
-	cmake --build $(TBUILD) -j $(JOBS)
+# Configured on every run, so that an older test build takes the options too.
+test: deps-test
+	cmake -S . -B $(TBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELTO_SANITIZE=ON -DQUELTO_WERROR=ON
+	cmake --build $(TBUILD) -j $(JOBS) --target all tests
 	tools/start-test-env.sh ctest --test-dir $(TBUILD) --output-on-failure -j $(JOBS)
 
 bench: deps-bench build

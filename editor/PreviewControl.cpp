@@ -9,6 +9,7 @@
 #include "foundation/GnuGetText.h"
 #include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
+#include "platform/DesktopEntry.h"
 #include "platform/SaveFile.h"
 #include "platform/SynEdit.h"
 
@@ -189,19 +190,47 @@ void TPreviewControl::ActionExtPreview(const QString &browser)
                                                                        : std::nullopt;
     if (!doc)
         return;
-    if (browser.trimmed().isEmpty()) {
-        showError(_("No external browser is set!"));
-        return;
-    }
     QString error;
     const QString file = writePreview(*doc, &error);
     if (file.isEmpty()) {
         showError(error);
         return;
     }
-    // One argument, whatever blanks the name holds: no command line is split.
-    if (!QProcess::startDetached(browser, {file}))
-        showError(TryFormat(_("The external browser \"%s\" could not be started!"), browser));
+    // With no browser chosen, the desktop's default browser shows the file.
+    const bool desktopDefault = browser.trimmed().isEmpty();
+    const QString failed = desktopDefault
+                               ? _("The default browser of the desktop could not be started (xdg-open)!")
+                               : MsgFormat(_("The external browser \"%s\" could not be started!"), browser).message;
+    DesktopEntry::TCommand command;
+    if (desktopDefault) {
+        command.Program = QStringLiteral("xdg-open");
+        command.Arguments = QStringList{file};
+    } else if (browser.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)) {
+        int code = 0;
+        switch (DesktopEntry::ReadCommand(browser, file, command, &code)) {
+        case DesktopEntry::TExecError::None: break;
+        case DesktopEntry::TExecError::Unreadable:
+            showError(failed + QStringLiteral("\r\n") + SystemErrorText(code));
+            return;
+        case DesktopEntry::TExecError::NoCommand:
+            showError(failed + QStringLiteral("\r\n") + _("The desktop entry names no command (Exec)."));
+            return;
+        case DesktopEntry::TExecError::BadQuoting:
+            showError(failed + QStringLiteral("\r\n") + _("The command of the desktop entry is not quoted correctly."));
+            return;
+        }
+    } else {
+        command.Program = browser;
+        command.Arguments = QStringList{file};
+    }
+    // A program and its arguments: no command line is split, no shell reads the names.
+    QProcess process;
+    process.setProgram(command.Program);
+    process.setArguments(command.Arguments);
+    if (!command.WorkDir.isEmpty())
+        process.setWorkingDirectory(command.WorkDir);
+    if (!process.startDetached())
+        showError(failed + QStringLiteral("\r\n") + process.errorString());
 }
 
 void TPreviewControl::RefreshPreview(QObject *sender, QString &title, QString &url, QString &org)

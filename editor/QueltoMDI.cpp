@@ -311,7 +311,7 @@ TMDIForm::TMDIForm(TMainWindowLink *mainWindow, TFileTypes fileType, QWidget *ex
     m_textBuffer->SetHighlighter(m_highlighter.get());
     m_docId = m_main ? m_main->GetId() : 0;
     m_textLangId = 0;
-    m_formSet = QLocale::system();
+    m_formSet = QLocale(); // the user's format until the document has a language
     enableSpelling();
 
     SelectTemplateFolder = [](const QString &startDir, const QString &homeDir) {
@@ -655,7 +655,7 @@ void TMDIForm::SetKeyStrokes(const TSynEditKeyStrokes &keyStrokes)
 void TMDIForm::SetTextLangId(quint32 value)
 {
     m_textLangId = (m_fileType == ftHtml || m_fileType == ftText) ? value : 0;
-    m_formSet = m_textLangId ? LanguageIds::LangIdToLocale(quint16(m_textLangId)) : QLocale::system();
+    m_formSet = m_textLangId ? LanguageIds::LangIdToLocale(quint16(m_textLangId)) : QLocale();
     m_decComma = GetCommaMode();
 }
 

@@ -32,6 +32,7 @@
 #include "foundation/dialogs/SelectColorDlg.h"
 #include "foundation/dialogs/SelectListItems.h"
 #include "foundation/dialogs/ShellDirDlg.h"
+#include "foundation/dialogs/ShellFileModel.h"
 #include "platform/LanguageIds.h"
 #include "platform/SynEditKeyCmds.h"
 
@@ -470,7 +471,7 @@ void THauptForm::CreateExplorer()
     for (int c = 1; c < m_dirModel->columnCount(); ++c)
         m_folderTree->hideColumn(c);
     m_folderTree->setHeaderHidden(true);
-    m_fileModel = new QFileSystemModel(this);
+    m_fileModel = new TShellFileModel(this);
     m_fileModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     m_fileFilter = new TExplorerFilter(this, this);
     m_fileFilter->setSourceModel(m_fileModel);
@@ -568,7 +569,7 @@ void THauptForm::UpdateExplorerList()
 {
     const QString dir = ExplorerFolder();
     QFileSystemModel *old = m_fileModel;
-    m_fileModel = new QFileSystemModel(this);
+    m_fileModel = new TShellFileModel(this);
     m_fileModel->setFilter(old->filter());
     m_fileFilter->setSourceModel(m_fileModel);
     old->deleteLater();

@@ -19,10 +19,12 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -209,9 +211,26 @@ void THauptForm::ChooseReference(THtmlHelp mode)
 void THauptForm::ActionExtBrowserExecute()
 {
     const QString current = Settings.Config.ExternalBrowser;
-    const QString folder = current.isEmpty() ? GetProgramFilesFolder(0) : QFileInfo(current).absolutePath();
+    // Browsers are found by their desktop entries (firefox-esr.desktop, chromium.desktop, ...),
+    // whose command is started; a program file is taken as well.
+    QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
+    if (folder.isEmpty()) {
+        for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+            if (QFileInfo(data + QStringLiteral("/applications")).isDir() && !data.startsWith(QDir::homePath())) {
+                folder = data + QStringLiteral("/applications");
+                break;
+            }
+    }
+    if (folder.isEmpty())
+        folder = GetProgramFilesFolder(0);
+    const QString entries = _("Desktop entries") + QStringLiteral(" (*.desktop)");
+    const QString programs = _("Programs") + QStringLiteral(" (*)");
+    // The first filter is the one shown: the kind of the current choice.
+    const bool program = !current.isEmpty() && !current.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
     const QString chosen = ChooseFile(_("Search for external browser"), folder,
-                                      _("Programs") + QStringLiteral(" (*)"), current);
+                                      program ? programs + QStringLiteral(";;") + entries
+                                              : entries + QStringLiteral(";;") + programs,
+                                      current);
     if (!chosen.isEmpty()) {
         Settings.Config.ExternalBrowser = chosen;
         SettingsChanged();

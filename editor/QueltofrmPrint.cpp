@@ -6,11 +6,13 @@
 #include "editor/SynEdPageDlg.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
+#include "platform/SaveFile.h"
 #include "platform/SynEdit.h"
 #include "platform/SynEditPrint.h"
 
 #include <QAction>
 #include <QDate>
+#include <QFile>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 
 namespace {
 enum : int { cmPrint = 2501, cmPrintSetup = 2502, cmPrintLayout = 2503 };
@@ -25,6 +28,39 @@ enum : int { cmPrint = 2501, cmPrintSetup = 2502, cmPrintLayout = 2503 };
 QSizeF paperMillimetres(const QPrinter &printer)
 {
     return printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+}
+
+// Prints to the PDF file that the printer names. Qt's PDF writer does not notice a failed
+// write (a full disk leaves a cut file, reported as printed): the pages go to a temporary
+// file first, which must be complete, and the file is then written whole through SaveFile.
+bool printToPdfFile(const TSynEdit &editor, const TSynPrintSettings &s, QPrinter &printer)
+{
+    const QString target = printer.outputFileName();
+    QTemporaryDir work;
+    bool printed = false;
+    QByteArray pdf;
+    if (work.isValid()) {
+        const QString temp = work.filePath(QStringLiteral("print.pdf"));
+        printer.setOutputFileName(temp);
+        printed = SynEditPrint::Print(editor, s, printer);
+        printer.setOutputFileName(target);
+        QFile f(temp);
+        if (printed && f.open(QIODevice::ReadOnly))
+            pdf = f.readAll();
+    }
+    // The writer's last line; a cut file lacks it.
+    if (!printed || !pdf.trimmed().endsWith("%%EOF")) {
+        ErrorDialog(GnuGetText::dgettext(QStringLiteral("dialogs"), "Printing failed!"));
+        return false;
+    }
+    QString reason;
+    if (!WriteFileAtomic(target, pdf, &reason)) {
+        ErrorDialog(TMsgText::Plain(
+            MsgFormat(GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\""), target).message
+            + QStringLiteral("\r\n") + reason));
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -84,9 +120,12 @@ void THauptForm::SelectPrinter()
 {
     const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
     if (printers.isEmpty()) {
+        // No queue: printing goes to a PDF file that the user names in the print dialog,
+        // which offers that file printer beside any queue.
         Settings.Config.Printer.clear();
-        m_ownPrinter.reset();
-        SetPrinter(nullptr);
+        m_ownPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_ownPrinter->setOutputFormat(QPrinter::PdfFormat);
+        SetPrinter(m_ownPrinter.get());
         return;
     }
     QPrinterInfo chosen = QPrinterInfo::printerInfo(Settings.Config.Printer);
@@ -141,6 +180,8 @@ void THauptForm::ActionPrintExecute()
         Settings.Config.Printer = m_printer->printerName();
     if (m_printer->printRange() == QPrinter::AllPages)
         m_printer->setFromTo(1, qMax(1, pageCount));
-    if (!SynEditPrint::Print(*doc->TextBuffer(), s, *m_printer))
+    if (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty())
+        printToPdfFile(*doc->TextBuffer(), s, *m_printer);
+    else if (!SynEditPrint::Print(*doc->TextBuffer(), s, *m_printer))
         ErrorDialog(GnuGetText::dgettext(QStringLiteral("dialogs"), "Printing failed!"));
 }

@@ -329,9 +329,9 @@ bool IsWordAt(const QString &text, qsizetype start, qsizetype end)
 
 TTextFinder::TTextFinder(const QString &what, const TSearchOptions &options)
     : m_matcher(what, options.MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive),
+      m_matchCase(options.MatchCase),
       m_length(what.size()),
-      m_wholeWord(options.WholeWord),
-      m_matchCase(options.MatchCase)
+      m_wholeWord(options.WholeWord)
 {
     bool ascii = !what.isEmpty();
     for (const QChar c : what)

@@ -30,7 +30,15 @@ extract() { # domain keyword... ; sources are read from the current folder
   fi
 }
 
-extract default -k_ -kN_ -kgettext -kngettext:1,2
+# The message ids as the catalogues hold them: the program looks its texts up without the
+# CR of their CR LF line breaks (and xgettext refuses to keep a CR in a message).
+src="$tmp/src"
+for f in "${files[@]}"; do
+  mkdir -p "$src/$(dirname "$f")"
+  sed -e 's/\\r\\n/\\n/g' "$f" > "$src/$f"
+done
+
+(cd "$src" && extract default -k_ -kN_ -kgettext -kngettext:1,2)
 
 prefix='(QStringLiteral\(|QLatin1String\(|QString\(|u)?'
 domains=$(grep -ohE "(d|dn)gettext\(\s*${prefix}\"[A-Za-z0-9_]+\"|DN_\(\s*\"[A-Za-z0-9_]+\"" "${files[@]}" \
@@ -45,7 +53,7 @@ for domain in $domains; do
       -e "s/\bdgettext\(\s*${prefix}\"${domain}\"\)?\s*,/QUELTO_DG(/g" \
       -e "s/\bdngettext\(\s*${prefix}\"${domain}\"\)?\s*,/QUELTO_DNG(/g" \
       -e "s/\bDN_\(\s*\"${domain}\"\s*,/QUELTO_DG(/g" \
-      "$f" > "$dir/$f"
+      "$src/$f" > "$dir/$f"
   done
   extra=()
   if [ "$domain" = Units ]; then extra=(-kLoadResString); fi

@@ -26,7 +26,15 @@ for pot in "${pots[@]}"; do
       continue
     fi
     merged="$tmp/$lang-$domain.po"
-    msgcat --use-first -o "$merged" "${fragments[@]}"
+    # With the line ends of the templates and the build (translations/LfMessages.cmake).
+    lf="$tmp/$lang-$domain.lf"
+    mkdir -p "$lf"
+    lf_fragments=()
+    for f in "${fragments[@]}"; do
+      sed -e 's/\\r\\n/\\n/g' -e 's/\\r//g' "$f" > "$lf/$(basename "$f")"
+      lf_fragments+=("$lf/$(basename "$f")")
+    done
+    msgcat --use-first -o "$merged" "${lf_fragments[@]}"
     report=$(msgcmp "$merged" "$pot" 2>&1)
     if [ $? -ne 0 ]; then
       echo "$lang/$domain:"

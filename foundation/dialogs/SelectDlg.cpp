@@ -169,7 +169,6 @@ void TSelectDialog::layoutForm(TMsgDlgType dlgType, TFontStyles captionFormat,
         m_option->setGeometry(layout.option);
         m_option->setChecked(SelectDialogPreChecked(preSelection));
     }
-    QPushButton *escapeButton = nullptr;
     const int k = in.buttonCount;
     for (int i = 0; i <= k; ++i) {
         const bool closing = i == k;
@@ -186,8 +185,6 @@ void TSelectDialog::layoutForm(TMsgDlgType dlgType, TFontStyles captionFormat,
         });
         b->show();
         m_buttons.append(b);
-        if (closing)
-            escapeButton = b;
     }
     // Tab order: the buttons in their numbers.
     for (int i = 1; i < m_buttons.count(); ++i)

@@ -12,6 +12,7 @@
 #include "foundation/dialogs/DlgPlacement.h"
 #include "foundation/dialogs/InputString.h"
 #include "foundation/dialogs/SelectDlg.h"
+#include "foundation/dialogs/ShellFileModel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -410,7 +411,7 @@ QFileSystemModel *TShellDirDialog::makeFolderModel(QDir::Filters filter)
 
 QFileSystemModel *TShellDirDialog::makeFileModel(QDir::Filters filter)
 {
-    auto *model = new QFileSystemModel(this);
+    auto *model = new TShellFileModel(this);
     model->setFilter(filter);
     ShellListView->setModel(model);
     return model;

@@ -461,7 +461,7 @@ void tst_ProjectCommands::findProjectOfFiles()
 {
     QFETCH(QStringList, files);
     QFETCH(QString, expected);
-    for (const QString &f : {"a/sub/x.html", "ab/x.html", "other/y.html", "A/z.html"})
+    for (const char *f : {"a/sub/x.html", "ab/x.html", "other/y.html", "A/z.html"})
         QVERIFY(TestSupport::writeAll(path(f), "x"));
     const QString def = path("root/Quelto-Projects/Default.prj");
     const QString a = makeProject("A", path("a"));

@@ -12,8 +12,10 @@
 #include "support/TransferDialogDriver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <QtTest>
 
 using TransferDialogDriver::OnNextModal;
@@ -40,6 +43,8 @@ private slots:
     void externalPreviewStartsTheBrowser();
     void externalBrowserMissingIsReported_data();
     void externalBrowserMissingIsReported();
+    void externalPreviewOpensTheDefaultBrowser();
+    void externalPreviewStartsADesktopEntry();
     void saveAsTemplateAsksBeforeOverwriting();
     void viewOptionsApplyToTheType();
     void updateViewRereadsTheExplorer();
@@ -184,30 +189,144 @@ void tst_QueltofrmPrefs::externalPreviewStartsTheBrowser()
     QCOMPARE(TestSupport::readAll(preview), QByteArray("<p>Hi</p>\n"));
 }
 
+// A browser that cannot be started is reported with the reason; "$DIR" stands for the test's
+// folder, "entry" is written to $DIR/b.desktop.
 void tst_QueltofrmPrefs::externalBrowserMissingIsReported_data()
 {
     QTest::addColumn<QString>("browser");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("none set") << "" << "No external browser is set!";
-    QTest::newRow("cannot be started") << "/no/such/browser"
-                                       << "The external browser \"/no/such/browser\" could not be started!";
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("noToolOnPath");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("program missing") << "/no/such/browser" << QByteArray() << false
+                                     << "The external browser \"/no/such/browser\" could not be started!"
+                                     << "No such file or directory";
+    QTest::newRow("program not executable") << "$DIR/plain file" << QByteArray() << false
+                                            << "The external browser \"$DIR/plain file\" could not be started!"
+                                            << "Permission denied";
+    QTest::newRow("desktop entry missing") << "$DIR/none.desktop" << QByteArray() << false
+                                           << "The external browser \"$DIR/none.desktop\" could not be started!"
+                                           << "No such file or directory";
+    QTest::newRow("desktop entry without a command")
+        << "$DIR/b.desktop" << QByteArray("[Desktop Entry]\nName=B\n") << false
+        << "The external browser \"$DIR/b.desktop\" could not be started!"
+        << "The desktop entry names no command (Exec).";
+    QTest::newRow("desktop entry badly quoted")
+        << "$DIR/b.desktop" << QByteArray("[Desktop Entry]\nExec=browser \"--new %u\n") << false
+        << "The external browser \"$DIR/b.desktop\" could not be started!"
+        << "The command of the desktop entry is not quoted correctly.";
+    QTest::newRow("program of the desktop entry missing")
+        << "$DIR/b.desktop" << QByteArray("[Desktop Entry]\nExec=/no/such/program %u\n") << false
+        << "The external browser \"$DIR/b.desktop\" could not be started!" << "No such file or directory";
+    QTest::newRow("no browser chosen, no xdg-open") << "" << QByteArray() << true
+                                                    << "The default browser of the desktop could not be started (xdg-open)!"
+                                                    << "No such file or directory";
 }
 
 void tst_QueltofrmPrefs::externalBrowserMissingIsReported()
 {
     QFETCH(QString, browser);
-    QFETCH(QString, message);
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, noToolOnPath);
+    QFETCH(QString, heading);
+    QFETCH(QString, reason);
+    browser.replace("$DIR", m_dir->path());
+    heading.replace("$DIR", m_dir->path());
+    QVERIFY(TestSupport::writeAll(m_dir->filePath("plain file"), "#!/bin/sh\nexit 0\n"));
+    if (!entry.isEmpty())
+        QVERIFY(TestSupport::writeAll(m_dir->filePath("b.desktop"), entry));
     const QString page = m_program->WebFile(QStringLiteral("page.html"), "<p>Hi</p>\n");
     THauptForm *form = start({page});
     QVERIFY(form);
     form->Settings.Config.ExternalBrowser = browser;
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir emptyBin;
+    if (noToolOnPath)
+        qputenv("PATH", emptyBin.path().toLocal8Bit());
     QString shown;
     OnNextModal([&](QWidget *modal) {
         shown = TransferDialogDriver::MessageText(modal);
         QTest::keyClick(modal, Qt::Key_Return);
     });
     form->Action(QStringLiteral("ActionExtPreview"))->trigger();
-    QCOMPARE(shown, message);
+    qputenv("PATH", path);
+    const QStringList lines = shown.remove(u'\r').split(u'\n');
+    QCOMPARE(lines.value(0), heading);
+    QVERIFY2(lines.size() == 2 && lines.value(1).contains(reason), qPrintable(shown));
+}
+
+namespace {
+// A stand-in program that writes its arguments, one a line, to the record file when it runs.
+bool writeRecorder(const QString &program, const QString &record)
+{
+    const QByteArray r = record.toUtf8();
+    if (!TestSupport::writeAll(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + r
+                                            + ".tmp\"\nmv \"" + r + ".tmp\" \"" + r + "\"\n"))
+        return false;
+    return QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+}
+} // namespace
+
+// No browser chosen: F10 hands the preview file to the desktop's default browser (xdg-open),
+// found on the PATH, as one argument.
+void tst_QueltofrmPrefs::externalPreviewOpensTheDefaultBrowser()
+{
+    const QString bin = m_dir->filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString record = m_dir->filePath(QStringLiteral("xdg-open.txt"));
+    QVERIFY(writeRecorder(bin + QStringLiteral("/xdg-open"), record));
+    const QString page = m_program->WebFile(QStringLiteral("my site, 100%/page.html"), "<p>Default</p>\n");
+    THauptForm *form = start({page});
+    QVERIFY(form);
+    QVERIFY(form->Settings.Config.ExternalBrowser.isEmpty());
+    QString message; // none may come up
+    OnNextModal([&](QWidget *modal) {
+        message = TransferDialogDriver::MessageText(modal);
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ':' + path);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_F10);
+    qputenv("PATH", path);
+    TransferDialogDriver::CancelPending();
+    QCOMPARE(message, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    const QString preview = QFileInfo(page).absolutePath() + QStringLiteral("/~") + PrgName + QStringLiteral(".html");
+    QCOMPARE(QString::fromUtf8(TestSupport::readAll(record)), preview + QLatin1Char('\n'));
+    QCOMPARE(TestSupport::readAll(preview), QByteArray("<p>Default</p>\n"));
+}
+
+// The chooser starts among the desktop entries; an entry chosen is started by its command,
+// with the preview file's URL in place of %u and no shell in between.
+void tst_QueltofrmPrefs::externalPreviewStartsADesktopEntry()
+{
+    const QString record = m_dir->filePath(QStringLiteral("args.txt"));
+    const QString program = m_dir->filePath(QStringLiteral("my browser"));
+    QVERIFY(writeRecorder(program, record));
+    const QString entry = m_dir->filePath(QStringLiteral("web browser.desktop"));
+    QVERIFY(TestSupport::writeAll(entry, "[Desktop Entry]\nType=Application\nName=Web\nExec=\""
+                                             + program.toUtf8() + "\" --new-window %u\n"));
+    const QString page = m_program->WebFile(QStringLiteral("a $(touch x) \"b\"|c/page.html"), "<p>Hi</p>\n");
+    THauptForm *form = start({page});
+    QVERIFY(form);
+    QString startDir, filter;
+    form->ChooseFile = [&](const QString &title, const QString &dir, const QString &f, const QString &) {
+        startDir = dir;
+        filter = f;
+        return title == QLatin1String("Search for external browser") ? entry : QString();
+    };
+    form->Action(QStringLiteral("ActionExtBrowser"))->trigger();
+    QCOMPARE(startDir, QStringLiteral("/usr/share/applications"));
+    QVERIFY2(filter.startsWith(QLatin1String("Desktop entries (*.desktop)")), qPrintable(filter));
+    QCOMPARE(form->Settings.Config.ExternalBrowser, entry);
+    form->Action(QStringLiteral("ActionExtPreview"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    const QString preview = QFileInfo(page).absolutePath() + QStringLiteral("/~") + PrgName + QStringLiteral(".html");
+    QCOMPARE(QString::fromUtf8(TestSupport::readAll(record)),
+             QStringLiteral("--new-window\n") + QUrl::fromLocalFile(preview).toString(QUrl::FullyEncoded)
+                 + QLatin1Char('\n'));
+    QVERIFY(!QFile::exists(QFileInfo(page).absolutePath() + QStringLiteral("/x")));
+    QVERIFY(!QFile::exists(QStringLiteral("x")));
 }
 
 void tst_QueltofrmPrefs::saveAsTemplateAsksBeforeOverwriting()

@@ -86,9 +86,9 @@ void TestQueltofrmTransfer::commandsInCatalogue()
     QVERIFY(form->ActKeyStrokes.FindCommand(quint16(tag)) >= 0);
     // no other action of the main window carries the number
     int holders = 0;
-    for (const QString &other : {"ActionTransfer", "ActionClearServer", "ActionShowLog", "ActionNewCss",
-                                 "ActionPreview", "ActionHelp"})
-        if (QAction *o = form->Action(other); o && QueltoAction::Tag(o) == tag)
+    for (const char *other : {"ActionTransfer", "ActionClearServer", "ActionShowLog", "ActionNewCss",
+                              "ActionPreview", "ActionHelp"})
+        if (QAction *o = form->Action(QString::fromLatin1(other)); o && QueltoAction::Tag(o) == tag)
             ++holders;
     QCOMPARE(holders, 1);
 }

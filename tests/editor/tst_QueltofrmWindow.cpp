@@ -86,6 +86,8 @@ private slots:
     void everyDialogInTheInterfaceLanguage();
     void datesAndNumbersInTheInterfaceLanguage_data();
     void datesAndNumbersInTheInterfaceLanguage();
+    void fileListsInTheInterfaceLanguage_data();
+    void fileListsInTheInterfaceLanguage();
 
 private:
     THauptForm *start(const QStringList &args = {});
@@ -161,8 +163,7 @@ QStringList TestQueltofrmWindow::popupTexts(const std::function<void()> &trigger
     });
     poll.start(5);
     trigger();
-    QTest::qWaitFor([&] { return found; }, 5000);
-    if (!found)
+    if (!QTest::qWaitFor([&] { return found; }, 5000))
         texts << QStringLiteral("(no popup menu came up)");
     return texts;
 }
@@ -464,12 +465,13 @@ void TestQueltofrmWindow::projectDialogStaysOnScreen()
     QRect dialogRect;
     QRect okRect;
     bool okVisible = false;
+    bool fitted = false;
     TransferDialogDriver::OnNextModal([&](QWidget *modal) {
         auto *rb = modal->findChild<QAbstractButton *>(QStringLiteral("rbTransfer%1").arg(mode));
         if (rb)
             rb->click();
         // Grown by the chosen page, then fitted.
-        QTest::qWaitFor([&] { return area.contains(modal->frameGeometry()); }, 3000);
+        fitted = QTest::qWaitFor([&] { return area.contains(modal->frameGeometry()); }, 3000);
         dialogRect = modal->frameGeometry();
         if (QAbstractButton *ok = button(modal, "OK")) {
             okVisible = ok->isVisible() && !ok->visibleRegion().isEmpty();
@@ -482,6 +484,7 @@ void TestQueltofrmWindow::projectDialogStaysOnScreen()
                                                       .arg(dialogRect.x()).arg(dialogRect.y())
                                                       .arg(dialogRect.width()).arg(dialogRect.height())
                                                       .arg(area.width()).arg(area.height())));
+    QVERIFY(fitted);
     QVERIFY(okVisible);
     QVERIFY(area.contains(okRect));
 }
@@ -501,12 +504,10 @@ void TestQueltofrmWindow::folderPickerAsksInItsBody()
             prompt = label->isVisible() ? label->text() : QString();
         auto *tree = modal->findChild<QTreeView *>("ShellTreeView");
         if (tree) {
-            QTest::qWaitFor([&] {
+            chosenInView = QTest::qWaitFor([&] {
                 const QRect r = tree->visualRect(tree->currentIndex());
                 return r.isValid() && tree->viewport()->rect().contains(r.center());
             }, 5000);
-            const QRect r = tree->visualRect(tree->currentIndex());
-            chosenInView = r.isValid() && tree->viewport()->rect().contains(r.center());
         }
         qobject_cast<QDialog *>(modal)->reject();
     });
@@ -1186,6 +1187,66 @@ void TestQueltofrmWindow::datesAndNumbersInTheInterfaceLanguage()
     QVERIFY2(!progress.isEmpty(), "no size shown");
     for (const QString &t : std::as_const(progress))
         QVERIFY2(t.contains("1" + decimal + "50 KiB"), qPrintable(t));
+}
+
+void TestQueltofrmWindow::fileListsInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("German") << "de" << "04.03.26 05:06" << "1,95 KiB";
+    QTest::newRow("Hungarian") << "hu" << "2026. 03. 04. 5:06" << "1,95 KiB";
+}
+
+// The explorer's file list and the folder picker's files show dates and sizes as the
+// interface language writes them, not in the C locale.
+void TestQueltofrmWindow::fileListsInTheInterfaceLanguage()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, date);
+    QFETCH(QString, size);
+    const QString page = file("list.html", QByteArray(2000, 'x'));
+    const QString small = file("small.css", QByteArray(530, 'y'));
+    for (const QString &f : {page, small}) {
+        QFile touched(f);
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)), QFileDevice::FileModificationTime));
+    }
+    THauptForm *form = start({page, "-lang:" + lang});
+    QVERIFY(form);
+    const auto rowTexts = [](QAbstractItemView *view, const QString &name) {
+        QAbstractItemModel *model = view->model();
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < model->rowCount(root); ++r)
+            if (model->index(r, 0, root).data().toString() == name)
+                return QStringList{model->index(r, 1, root).data().toString(),
+                                   model->index(r, 3, root).data().toString()};
+        return QStringList();
+    };
+    QTreeView *list = form->FileList();
+    QTRY_VERIFY(!rowTexts(list, "list.html").isEmpty() && !rowTexts(list, "small.css").isEmpty());
+    QCOMPARE(rowTexts(list, "list.html"), QStringList({size, date}));
+    QCOMPARE(rowTexts(list, "small.css"), QStringList({"530 B", date}));
+
+    QStringList picked;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        if (auto *show = modal->findChild<QCheckBox *>("cbxFiles"); show && !show->isChecked())
+            show->click();
+        auto *files = modal->findChild<QTreeView *>("ShellListView");
+        if (files && QTest::qWaitFor([&] { return !rowTexts(files, "list.html").isEmpty(); }, 10000))
+            picked = rowTexts(files, "list.html");
+        qobject_cast<QDialog *>(modal)->reject();
+    });
+    QString dir = QFileInfo(page).absolutePath();
+    ExecuteShellDirDialog(QStringLiteral("Files"), false, true, QString(), dir);
+    QCOMPARE(picked, QStringList({size, date}));
+
+    // A document without a language of its own: the file-size dialog offers the decimal
+    // comma of the interface language.
+    TMDIForm *doc = form->ActiveDocument();
+    QVERIFY(doc);
+    doc->SetTextLangId(0);
+    QVERIFY(doc->DecComma());
 }
 
 QTEST_MAIN(TestQueltofrmWindow)

@@ -9,10 +9,12 @@
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
+#include "support/WriteFaults.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -34,8 +36,10 @@ private slots:
     void cancelChangesNothing();
     void marginsWithoutRoomAreRefused();
     void storedSettingsRoundTrip();
-    void commandsNeedAPrinter();
+    void commandsWorkWithoutAQueue();
     void printsTheActiveDocument();
+    void printsToANamedPdfFileWithoutAQueue();
+    void pdfFileOnAFullDiskIsReported();
 
 private:
     static void clickOk(QWidget *dialog)
@@ -149,8 +153,8 @@ void tst_SynEdPageDlg::storedSettingsRoundTrip()
     QCOMPARE(p.HeadLine, 0);
 }
 
-// This machine has no printer: the three commands stay disabled.
-void tst_SynEdPageDlg::commandsNeedAPrinter()
+// This machine has no printer queue: the PDF file printer stands in, the three commands work.
+void tst_SynEdPageDlg::commandsWorkWithoutAQueue()
 {
     QTemporaryDir dir;
     TTestProgram program(dir);
@@ -159,9 +163,11 @@ void tst_SynEdPageDlg::commandsNeedAPrinter()
     for (const char *name : {"ActionPrint", "ActionPrintSetup", "ActionPrintLayout"}) {
         QAction *a = form->Action(QString::fromLatin1(name));
         QVERIFY2(a, name);
-        QVERIFY2(!a->isEnabled(), name);
+        QVERIFY2(a->isEnabled(), name);
     }
-    QVERIFY(!form->Printer());
+    QVERIFY(form->Printer());
+    QCOMPARE(form->Printer()->outputFormat(), QPrinter::PdfFormat);
+    QVERIFY(form->Settings.Config.Printer.isEmpty());
 }
 
 // "Print .." on the active document, with a PDF printer handed in and the print dialog
@@ -201,6 +207,81 @@ void tst_SynEdPageDlg::printsTheActiveDocument()
     QVERIFY2(text.contains(file), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("row 1\n")));
     QCOMPARE(text.count(u'\f'), 1);
+}
+
+// "Print .." as the user meets it on a machine without a queue: Qt's own print dialog, the
+// PDF file named in it (a blank and a "%" in the name), every page written with its header.
+void tst_SynEdPageDlg::printsToANamedPdfFileWithoutAQueue()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    QVERIFY2(!pdftotext.isEmpty(), "pdftotext is missing (Debian package poppler-utils)");
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    QStringList lines;
+    for (int i = 1; i <= 120; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    const QString file = program.WebFile(QStringLiteral("report.html"), lines.join(u'\n').toUtf8());
+    THauptForm *form = program.Start({file});
+    QVERIFY(form);
+    const QString pdf = dir.filePath(QStringLiteral("my print 100%.pdf"));
+    QString dialogClass;
+    bool named = false;
+    OnNextModal([&](QWidget *modal) {
+        dialogClass = QString::fromLatin1(modal->metaObject()->className());
+        auto *name = modal->findChild<QLineEdit *>(QStringLiteral("filename"));
+        if (name && name->isEnabled()) {
+            name->setText(pdf);
+            named = true;
+        }
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    form->Action(QStringLiteral("ActionPrint"))->trigger();
+    QCOMPARE(dialogClass, QStringLiteral("QPrintDialog"));
+    QVERIFY(named);
+    QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(pdf));
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const int pages = int(text.count(u'\f'));
+    QVERIFY2(pages >= 2, qPrintable(text));
+    for (int page = 1; page <= pages; ++page)
+        QVERIFY2(text.contains(QStringLiteral("%1/%2").arg(page).arg(pages)), qPrintable(text));
+    QCOMPARE(text.count(file), pages);
+    QVERIFY(text.contains(QStringLiteral("line 1\n")));
+    QVERIFY(text.contains(QStringLiteral("line 120")));
+}
+
+// A disk that fills while the PDF file is written: the failure is reported, no cut file is
+// left under the chosen name.
+void tst_SynEdPageDlg::pdfFileOnAFullDiskIsReported()
+{
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << QStringLiteral("line %1 of a document that fills a few pages").arg(i);
+    const QString file = program.WebFile(QStringLiteral("long.html"), lines.join(u'\n').toUtf8());
+    THauptForm *form = program.Start({file});
+    QVERIFY(form);
+    const QString pdf = dir.filePath(QStringLiteral("full.pdf"));
+    QString error;
+    OnNextModal([&](QWidget *modal) {
+        if (auto *name = modal->findChild<QLineEdit *>(QStringLiteral("filename")))
+            name->setText(pdf);
+        OnNextModal([&](QWidget *message) {
+            error = TransferDialogDriver::MessageText(message);
+            QTest::keyClick(message, Qt::Key_Return);
+        }, modal);
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    {
+        WriteFaults::TFileSizeLimit limit(4096);
+        QVERIFY(limit.ok());
+        form->Action(QStringLiteral("ActionPrint"))->trigger();
+    }
+    QCOMPARE(error, QStringLiteral("Printing failed!"));
+    QVERIFY(!QFile::exists(pdf));
 }
 
 QTEST_MAIN(tst_SynEdPageDlg)

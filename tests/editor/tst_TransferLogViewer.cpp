@@ -70,7 +70,7 @@ void TestTransferLogViewer::writeRuns(THauptForm *form)
     log.LogName = form->LogName;
     log.ProgName = "Lindaro";
     log.ProgVersion = "6.4";
-    for (const QString title : {"Transfer files to server", "Delete files on server"}) {
+    for (const QString &title : {QStringLiteral("Transfer files to server"), QStringLiteral("Delete files on server")}) {
         QVERIFY(log.OpenLog(true));
         log.WriteLogHeader(title);
         log.WriteLog(2, "FTP: example.org ==> /www");
