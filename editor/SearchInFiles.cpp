@@ -295,11 +295,6 @@ void DecodeSearchFile(TSearchFile &file)
     }
 }
 
-TCharClass CharClassOf(QChar c)
-{
-    return classOfCodePoint(c.unicode());
-}
-
 bool IsWordAt(const QString &text, qsizetype start, qsizetype end)
 {
     return start < end && isWordStartAt(text, start) && isWordEndAt(text, end);
