@@ -1,5 +1,5 @@
 // Uploads a folder tree or one file through TExtFtp and prints the seconds it took.
-// bench_ftp HOST PORT USER TLS(0|2) REMOTE_DIR LOCAL_PATH
+// bench_ftp HOST PORT USER TLS(0|2) REMOTE_DIR LOCAL_PATH; the password in BENCH_FTP_PASSWORD
 #include "publishing/FtpUtils.h"
 
 #include <QCoreApplication>
@@ -22,6 +22,7 @@ int main(int argc, char **argv)
     ftp.Host = a.at(1);
     ftp.Port = a.at(2).toInt();
     ftp.Username = a.at(3);
+    ftp.Password = qEnvironmentVariable("BENCH_FTP_PASSWORD");
     ftp.SetSecureTransfer(a.at(4).toInt());
     ftp.OnConfirmCert = [](const TCerticateInfo &) { return true; }; // the bench server's own certificate
     const QString remote = a.at(5);

@@ -1,5 +1,6 @@
 // Publishes a local tree through the transfer driver to an FTP server and prints
 // "<seconds> <files copied>". Usage: bench_publish host port user tls remote-path tree
+// The password comes in BENCH_FTP_PASSWORD (not on the command line, where ps shows it).
 #include "editor/ProjectDlg.h"
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
@@ -22,12 +23,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_publish host port user tls remote-path tree\n");
         return 2;
     }
+    const QString password = qEnvironmentVariable("BENCH_FTP_PASSWORD");
+    if (password.isEmpty()) {
+        std::fprintf(stderr, "bench_publish: no password: BENCH_FTP_PASSWORD holds the server's\n");
+        return 2;
+    }
     TProjectInfo project;
     project.TransferMode = tmFtp;
     project.Host = a.at(1);
     project.Port = a.at(2).toInt();
     project.Username = a.at(3);
-    project.Password = QStringLiteral("bench");
+    project.Password = password;
     project.SecureMode = a.at(4).toInt();
     project.RemotePath = a.at(5);
     project.ProjPath = a.at(6).endsWith(u'/') ? a.at(6) : a.at(6) + u'/';
@@ -42,6 +48,12 @@ int main(int argc, char **argv)
     env.Log = &log;
     env.Ftp = &ftp;
     env.ConfirmCert = [](const TCerticateInfo &) { return true; };
+    // The driver asks again after a refused login; nobody answers here (a dialog would wait).
+    env.AskPassword = [&](const QString &, const QString &, QString &) {
+        std::fprintf(stderr, "bench_publish: %s:%d refused the login of %s: %s\n", qPrintable(project.Host),
+                     project.Port, qPrintable(project.Username), qPrintable(ftp.LastErrorText()));
+        return false;
+    };
     bool failed = false;
     env.ShowError = [&](const QString &m) {
         failed = true;

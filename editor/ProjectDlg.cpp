@@ -573,14 +573,11 @@ TProjectDialog::~TProjectDialog()
     const QString iniName = m_hcbServer->IniFileName();
     if (iniName.isEmpty())
         return;
-    try {
-        const auto ini = TUnicodeIniFile::CreateForWrite(iniName, false);
-        const THistoryCombo *combos[] = {m_hcbServer, m_hcbUser, m_hcbDir, m_hcbShare};
-        for (int i = 0; i < 4; ++i)
-            combos[i]->SaveToIni(*ini, QString::fromLatin1(kHistorySections[i]), true);
-        ini->Save();
-    } catch (...) {
-    }
+    const auto ini = TUnicodeIniFile::CreateForWrite(iniName, false);
+    const THistoryCombo *combos[] = {m_hcbServer, m_hcbUser, m_hcbDir, m_hcbShare};
+    for (int i = 0; i < 4; ++i)
+        combos[i]->SaveToIni(*ini, QString::fromLatin1(kHistorySections[i]), true);
+    ini->Save();
 }
 
 void TProjectDialog::LoadFromIni(const QString &aIniName)

@@ -392,8 +392,6 @@ private:
     QPointer<TMDIForm> m_activatedDoc; // the document whose activation step ran last
     QString m_htmPath;
     QString m_actHint;
-    QString m_tabsBeforeMenu;
-    int m_tabPos = -1;
     bool m_loadingProj = false;
     bool m_shownOnce = false;
     bool m_closed = false;

@@ -317,11 +317,6 @@ TSynEncoding ReplacementEncoding(const TSearchFile &file)
     return HtmlCharset::EncodingOfCharset(declared) == seUTF8 ? seUTF8 : seAnsi;
 }
 
-TCharClass CharClassOf(QChar c)
-{
-    return classOfCodePoint(c.unicode());
-}
-
 bool IsWordAt(const QString &text, qsizetype start, qsizetype end)
 {
     return start < end && isWordStartAt(text, start) && isWordEndAt(text, end);

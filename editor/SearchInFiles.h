@@ -57,7 +57,6 @@ TSynEncoding ReplacementEncoding(const TSearchFile &file);
 // change of class, and its first and last characters must be word or punctuation
 // characters.
 enum TCharClass : int { ccSpace, ccNewLine, ccWord, ccPunctuation };
-TCharClass CharClassOf(QChar c);
 bool IsWordAt(const QString &text, qsizetype start, qsizetype end);
 
 struct TSearchOptions {

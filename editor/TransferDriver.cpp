@@ -26,7 +26,6 @@
 #include <QTimeZone>
 
 #include <cerrno>
-#include <exception>
 #include <sys/stat.h>
 
 namespace {
@@ -1246,11 +1245,7 @@ bool TTransferDriver::connectFtp()
     QString newPassword;
     for (int round = 0;; ++round) {
         m_connecting = true;
-        try {
-            ok = ftp->Connect();
-        } catch (const std::exception &) {
-            ok = false;
-        }
+        ok = ftp->Connect();
         m_connecting = false;
         // A refused login asks again rather than repeating the stored password.
         if (ok || ftp->LastResponseCode() != 530 || round == MaxPasswordPrompts)
@@ -1401,10 +1396,7 @@ void TTransferDriver::transferFtp(int scope, bool sync, bool overwrite, bool rec
             }
         }
     }
-    try {
-        ftp->Disconnect();
-    } catch (...) {
-    }
+    ftp->Disconnect();
 }
 
 void TTransferDriver::ActionClearServerExecute()
@@ -1453,10 +1445,7 @@ void TTransferDriver::ActionClearServerExecute()
             m_env.Log->WriteLogError(4, QString(message).replace(QLatin1String("\r\n"), QLatin1String(" ")));
             showError(message);
         }
-        try {
-            ftp->Disconnect();
-        } catch (...) {
-        }
+        ftp->Disconnect();
     }
     m_env.Log->CloseLog();
 }

@@ -53,12 +53,6 @@ void TP_Ignore(QObject *root, const QString &name);
 bool TP_IgnoreClass(const char *className);
 void TP_IgnoreClassProperty(const char *className, const QString &propertyName);
 
-// The log of untranslated texts is never written: these keep the callers' shape only.
-inline void DebugLogToFile(const QString &, bool = false) {}
-inline void DebugLogPause(bool) {}
-// Marks a text for extraction without translating it.
-inline QString gettext_NoOp(const QString &msgId) { return msgId; }
-
 // Where "Localization problem" and similar notices go; the default shows a message box
 // on the GUI thread (queued when reported from a worker). Tests capture them.
 using TProblemReporter = std::function<void(const QString &caption, const QString &text)>;

@@ -6,11 +6,14 @@ the server sent on it, so both sides pay the same span and neither its process s
 Each pair runs the programs in alternating order on a fresh server; a figure is the median
 of the pair ratios, and a pair counts only when both programs did the same work: the files
 arrived with their sizes (first run), or the server's tree stayed as it was (nothing changed).
+Every server takes one login with a password made for it; our programs read it from
+BENCH_FTP_PASSWORD, the peers get it as they take one.
 """
 import json
 import os
 import random
 import re
+import secrets
 import shutil
 import signal
 import socket
@@ -78,8 +81,12 @@ def wait_port(port, proc):
     raise RuntimeError('the server does not answer')
 
 
+def new_password():
+    return secrets.token_hex(12)
+
+
 class Vsftpd:
-    """Anonymous, writes below /pub, passive ports of its own, MDTM sets times."""
+    """Anonymous with a password of its own, writes below /pub, passive ports of its own, MDTM sets times."""
 
     def __init__(self, work, name, tls=False):
         top = os.path.join(work, 'root-' + name)
@@ -92,8 +99,14 @@ class Vsftpd:
         base = free_block(202)
         self.port, pasv = base, base + 1
         conf = os.path.join(work, 'vsftpd-%s.conf' % name)
+        # the anonymous login takes only the passwords listed in email_password_file
+        self.password = new_password()
+        passwords = os.path.join(work, 'vsftpd-%s.passwords' % name)
+        with open(os.open(passwords, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), 'w') as f:
+            f.write(self.password + '\n')
         lines = ['listen=YES', 'listen_address=127.0.0.1', 'listen_port=%d' % self.port, 'background=NO',
-                 'anonymous_enable=YES', 'no_anon_password=YES', 'anon_root=' + top, 'write_enable=YES',
+                 'anonymous_enable=YES', 'no_anon_password=NO', 'secure_email_list_enable=YES',
+                 'email_password_file=' + passwords, 'anon_root=' + top, 'write_enable=YES',
                  'anon_upload_enable=YES', 'anon_mkdir_write_enable=YES', 'anon_other_write_enable=YES',
                  'anon_umask=022', 'local_enable=NO', 'secure_chroot_dir=' + os.path.join(work, 'empty'),
                  'pasv_min_port=%d' % pasv, 'pasv_max_port=%d' % (pasv + 200), 'mdtm_write=YES',
@@ -105,7 +118,7 @@ class Vsftpd:
             f.write('\n'.join(lines) + '\n')
         self.proc = subprocess.Popen(['/usr/sbin/vsftpd', conf])
         wait_port(self.port, self.proc)
-        self.base, self.user, self.password, self.tls = '/pub/', 'anonymous', '', tls
+        self.base, self.user, self.tls = '/pub/', 'anonymous', tls
 
     def stop(self):
         self.proc.terminate()
@@ -120,7 +133,8 @@ class Faulty:
         shutil.rmtree(top, ignore_errors=True)
         self.root = os.path.join(top, 'root')
         os.makedirs(self.root)
-        opts = {'root': self.root, 'failDelayMs': 100}
+        self.user, self.password = 'u', new_password()
+        opts = {'root': self.root, 'failDelayMs': 100, 'user': self.user, 'password': self.password}
         if tls:
             opts['cert'], opts['key'] = make_certificate(work)
         self.proc = subprocess.Popen([sys.executable, FAULTY, json.dumps(opts)], stdout=subprocess.PIPE, text=True)
@@ -128,7 +142,7 @@ class Faulty:
         if not line.startswith('PORT '):
             raise RuntimeError('faulty_ftpd did not start')
         self.port = int(line.split()[1])
-        self.base, self.user, self.password, self.tls = '/', 'u', 'p', tls
+        self.base, self.tls = '/', tls
 
     def stop(self):
         self.proc.terminate()
@@ -174,7 +188,8 @@ def run_timed(work, server, argv):
     """Runs a client; (seconds on the wire or None, its output, its failure text or '')."""
     wire = Wire(work, server.port)
     try:
-        r = subprocess.run(argv, capture_output=True, text=True, timeout=600)
+        r = subprocess.run(argv, capture_output=True, text=True, timeout=600,
+                           env=dict(os.environ, BENCH_FTP_PASSWORD=server.password))
         out, err, rc = r.stdout, r.stderr, r.returncode
     except subprocess.TimeoutExpired:
         out, err, rc = '', 'timed out', -1
@@ -314,7 +329,7 @@ def upload_run(bench, client, what):
             with open(cfg, 'w') as f:
                 for rel in sorted(tree_state(client.tree)):
                     f.write('upload-file = "%s"\nurl = "%s/curl/%s"\n' % (os.path.join(client.tree, rel), url, rel))
-            argv = ['curl', '-s'] + copt + ['--ftp-create-dirs', '-u', 'anonymous:', '-K', cfg]
+            argv = ['curl', '-s'] + copt + ['--ftp-create-dirs', '-u', '%s:%s' % (s.user, s.password), '-K', cfg]
         secs, _, why = run_timed(client.work, s, argv)
         if why:
             return None, why
@@ -332,7 +347,7 @@ def upload_run(bench, client, what):
     elif client.name == 'lftp':
         argv = client.lftp('put -O /pub/lftp-big %s -o big.bin' % big)
     else:
-        argv = ['curl', '-s'] + copt + ['-u', 'anonymous:', '-T', big, url + '/curl-big/big.bin']
+        argv = ['curl', '-s'] + copt + ['-u', '%s:%s' % (s.user, s.password), '-T', big, url + '/curl-big/big.bin']
     secs, _, why = run_timed(client.work, s, argv)
     if why:
         return None, why

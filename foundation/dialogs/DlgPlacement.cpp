@@ -21,11 +21,6 @@ void DlgSetPosition(QWidget *form, QPoint pos, bool above)
     SetFormPosition(form, pos, above);
 }
 
-QPoint DlgBottomLeft(const QWidget *control, QPoint offset)
-{
-    return BottomLeftPos(control, offset);
-}
-
 QDialogButtonBox *OkCancelButtons(QDialog *dialog)
 {
     auto *buttons = new QDialogButtonBox(dialog);

@@ -10,9 +10,6 @@ class QWidget;
 // has given it its size (SetFormPosition works with the form's current size).
 void DlgSetPosition(QWidget *form, QPoint pos, bool above = false);
 
-// Kept for callers written against the first version of this header: WinUtils' BottomLeftPos.
-QPoint DlgBottomLeft(const QWidget *control, QPoint offset = {});
-
 // The OK ("OKBtn", default button) and Cancel ("CancelBtn") row of a dialog, bound to
 // accept and reject.
 QDialogButtonBox *OkCancelButtons(QDialog *dialog);

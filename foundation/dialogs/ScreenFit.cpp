@@ -80,11 +80,10 @@ protected:
         if (!dialog || !dialog->isWindow() || !dialog->isVisible() || m_pending.contains(dialog))
             return false;
         // Once the dialog has taken its new size.
-        m_pending.append(dialog);
         QPointer<QDialog> d(dialog);
+        m_pending.append(d);
         QTimer::singleShot(0, this, [this, d] {
-            m_pending.removeAll(d.data());
-            m_pending.removeAll(nullptr);
+            m_pending.removeIf([&d](const QPointer<QDialog> &p) { return p.isNull() || p == d; });
             if (d && d->isVisible())
                 FitDialog(d);
         });
@@ -92,7 +91,9 @@ protected:
     }
 
 private:
-    QList<QDialog *> m_pending;
+    // Guarded: a dialog that dies before its fit leaves a null here, not its address, which
+    // the next dialog made there would match.
+    QList<QPointer<QDialog>> m_pending;
 };
 
 } // namespace

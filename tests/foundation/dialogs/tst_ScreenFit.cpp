@@ -10,6 +10,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+
 class tst_ScreenFit : public QObject
 {
     Q_OBJECT
@@ -18,14 +23,15 @@ private slots:
     void dialogKeptInsideWorkArea_data();
     void dialogKeptInsideWorkArea();
     void dialogThatGrowsWhileShownIsFitted();
+    void dialogAtDeadDialogsAddressIsFitted_data();
+    void dialogAtDeadDialogsAddressIsFitted();
 };
 
 namespace {
 
-// A dialog of `rows` labels above an OK/Cancel row.
-QDialog *makeDialog(int rows, QList<QLabel *> *labels = nullptr)
+// `rows` labels above an OK/Cancel row.
+void fillDialog(QDialog *dlg, int rows, QList<QLabel *> *labels = nullptr)
 {
-    auto *dlg = new QDialog;
     auto *v = new QVBoxLayout(dlg);
     for (int i = 0; i < rows; ++i) {
         auto *l = new QLabel(QStringLiteral("Row %1").arg(i), dlg);
@@ -34,8 +40,33 @@ QDialog *makeDialog(int rows, QList<QLabel *> *labels = nullptr)
             labels->append(l);
     }
     v->addWidget(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg));
+}
+
+QDialog *makeDialog(int rows, QList<QLabel *> *labels = nullptr)
+{
+    auto *dlg = new QDialog;
+    fillDialog(dlg, rows, labels);
     return dlg;
 }
+
+// Room for one dialog at a fixed address: a dialog made after another one died there gets
+// the dead one's address whatever the allocator does.
+struct TDialogSlot {
+    alignas(QDialog) std::byte storage[sizeof(QDialog)];
+    QDialog *dialog = nullptr;
+
+    QDialog *make()
+    {
+        dialog = new (storage) QDialog;
+        return dialog;
+    }
+    void destroy()
+    {
+        if (dialog)
+            std::destroy_at(std::exchange(dialog, nullptr));
+    }
+    ~TDialogSlot() { destroy(); }
+};
 
 QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
@@ -92,6 +123,38 @@ void tst_ScreenFit::dialogThatGrowsWhileShownIsFitted()
     dlg->adjustSize();
     QTRY_VERIFY(dlg->findChild<QScrollArea *>());
     QTRY_VERIFY(area().contains(dlg->frameGeometry()));
+}
+
+void tst_ScreenFit::dialogAtDeadDialogsAddressIsFitted_data()
+{
+    QTest::addColumn<bool>("diesWhileGrowing");
+    QTest::newRow("a dialog at a dead dialog's address is fitted") << false;
+    QTest::newRow("a dialog at the address of a dialog that died while growing is fitted") << true;
+}
+
+void tst_ScreenFit::dialogAtDeadDialogsAddressIsFitted()
+{
+    QFETCH(bool, diesWhileGrowing);
+    ScreenFit::KeepDialogsOnScreen();
+    TDialogSlot slot;
+    QDialog *first = slot.make();
+    fillDialog(first, 3);
+    first->show();
+    if (diesWhileGrowing) {
+        QVERIFY(QTest::qWaitForWindowExposed(first));
+        first->layout()->addWidget(new QLabel(QStringLiteral("More"), first));
+        QCoreApplication::sendPostedEvents(first, QEvent::LayoutRequest);
+    }
+    // Closed before the watcher came to fit it.
+    slot.destroy();
+
+    QDialog *second = slot.make();
+    fillDialog(second, 200);
+    second->adjustSize();
+    second->move(area().topLeft() + QPoint(30, 30));
+    second->show();
+    QTRY_VERIFY(second->findChild<QScrollArea *>());
+    QTRY_VERIFY(area().contains(second->frameGeometry()));
 }
 
 QTEST_MAIN(tst_ScreenFit)
