@@ -563,6 +563,10 @@ void TProjectCommands::SwitchProject(int index)
 {
     if (index == m_form.ProjectIndex || !Project(index))
         return;
+    if (m_form.RefusedWhileBusy()) {
+        SelectInCombo(m_form.ProjectIndex);
+        return;
+    }
     const int old = m_form.ProjectIndex;
     if (!m_form.CloseAllDocuments(true)) {
         m_form.ProjectIndex = old;
@@ -581,6 +585,8 @@ void TProjectCommands::ComboActivated(int index)
 
 bool TProjectCommands::NewProject(QPoint pos)
 {
+    if (m_form.RefusedWhileBusy())
+        return false;
     auto project = std::make_unique<TProjectInfo>();
     project->LangId = quint16(m_form.Settings.Config.DictionaryLanguage);
     if (!ProjectDialog()->Execute(pos, _("New project"), m_form.Settings.Config.StdPath, DictionaryLanguages(),
@@ -640,6 +646,8 @@ bool TProjectCommands::NewProject(QPoint pos)
 
 bool TProjectCommands::LoadProject()
 {
+    if (m_form.RefusedWhileBusy())
+        return false;
     const QString fileName = m_form.OpenFileName(_("Open project file"), ProjFilePath(), ProjectFileFilter());
     if (fileName.isEmpty())
         return false;
@@ -664,6 +672,8 @@ bool TProjectCommands::LoadProject()
 
 bool TProjectCommands::EditProject(QPoint pos)
 {
+    if (m_form.RefusedWhileBusy())
+        return false;
     TProjectInfo *p = ActProject();
     if (!p)
         return NewProject(pos);
@@ -702,6 +712,8 @@ bool TProjectCommands::EditProject(QPoint pos)
 
 void TProjectCommands::SaveProjectAs()
 {
+    if (m_form.RefusedWhileBusy())
+        return;
     TProjectInfo *p = ActProject();
     if (!p)
         return;
@@ -732,6 +744,8 @@ void TProjectCommands::SaveProjectAs()
 
 void TProjectCommands::CloseProject()
 {
+    if (m_form.RefusedWhileBusy())
+        return;
     if (Count() == 0)
         return;
     if (!ConfirmDialog(Caption(), _("Close current project?")))
@@ -759,6 +773,8 @@ void TProjectCommands::CloseProject()
 
 void TProjectCommands::ProjectOrder()
 {
+    if (m_form.RefusedWhileBusy())
+        return;
     if (Count() == 0)
         return;
     TProjectOrderDialog dlg(&m_form);
