@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -379,6 +378,7 @@ void TestQueltofrmTransfer::endDuringUpload_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("the window closed, the question answered Yes") << "close";
     QTest::newRow("SIGTERM") << "term";
+    QTest::newRow("the window closed, the question answered No: the upload goes on") << "keep";
 }
 
 // The whole program in a child process, ended while it uploads: it ends within seconds,
@@ -403,33 +403,50 @@ void TestQueltofrmTransfer::endDuringUpload()
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {"-upload-child"});
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-    const auto output = [&child] {
-        return QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError().right(3000));
+    // everything the child said so far (reading takes it from the pipe)
+    QByteArray said, complained;
+    const auto output = [&] {
+        said += child.readAllStandardOutput();
+        complained += child.readAllStandardError();
+        return QString::fromUtf8(said + complained.right(3000));
     };
-    // the upload runs
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(remote).size() > 0 || child.state() == QProcess::NotRunning, 30000);
-    QVERIFY2(child.state() == QProcess::Running, qPrintable(output()));
-    QElapsedTimer ending;
-    ending.start();
-    if (how == "term")
+    qint64 endAsked = 0; // when the end was asked for, ms since the epoch
+    if (how == "term") {
+        // the upload runs
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(remote).size() > 0 || child.state() == QProcess::NotRunning, 30000);
+        QVERIFY2(child.state() == QProcess::Running, qPrintable(output()));
+        endAsked = QDateTime::currentMSecsSinceEpoch();
         ::kill(pid_t(child.processId()), SIGTERM);
-    if (!child.waitForFinished(12000)) {
+    }
+    // the child closes its own window while it uploads; kept, the upload runs to its end
+    if (!child.waitForFinished(how == "term" ? 12000 : 60000)) {
         child.kill();
         child.waitForFinished();
         QFAIL(qPrintable("the program did not end: " + output()));
     }
     const QString out = output();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(out));
-    QVERIFY2(ending.elapsed() < 10000, qPrintable(QString::number(ending.elapsed())));
-    if (how == "close")
+    if (how != "term")
         QVERIFY2(out.contains("asked: A transfer is running: cancel it and quit?"), qPrintable(out));
+    const QByteArray log = TestSupport::readAll(config + "/Koltrane/" + prgName + ".log");
+    QCOMPARE(countIn(log, "Transfer files to server"), 1);
+    if (how == "keep") {
+        QCOMPARE(QFileInfo(remote).size(), qint64(4 << 20));
+        QVERIFY2(log.contains("    1 file(s) copied"), log.constData());
+        return;
+    }
+    if (how == "close") {
+        const qsizetype at = out.indexOf("closed at: ");
+        QVERIFY2(at >= 0, qPrintable(out));
+        endAsked = out.mid(at + 11).section('\n', 0, 0).toLongLong();
+    }
+    const qint64 took = QDateTime::currentMSecsSinceEpoch() - endAsked;
+    QVERIFY2(took < 10000, qPrintable(QString::number(took)));
     // a cut-off upload must not pass for the current file in the next run
     const QFileInfo left(remote);
     QVERIFY2(!left.exists() || left.lastModified().date().year() < 2000,
              qPrintable(QString::number(left.size()) + " " + left.lastModified().toString(Qt::ISODate)));
     // the worker handed over its last reports: the log names the file and ends the run
-    const QByteArray log = TestSupport::readAll(config + "/Koltrane/" + prgName + ".log");
-    QCOMPARE(countIn(log, "Transfer files to server"), 1);
     QVERIFY2(log.contains("*** Error copying: big.png"), log.constData());
     QVERIFY2(log.contains("    Error on file transfer!"), log.constData());
     QVERIFY2(log.contains("Finished: "), log.constData());
@@ -458,28 +475,36 @@ void driveUploadChild(THauptForm *form)
     publishTo(*project, c.port);
     TestSupport::writeAll(project->ProjPath + "big.png", QByteArray(4 << 20, 'q'));
     form->ShowStatus(false);
-    if (c.how == "close") {
+    if (c.how == "close" || c.how == "keep") {
         auto *poll = new QTimer(form);
         QObject::connect(poll, &QTimer::timeout, form, [form, poll] {
             if (!form->Transfer()->CopyThread() || QFileInfo(uploadChild().remote).size() <= 0)
                 return;
             poll->stop();
-            TransferDialogDriver::OnNextModal([](QWidget *modal) {
+            const QString answer = uploadChild().how == "keep" ? "No" : "Yes";
+            TransferDialogDriver::OnNextModal([answer](QWidget *modal) {
                 std::printf("asked: %s\n", qPrintable(TransferDialogDriver::MessageText(modal)));
                 std::fflush(stdout);
                 for (QPushButton *b : modal->findChildren<QPushButton *>())
-                    if (b->text().remove('&') == "Yes") {
+                    if (b->text().remove('&') == answer) {
                         b->click();
                         return;
                     }
                 modal->close();
             });
             form->close();
+            std::printf("closed at: %lld\n", QDateTime::currentMSecsSinceEpoch());
+            std::fflush(stdout);
+            // the run goes on to its summary
+            if (answer == "No")
+                TransferDialogDriver::OnNextModal([](QWidget *modal) { modal->close(); }, nullptr, 60000);
         });
         poll->start(5);
     }
     TransferDialogDriver::OnNextModal(startAllFiles);
     form->Action("ActionTransfer")->trigger();
+    if (c.how == "keep")
+        form->close();
 }
 
 void startUploadChild()
