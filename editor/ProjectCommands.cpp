@@ -563,6 +563,10 @@ void TProjectCommands::SwitchProject(int index)
 {
     if (index == m_form.ProjectIndex || !Project(index))
         return;
+    if (m_form.RefusedWhileBusy()) {
+        SelectInCombo(m_form.ProjectIndex);
+        return;
+    }
     const int old = m_form.ProjectIndex;
     if (!m_form.CloseAllDocuments(true)) {
         m_form.ProjectIndex = old;
@@ -582,6 +586,8 @@ void TProjectCommands::ComboActivated(int index)
 
 bool TProjectCommands::NewProject(QPoint pos)
 {
+    if (m_form.RefusedWhileBusy())
+        return false;
     auto project = std::make_unique<TProjectInfo>();
     project->LangId = quint16(m_form.Settings.Config.DictionaryLanguage);
     if (!ProjectDialog()->Execute(pos, _("New project"), m_form.Settings.Config.StdPath, DictionaryLanguages(),
@@ -642,6 +648,8 @@ bool TProjectCommands::NewProject(QPoint pos)
 
 bool TProjectCommands::LoadProject()
 {
+    if (m_form.RefusedWhileBusy())
+        return false;
     const QString fileName = m_form.OpenFileName(_("Open project file"), ProjFilePath(), ProjectFileFilter());
     if (fileName.isEmpty())
         return false;
@@ -667,6 +675,8 @@ bool TProjectCommands::LoadProject()
 
 bool TProjectCommands::EditProject(QPoint pos)
 {
+    if (m_form.RefusedWhileBusy())
+        return false;
     TProjectInfo *p = ActProject();
     if (!p)
         return NewProject(pos);
@@ -706,6 +716,8 @@ bool TProjectCommands::EditProject(QPoint pos)
 
 void TProjectCommands::SaveProjectAs()
 {
+    if (m_form.RefusedWhileBusy())
+        return;
     TProjectInfo *p = ActProject();
     if (!p)
         return;
@@ -736,6 +748,8 @@ void TProjectCommands::SaveProjectAs()
 
 void TProjectCommands::CloseProject()
 {
+    if (m_form.RefusedWhileBusy())
+        return;
     if (Count() == 0)
         return;
     if (!ConfirmDialog(Caption(), _("Close current project?")))
@@ -764,6 +778,8 @@ void TProjectCommands::CloseProject()
 
 void TProjectCommands::ProjectOrder()
 {
+    if (m_form.RefusedWhileBusy())
+        return;
     if (Count() == 0)
         return;
     TProjectOrderDialog dlg(&m_form);

@@ -45,11 +45,11 @@ int RunQuelto(int argc, char *argv[])
     OnTerminationSignal([&program, &quitRequested]() {
         quitRequested = true;
         if (program.MainForm() && program.MainForm()->isVisible())
-            program.MainForm()->close();
+            program.MainForm()->EndProgram();
     });
     if (!program.Start(args))
         return 0;
     if (quitRequested)
-        QTimer::singleShot(0, program.MainForm(), &QWidget::close);
+        QTimer::singleShot(0, program.MainForm(), &THauptForm::EndProgram);
     return app.exec();
 }

@@ -23,6 +23,7 @@
 #include "editor/Restart.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/LangUtils.h"
+#include "foundation/LongWork.h"
 #include "foundation/WinUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
@@ -386,7 +387,8 @@ void THauptForm::CreateActions()
     auto *quit = new QAction(QStringLiteral("&Quit"), this);
     quit->setObjectName(QStringLiteral("ActionQuit"));
     connect(quit, &QAction::triggered, this, [this] {
-        if (CloseAllDocuments(true))
+        // during long work the close asks, cancels and waits for its end first
+        if (TLongWork::Busy() || CloseAllDocuments(true))
             close();
     });
     m_actions << quit;
@@ -707,6 +709,7 @@ void THauptForm::FormCreate(const QStringList &args)
     CreateMenus();
     m_projects = new TProjectCommands(*this);
     TransferProject = [this] { return m_projects->ActProject(); };
+    WatchLongWork();
     GnuGetText::TranslateComponent(this);
 
     SetMainForm(this);
@@ -885,7 +888,7 @@ void THauptForm::LoadDictionaries()
     connect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, [this](quint16 langId) {
         if (m_startScreen)
             m_startScreen->ShowProject(TSynEditSpellCheck::LanguageNameOf(langId));
-        QApplication::processEvents();
+        TLongWork::ProcessEvents();
         QThread::msleep(500);
     });
     SynEditSpellCheck->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
@@ -976,7 +979,7 @@ bool THauptForm::Init()
     m_startScreen = new TStartScreen(this);
     m_startScreen->ShowMsg(VersInfo);
     m_startScreen->ShowStatus(_("Loading dictionaries ..."));
-    QApplication::processEvents();
+    TLongWork::ProcessEvents();
     LoadDictionaries();
     Preview->Init(IniName);
     FindReplDialog()->LoadFromIni(IniName);
@@ -991,7 +994,7 @@ bool THauptForm::Init()
     });
     m_startScreen->ShowStatus(_("Loading project ..."));
     m_startScreen->ShowProject(QString());
-    QApplication::processEvents();
+    TLongWork::ProcessEvents();
     SetShellDirDialogIni(IniName, QStringLiteral("RecentFolders"));
 
     // The HTML character list in the interface language.
@@ -1077,9 +1080,9 @@ void THauptForm::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (m_search && m_search->Searching()) {
-        // the running search stops after its file, then the window closes
-        m_search->RequestCancel(true);
+    // Long work stops first (a search after its file, a transfer after its last reports);
+    // the window closes when it has ended.
+    if (CloseDuringLongWork()) {
         event->ignore();
         return;
     }
@@ -1592,7 +1595,7 @@ bool THauptForm::CloseAllDocuments(bool withCancel)
         m_tabs->removeTab(0);
     m_closingAll = false;
     IdList.Clear();
-    QApplication::processEvents();
+    TLongWork::ProcessEvents();
     return true;
 }
 
@@ -1895,6 +1898,8 @@ bool THauptForm::HandleKey(QKeyEvent *event)
         if (QueltoAction::Tag(a) == cmd) {
             if (a->isEnabled())
                 a->trigger();
+            else if (IsBusyCommand(a))
+                RefusedWhileBusy();
             return true;
         }
     }

@@ -239,6 +239,15 @@ public:
     void ActionExtBrowserExecute();
     void ActionSaveTemplateExecute();
 
+    // ---- long work (QueltofrmBusy.cpp) ----
+    // True (after telling the user) while long work runs: the command that asks must wait.
+    bool RefusedWhileBusy();
+    // Commands disabled and refused while long work runs.
+    static bool IsBusyCommand(const QAction *action);
+    // The end asked for from outside (SIGTERM): closes the window without the transfer question.
+    void EndProgram();
+    // ---- end long work ----
+
     // The program became active: the document takes the focus; a shown transfer status window,
     // else an open modal dialog, comes to the front.
     void ApplicationActivated();
@@ -349,6 +358,12 @@ private:
     bool HandleExtraKey(QKeyEvent *event);
     // Menus made after the form's translation pass (view menu, preview engines).
     void TranslateLateTexts();
+    // ---- long work (QueltofrmBusy.cpp) ----
+    // The commands follow the start and end of long work; a close waits for its end.
+    void WatchLongWork();
+    // Closing while long work runs: asks for a transfer, cancels the work and lets the
+    // window close once it has ended. False when no long work runs.
+    bool CloseDuringLongWork();
 
     QMdiArea *m_mdiArea = nullptr;
     TFileTabBar *m_tabs = nullptr;
@@ -396,6 +411,8 @@ private:
     bool m_shownOnce = false;
     bool m_closed = false;
     bool m_closingAll = false;
+    bool m_closeAfterWork = false; // the window closes when the long work has ended
+    bool m_endRequested = false;   // SIGTERM: close without questions about the long work
     QList<int> m_autosaveSkipped; // documents whose autosave copy was skipped at the last run
     std::unique_ptr<TExtFtp> m_ftp;
     std::unique_ptr<TTransferLog> m_transferLog;

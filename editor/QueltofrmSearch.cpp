@@ -171,6 +171,13 @@ TSearchPages::TSearchPages(THauptForm &form)
     CreateSearchPage();
     CreateAnchorPage();
     CreateResultsPage();
+    // no search starts while long work runs, this one's or another
+    connect(TLongWork::Notifier(), &TLongWorkNotifier::changed, this, [this](bool busy) {
+        for (QWidget *w : {static_cast<QWidget *>(m_btnStart), static_cast<QWidget *>(m_btnAnchors),
+                           static_cast<QWidget *>(m_btnExport)})
+            if (w)
+                w->setEnabled(!busy);
+    });
     if (QTabWidget *left = m_form.LeftPages()) {
         left->addTab(m_searchPage, _("Search in files"));
         left->addTab(m_anchorPage, _("Local anchors"));
@@ -528,30 +535,23 @@ QTreeWidgetItem *TSearchPages::AddFileNode(QTreeWidget *tree, const QString &tex
     return item;
 }
 
-void TSearchPages::SetRunning(bool on)
+void TSearchPages::SetRunning(bool on, TLongWorkKind kind)
 {
     m_running = on;
-    m_btnStart->setEnabled(!on);
-    m_btnAnchors->setEnabled(!on);
-    m_btnExport->setEnabled(!on);
     if (on) {
         m_cancel = false;
+        m_work = std::make_unique<TLongWork>(kind, [this] { RequestCancel(); });
         QApplication::setOverrideCursor(Qt::WaitCursor);
     } else {
+        m_work.reset();
         QApplication::restoreOverrideCursor();
-        if (m_closeAfter) {
-            m_closeAfter = false;
-            QMetaObject::invokeMethod(&m_form, &QWidget::close, Qt::QueuedConnection);
-        }
     }
 }
 
-void TSearchPages::RequestCancel(bool thenClose)
+void TSearchPages::RequestCancel()
 {
-    if (!m_running)
-        return;
-    m_cancel = true;
-    m_closeAfter = m_closeAfter || thenClose;
+    if (m_running)
+        m_cancel = true;
 }
 
 bool TSearchPages::eventFilter(QObject *watched, QEvent *event)
@@ -586,7 +586,7 @@ bool TSearchPages::eventFilter(QObject *watched, QEvent *event)
 
 void TSearchPages::StartSearch()
 {
-    if (m_running)
+    if (m_form.RefusedWhileBusy())
         return;
     const QString what = m_hcSearch->Text();
     if (what.isEmpty())
@@ -726,7 +726,7 @@ void TSearchPages::StartSearch()
             m_tvSearchresults->setUpdatesEnabled(true);
             treeShown.start();
         }
-        QCoreApplication::processEvents();
+        TLongWork::ProcessEvents();
         if (showTree)
             m_tvSearchresults->setUpdatesEnabled(false);
         if (m_cancel)
@@ -824,7 +824,7 @@ void TSearchPages::OpenSelectedHit()
 
 void TSearchPages::SearchAnchors()
 {
-    if (m_running)
+    if (m_form.RefusedWhileBusy())
         return;
     for (TMDIForm *doc : m_form.Documents())
         m_form.SaveTextFromMDI(doc, false, false, false);
@@ -843,7 +843,7 @@ void TSearchPages::SearchAnchors()
     m_pbAnchors->setRange(0, qMax(0, int(files.size()) - 1));
     m_pbAnchors->setValue(0);
     const QString root = ProjectFolder();
-    SetRunning(true);
+    SetRunning(true, lwAnchors);
     int anchors = 0;
     int found = 0;
     for (int i = 0; i < files.size() && !m_cancel; ++i) {
@@ -869,7 +869,7 @@ void TSearchPages::SearchAnchors()
             anchors += int(list.size());
         }
         m_pbAnchors->setValue(i);
-        QCoreApplication::processEvents();
+        TLongWork::ProcessEvents();
     }
     SetRunning(false);
     if (anchors > 0)
@@ -893,7 +893,7 @@ void TSearchPages::OpenSelectedAnchor()
 
 void TSearchPages::ExportAnchors()
 {
-    if (m_running)
+    if (m_form.RefusedWhileBusy())
         return;
     if (m_tvAnchors->topLevelItemCount() == 0)
         SearchAnchors();

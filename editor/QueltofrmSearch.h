@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/QueltofrmTypes.h"
+#include "foundation/LongWork.h"
 
 #include <QObject>
 #include <QPoint>
@@ -77,8 +78,8 @@ public:
 
     // A search or anchor scan is running.
     bool Searching() const { return m_running; }
-    // Stops a running search after its current file; with close, the main window closes then.
-    void RequestCancel(bool thenClose);
+    // Stops a running search after its current file.
+    void RequestCancel();
 
     // Replaceable for tests: where the confirmation dialog appears.
     std::function<QPoint()> DialogPos;
@@ -99,7 +100,8 @@ private:
     QTreeWidgetItem *AddFileNode(QTreeWidget *tree, const QString &text, bool sorted);
     void OpenAt(const QString &fileName, const TTextBlockPos &pos);
     void ReloadChanged(const QStringList &files);
-    void SetRunning(bool on);
+    // The search is the program's long work while it runs.
+    void SetRunning(bool on, TLongWorkKind kind = lwSearch);
     QString ProjectFolder() const;
     QString ActiveFileName() const;
 
@@ -138,5 +140,5 @@ private:
     QToolButton *m_btnExport = nullptr;
     bool m_running = false;
     bool m_cancel = false;
-    bool m_closeAfter = false;
+    std::unique_ptr<TLongWork> m_work;
 };

@@ -79,6 +79,7 @@ void THauptForm::CreateTransferCommands()
             docs.push_back({doc->TextName(), doc->TextBuffer() && doc->TextBuffer()->Modified()});
         return docs;
     };
+    env.RefuseBusy = [this] { RefusedWhileBusy(); };
     env.SaveAll = [this] {
         for (TMDIForm *doc : Documents())
             SaveTextFromMDI(doc, false, false, false);
@@ -90,6 +91,9 @@ void THauptForm::CreateTransferCommands()
     // F9 comes from the key table like every command key, so the user can move it
     QueltoAction::Setup(transfer, cmTransfer, kF9, QStringLiteral("Project"), _("Transfer files to server"));
     connect(transfer, &QAction::triggered, this, [this] {
+        // before the project is handed over: a running transfer holds the one it has
+        if (RefusedWhileBusy())
+            return;
         m_transfer->Env().Project = TransferProject ? TransferProject() : nullptr;
         m_transfer->Env().Caption = windowTitle();
         m_transfer->ActionTransferExecute();
@@ -98,6 +102,8 @@ void THauptForm::CreateTransferCommands()
     clear->setObjectName(QStringLiteral("ActionClearServer"));
     QueltoAction::Setup(clear, cmClearServer, 0, QStringLiteral("Project"), QString());
     connect(clear, &QAction::triggered, this, [this] {
+        if (RefusedWhileBusy())
+            return;
         m_transfer->Env().Project = TransferProject ? TransferProject() : nullptr;
         m_transfer->Env().Caption = windowTitle();
         m_transfer->ActionClearServerExecute();

@@ -7,8 +7,10 @@
 #include "platform/SynEditKeyCmds.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/LongWork.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QKeyEvent>
 
@@ -16,10 +18,17 @@ void THauptForm::UpdateProjectCommands()
 {
     const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
     const bool publishing = project && project->TransferMode != tmOff;
-    for (const char *name : {"ActionTransfer", "ActionClearServer"}) {
-        if (QAction *a = Action(QString::fromLatin1(name)))
-            a->setEnabled(publishing);
+    // Long work holds the active project: nothing may change it meanwhile.
+    const bool busy = TLongWork::Busy();
+    for (QAction *a : std::as_const(m_actions)) {
+        if (!IsBusyCommand(a))
+            continue;
+        const bool transfer = a->objectName() == QLatin1String("ActionTransfer")
+                              || a->objectName() == QLatin1String("ActionClearServer");
+        a->setEnabled(!busy && (publishing || !transfer));
     }
+    if (m_projectCombo)
+        m_projectCombo->setEnabled(!busy);
 }
 
 void THauptForm::TranslateLateTexts()
@@ -60,6 +69,8 @@ bool THauptForm::HandleExtraKey(QKeyEvent *event)
         if (QueltoAction::SecondShortCut(a) == sc) {
             if (a->isEnabled())
                 a->trigger();
+            else if (IsBusyCommand(a))
+                RefusedWhileBusy();
             return true;
         }
     }

@@ -6,6 +6,7 @@
 #include "foundation/CBFunctions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/LongWork.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
 #include "foundation/TextFilter.h"
@@ -251,9 +252,26 @@ QString TTransferDriver::activeFile() const
     return m_env.ActiveFile ? m_env.ActiveFile() : QString();
 }
 
-bool TTransferDriver::stopped() const { return m_env.Status->Stopped(); }
+// A program that ends stops the run even before the status window took the Cancel.
+bool TTransferDriver::stopped() const { return m_env.Status->Stopped() || TLongWork::Ending(); }
 
-void TTransferDriver::processEvents() { QCoreApplication::processEvents(); }
+void TTransferDriver::processEvents() { TLongWork::ProcessEvents(); }
+
+bool TTransferDriver::refusedWhileBusy()
+{
+    if (!TLongWork::Busy())
+        return false;
+    if (m_env.RefuseBusy)
+        m_env.RefuseBusy();
+    return true;
+}
+
+void TTransferDriver::cancelForEnd()
+{
+    // the summary closes; a running window posts its Cancel, which reaches the worker
+    m_env.Status->reject();
+    WMCancelTransfer();
+}
 
 void TTransferDriver::showStatus(const QString &display)
 {
@@ -264,6 +282,9 @@ void TTransferDriver::showStatus(const QString &display)
 
 void TTransferDriver::showError(const QString &message)
 {
+    // a program that ends asks nobody to read it: the log has the error
+    if (TLongWork::Ending())
+        return;
     if (m_env.ShowError)
         m_env.ShowError(message);
     else
@@ -285,6 +306,8 @@ void TTransferDriver::summary(int nDel, int nCop)
         m_env.Status->SetFailure(m_failure);
     if (m_env.Summary)
         m_env.Summary(nDel, nCop);
+    else if (TLongWork::Ending())
+        m_env.Status->hide(); // nobody waits for the summary of a program that ends
     else
         m_env.Status->CloseWindow(nDel, nCop);
     m_env.Log->WriteLogSummary(4, nDel, nCop);
@@ -969,6 +992,8 @@ bool TTransferDriver::localFolderExists(int scope, const QString &directory)
 
 void TTransferDriver::ActionTransferExecute()
 {
+    if (refusedWhileBusy())
+        return;
     TProjectInfo *project = m_env.Project;
     if (!project || project->TransferMode == tmOff)
         return;
@@ -1013,9 +1038,12 @@ void TTransferDriver::ActionTransferExecute()
 void TTransferDriver::Transfer(int mode, const QString &directory, const QString &mask,
                                std::vector<TTransferDoc> docs)
 {
+    if (refusedWhileBusy())
+        return;
     TProjectInfo *project = m_env.Project;
     if (!project || project->TransferMode == tmOff)
         return;
+    const TLongWork work(lwTransfer, [this] { cancelForEnd(); });
     m_htmPath = project->ProjPath;
     m_caseMode = project->CaseMode;
     m_nDel = 0;
@@ -1252,7 +1280,7 @@ bool TTransferDriver::connectFtp()
             break;
         m_env.Log->WriteLogError(4, ftp->LastErrorText());
         QString password;
-        if (!askPassword(passwordPrompt(), password))
+        if (TLongWork::Ending() || !askPassword(passwordPrompt(), password))
             break;
         ftp->Password = password;
         newPassword = password;
@@ -1401,6 +1429,8 @@ void TTransferDriver::transferFtp(int scope, bool sync, bool overwrite, bool rec
 
 void TTransferDriver::ActionClearServerExecute()
 {
+    if (refusedWhileBusy())
+        return;
     TProjectInfo *project = m_env.Project;
     if (!project || project->TransferMode == tmOff)
         return;
@@ -1411,6 +1441,10 @@ void TTransferDriver::ActionClearServerExecute()
                                    : ConfirmDialogAt(MouseCursorPos(), m_env.Caption, TMsgText::Plain(question));
     if (!yes)
         return;
+    // the question ran the event loop: something else may have started meanwhile
+    if (refusedWhileBusy())
+        return;
+    const TLongWork work(lwClearServer, [this] { cancelForEnd(); });
     m_htmPath = project->ProjPath;
     m_env.Log->OpenLog(true);
     m_env.Log->WriteLogHeader(_("Delete files on server"));

@@ -64,6 +64,9 @@ struct TTransferEnv {
     std::function<void(int nDel, int nCop)> Summary;
     // Every progress call of a worker (after the status window got it).
     std::function<void(qint64 bytes, qint64 size)> OnProgress;
+    // A command that arrives while long work runs is refused: this tells the user (unset:
+    // refused without a word).
+    std::function<void()> RefuseBusy;
 };
 
 // Publishes the files of the active project to its destination (a folder or an FTP
@@ -77,10 +80,11 @@ public:
 
     TTransferEnv &Env() { return m_env; }
 
+    // While long work runs (a transfer, a deletion, a search) each of these is refused.
     void ActionTransferExecute();
     void ActionClearServerExecute();
     // Runs a transfer as chosen in the dialog; docs: the documents with their marks from
-    // before saving (scope 4).
+    // before saving (scope 4). It is the program's long work while it runs.
     void Transfer(int mode, const QString &directory, const QString &mask, std::vector<TTransferDoc> docs);
     void WMCancelTransfer();
 
@@ -159,6 +163,10 @@ private:
                      QString &display);
     bool acceptedByFilter(const QString &name, bool useFilter) const;
     bool stopped() const;
+    // True (after telling the user) when other long work runs.
+    bool refusedWhileBusy();
+    // The program is to end: Cancel, and the summary if it is shown, are pressed.
+    void cancelForEnd();
     void showStatus(const QString &display);
     void showError(const QString &message);
     // Remembers the first failure of the run (what, and the cause) for the summary.

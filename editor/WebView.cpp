@@ -4,6 +4,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
+#include "foundation/LongWork.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/WinShell.h"
 #include "platform/BrowserView.h"
@@ -148,7 +149,7 @@ void End()
                 DeleteDirTree(st.cacheFolder, true);
             if (deadline.hasExpired())
                 break;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            TLongWork::ProcessEvents(50);
             QThread::msleep(100);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/FileUtils.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/LongWork.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/SaveFile.h"
@@ -11,10 +12,8 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QPointer>
 #include <QThreadPool>
-#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -57,9 +56,18 @@ TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, b
 TCopyThread::~TCopyThread()
 {
     m_userBreak.store(true);
-    if (isRunning())
-        WaitDone();
-    waitEnded(); // the body has ended; only the job's last steps are left
+    // Nobody takes the reports any more: the worker no longer waits for them, so waiting
+    // for its end cannot wait for a thread that waits for us.
+    abandon();
+    waitEnded();
+}
+
+void TCopyThread::abandon()
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->abandoned = true;
+    m_state->events.clear();
+    m_state->cv.notify_all();
 }
 
 void TCopyThread::Resume()
@@ -118,24 +126,19 @@ void TCopyThread::WaitDone(const std::function<void()> &tick)
         }
         return;
     }
-    // An event loop, not a plain wait: the worker may wait for a progress call. It ends
-    // with the worker's end; the timer takes in the worker's reports and runs the tick.
-    QEventLoop loop;
-    QTimer timer;
-    connect(this, &TCopyThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    connect(&timer, &QTimer::timeout, &loop, [&] {
-        drainEvents(false);
-        if (tick)
-            tick();
-        if (Done())
-            loop.quit();
-    });
-    timer.start(10);
-    if (!Done() && isRunning()) {
-        setTicking(true);
-        loop.exec();
-        setTicking(false);
-    }
+    if (Done() || !isRunning())
+        return;
+    // Events go on, not a plain wait: the worker may wait for a report. The tick takes in
+    // the worker's reports. A nested event loop would end early when the application
+    // quits, and the worker would be left waiting for reports nobody takes.
+    setTicking(true);
+    TLongWork::WaitUntil([this] { return Done() || !isRunning(); },
+                         [this, &tick] {
+                             drainEvents(false);
+                             if (tick && !Done())
+                                 tick();
+                         });
+    setTicking(false);
 }
 
 void TCopyThread::setTicking(bool on)
@@ -227,21 +230,32 @@ void TCopyThread::waitReport(std::unique_lock<std::mutex> &lock)
 {
     if (!m_state->events.empty())
         wakeGui(lock);
-    m_state->cv.wait(lock,
-                     [this] { return m_state->events.empty() && !m_state->drainPosted && !m_state->draining; });
+    m_state->cv.wait(lock, [this] {
+        return m_state->abandoned || (m_state->events.empty() && !m_state->drainPosted && !m_state->draining);
+    });
 }
 
 void TCopyThread::wakeGui(std::unique_lock<std::mutex> &lock)
 {
-    if (m_state->drainPosted)
+    if (m_state->drainPosted || m_state->abandoned)
         return;
     m_state->drainPosted = true;
     lock.unlock();
     // Bound to the worker object: a call still pending when it is freed is dropped, never
-    // run on freed memory.
+    // run on freed memory; an abandoned run's reports are not handed over.
     QCoreApplication *app = QCoreApplication::instance();
     QObject *context = thread() == app->thread() ? static_cast<QObject *>(this) : app;
-    QMetaObject::invokeMethod(context, [this] { drainEvents(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context,
+        [this, state = m_state] {
+            {
+                std::lock_guard<std::mutex> guard(state->mutex);
+                if (state->abandoned)
+                    return;
+            }
+            drainEvents(true);
+        },
+        Qt::QueuedConnection);
     lock.lock();
 }
 
@@ -252,9 +266,13 @@ quint64 TCopyThread::postEvent(TEvent ev, bool urgent)
     // a GUI thread that falls behind holds the worker back, not the memory
     if (st.events.size() >= MaxQueuedEvents) {
         wakeGui(lock);
-        st.cv.wait(lock, [&st] { return st.events.size() < MaxQueuedEvents; });
+        st.cv.wait(lock, [&st] { return st.abandoned || st.events.size() < MaxQueuedEvents; });
     }
     ev.Seq = ++st.posted;
+    if (st.abandoned) {
+        st.handled = ev.Seq;
+        return ev.Seq;
+    }
     const quint64 seq = ev.Seq;
     st.events.push_back(std::move(ev));
     if (urgent || !st.ticking)
@@ -274,8 +292,10 @@ void TCopyThread::drainEvents(bool posted)
             state->drainPosted = false;
         return;
     }
+    if (state->abandoned)
+        return;
     state->draining = true;
-    while (!state->events.empty()) {
+    while (!state->events.empty() && !state->abandoned) {
         TEvent ev = std::move(state->events.front());
         state->events.pop_front();
         state->cv.notify_all();
@@ -318,7 +338,8 @@ void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 cou
         std::unique_lock<std::mutex> lock(m_state->mutex);
         if (m_state->handled < m_state->lastCount) {
             wakeGui(lock);
-            m_state->cv.wait(lock, [this] { return m_state->handled >= m_state->lastCount; });
+            m_state->cv.wait(lock,
+                             [this] { return m_state->abandoned || m_state->handled >= m_state->lastCount; });
         }
     }
     TEvent ev;
@@ -334,7 +355,7 @@ void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 cou
     if (count < 0 && !queued) {
         // The start of a step: the worker waits until the GUI thread has run the event.
         std::unique_lock<std::mutex> lock(m_state->mutex);
-        m_state->cv.wait(lock, [this, seq] { return m_state->handled >= seq; });
+        m_state->cv.wait(lock, [this, seq] { return m_state->abandoned || m_state->handled >= seq; });
     }
 }
 
@@ -447,9 +468,8 @@ TWriteFtpThread::~TWriteFtpThread()
 {
     m_userBreak.store(true);
     FFtp->AbortTransfer();
-    if (isRunning())
-        WaitDone();
-    waitEnded();
+    abandon();
+    waitEnded(); // the body uses this part of the object
     FFtp->OnWork = {};
 }
 

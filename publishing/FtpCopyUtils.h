@@ -37,7 +37,8 @@ public:
 
     TCopyThread(const QString &ASourceName, const QString &ADestName, bool ASuspend, quint32 ABufSize,
                 QThread::Priority APriority = QThread::NormalPriority);
-    // Waits for the body to end while processing events (a progress call may be pending).
+    // A running body is asked to stop and waited for; reports it has not handed over are
+    // dropped (the worker does not wait for them), so end a run with WaitDone first.
     ~TCopyThread() override;
 
     void SetTempDir(const QString &dir);
@@ -96,6 +97,8 @@ protected:
     bool UserBreak() const { return m_userBreak.load(); }
     // Returns once the body has returned (at once when it never started).
     void waitEnded();
+    // From here on reports are dropped and the worker waits for nobody.
+    void abandon();
 
     QString SourceName, DestName, SourceNameXL;
     QByteArray FBuffer;
@@ -128,6 +131,7 @@ private:
         bool drainPosted = false; // a call on the GUI thread will run the queued events
         bool ticking = false;     // WaitDone's tick runs the queued events
         bool draining = false;    // a call on the GUI thread is running events
+        bool abandoned = false;   // the object goes: nobody takes the events any more
         quint64 posted = 0;
         quint64 handled = 0;
         quint64 lastCount = 0; // the number of the last count of the running step, 0: none

@@ -2,6 +2,7 @@
 
 #include "foundation/GnuGetText.h"
 #include "foundation/InitProg.h"
+#include "foundation/LongWork.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
 
@@ -35,15 +36,9 @@ QString translateClientText(const QString &text)
     return GnuGetText::dgettext(QString::fromLatin1(kIndy), text.left(colon)) + text.mid(colon);
 }
 
-bool onGuiThread()
-{
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
 void processGuiEvents()
 {
-    if (onGuiThread())
-        QCoreApplication::processEvents();
+    TLongWork::ProcessEvents(); // nothing on a worker's thread
 }
 
 QString normalFingerprint(const QString &f)

@@ -637,8 +637,16 @@ Result Session::finishData(Socket &data, const Result &transfer, bool replyFirst
         return transfer;
     Reply final;
     // After a failure the server may say nothing more: a short wait, then the line is dropped.
+    // An upload that sits whole in the socket buffers may be far from its reply: a cancel
+    // meanwhile drops the line rather than wait for it.
+    const std::atomic<bool> *cancel = replyFirst ? m_abort : nullptr;
+    m_control.setCancelFlag(cancel);
     Result r = readReply(final, transfer.ok() ? m_params.readTimeoutMs : std::min(m_params.readTimeoutMs, 1500));
-    data.close();
+    m_control.setCancelFlag(nullptr);
+    if (cancel && cancel->load())
+        data.abort(); // the server must not take the buffered rest for a whole file
+    else
+        data.close();
     if (m_state == ssTransfer)
         m_state = ssLoggedIn;
     if (!transfer.ok()) {

@@ -1,5 +1,7 @@
 #include "platform/ftp/FtpTransport.h"
 
+#include <QDeadlineTimer>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
@@ -229,6 +231,22 @@ Socket::~Socket() { close(); }
 TransportStatus Socket::waitFor(bool forWrite, int timeoutMs)
 {
     pollfd p{m_fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
+    if (m_cancel) {
+        // in short steps, so that a cancel is seen within a fraction of a second
+        const QDeadlineTimer deadline(timeoutMs <= 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
+        for (;;) {
+            if (m_cancel->load())
+                return TransportStatus::fail(teTimeout, QStringLiteral("Transfer cancelled"));
+            const qint64 left = deadline.remainingTime();
+            const int r = poll(&p, 1, left < 0 ? 200 : int(std::min<qint64>(left, 200)));
+            if (r > 0)
+                return {};
+            if (r == 0 && deadline.hasExpired())
+                return TransportStatus::fail(teTimeout, QStringLiteral("Read timed out"));
+            if (r < 0 && errno != EINTR)
+                return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+        }
+    }
     for (;;) {
         const int r = poll(&p, 1, timeoutMs <= 0 ? -1 : timeoutMs);
         if (r > 0)

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -124,12 +125,16 @@ public:
     static int newSessionCallback(SSL *ssl, SSL_SESSION *session);
     // Bytes already read but not handed out yet stay inside; none here, reads go straight out.
     int fd() const { return m_fd; }
+    // While set, a wait ends early once the flag is: a cancelled transfer does not wait out
+    // the whole time-out for a reply (null: no such check).
+    void setCancelFlag(const std::atomic<bool> *flag) { m_cancel = flag; }
 
 private:
     TransportStatus waitFor(bool forWrite, int timeoutMs);
     TransportStatus sslWait(int sslError, int timeoutMs, const char *what);
 
     int m_fd = -1;
+    const std::atomic<bool> *m_cancel = nullptr;
     bool m_ipv6 = false;
     bool m_keepAlive = false; // as last set on the socket (off on a new one)
     std::unique_ptr<SSL, SslDeleter> m_ssl;

@@ -7,19 +7,67 @@
 #include "editor/Queltofrm.h"
 #include "platform/SynEdit.h"
 #include "publishing/TransferStat.h"
+#include "editor/QueltofrmSearch.h"
+#include "editor/TransferDriver.h"
+#include "support/FtpTestServers.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <csignal>
+#include <cstdio>
 #include <memory>
+
+using namespace FtpTestServers;
+
+namespace {
+
+// The project's publishing settings for the pyftpdlib test server.
+void publishTo(TProjectInfo &project, quint16 port)
+{
+    project.TransferMode = tmFtp;
+    project.Host = "127.0.0.1";
+    project.Port = port;
+    project.Passive = true;
+    project.Username = PyFtpd::user();
+    project.Password = PyFtpd::password();
+    project.RemotePath = "/site";
+}
+
+// The transfer dialog: "All project files", Start.
+void startAllFiles(QWidget *modal)
+{
+    auto *all = modal->findChild<QRadioButton *>("rbTransferMode2");
+    auto *ok = modal->findChild<QPushButton *>("OkBtn");
+    QVERIFY2(all && ok, modal->metaObject()->className());
+    all->click();
+    ok->click();
+}
+
+// The log read as bytes: every text checked here is plain ASCII.
+int countIn(const QByteArray &log, const QByteArray &what)
+{
+    int n = 0;
+    for (qsizetype at = log.indexOf(what); at >= 0; at = log.indexOf(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
 
 // The main window's publishing commands as commands of the key table.
 class TestQueltofrmTransfer : public QObject
@@ -34,9 +82,15 @@ private slots:
     void movedKeyFollowsTheTable();
     void activationBringsStatusOrDialogToFront();
     void transferWithUntitledDocument();
+    void commandDuringUpload_data();
+    void commandDuringUpload();
+    void endDuringUpload_data();
+    void endDuringUpload();
 
 private:
     THauptForm *start();
+    // Two projects, "a" in the folder "web" (active, index.html open) and "b" in "other".
+    THauptForm *startTwoProjects();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TTestProgram> m_program;
@@ -196,5 +250,301 @@ void TestQueltofrmTransfer::transferWithUntitledDocument()
     QCOMPARE(shown, QString("TTransferDialog"));
 }
 
-QTEST_MAIN(TestQueltofrmTransfer)
+THauptForm *TestQueltofrmTransfer::startTwoProjects()
+{
+    const QString projects = m_dir->filePath("projects/Quelto-Projects/");
+    for (const char *name : {"a", "b"}) {
+        const QString root = m_dir->filePath(QString(name) == "a" ? "web/" : "other/");
+        QDir().mkpath(root);
+        if (!TestSupport::writeAll(projects + name + ".prj",
+                                   QByteArray("[Project]\r\nName=") + name + "\r\nPath=" + root.toUtf8() + "\r\n"))
+            return nullptr;
+    }
+    const QByteArray ini = "[Config]\r\nStdPath=" + m_dir->filePath("projects/").toUtf8() + "\r\n[Projects]\r\nCount=2\r\n"
+                           "Active=0\r\nName00=" + projects.toUtf8() + "a.prj\r\nName01=" + projects.toUtf8() + "b.prj\r\n";
+    if (!TestSupport::writeAll(m_program->IniFile(), ini))
+        return nullptr;
+    return m_program->Start({m_program->WebFile("index.html", "<html><body>Haus</body></html>\r\n")});
+}
+
+void TestQueltofrmTransfer::commandDuringUpload_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("F9 pressed") << "F9";
+    QTest::newRow("a second start of the transfer") << "transfer";
+    QTest::newRow("close project") << "close project";
+    QTest::newRow("delete server directory") << "delete server directory";
+    QTest::newRow("switch to the other project") << "switch project";
+    QTest::newRow("search in files started") << "search";
+}
+
+// A command that must not run during an upload is disabled, and when its call still
+// arrives it is refused with a message; the upload ends as it would alone.
+void TestQueltofrmTransfer::commandDuringUpload()
+{
+    QFETCH(QString, command);
+    PyFtpd server;
+    PyFtpd::Options options;
+    options.readLimit = 512 * 1024; // bytes per second: the big file takes a few seconds
+    QString error;
+    QVERIFY2(server.start(options, &error), qPrintable(error));
+    THauptForm *form = startTwoProjects();
+    QVERIFY(form);
+    QCOMPARE(form->Projects()->Count(), 2);
+    TProjectInfo *project = form->Projects()->ActProject();
+    QVERIFY(project);
+    QCOMPARE(project->ProjName, QString("a"));
+    publishTo(*project, server.port());
+    const QByteArray big(1536 * 1024, 'p');
+    const QString local = m_program->WebFile("big.png", big);
+    const QString remote = server.root() + "/site/big.png";
+    form->ShowStatus(false);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+
+    QStringList enabledDuringUpload;
+    QString refusal;
+    bool acted = false;
+    QString summaryClass;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (acted || !form->Transfer()->CopyThread() || QFileInfo(remote).size() <= 0)
+            return;
+        acted = true;
+        for (const char *name : {"ActionTransfer", "ActionClearServer", "ActionProjectNew", "ActionProjectEdit",
+                                 "ActionProjectLoad", "ActionProjectClose", "ActionProjectManager"})
+            if (form->Action(name)->isEnabled())
+                enabledDuringUpload << name;
+        if (form->findChild<QComboBox *>("cbProjects")->isEnabled())
+            enabledDuringUpload << "cbProjects";
+        if (form->findChild<QPushButton *>("btnStartSearch")->isEnabled())
+            enabledDuringUpload << "btnStartSearch";
+        TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+            refusal = TransferDialogDriver::MessageText(modal);
+            if (refusal.isEmpty())
+                refusal = modal->metaObject()->className();
+            modal->close();
+        });
+        if (command == "F9")
+            QTest::keyClick(form, Qt::Key_F9);
+        else if (command == "transfer")
+            form->Transfer()->ActionTransferExecute();
+        else if (command == "close project")
+            form->Projects()->CloseProject();
+        else if (command == "delete server directory")
+            form->Transfer()->ActionClearServerExecute();
+        else if (command == "switch project")
+            form->Projects()->SwitchProject(1);
+        else
+            form->SearchPages()->StartSearch();
+        // the run's own summary comes last
+        TransferDialogDriver::OnNextModal(
+            [&](QWidget *modal) {
+                summaryClass = modal->metaObject()->className();
+                modal->close();
+            },
+            nullptr, 60000);
+    });
+    poll.start(5);
+    TransferDialogDriver::OnNextModal(startAllFiles);
+    form->Action("ActionTransfer")->trigger();
+    poll.stop();
+    QVERIFY(acted);
+    QCOMPARE(enabledDuringUpload, QStringList());
+    QCOMPARE(refusal, QString("This command has to wait: the file transfer is still running."));
+    QCOMPARE(summaryClass, QString("TTransferStatus"));
+    // the run ended as it would alone
+    QCOMPARE(TestSupport::readAll(remote), big);
+    QCOMPARE(TestSupport::readAll(server.root() + "/site/index.html"), TestSupport::readAll(m_dir->filePath("web/index.html")));
+    QCOMPARE(form->Projects()->ActProject(), project);
+    QCOMPARE(form->ProjectIndex, 0);
+    QCOMPARE(form->Projects()->Count(), 2);
+    QCOMPARE(form->findChild<QComboBox *>("cbProjects")->currentIndex(), 0);
+    const QByteArray log = TestSupport::readAll(form->LogName);
+    QCOMPARE(countIn(log, "Transfer files to server"), 1);
+    QCOMPARE(countIn(log, "Delete files on server"), 0);
+    QCOMPARE(countIn(log, "    2 file(s) copied"), 1);
+    QCOMPARE(countIn(log, "***"), 0);
+    // afterwards everything is there again
+    QVERIFY(form->Action("ActionTransfer")->isEnabled());
+    QVERIFY(form->Action("ActionProjectClose")->isEnabled());
+    QVERIFY(form->findChild<QComboBox *>("cbProjects")->isEnabled());
+    QVERIFY(form->findChild<QPushButton *>("btnStartSearch")->isEnabled());
+    Q_UNUSED(local);
+}
+
+void TestQueltofrmTransfer::endDuringUpload_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the window closed, the question answered Yes") << "close";
+    QTest::newRow("SIGTERM") << "term";
+    QTest::newRow("the window closed, the question answered No: the upload goes on") << "keep";
+}
+
+// The whole program in a child process, ended while it uploads: it ends within seconds,
+// and the cut-off file on the server is gone or dated back.
+void TestQueltofrmTransfer::endDuringUpload()
+{
+    QFETCH(QString, how);
+    PyFtpd server;
+    PyFtpd::Options options;
+    options.readLimit = 256 * 1024; // the file would take 16 s
+    QString error;
+    QVERIFY2(server.start(options, &error), qPrintable(error));
+    const QString config = m_dir->filePath("child-config");
+    const QString prgName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    QVERIFY(TestSupport::writeAll(config + "/Koltrane/" + prgName + ".ini",
+                                  "[Config]\r\nStdPath=" + m_dir->filePath("child-projects/").toUtf8() + "\r\n"));
+    const QString remote = server.root() + "/site/big.png";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", config);
+    env.insert("UPLOAD_CHILD", how + "," + QString::number(server.port()) + "," + remote);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"-upload-child"});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    // everything the child said so far (reading takes it from the pipe)
+    QByteArray said, complained;
+    const auto output = [&] {
+        said += child.readAllStandardOutput();
+        complained += child.readAllStandardError();
+        return QString::fromUtf8(said + complained.right(3000));
+    };
+    qint64 endAsked = 0; // when the end was asked for, ms since the epoch
+    if (how == "term") {
+        // the upload runs
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(remote).size() > 0 || child.state() == QProcess::NotRunning, 30000);
+        QVERIFY2(child.state() == QProcess::Running, qPrintable(output()));
+        endAsked = QDateTime::currentMSecsSinceEpoch();
+        ::kill(pid_t(child.processId()), SIGTERM);
+    }
+    // the child closes its own window while it uploads; kept, the upload runs to its end
+    if (!child.waitForFinished(how == "term" ? 12000 : 60000)) {
+        child.kill();
+        child.waitForFinished();
+        QFAIL(qPrintable("the program did not end: " + output()));
+    }
+    const QString out = output();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(out));
+    if (how != "term")
+        QVERIFY2(out.contains("asked: A transfer is running: cancel it and quit?"), qPrintable(out));
+    const QByteArray log = TestSupport::readAll(config + "/Koltrane/" + prgName + ".log");
+    QCOMPARE(countIn(log, "Transfer files to server"), 1);
+    if (how == "keep") {
+        QCOMPARE(QFileInfo(remote).size(), qint64(4 << 20));
+        QVERIFY2(log.contains("    1 file(s) copied"), log.constData());
+        return;
+    }
+    if (how == "close") {
+        const qsizetype at = out.indexOf("closed at: ");
+        QVERIFY2(at >= 0, qPrintable(out));
+        endAsked = out.mid(at + 11).section('\n', 0, 0).toLongLong();
+    }
+    const qint64 took = QDateTime::currentMSecsSinceEpoch() - endAsked;
+    QVERIFY2(took < 10000, qPrintable(QString::number(took)));
+    // a cut-off upload must not pass for the current file in the next run
+    const QFileInfo left(remote);
+    QVERIFY2(!left.exists() || left.lastModified().date().year() < 2000,
+             qPrintable(QString::number(left.size()) + " " + left.lastModified().toString(Qt::ISODate)));
+    // the worker handed over its last reports: the log names the file and ends the run
+    QVERIFY2(log.contains("*** Error copying: big.png"), log.constData());
+    QVERIFY2(log.contains("    Error on file transfer!"), log.constData());
+    QVERIFY2(log.contains("Finished: "), log.constData());
+}
+
+namespace {
+
+// The child of endDuringUpload: the program as main() runs it; once its window is up it
+// publishes a big file, and in "close" mode closes its window while the upload runs.
+struct TUploadChild {
+    QString how;
+    quint16 port = 0;
+    QString remote;
+};
+
+TUploadChild &uploadChild()
+{
+    static TUploadChild c;
+    return c;
+}
+
+void driveUploadChild(THauptForm *form)
+{
+    const TUploadChild &c = uploadChild();
+    TProjectInfo *project = form->Projects()->ActProject();
+    publishTo(*project, c.port);
+    TestSupport::writeAll(project->ProjPath + "big.png", QByteArray(4 << 20, 'q'));
+    form->ShowStatus(false);
+    if (c.how == "close" || c.how == "keep") {
+        auto *poll = new QTimer(form);
+        QObject::connect(poll, &QTimer::timeout, form, [form, poll] {
+            if (!form->Transfer()->CopyThread() || QFileInfo(uploadChild().remote).size() <= 0)
+                return;
+            poll->stop();
+            const QString answer = uploadChild().how == "keep" ? "No" : "Yes";
+            TransferDialogDriver::OnNextModal([answer](QWidget *modal) {
+                std::printf("asked: %s\n", qPrintable(TransferDialogDriver::MessageText(modal)));
+                std::fflush(stdout);
+                for (QPushButton *b : modal->findChildren<QPushButton *>())
+                    if (b->text().remove('&') == answer) {
+                        b->click();
+                        return;
+                    }
+                modal->close();
+            });
+            form->close();
+            std::printf("closed at: %lld\n", QDateTime::currentMSecsSinceEpoch());
+            std::fflush(stdout);
+            // the run goes on to its summary
+            if (answer == "No")
+                TransferDialogDriver::OnNextModal([](QWidget *modal) { modal->close(); }, nullptr, 60000);
+        });
+        poll->start(5);
+    }
+    TransferDialogDriver::OnNextModal(startAllFiles);
+    form->Action("ActionTransfer")->trigger();
+    if (c.how == "keep")
+        form->close();
+}
+
+void startUploadChild()
+{
+    // runs inside the application's constructor: the window comes later
+    auto *wait = new QTimer(qApp);
+    QObject::connect(wait, &QTimer::timeout, qApp, [wait] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<THauptForm *>(w); form && form->isVisible()) {
+                wait->stop();
+                wait->deleteLater();
+                QTimer::singleShot(0, form, [form] { driveUploadChild(form); });
+                return;
+            }
+    });
+    wait->start(20);
+}
+
+int runUploadChild(char *program)
+{
+    const QStringList parts = QString::fromLocal8Bit(qgetenv("UPLOAD_CHILD")).split(',');
+    if (parts.size() != 3)
+        return 2;
+    uploadChild() = {parts.at(0), quint16(parts.at(1).toUInt()), parts.at(2)};
+    qAddPreRoutine(startUploadChild);
+    int argc = 1;
+    char *argv[] = {program, nullptr};
+    return RunQuelto(argc, argv);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "-upload-child") == 0)
+        return runUploadChild(argv[0]);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestQueltofrmTransfer tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_QueltofrmTransfer.moc"

@@ -238,6 +238,8 @@ bool ServerBase::startProcess(const QString &program, const QStringList &args, b
     }
     m_process = std::make_unique<QProcess>();
     m_process->setChildProcessModifier([] { setpgid(0, 0); });
+    // the test's current folder may be a project folder that is already gone
+    m_process->setWorkingDirectory(dir());
     m_process->start(program, args);
     if (!m_process->waitForStarted(10000)) {
         if (error)
