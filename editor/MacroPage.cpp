@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -111,12 +112,19 @@ TMacroPage::TMacroPage(QWidget *parent) : QWidget(parent)
 
 int TMacroPage::MinListWidth() const
 {
-    // One tool button as the tool bar lays it out.
+    // All buttons in one row as the tool bar lays them out: its frame and margins, the spacing
+    // between the buttons and the panel's own margins, else the last one goes to the overflow.
     QToolButton probe;
     probe.setIconSize(QSize(kToolIcon, kToolIcon));
     probe.setToolButtonStyle(Qt::ToolButtonIconOnly);
     probe.setIcon(QIcon::fromTheme(QStringLiteral("document-new")));
-    return kToolButtons * probe.sizeHint().width() + 6;
+    const QStyle *st = m_toolBar->style();
+    const int spacing = st->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, m_toolBar);
+    const int margin = st->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, m_toolBar)
+                       + st->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, m_toolBar);
+    const QMargins panel = m_listPanel->layout() ? m_listPanel->layout()->contentsMargins() : QMargins();
+    return kToolButtons * probe.sizeHint().width() + (kToolButtons - 1) * spacing + 2 * margin + panel.left()
+           + panel.right() + 2;
 }
 
 int TMacroPage::ListWidth() const
