@@ -91,7 +91,18 @@ TMacroPage::TMacroPage(QWidget *parent) : QWidget(parent)
     m_splitter->addWidget(m_listPanel);
     m_splitter->addWidget(previewPanel);
     m_splitter->setStretchFactor(1, 1);
-    m_listPanel->setMinimumWidth(MinListWidth());
+    {
+        // The panel is never narrower than the tool bar with all six buttons in one row: its
+        // frame, margins and the spacing between the buttons, else the last one goes to the
+        // overflow. The stored list width keeps its own rule (MinListWidth).
+        const QStyle *st = m_toolBar->style();
+        const int spacing = st->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, m_toolBar);
+        const int margin = st->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, m_toolBar)
+                           + st->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, m_toolBar);
+        const QMargins panel = lv->contentsMargins();
+        m_listPanel->setMinimumWidth(qMax(MinListWidth(), MinListWidth() - 6 + (kToolButtons - 1) * spacing
+                                                             + 2 * margin + panel.left() + panel.right() + 2));
+    }
     m_listWidth = MinListWidth();
     m_memPreview->installEventFilter(this);
     connect(m_lbMacros, &QListWidget::currentRowChanged, this, [this] { ShowPreview(); });
@@ -112,19 +123,12 @@ TMacroPage::TMacroPage(QWidget *parent) : QWidget(parent)
 
 int TMacroPage::MinListWidth() const
 {
-    // All buttons in one row as the tool bar lays them out: its frame and margins, the spacing
-    // between the buttons and the panel's own margins, else the last one goes to the overflow.
+    // One tool button as the tool bar lays it out.
     QToolButton probe;
     probe.setIconSize(QSize(kToolIcon, kToolIcon));
     probe.setToolButtonStyle(Qt::ToolButtonIconOnly);
     probe.setIcon(QIcon::fromTheme(QStringLiteral("document-new")));
-    const QStyle *st = m_toolBar->style();
-    const int spacing = st->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, m_toolBar);
-    const int margin = st->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, m_toolBar)
-                       + st->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, m_toolBar);
-    const QMargins panel = m_listPanel->layout() ? m_listPanel->layout()->contentsMargins() : QMargins();
-    return kToolButtons * probe.sizeHint().width() + (kToolButtons - 1) * spacing + 2 * margin + panel.left()
-           + panel.right() + 2;
+    return kToolButtons * probe.sizeHint().width() + 6;
 }
 
 int TMacroPage::ListWidth() const
