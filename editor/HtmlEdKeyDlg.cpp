@@ -676,8 +676,7 @@ void TKeyboardDialog::saveLayout()
     if (name.isEmpty())
         return;
     QString reason;
+    // The text already names the file and the system's reason.
     if (!KeyLayout::SaveToFile(name, m_ks, &reason))
-        ErrorDialogAt(MouseCursorPos(), QString(),
-                      windowTitle() + u'|' + TryFormat(GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\""), name)
-                          + QStringLiteral("\r\n") + reason);
+        ErrorDialogAt(MouseCursorPos(), windowTitle(), TMsgText::Plain(reason));
 }

@@ -61,7 +61,7 @@ bool Execute(QWidget *parent, const QString &caption, const QString &iniName, co
     } else {
         const QString problem = CheckPasswordForStorage(entered);
         if (!problem.isEmpty()) {
-            ErrorDialog(problem);
+            ErrorDialog(TMsgText::Plain(problem));
             return false;
         }
         QString reason;
@@ -79,17 +79,17 @@ bool Execute(QWidget *parent, const QString &caption, const QString &iniName, co
                 return false;
             }
         } else if (state == Ftp::ckWrongPassword) {
-            ErrorDialog(TryFormat(_("The password does not open the key file \"%s\"."), keyFile));
+            ErrorDialog(MsgFormat(_("The password does not open the key file \"%s\"."), keyFile));
             return false;
         } else if (state != Ftp::ckLoaded) {
-            ErrorDialog(TryFormat(_("The key file \"%s\" cannot be read:\r\n%s"), keyFile, reason));
+            ErrorDialog(MsgFormat(_("The key file \"%s\" cannot be read:\r\n%s"), keyFile, reason));
             return false;
         }
     }
     pwd = entered;
     QString error;
     if (!Store(iniName, crypt, entered, &error))
-        ErrorDialog(error);
+        ErrorDialog(TMsgText::Plain(error));
     return true;
 }
 

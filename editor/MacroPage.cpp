@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -90,7 +91,18 @@ TMacroPage::TMacroPage(QWidget *parent) : QWidget(parent)
     m_splitter->addWidget(m_listPanel);
     m_splitter->addWidget(previewPanel);
     m_splitter->setStretchFactor(1, 1);
-    m_listPanel->setMinimumWidth(MinListWidth());
+    {
+        // The panel is never narrower than the tool bar with all six buttons in one row: its
+        // frame, margins and the spacing between the buttons, else the last one goes to the
+        // overflow. The stored list width keeps its own rule (MinListWidth).
+        const QStyle *st = m_toolBar->style();
+        const int spacing = st->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, m_toolBar);
+        const int margin = st->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, m_toolBar)
+                           + st->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, m_toolBar);
+        const QMargins panel = lv->contentsMargins();
+        m_listPanel->setMinimumWidth(qMax(MinListWidth(), MinListWidth() - 6 + (kToolButtons - 1) * spacing
+                                                             + 2 * margin + panel.left() + panel.right() + 2));
+    }
     m_listWidth = MinListWidth();
     m_memPreview->installEventFilter(this);
     connect(m_lbMacros, &QListWidget::currentRowChanged, this, [this] { ShowPreview(); });

@@ -1,5 +1,6 @@
 #include "editor/ProjectCommands.h"
 
+#include "editor/PreviewControl.h"
 #include "editor/QueltoMDI.h"
 #include "editor/Queltofrm.h"
 #include "editor/SelectProjectDlg.h"
@@ -7,8 +8,10 @@
 #include "editor/SynEditSpell.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
+#include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
+#include "foundation/WinUtils.h"
 #include "foundation/dialogs/InputString.h"
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "platform/LanguageIds.h"
@@ -364,7 +367,13 @@ void TProjectCommands::AddProject(std::unique_ptr<TProjectInfo> project)
 
 bool TProjectCommands::AskProjectsRoot()
 {
+    // The start screen stays on top of every window: it steps back while the picker is open.
+    const bool startScreen = m_form.m_startScreen && m_form.m_startScreen->isVisible();
+    if (startScreen)
+        m_form.m_startScreen->hide();
     const QString dir = ChooseFolder(_("Root directory for projects"), m_form.Settings.Config.StdPath);
+    if (startScreen && m_form.m_startScreen)
+        m_form.m_startScreen->show();
     if (dir.isEmpty())
         return false;
     m_form.Settings.Config.StdPath = AddPathDelimiter(QDir::cleanPath(dir));
@@ -492,6 +501,7 @@ void TProjectCommands::OpenProject(int index, bool newDocument)
     m_form.ProjectIndex = index;
     SelectInCombo(index);
     m_form.NewNr = 0;
+    m_form.SetApplicationTitle(QStringLiteral("Lindaro - ") + p->ProjName);
     if (TStartScreen *s = m_form.StartScreen(); s && s->isVisible())
         s->ShowProject(p->ProjName);
 
@@ -552,10 +562,28 @@ void TProjectCommands::OpenProject(int index, bool newDocument)
 void TProjectCommands::ShowBusy(bool on)
 {
     if (on) {
-        m_form.StoreWindowRect();
-        m_form.setUpdatesEnabled(false);
+        // The start screen shows project and files while the main window is away.
+        m_busyHidMain = m_form.isVisible();
+        if (m_busyHidMain) {
+            m_form.StoreWindowRect();
+            m_form.hide();
+        }
+        m_busyOwnScreen = !m_form.m_startScreen;
+        if (m_busyOwnScreen) {
+            m_form.m_startScreen = new TStartScreen(&m_form);
+            m_form.m_startScreen->ShowMsg(VersInfo);
+        }
+        m_form.m_startScreen->ShowStatus(_("Loading project ..."));
     } else {
-        m_form.setUpdatesEnabled(true);
+        if (m_busyOwnScreen && m_form.m_startScreen) {
+            m_form.m_startScreen->close();
+            m_form.m_startScreen->deleteLater();
+            m_form.m_startScreen = nullptr;
+        }
+        m_busyOwnScreen = false;
+        if (m_busyHidMain)
+            m_form.show();
+        m_busyHidMain = false;
     }
 }
 
@@ -573,6 +601,8 @@ void TProjectCommands::SwitchProject(int index)
         SelectInCombo(old);
         return;
     }
+    if (m_form.Preview)
+        m_form.Preview->ClosePreview();
     ShowBusy(true);
     OpenProject(index);
     ShowBusy(false);
@@ -631,6 +661,7 @@ bool TProjectCommands::NewProject(QPoint pos)
     }
     TProjectInfo *p = ActProject();
     SelectInCombo(m_form.ProjectIndex);
+    m_form.SetApplicationTitle(QStringLiteral("Lindaro - ") + p->ProjName);
     m_form.m_htmPath = p->ProjPath.isEmpty() ? AddPathDelimiter(m_form.Settings.Config.StdPath) : p->ProjPath;
     if (QFileInfo(m_form.m_htmPath).isDir())
         QDir::setCurrent(m_form.m_htmPath);
@@ -686,6 +717,7 @@ bool TProjectCommands::EditProject(QPoint pos)
                                   DictionaryLanguages(), CanUseTls, *p))
         return false;
     m_form.m_projectCombo->setItemText(m_form.ProjectIndex, p->ProjName);
+    m_form.SetApplicationTitle(QStringLiteral("Lindaro - ") + p->ProjName);
     p->Changed = true;
     const QList<TMDIForm *> docs = m_form.Documents();
     if (p->LangId != oldLang && !docs.isEmpty()
@@ -752,7 +784,7 @@ void TProjectCommands::CloseProject()
         return;
     if (Count() == 0)
         return;
-    if (!ConfirmDialog(Caption(), _("Close current project?")))
+    if (!ConfirmDialogAt(MouseCursorPos(), Caption(), _("Close current project?")))
         return;
     const int index = m_form.ProjectIndex;
     if (!m_form.CloseAllDocuments(true))

@@ -113,4 +113,8 @@ private:
     QPointer<TSelectProjectDialog> m_selectDialog;
     QMenu *m_menu = nullptr;
     bool m_switching = false;
+    // What ShowBusy(true) did, for ShowBusy(false) to undo: the main window hidden, a start
+    // screen of its own (during the start the program's own one is up already).
+    bool m_busyHidMain = false;
+    bool m_busyOwnScreen = false;
 };

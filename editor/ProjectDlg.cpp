@@ -765,8 +765,7 @@ void TProjectDialog::accept()
     // The port must lie in its range; the edit keeps the focus and tells why.
     if (m_rgTransfer->checkedId() == tmFtp && !m_edtPort->CheckRange()) {
         m_pcTransfer->setCurrentWidget(m_tsFtp);
-        m_edtPort->setFocus();
-        ErrorDialogAt(BottomLeftPos(m_edtPort), RangeErrorText(MinProjectPort, MaxProjectPort, nmDecimal));
+        m_edtPort->AcceptValue();
         return;
     }
     // The project file stores the password: refuse what the armour would cut or lose.

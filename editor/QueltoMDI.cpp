@@ -339,6 +339,8 @@ TMDIForm::TMDIForm(TMainWindowLink *mainWindow, TFileTypes fileType, QWidget *ex
         }
         return false;
     };
+    // The click that brings the program to the front may come before the program's activation.
+    connect(m_textBuffer, &TSynEdit::MouseDown, this, [this] { m_markBeforeActivation = !window()->isActiveWindow(); });
     m_textBuffer->EditorWidget()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_textBuffer->EditorWidget(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) {
@@ -989,7 +991,11 @@ void TMDIForm::formActivate()
     UpdateText();
     m_tbOrg = m_textBuffer->mapToGlobal(QPoint(0, 0));
     enableSpelling();
+    const TTagMark clicked = m_tagMark;
     UpdateControls();
+    if (m_markBeforeActivation)
+        m_tagMark = clicked;
+    m_markBeforeActivation = false;
     m_textBuffer->setFocus();
 }
 

@@ -256,6 +256,9 @@ private:
     quint32 m_textLangId = 0;
     QLocale m_formSet;
     TTagMark m_tagMark;
+    // The click that marked the tag came while the program was not active: the activation
+    // that this click causes keeps the mark.
+    bool m_markBeforeActivation = false;
     QString m_textPath;
     QString m_tsvName;
     QString m_textName;

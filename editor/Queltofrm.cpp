@@ -42,6 +42,7 @@
 #include <QPrinter>
 #include <QThread>
 #include <QApplication>
+#include <QKeySequence>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -72,6 +73,22 @@
 #include <QWheelEvent>
 
 namespace {
+
+// The key of a 16-bit shortcut value for a window that takes Qt's own shortcuts.
+QKeySequence KeySequenceOf(quint16 shortCut)
+{
+    const int key = SynKeys::QtKeyOfVirtualKey(quint16(shortCut & 0xFF));
+    if (key == 0)
+        return {};
+    Qt::KeyboardModifiers mods;
+    if (shortCut & 0x2000)
+        mods |= Qt::ShiftModifier;
+    if (shortCut & 0x4000)
+        mods |= Qt::ControlModifier;
+    if (shortCut & 0x8000)
+        mods |= Qt::AltModifier;
+    return QKeySequence(QKeyCombination(mods, Qt::Key(key)));
+}
 
 // Tags of the main window's commands (stored in the key file).
 enum TMainCommand : int {
@@ -648,6 +665,9 @@ void THauptForm::CreateLayout()
     m_splitter2->setObjectName(QStringLiteral("Splitter2"));
     m_pcLeft = new QTabWidget(m_splitter2);
     m_pcLeft->setObjectName(QStringLiteral("pcLeft"));
+    // Every page stays in sight at any width: long captions are shortened, never scrolled away.
+    m_pcLeft->setUsesScrollButtons(false);
+    m_pcLeft->setElideMode(Qt::ElideRight);
     CreateExplorer();
     auto *docArea = new QWidget(m_splitter2);
     auto *docLayout = new QVBoxLayout(docArea);
@@ -718,7 +738,7 @@ void THauptForm::FormCreate(const QStringList &args)
     InitProgramInfo(QStringLiteral("Lindaro"), QStringLiteral(" - Vers. 6.4"),
                     QStringLiteral(QUELTO_COPYRIGHT), 3, ProgVersName, ProgVersText, ProgVersDate);
     DictPath = PrgPath + QStringLiteral("dict/");
-    setWindowTitle(_("Quelto") + ProgVersText);
+    SetApplicationTitle(QStringLiteral("Lindaro"));
 
     IdList.Clear();
     ComLineFiles.clear();
@@ -852,7 +872,10 @@ void THauptForm::CreatePreview()
     m_viewMenu->setObjectName(QStringLiteral("mnView"));
     m_viewMenu->addAction(addCmd("ActionPreview", "Pre&view", 2001, 0x7B /* F12 */, [this] { Preview->ActionPreview(); }));
     m_viewMenu->addAction(addCmd("ActionReference", "Html &reference", 2002, 0x7A /* F11 */,
-                                 [this] { Preview->ActionShowRef(QKeySequence(Qt::Key_F11)); }));
+                                 [this] {
+                                     // the command's key in the current layout switches back
+                                     Preview->ActionShowRef(KeySequenceOf(QueltoAction::ShortCut(Action("ActionReference"))));
+                                 }));
     m_viewMenu->addAction(addCmd("ActionHelp", "&Help", 2003, 0x70 /* F1 */, [this] { Preview->ActionShowHelp(); }));
     menuBar()->insertMenu(m_prefMenu->menuAction(), m_viewMenu);
 
@@ -1331,7 +1354,9 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
     }
     TMDIForm *form = NewWindow(fileType);
     const QString caption = _("*New") + QString::number(NewNr);
-    form->InitNewText(caption, folder, seAnsi);
+    // The text's own charset declaration must name the encoding it will be saved in.
+    const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
+    form->InitNewText(caption, folder, project ? project->ProjEncoding : seAnsi);
     form->SetKeyStrokes(ActKeyStrokes);
     const int at = m_tabs->count() == 0 ? 0 : m_tabs->currentIndex() + 1;
     m_closingAll = true;
@@ -1374,8 +1399,10 @@ void THauptForm::SubWindowActivated(QMdiSubWindow *sub)
     if (m_lastActive && m_lastActive != form)
         m_lastActive->SetActiveDocument(false);
     m_lastActive = form;
-    if (!form)
+    if (!form) {
+        UpdateTitle();
         return;
+    }
     form->SetActiveDocument(true);
     SelectDocumentDictionary(form);
     MergeDocumentMenus(form);
@@ -1386,6 +1413,7 @@ void THauptForm::SubWindowActivated(QMdiSubWindow *sub)
         m_activatedDoc = form;
         form->Activate();
     }
+    UpdateTitle();
 }
 
 void THauptForm::MergeDocumentMenus(TMDIForm *form)
@@ -1955,6 +1983,8 @@ bool THauptForm::eventFilter(QObject *watched, QEvent *event)
                 NextMDI(id);
             return true;
         }
+    } else if (event->type() == QEvent::WindowTitleChange && watched == ActiveDocument()) {
+        UpdateTitle(); // saved under another name, read-only mark
     } else if (event->type() == QEvent::ApplicationActivate && watched == qApp) {
         ApplicationActivated();
     } else if (event->type() == QEvent::ApplicationDeactivate) {

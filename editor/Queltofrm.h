@@ -285,13 +285,21 @@ public:
     void DefaultKeyLayout();
     // ---- end keyboard layout ----
 
+    // The application's title ("Lindaro", then "Lindaro - " + project name): the application's
+    // display name, and the end of the main window's title, which the desktop shows.
+    void SetApplicationTitle(const QString &title);
+    QString ApplicationTitle() const { return m_appTitle; }
+
 protected:
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *e) override; // WM_CANCELTRANSFER
 
 private:
+    // The main window's title: caption, the active document, the application's title.
+    void UpdateTitle();
     void FormCreate(const QStringList &args);
     void CreateTransferCommands();
     void CreatePrintCommands();
@@ -402,6 +410,8 @@ private:
     TActionList m_actions;
     QTimer *m_saveTimer = nullptr;
     std::unique_ptr<THistoryList> m_recentFiles;
+    QString m_appTitle = QStringLiteral("Lindaro");
+    bool m_settingTitle = false;
     QPointer<TStartScreen> m_startScreen;
     QPointer<TMDIForm> m_lastActive;
     QPointer<TMDIForm> m_activatedDoc; // the document whose activation step ran last

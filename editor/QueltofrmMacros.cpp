@@ -166,7 +166,7 @@ void THauptForm::LoadMacros()
     m_macroPage->SetListWidth(Settings.Form.MacroSplit);
     QString error;
     if (!m_macroPage->LoadMacros(MacroFileName(), &error))
-        ErrorDialog(TryFormat(_("Error reading \"%s\""), MacroFileName()) + QStringLiteral("\r\n") + error);
+        ErrorDialog(TMsgText::Plain(TryFormat(_("Error reading \"%s\""), MacroFileName()) + QStringLiteral("\r\n") + error));
 }
 
 bool THauptForm::SaveMacros()
@@ -174,8 +174,8 @@ bool THauptForm::SaveMacros()
     QString error;
     if (m_macroPage->SaveMacros(MacroFileName(), &error))
         return true;
-    ErrorDialog(TryFormat(GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\""),
-                          MacroFileName())
-                + QStringLiteral("\r\n") + error);
+    ErrorDialog(TMsgText::Plain(TryFormat(GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\""),
+                                          MacroFileName())
+                                + QStringLiteral("\r\n") + error));
     return false;
 }

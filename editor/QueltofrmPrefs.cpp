@@ -155,7 +155,7 @@ void THauptForm::ActionEditorViewExecute()
                                 HighlighterFiles::FileNameFor(IniName, FileTypeRow(type).Section));
         if (!reason.isEmpty())
             msg += QStringLiteral("\r\n") + reason;
-        ErrorDialog(msg);
+        ErrorDialog(TMsgText::Plain(msg));
     }
     ApplyFileTypeOptions(Documents(), type, hl, EditorProps[type], GutterProps[type]);
     ShowStatus(true);
@@ -248,13 +248,13 @@ void THauptForm::ActionSaveTemplateExecute()
     const QString file = AddPathDelimiter(dir) + QStringLiteral("~template.html");
     if (QFileInfo::exists(file)
         && !ConfirmDialogAt(MouseCursorPos(), QStringLiteral("Quelto") + ProgVersText,
-                            TryFormat(_("Overwrite existing template:\r\n%s?"), file)))
+                            MsgFormat(_("Overwrite existing template:\r\n%s?"), file)))
         return;
     QString reason;
     if (!doc->SaveTemplate(file, &reason)) {
         QString msg = TryFormat(GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\""), file);
         if (!reason.isEmpty())
             msg += QStringLiteral("\r\n") + reason;
-        ErrorDialog(msg);
+        ErrorDialog(TMsgText::Plain(msg));
     }
 }

@@ -93,9 +93,9 @@ void THauptForm::RemoveTags()
     if (!ed->CanEncodeText(form->Encoding())) {
         const TSynEncoding was = form->Encoding();
         form->SetEncoding(seUTF8);
-        InfoDialog(fillIn(_("The text of\r\n%s\r\nholds characters that %s cannot store.\r\n"
-                            "The document is stored as %s."),
-                          {name, HtmlCharset::CharsetName(was), HtmlCharset::CharsetName(seUTF8)}));
+        InfoDialog(TMsgText::Plain(fillIn(_("The text of\r\n%s\r\nholds characters that %s cannot store.\r\n"
+                                            "The document is stored as %s."),
+                                          {name, HtmlCharset::CharsetName(was), HtmlCharset::CharsetName(seUTF8)})));
     }
     ShowStatus(true);
 }

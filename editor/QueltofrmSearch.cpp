@@ -609,7 +609,7 @@ void TSearchPages::StartSearch()
         m_filter->SetFilter(types);
     } catch (const EFilterError &e) {
         // the filter fell back to "everything": nothing may be searched with it
-        ErrorDialog(e.Message());
+        ErrorDialog(TMsgText::Plain(e.Message()));
         SetStatus(m_laSearchStatus, QString());
         return;
     }
@@ -630,7 +630,7 @@ void TSearchPages::StartSearch()
             CollectFiles(dir, QString(), files, m_cbSearchSubDir->isChecked(), *m_filter);
             m_hcSearchDir->AddItem(m_hcSearchDir->Text());
         } else {
-            ErrorDialog(m_form.ProgVersName, format(_("Directory:\r\n%s\r\nnot found!"), {dir}));
+            ErrorDialog(m_form.ProgVersName, MsgFormat(_("Directory:\r\n%s\r\nnot found!"), {dir}));
         }
     }
 
@@ -686,7 +686,7 @@ void TSearchPages::StartSearch()
             const bool changed = !cancelled && r.Replaced > 0 && !FileUnchangedSince(current, file.Stamp);
             if (!stopError.isEmpty()) {
                 const TCursorPause normal;
-                ErrorDialog(stopError);
+                ErrorDialog(TMsgText::Plain(stopError));
             } else if (changed) {
                 changedMeanwhile << current;
             } else if (!cancelled && r.Replaced > 0) {
@@ -695,7 +695,7 @@ void TSearchPages::StartSearch()
                     written << current;
                 } else {
                     const TCursorPause normal;
-                    ErrorDialog(writeError(current, reason));
+                    ErrorDialog(TMsgText::Plain(writeError(current, reason)));
                     stopError = reason;
                     cancelled = true;
                 }
@@ -782,9 +782,9 @@ void TSearchPages::ReloadChanged(const QStringList &files)
             continue;
         if (!doc->TextBuffer()->Modified()) {
             doc->ReLoadText();
-        } else if (ConfirmDialog(format(_("The text file:\r\n%s\r\nwas changed by another application!\r\n"
-                                          "Reload this file?\r\nOwn changes not saved yet will be lossed!"),
-                                        {doc->TextName()}),
+        } else if (ConfirmDialog(MsgFormat(_("The text file:\r\n%s\r\nwas changed by another application!\r\n"
+                                             "Reload this file?\r\nOwn changes not saved yet will be lossed!"),
+                                           {doc->TextName()}),
                                  mbYes)) {
             doc->ReLoadText();
         }
@@ -916,7 +916,7 @@ void TSearchPages::ExportAnchors()
         return;
     if (QFileInfo::exists(name)
         && MessageDialog(_("Quelto") + m_form.ProgVersText,
-                         format(_("File: \"%s\" already exists!\r\nOverwrite file?"), {name}), mtConfirmation,
+                         MsgFormat(_("File: \"%s\" already exists!\r\nOverwrite file?"), {name}), mtConfirmation,
                          mbYes | mbNo)
                != mrYes)
         return;
@@ -931,7 +931,7 @@ void TSearchPages::ExportAnchors()
                                                 _("File: "), _("Local anchors:"));
     QString reason;
     if (!WriteFileAtomic(name, AnchorExportBytes(lines), &reason)) {
-        ErrorDialog(_("Error saving anchor list to file!") + QStringLiteral("\r\n") + reason);
+        ErrorDialog(TMsgText::Plain(_("Error saving anchor list to file!") + QStringLiteral("\r\n") + reason));
         return;
     }
     if (ActiveFileName() == name)

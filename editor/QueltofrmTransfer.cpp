@@ -71,7 +71,7 @@ void THauptForm::CreateTransferCommands()
         ini->WriteString(QStringLiteral("CertFingerprints"), server, fingerprint);
         QString error;
         if (!ini->Save(&error))
-            ErrorDialog(error);
+            ErrorDialog(TMsgText::Plain(error));
     };
     env.Documents = [this] {
         std::vector<TTransferDoc> docs;

@@ -3,6 +3,7 @@
 
 #include "editor/ProjectCommands.h"
 #include "editor/ProjectDlg.h"
+#include "editor/QueltoMDI.h"
 #include "editor/StartScreen.h"
 #include "platform/SynEditKeyCmds.h"
 
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QKeyEvent>
 
@@ -75,4 +77,34 @@ bool THauptForm::HandleExtraKey(QKeyEvent *event)
         }
     }
     return false;
+}
+
+void THauptForm::SetApplicationTitle(const QString &title)
+{
+    m_appTitle = title;
+    QGuiApplication::setApplicationDisplayName(title);
+    UpdateTitle();
+}
+
+void THauptForm::UpdateTitle()
+{
+    // Qt's MDI area writes the maximised child's title into ours and takes it out again when
+    // windows change activation (after a dialog, at a restart): the title is ours alone.
+    QString title = _("Quelto") + ProgVersText;
+    if (const TMDIForm *doc = ActiveDocument(); doc && !doc->windowTitle().isEmpty())
+        title += QStringLiteral(" - [") + doc->windowTitle() + u']';
+    // The separator the platform puts before the display name, which it then does not repeat.
+    title += QStringLiteral(" \u2014 ") + m_appTitle;
+    if (title == windowTitle())
+        return;
+    m_settingTitle = true;
+    setWindowTitle(title);
+    m_settingTitle = false;
+}
+
+void THauptForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && !m_settingTitle)
+        UpdateTitle();
 }

@@ -44,6 +44,7 @@ TWebBrowserWin::TWebBrowserWin(QWidget *mainForm) : QDialog(nullptr, Qt::Window)
     m_edURL->setObjectName(QStringLiteral("edURL"));
     m_edURL->setAccessibleName(QStringLiteral("Address"));
     m_edURL->installEventFilter(this);
+    m_edURL->setMinimumWidth(m_edURL->fontMetrics().averageCharWidth() * 24);
     tl->addWidget(m_edURL, 1);
     for (int i = 0; i < 3; ++i) {
         m_btnSize[i] = new QPushButton(PreviewSize::Text(kSizes[i]), m_paTop);
@@ -56,7 +57,10 @@ TWebBrowserWin::TWebBrowserWin(QWidget *mainForm) : QDialog(nullptr, Qt::Window)
     }
     m_tbButtons = new QToolBar(m_paTop);
     m_tbButtons->setObjectName(QStringLiteral("tbButtons"));
-    m_tbButtons->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Pictures only, so that the address keeps room at the window's default size of 600 pixels;
+    // the captions and hints stay in the tool tips and accessible names.
+    m_tbButtons->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_tbButtons->setIconSize(QSize(16, 16));
     tl->addWidget(m_tbButtons);
     layout->addWidget(m_paTop);
     m_browserHost = new QWidget(this);
@@ -109,6 +113,10 @@ TWebBrowserWin::TWebBrowserWin(QWidget *mainForm) : QDialog(nullptr, Qt::Window)
 
     resize(600, 450);
     GnuGetText::TranslateComponent(this, QString::fromLatin1(kDomain));
+    // Most tool buttons show only a picture: a screen reader reads the (translated) hint.
+    for (QAction *a : m_tbButtons->actions())
+        if (QWidget *button = m_tbButtons->widgetForAction(a); button && !a->isSeparator())
+            button->setAccessibleName(a->toolTip());
 }
 
 TWebBrowserWin::~TWebBrowserWin()

@@ -49,6 +49,7 @@ public:
     QAction *ActionEdit() const { return m_actEdit; }
     QAction *ActionExit() const { return m_actExit; }
     QAction *ActionCancel() const { return m_actCancel; }
+    QToolBar *ToolBar() const { return m_tbButtons; }
     QWidget *ToolPanel() const { return m_paTop; }
 
 public slots:

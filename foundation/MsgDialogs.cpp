@@ -284,8 +284,9 @@ TModalResult MessageDialogAt(const QString &caption, const TMsgText &msg, TMsgDl
         return result;
     dialog->disconnect(&loop);
     dialog->hide();
-    // No answer in time: the default button's choice, or what closing the dialog gives.
-    return defaultButton ? ModalResultOf(defaultButton) : EscapeResultOf(buttons);
+    // No answer in time counts as OK, whatever the buttons are: callers of a timed message
+    // treat the time-out as "seen".
+    return mrOk;
 }
 
 TModalResult MessageDialogAt(const QString &caption, const TMsgText &msg, TMsgDlgType dlgType,

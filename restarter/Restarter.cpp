@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
     if (running) {
         RestarterUtils::ShowError(RestarterUtils::MessageText(
             kFailedText, QStringLiteral("Automatic restart of %s failed!\nTry manually!"), name));
-        return 2;
+        return 0; // the message tells the failure; the exit code is 0 in every case
     }
 
     QProcess process;
@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
         RestarterUtils::ShowError(RestarterUtils::MessageText(
                                       kNotStartedText, QStringLiteral("The program %s could not be started."), name) +
                                   QLatin1Char('\n') + process.errorString());
-        return 1;
+        return 0;
     }
     return 0;
 }

@@ -104,6 +104,9 @@ public:
     {
         TSelectFromListDialog dlg(m_parent);
         QStringList list = entries;
+        // The first anchor comes selected, so that OK alone links to it.
+        if (entry.isEmpty())
+            entry = list.value(0);
         const TModalResult r =
             dlg.Select(MouseCursorPos(), _("Select local anchor"), fileName, QString(), true, list, entry);
         return r == mrOk ? 1 : r == mrYes ? 6 : 0;
@@ -147,7 +150,7 @@ public:
         return QFileDialog::getOpenFileName(m_parent, title, start, LinkTargets::QtFilter(filter), nullptr,
                                             QFileDialog::DontUseNativeDialog);
     }
-    void ShowError(const QString &text) override { ErrorDialog(text); }
+    void ShowError(const QString &text) override { ErrorDialog(TMsgText::Plain(text)); }
     bool ImageDialog(const QString &path, QString &img, QString &attr) override
     {
         InsertDialogs::PrepareUrlDialog();

@@ -380,8 +380,8 @@ TImageDialog::TImageDialog(QWidget *parent) : QDialog(parent)
         return QFileDialog::getOpenFileName(this, _("Select image"), startDir, LinkTargets::QtFilter(filter), nullptr,
                                             QFileDialog::DontUseNativeDialog);
     };
-    ShowError = [](const QString &text) { ErrorDialog(text, dmMainForm); };
-    ShowInfo = [](const QString &text) { InfoDialog(text, dmMainForm); };
+    ShowError = [](const QString &text) { ErrorDialog(TMsgText::Plain(text), dmMainForm); };
+    ShowInfo = [](const QString &text) { InfoDialog(TMsgText::Plain(text), dmMainForm); };
     GnuGetText::TranslateComponent(this);
 }
 

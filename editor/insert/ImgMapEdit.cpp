@@ -435,8 +435,8 @@ TImageMapEditor::TImageMapEditor(QWidget *parent) : QDialog(parent)
     main->addWidget(sbImage, 1);
     main->addLayout(bottom);
 
-    ShowError = [](const QString &text) { ErrorDialog(text, dmMainForm); };
-    Confirm = [this](const QString &text) { return ConfirmDialogAt(QCursor::pos(), windowTitle(), text); };
+    ShowError = [](const QString &text) { ErrorDialog(TMsgText::Plain(text), dmMainForm); };
+    Confirm = [this](const QString &text) { return ConfirmDialogAt(QCursor::pos(), windowTitle(), TMsgText::Plain(text)); };
     EditLink = [](const QString &path, const QStringList &anchors, TAreaDataObject &area) {
         InsertDialogs::PrepareUrlDialog();
         return InsertDialogs::UrlDialog()->AreaRef(_("Link for selected region"), path, anchors, area.Link, area.Alt,

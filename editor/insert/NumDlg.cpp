@@ -68,7 +68,11 @@ TInputNumber::TInputNumber(QWidget *parent) : QDialog(parent)
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setAutoDefault(false);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        // A field out of its range keeps the dialog open, also when OK is clicked.
+        if (reNum1->AcceptValue() && (reNum2->isHidden() || reNum2->AcceptValue()))
+            accept();
+    });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     GnuGetText::TranslateComponent(this, QStringLiteral("dialogs"));
 }

@@ -47,7 +47,8 @@ TInputNumberDialog::TInputNumberDialog(QWidget *parent)
     for (TRangeEdit *edit : {NumEdit, NumEdit2}) {
         edit->setAlignment(Qt::AlignRight);
         edit->SetGroupDigits(3);
-        // The dialog checks the range on OK; leaving the field only clamps.
+        // The dialog checks the range on OK with its own message; leaving the field keeps
+        // the text as typed for that check.
         edit->SetRangeCheck(false);
     }
     NumUpDown = new TNumUpDown(this);

@@ -441,26 +441,57 @@ void TRangeEdit::focusOutEvent(QFocusEvent *event)
 {
     // Skip the plain re-formatting of the base: an out-of-range text must stay as typed.
     TCustomNumEdit::focusOutEvent(event);
-    if (m_reporting || !isUserFocusChange(event)) {
-        m_value = Value();
-        return;
-    }
     m_value = Value();
-    if (m_rangeCheck && !CheckRange()) {
-        // An event handler cannot raise: take the focus back and say what is wrong.
-        QApplication::beep();
-        m_reporting = true;
-        const QString message = RangeErrorText(m_minValue, m_maxValue, m_format.mode);
-        QTimer::singleShot(0, this, [this, message]() {
-            setFocus(Qt::OtherFocusReason);
-            emit rangeErrorShown(message);
-            ErrorDialogAt(BottomLeftPos(this), TMsgText::Plain(message));
-            setFocus(Qt::OtherFocusReason);
-            m_reporting = false;
-        });
+    if (m_reporting || !isUserFocusChange(event))
+        return;
+    if (!CheckRange()) {
+        // Never clamped here: the value would change without a word when the focus left for
+        // the dialog's OK button. The dialog's OK check sees the text as typed.
+        if (m_rangeCheck && !m_reportPending) {
+            // An event handler cannot raise: take the focus back and say what is wrong.
+            QApplication::beep();
+            m_reportPending = true;
+            QTimer::singleShot(0, this, &TRangeEdit::reportPending);
+        }
         return;
     }
     SetValue(m_value);
+}
+
+void TRangeEdit::reportPending()
+{
+    if (!m_reportPending)
+        return;
+    // The press that took the focus away may still be held: wait for its release, so that a
+    // click on OK reaches the dialog, whose check then shows the message (AcceptValue).
+    if (QApplication::mouseButtons() != Qt::NoButton) {
+        QTimer::singleShot(20, this, &TRangeEdit::reportPending);
+        return;
+    }
+    m_reportPending = false;
+    if (isVisible() && !CheckRange())
+        reportRangeError();
+}
+
+void TRangeEdit::reportRangeError()
+{
+    m_reporting = true;
+    const QString message = RangeErrorText(m_minValue, m_maxValue, m_format.mode);
+    setFocus(Qt::OtherFocusReason);
+    emit rangeErrorShown(message);
+    ErrorDialogAt(BottomLeftPos(this), TMsgText::Plain(message));
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+    m_reporting = false;
+}
+
+bool TRangeEdit::AcceptValue()
+{
+    m_reportPending = false;
+    if (CheckRange())
+        return true;
+    reportRangeError();
+    return false;
 }
 
 // ---- TFloatEdit ----

@@ -135,6 +135,10 @@ public:
     bool RangeError() const { return m_rangeError; }
     // True when the text's value lies in the range (also sets RangeError).
     bool CheckRange();
+    // For the owning dialog's OK: false when the text lies out of range, after the range error
+    // was shown at the field and the field took the focus back. A report that leaving the field
+    // has scheduled is taken over, so the user sees one message.
+    bool AcceptValue();
 
 signals:
     // A value out of range was left in the field; the field keeps the focus.
@@ -145,12 +149,15 @@ protected:
 
 private:
     qint64 clamp(qint64 value) const;
+    void reportPending();
+    void reportRangeError();
 
     qint64 m_minValue = 0;
     qint64 m_maxValue = 100;
     bool m_rangeError = false;
     bool m_rangeCheck = true;
     bool m_reporting = false;
+    bool m_reportPending = false;
 };
 
 // An edit for a floating-point value.

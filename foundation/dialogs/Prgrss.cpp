@@ -252,9 +252,19 @@ void TNewProgressBar::paintEvent(QPaintEvent *)
 {
     const int w = width();
     const int h = height();
-    const QColor background = m_trans ? palette().color(backgroundRole())
-                                      : StyledColor(m_backColor, palette());
-    const QColor bar = StyledColor(m_foreColor, palette());
+    const QPalette &pal = palette();
+    QColor background = StyledColor(m_backColor, pal);
+    QColor bar = StyledColor(m_foreColor, pal);
+    if (!IsNativeStyle(pal)) {
+        // A visual style paints panel and bar in its own colours; where its combo-box colour
+        // would hardly stand out from the panel, the bar keeps the style's value of BarColor.
+        background = StylePanelColor(pal);
+        const QColor combo = StyleComboColor(pal);
+        bar = ColorDistance(QColorToRgb(background), QColorToRgb(combo)) < 50 ? StyledColor(m_foreColor, pal)
+                                                                              : combo;
+    }
+    if (m_trans)
+        background = pal.color(backgroundRole());
     QPainter p(this);
     p.setBrush(background);
     p.setPen(QPen(StyledColor(clBtnShadow, palette()), 1));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QStyle>
 
 #include <cmath>
 
@@ -46,6 +47,20 @@ QColor StyledColor(TColor c, const QPalette &palette)
     }
     return palette.color(QPalette::Window);
 }
+
+bool IsNativeStyle(const QPalette &palette)
+{
+    const QPalette native = QApplication::style()->standardPalette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Light,
+                                           QPalette::Dark, QPalette::Highlight, QPalette::Text})
+        if (palette.color(role) != native.color(role))
+            return false;
+    return true;
+}
+
+QColor StylePanelColor(const QPalette &palette) { return palette.color(QPalette::Window); }
+
+QColor StyleComboColor(const QPalette &palette) { return palette.color(QPalette::Base); }
 
 QColor StyledColor(TColor c)
 {

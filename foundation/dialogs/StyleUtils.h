@@ -27,6 +27,12 @@ int ColorDistance(TColor a, TColor b);
 // The colour that is drawn for c: system colours are taken from the palette.
 QColor StyledColor(TColor c, const QPalette &palette);
 QColor StyledColor(TColor c);
+// The look of the platform itself: the palette is the standard palette of the application's
+// style. A desktop theme or a palette set by the program counts as a visual style of its own.
+bool IsNativeStyle(const QPalette &palette);
+// The colours a visual style gives panels and combo boxes.
+QColor StylePanelColor(const QPalette &palette);
+QColor StyleComboColor(const QPalette &palette);
 // $00BBGGRR <-> QColor for plain RGB values.
 QColor RgbToQColor(TColor c);
 TColor QColorToRgb(const QColor &c);

@@ -55,6 +55,7 @@ private slots:
     void dialogLoad_data();
     void dialogLoad();
     void dialogSaveBytes();
+    void dialogSaveFailureNamesTheFileOnce();
     void dialogOkAgainstCancel_data();
     void dialogOkAgainstCancel();
     void overviewSorting();
@@ -533,6 +534,32 @@ void tst_HtmlEdKeyDlg::dialogSaveBytes()
     QCOMPARE(TestSupport::readAll(file), expected);
     // Cancel after saving: the caller's table is as before.
     QCOMPARE(keyOf(ks, ecSelWord), QString());
+}
+
+// A folder that does not exist, its name with a "|": one message, titled like the dialog, naming
+// the file once with the system's reason.
+void tst_HtmlEdKeyDlg::dialogSaveFailureNamesTheFileOnce()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("no|such dir/lay out.key"));
+    TKeyboardDialog dlg;
+    dlg.SaveFileName = [&](const QString &, const QString &, const QString &, const QString &) { return file; };
+    TSynEditKeyStrokes ks = dialogTable();
+    QString message, title;
+    runDialog(dlg, ks, [&] {
+        DialogsTestSupport::whenModal([&](QWidget *modal) {
+            title = modal->windowTitle();
+            if (auto *label = modal->findChild<QLabel *>(QStringLiteral("Message")))
+                message = label->text();
+            modal->close();
+        });
+        QTest::mouseClick(dlg.Button(QStringLiteral("btnSave")), Qt::LeftButton);
+    });
+    QCOMPARE(title, dlg.windowTitle());
+    QCOMPARE(message.count(file), 1);
+    QVERIFY2(message.startsWith(QStringLiteral("Error writing to \"") + file + u'"'), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("No such file or directory")), qPrintable(message));
+    QVERIFY(!QFileInfo::exists(file));
 }
 
 void tst_HtmlEdKeyDlg::dialogOkAgainstCancel_data()

@@ -3,6 +3,9 @@
 #include "editor/Queltofrm.h"
 #include "editor/SelectProjectDlg.h"
 #include "editor/StartScreen.h"
+#include "editor/PreviewControl.h"
+#include "editor/QueltoMDI.h"
+#include "editor/WebView.h"
 #include "foundation/PathUtils.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
@@ -16,8 +19,11 @@
 #include <QButtonGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -210,6 +216,10 @@ private slots:
     void newSubdirectoryReportsExisting();
     void folderUpReachesTheComputerLevel();
     void secondProjectEndToEnd();
+    void startScreenStepsBackForThePicker();
+    void titlesFollowTheProject();
+    void switchShowsTheStartScreenAndClosesThePreview();
+    void closeProjectAsksAtTheMouse();
 
 private:
     THauptForm *start(const QStringList &args = {}, std::deque<ModalScript::Step> steps = {});
@@ -758,6 +768,151 @@ void tst_ProjectCommands::secondProjectEndToEnd()
     emit combo()->activated(0);
     QCOMPARE(form->ActiveDocument()->TextName(), path("root/default/index.html"));
     QCOMPARE(form->ActiveDocument()->TextBuffer()->CaretXY(), (TBufferCoord{4, 2}));
+}
+
+namespace {
+QWidget *visibleStartScreen()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TStartScreen *>(w) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Records what the windows do while a command runs.
+class TWindowEvents : public QObject
+{
+public:
+    explicit TWindowEvents(QWidget *main) : m_main(main) { qApp->installEventFilter(this); }
+    ~TWindowEvents() override { qApp->removeEventFilter(this); }
+    bool StartScreenShown = false;
+    QStringList StartScreenProjects;
+    bool MainHidden = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TStartScreen *>(watched))
+            StartScreenShown = true;
+        if (event->type() == QEvent::Hide && watched == m_main)
+            MainHidden = true;
+        if (auto *screen = qobject_cast<TStartScreen *>(watched); screen && event->type() == QEvent::Hide) {
+            for (QLabel *l : screen->findChildren<QLabel *>())
+                if (!l->text().isEmpty() && !StartScreenProjects.contains(l->text()))
+                    StartScreenProjects << l->text();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_main;
+};
+} // namespace
+
+// At the first start the folder picker is not hidden behind the start screen, which stays on
+// top of every window: it steps back while the picker is open.
+void tst_ProjectCommands::startScreenStepsBackForThePicker()
+{
+    bool screenOverPicker = true;
+    THauptForm *form = start({}, {[&](QWidget *m) {
+        screenOverPicker = visibleStartScreen() != nullptr;
+        acceptFile(m, path("root"));
+    }});
+    QVERIFY(form);
+    QCOMPARE(m_script->Seen, QStringList{"TShellDirDialog"});
+    QVERIFY(!screenOverPicker);
+}
+
+// "Lindaro", then "Lindaro - " + the chosen project: the application's display name and the end
+// of the main window's title, which keeps its document part after dialogs and a restart.
+void tst_ProjectCommands::titlesFollowTheProject()
+{
+    THauptForm *form = start({}, {chooseFile(path("root"))});
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Lindaro - default"));
+    QVERIFY(TestSupport::writeAll(path("root/default/index.html"), "<p>one</p>\r\n"));
+    QVERIFY(form->OpenFile(path("root/default/index.html")));
+    const QString docPart = " - [" + form->ActiveDocument()->windowTitle() + "]";
+    QVERIFY2(form->windowTitle().contains(docPart), qPrintable(form->windowTitle()));
+    QVERIFY2(form->windowTitle().endsWith("Lindaro - default"), qPrintable(form->windowTitle()));
+
+    // A dialog comes and goes: the document part stays.
+    m_script->Add(reject());
+    form->Action("ActionAutoSave")->trigger();
+    QTRY_VERIFY(m_script->Done());
+    QVERIFY2(form->windowTitle().contains(docPart), qPrintable(form->windowTitle()));
+
+    m_script->Add(fillProject("Shop", path("shop")));
+    m_script->Add(chooseFile(path("root/Quelto-Projects/Shop.prj")));
+    form->Action("ActionProjectNew")->trigger();
+    QTRY_VERIFY(m_script->Done());
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Lindaro - Shop"));
+    QVERIFY2(form->windowTitle().endsWith("Lindaro - Shop"), qPrintable(form->windowTitle()));
+    combo()->setCurrentIndex(0);
+    emit combo()->activated(0);
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Lindaro - default"));
+
+    // Ended and started again: the project's document is back, and so is the title's part.
+    QVERIFY(form->close());
+    m_program.reset();
+    form = start({}, {selectProject("btnOpen", "default")});
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QCOMPARE(form->ActiveDocument()->TextName(), path("root/default/index.html"));
+    QVERIFY2(form->windowTitle().contains(docPart), qPrintable(form->windowTitle()));
+    QVERIFY2(form->windowTitle().endsWith("Lindaro - default"), qPrintable(form->windowTitle()));
+}
+
+// Another project in the combo box: the preview window closes, and the start screen shows the
+// project while the main window is away; then the main window is back.
+void tst_ProjectCommands::switchShowsTheStartScreenAndClosesThePreview()
+{
+    WebViewRuntime::SetCanUseWebView(false);
+    writeSettings({makeProject("Alpha", path("alpha"), {"a.html"}), makeProject("Beta", path("beta"), {"b.html"})},
+                  0);
+    THauptForm *form = start({}, {selectProject("btnOpen", "Alpha")});
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QCOMPARE(form->Projects()->ActProject()->ProjName, QString("Alpha"));
+    form->Preview->ActionPreview();
+    QVERIFY(form->Preview->PreviewWindow());
+    QTRY_VERIFY(form->Preview->PreviewWindow()->isVisible());
+    TWindowEvents seen(form);
+    combo()->setCurrentIndex(1);
+    emit combo()->activated(1);
+    QCOMPARE(form->Projects()->ActProject()->ProjName, QString("Beta"));
+    QVERIFY(!form->Preview->PreviewWindow()->isVisible());
+    QVERIFY(seen.StartScreenShown);
+    QVERIFY(seen.MainHidden);
+    QVERIFY2(seen.StartScreenProjects.contains("Beta"), qPrintable(seen.StartScreenProjects.join('/')));
+    QTRY_VERIFY(!visibleStartScreen());
+    QVERIFY(form->isVisible());
+    WebViewRuntime::SetCanUseWebView(true);
+}
+
+// "Close current project?" comes up where the mouse is, not in the middle of the window.
+void tst_ProjectCommands::closeProjectAsksAtTheMouse()
+{
+    writeSettings({makeProject("Alpha", path("alpha")), makeProject("Beta", path("beta"))}, 0);
+    THauptForm *form = start({}, {selectProject("btnOpen", "Alpha")});
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const QPoint mouse = form->geometry().topLeft() + QPoint(40, 60);
+    QCursor::setPos(mouse);
+    QTRY_COMPARE(QCursor::pos(), mouse);
+    QPoint at;
+    QString text;
+    m_script->Add([&](QWidget *m) {
+        at = m->pos();
+        text = TransferDialogDriver::MessageText(m);
+        qobject_cast<QDialog *>(m)->reject();
+    });
+    form->Action("ActionProjectClose")->trigger();
+    QTRY_VERIFY(m_script->Done());
+    QCOMPARE(text, QString("Close current project?"));
+    QCOMPARE(at, mouse);
+    QCOMPARE(form->Projects()->Count(), 2);
 }
 
 QTEST_MAIN(tst_ProjectCommands)

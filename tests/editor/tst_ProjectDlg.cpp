@@ -115,6 +115,7 @@ private slots:
     void proxyBoxRunsProxyDialog();
     void portRange_data();
     void portRange();
+    void portOutOfRangeClickedOk();
     void passwordThatCannotBeStored_data();
     void passwordThatCannotBeStored();
     void folderButtonFillsRoot();
@@ -688,6 +689,49 @@ void tst_ProjectDlg::portRange()
     QCOMPARE(ok, accepted);
     QCOMPARE(refused, !accepted);
     QCOMPARE(p.Port, accepted ? port.toInt() : 40021);
+}
+
+// Typed into the port field and OK clicked with the mouse: one range error, the dialog stays
+// open with the focus on the port, and the project keeps its port.
+void tst_ProjectDlg::portOutOfRangeClickedOk()
+{
+    TProjectDialog dlg;
+    TProjectInfo p = sampleProject(QString(), tmFtp);
+    QStringList messages;
+    bool keptOpen = false;
+    bool focusBack = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        QTRY_VERIFY(dlg.isActiveWindow());
+        for (QWidget *w = dlg.PortEdit(); w && w->parentWidget(); w = w->parentWidget())
+            if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget()))
+                tabs->setCurrentWidget(w); // every page up to the field's own
+        dlg.PortEdit()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(dlg.PortEdit()->hasFocus());
+        dlg.PortEdit()->selectAll();
+        QTest::keyClicks(dlg.PortEdit(), QStringLiteral("70000"));
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (box && box != &dlg && box->isVisible()) {
+                messages << TransferDialogDriver::MessageText(box);
+                box->close();
+            }
+        });
+        answer.start(10);
+        QTest::mouseClick(dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTRY_VERIFY(!messages.isEmpty());
+        QCoreApplication::processEvents(); // a late second report would come up here
+        dlg.activateWindow();
+        answer.stop();
+        keptOpen = dlg.isVisible();
+        focusBack = dlg.focusWidget() == dlg.PortEdit();
+        dlg.reject();
+    });
+    QVERIFY(!dlg.Execute(QPoint(-1, 0), QStringLiteral("Edit"), QString(), {}, true, p));
+    QCOMPARE(messages, QStringList{QStringLiteral("Range check error (1 .. 65535)")});
+    QVERIFY(keptOpen);
+    QVERIFY(focusBack);
+    QCOMPARE(p.Port, 40021);
 }
 
 void tst_ProjectDlg::passwordThatCannotBeStored_data()

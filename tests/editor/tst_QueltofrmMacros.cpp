@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QLabel>
 #include <QMenu>
@@ -93,6 +94,8 @@ private slots:
     void newMacroEdgeCases();
     void editStoresOnLeaving();
     void noMacroFileWhenSettingsFail();
+    void macroFileErrorKeepsAFolderWithABar();
+    void allSixButtonsAtTheDefaultWidth();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -469,6 +472,50 @@ void TestQueltofrmMacros::noMacroFileWhenSettingsFail()
     QCOMPARE(inodeOf(mac), inode);
     QCOMPARE(TestSupport::readAll(mac), written);
     QVERIFY(!QFileInfo::exists(ChangeExt(m_program->IniFile(), QStringLiteral("key"))));
+}
+
+// The page opened at its default list width: all six macro buttons stand in the tool bar, none
+// in its overflow menu.
+void TestQueltofrmMacros::allSixButtonsAtTheDefaultWidth()
+{
+    THauptForm *form = m_program->Start();
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    form->Action("ActionShowMacros")->trigger();
+    QVERIFY(form->UpperPanel()->isVisible());
+    auto *bar = form->MacroPage()->findChild<QToolBar *>(QStringLiteral("tbMacros"));
+    QVERIFY(bar);
+    QCOMPARE(bar->actions().size(), 6);
+    QTRY_VERIFY(bar->widgetForAction(bar->actions().first())->isVisible());
+    QStringList hidden;
+    for (QAction *a : bar->actions())
+        if (!bar->widgetForAction(a) || !bar->widgetForAction(a)->isVisible())
+            hidden << a->text();
+    QCOMPARE(hidden, QStringList());
+    const auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    QVERIFY(!extension || !extension->isVisible());
+}
+
+// The settings live in a folder "a|b...": the error names the whole macro file, the "|" is no
+// caption mark.
+void TestQueltofrmMacros::macroFileErrorKeepsAFolderWithABar()
+{
+    m_program.reset();
+    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/a|b-XXXXXX"));
+    QVERIFY(m_dir->isValid());
+    m_program = std::make_unique<TTestProgram>(*m_dir);
+    const QString mac = QFileInfo(m_program->IniFile()).path() + u'/'
+                        + QFileInfo(m_program->IniFile()).completeBaseName() + QStringLiteral(".mac");
+    QVERIFY(QDir().mkpath(mac)); // a folder cannot be read as the macro file
+    const auto removeFolder = qScopeGuard([&] { QDir(mac).removeRecursively(); }); // the end writes it again
+    TEditorDialogAnswer answers;
+    answers.Queue(1);
+    THauptForm *form = m_program->Start();
+    QVERIFY(form);
+    QCOMPARE(form->MacroFileName(), mac);
+    QCOMPARE(answers.Texts().size(), 1);
+    QVERIFY2(answers.Texts().at(0).startsWith(QStringLiteral("Error reading \"") + mac + u'"'),
+             qPrintable(answers.Texts().at(0)));
 }
 
 QTEST_MAIN(TestQueltofrmMacros)

@@ -1,4 +1,6 @@
+#include "editor/HtmlEdKeyDlg.h"
 #include "editor/PreviewControl.h"
+#include "editor/WebBrowser.h"
 #include "editor/QueltoMDI.h"
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
@@ -17,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <QComboBox>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
 
@@ -39,7 +44,10 @@ private slots:
     void preferencesMenuInOrder();
     void autosaveInterval_data();
     void autosaveInterval();
+    void autosaveOutOfRangeKeepsTheDialog_data();
+    void autosaveOutOfRangeKeepsTheDialog();
     void referenceSource();
+    void referenceReturnKeyFollowsTheLayout();
     void externalPreviewStartsTheBrowser();
     void externalBrowserMissingIsReported_data();
     void externalBrowserMissingIsReported();
@@ -126,6 +134,61 @@ void tst_QueltofrmPrefs::autosaveInterval()
     QCOMPARE(form->Settings.Config.AutoSave, stored);
 }
 
+void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog_data()
+{
+    QTest::addColumn<bool>("click");
+    QTest::newRow("OK clicked") << true;
+    QTest::newRow("Enter pressed") << false;
+}
+
+// 150 is beyond 0 .. 99: the dialog says so and stays open, whichever way OK is pressed.
+void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog()
+{
+    QFETCH(bool, click);
+    THauptForm *form = start();
+    QVERIFY(form);
+    QAction *autoSave = form->Action(QStringLiteral("ActionAutoSave"));
+    QStringList messages;
+    bool keptOpen = false;
+    bool focusBack = false;
+    OnNextModal([&](QWidget *modal) {
+        auto *dlg = qobject_cast<TInputNumberDialog *>(modal);
+        QVERIFY(dlg);
+        QTRY_VERIFY(dlg->NumEdit->hasFocus());
+        dlg->NumEdit->selectAll();
+        QTest::keyClicks(dlg->NumEdit, QStringLiteral("150"));
+        // Every message that comes up is counted and closed.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (box && box != dlg && box->isVisible()) {
+                if (auto *label = box->findChild<QLabel *>(QStringLiteral("Message")))
+                    messages << label->text();
+                box->close();
+            }
+        });
+        answer.start(10);
+        if (click)
+            QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+        else
+            QTest::keyClick(dlg->NumEdit, Qt::Key_Return);
+        QTRY_VERIFY(!messages.isEmpty());
+        QCoreApplication::processEvents(); // a late second report would come up here
+        answer.stop();
+        keptOpen = dlg->isVisible();
+        dlg->activateWindow();
+        focusBack = dlg->focusWidget() == dlg->NumEdit;
+        dlg->NumEdit->selectAll();
+        QTest::keyClicks(dlg->NumEdit, QStringLiteral("12"));
+        QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+    });
+    autoSave->trigger();
+    QCOMPARE(messages, QStringList{QStringLiteral("Error: Out of range (0 .. 99)")});
+    QVERIFY(keptOpen);
+    QVERIFY(focusBack);
+    QCOMPARE(form->Settings.Config.AutoSave, 12);
+}
+
 void tst_QueltofrmPrefs::referenceSource()
 {
     THauptForm *form = start();
@@ -164,6 +227,42 @@ void tst_QueltofrmPrefs::referenceSource()
 
 // F10 writes the preview file and starts the chosen browser with it as one argument, blanks
 // and all.
+// The "Html reference" command gets Ctrl+Shift+R in the keyboard dialog: the reference window's
+// way back to the editor is that key, no longer F11.
+void tst_QueltofrmPrefs::referenceReturnKeyFollowsTheLayout()
+{
+    THauptForm *form = start();
+    QVERIFY(form);
+    OnNextModal([&](QWidget *modal) {
+        auto *dlg = qobject_cast<TKeyboardDialog *>(modal);
+        QVERIFY(dlg);
+        const int view = dlg->CategoryBox()->findText(QStringLiteral("View"));
+        QVERIFY(view >= 0);
+        dlg->CategoryBox()->setCurrentIndex(view);
+        emit dlg->CategoryBox()->activated(view); // as a choice in the drop-down
+        QTreeWidget *list = dlg->CommandList();
+        const QList<QTreeWidgetItem *> rows = list->findItems(QStringLiteral("Html reference"), Qt::MatchExactly, 0);
+        QVERIFY(!rows.isEmpty());
+        list->scrollToItem(rows.first());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rows.first()).center());
+        dlg->KeyField()->setFocus();
+        QTest::keyClick(dlg->KeyField(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::mouseClick(dlg->Button(QStringLiteral("btnChange")), Qt::LeftButton);
+        QTest::mouseClick(dlg->Button(QStringLiteral("btnOk")), Qt::LeftButton);
+    });
+    form->findChild<QAction *>(QStringLiteral("ActionEditKeys"))->trigger();
+    const QString reference = m_program->WebFile(QStringLiteral("ref.html"), "<html><body><p>reference</p></body></html>\r\n");
+    form->Preview->SetReference(hhHtml, reference);
+    form->ShowStatus(true);
+    form->Action("ActionReference")->trigger();
+    TWebBrowserWin *window = form->Preview->HelpWin();
+    QVERIFY(window);
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(window->ActionEdit()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    QVERIFY(window->ActionEdit()->isVisible());
+    window->close();
+}
+
 void tst_QueltofrmPrefs::externalPreviewStartsTheBrowser()
 {
     const QString record = m_dir->filePath(QStringLiteral("args.txt"));

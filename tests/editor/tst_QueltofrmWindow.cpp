@@ -49,6 +49,8 @@
 #include <QTreeWidget>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -67,6 +69,9 @@ private slots:
     void windowCloseCanBeCancelled_data();
     void windowCloseCanBeCancelled();
     void publishingFollowsTransferMode();
+    void leftPanelShowsEveryPage();
+    void newDocumentDeclaresTheProjectEncoding_data();
+    void newDocumentDeclaresTheProjectEncoding();
     void spellingCommandsOnlyWhereChecked();
     void helpWithoutHelpFileSaysSo();
     void mainToolBarHasIconButtons();
@@ -240,6 +245,51 @@ void TestQueltofrmWindow::publishingFollowsTransferMode()
     form->ShowStatus(false);
     QVERIFY(form->Action("ActionTransfer")->isEnabled());
     QVERIFY(form->Action("ActionClearServer")->isEnabled());
+}
+
+// At the window's default size the left panel's three pages are all in sight: none is hidden
+// behind a scroll arrow.
+void TestQueltofrmWindow::leftPanelShowsEveryPage()
+{
+    THauptForm *form = start();
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    auto *pages = form->findChild<QTabWidget *>(QStringLiteral("pcLeft"));
+    QVERIFY(pages);
+    QTabBar *bar = pages->tabBar();
+    QCOMPARE(bar->count(), 3);
+    for (int i = 0; i < bar->count(); ++i)
+        QVERIFY2(bar->rect().contains(bar->tabRect(i)),
+                 qPrintable(bar->tabText(i) + QStringLiteral(" at ") + QString::number(bar->tabRect(i).right())
+                            + QStringLiteral(" of ") + QString::number(bar->width())));
+    for (const QToolButton *arrow : bar->findChildren<QToolButton *>())
+        QVERIFY(!arrow->isVisible());
+}
+
+void TestQueltofrmWindow::newDocumentDeclaresTheProjectEncoding_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("charset");
+    QTest::newRow("UTF-8 project") << int(seUTF8) << "UTF-8";
+    QTest::newRow("UTF-16 project") << int(seUTF16LE) << "UTF-16";
+    QTest::newRow("ANSI project") << int(seAnsi) << "ISO-8859-1";
+}
+
+// A new style sheet says in its @charset what its bytes will be: the project's encoding.
+void TestQueltofrmWindow::newDocumentDeclaresTheProjectEncoding()
+{
+    QFETCH(int, encoding);
+    QFETCH(QString, charset);
+    THauptForm *form = start();
+    QVERIFY(form);
+    TProjectInfo *project = form->Projects()->ActProject();
+    QVERIFY(project);
+    project->ProjEncoding = TSynEncoding(encoding);
+    form->Action("ActionNewCss")->trigger();
+    TMDIForm *css = form->ActiveDocument();
+    QCOMPARE(css->FileType(), ftCss);
+    QCOMPARE(int(css->Encoding()), encoding);
+    QCOMPARE(css->TextBuffer()->LineText(1), QStringLiteral("@charset \"") + charset + QStringLiteral("\";"));
 }
 
 void TestQueltofrmWindow::spellingCommandsOnlyWhereChecked()

@@ -5,7 +5,9 @@
 #include "support/DialogsTestSupport.h"
 #include "support/PreviewTestSupport.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QToolBar>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +58,7 @@ private slots:
     void stateAndPlaceInSection_data();
     void stateAndPlaceInSection();
     void modernEngineRendersReference();
+    void addressFieldAndButtonNamesAtDefaultSize();
 
 private:
     QString page(const QString &name, const QString &title, const QColor &colour = Qt::red);
@@ -297,6 +300,34 @@ void tst_WebBrowser::modernEngineRendersReference()
     QTRY_COMPARE_WITH_TIMEOUT(w.Browser()->Title(), QStringLiteral("Modern reference"), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(PixelOf(w.Browser(), 60, 40), QColor(0xff, 0x80, 0), 10000);
     QTRY_COMPARE(w.UrlEdit()->text(), file);
+}
+
+// At its default size the window leaves the address field room for an address, and every tool
+// button tells a screen reader what it does.
+void tst_WebBrowser::addressFieldAndButtonNamesAtDefaultSize()
+{
+    TClassicOnly classic;
+    const QString file = page(QStringLiteral("size.html"), QStringLiteral("Size"));
+    QWidget main;
+    TWebBrowserWin w(&main);
+    w.Execute(&main, QStringLiteral("Html reference"), file, QString(), false, QKeySequence(Qt::Key_F11));
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.size(), QSize(600, 450));
+    const int room = w.UrlEdit()->fontMetrics().horizontalAdvance(QStringLiteral("file:///usr/share/doc/html/"));
+    QVERIFY2(w.UrlEdit()->width() >= room, qPrintable(QString::number(w.UrlEdit()->width())));
+    QStringList unnamed;
+    for (QAction *a : {w.ActionRefresh(), w.ActionBack(), w.ActionHome(), w.ActionFwd(), w.ActionEdit(),
+                       w.ActionExit(), w.ActionCancel()}) {
+        QWidget *button = w.ToolBar()->widgetForAction(a);
+        QVERIFY(button);
+        QAccessibleInterface *acc = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(acc);
+        if (acc->text(QAccessible::Name).isEmpty())
+            unnamed << a->objectName();
+    }
+    QCOMPARE(unnamed, QStringList());
+    QAccessibleInterface *back = QAccessible::queryAccessibleInterface(w.ToolBar()->widgetForAction(w.ActionBack()));
+    QCOMPARE(back->text(QAccessible::Name), QStringLiteral("Previous page"));
 }
 
 QTEST_MAIN(tst_WebBrowser)

@@ -68,7 +68,8 @@ private slots:
     void confirmDialogAnswers();
     void captionWidensTheDialog();
     void pointIsKeptInTheWorkArea();
-    void timeOutReturnsTheDefaultButton();
+    void timeOutReturnsOk_data();
+    void timeOutReturnsOk();
     void clickBeforeTheTimeOut();
     void buttonsAreTranslated();
 };
@@ -297,13 +298,25 @@ void tst_MsgDialogs::pointIsKeptInTheWorkArea()
     QCOMPARE(ordinary.y(), area.y() + 5);
 }
 
-void tst_MsgDialogs::timeOutReturnsTheDefaultButton()
+void tst_MsgDialogs::timeOutReturnsOk_data()
 {
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("defaultButton");
+    QTest::newRow("Yes/No, default No") << (int(mbYes) | int(mbNo)) << int(mbNo);
+    QTest::newRow("Abort/Retry/Ignore, default Abort") << (int(mbAbort) | int(mbRetry) | int(mbIgnore)) << int(mbAbort);
+    QTest::newRow("OK/Cancel, default Cancel") << (int(mbOK) | int(mbCancel)) << int(mbCancel);
+}
+
+// Nobody answered in time: the result is OK whatever the buttons and the default are.
+void tst_MsgDialogs::timeOutReturnsOk()
+{
+    QFETCH(int, buttons);
+    QFETCH(int, defaultButton);
     QElapsedTimer clock;
     clock.start();
-    const TModalResult r = MessageDialogAt(QString(), QStringLiteral("Overwrite?"), mtConfirmation, mbYes | mbNo,
-                                           mbNo, ScreenCenterPos, 1);
-    QCOMPARE(r, mrNo);
+    const TModalResult r = MessageDialogAt(QString(), QStringLiteral("Overwrite?"), mtConfirmation,
+                                           TMsgDlgButtons::fromInt(buttons), TMsgDlgBtn(defaultButton), ScreenCenterPos, 1);
+    QCOMPARE(r, mrOk);
     QVERIFY(clock.elapsed() >= 900);
     QVERIFY(!visibleMessageForm());
 }

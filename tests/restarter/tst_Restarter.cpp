@@ -172,7 +172,9 @@ void tst_Restarter::programThatCannotStartFails()
 {
     QVERIFY(startRestarter({QStringLiteral("missing-editor"), QStringLiteral("-lang:de")}));
     QVERIFY(m_restarter.waitForFinished(30000));
-    QCOMPARE(m_restarter.exitCode(), 1);
+    // The failure is told in the message; the exit code is 0 in every case.
+    QCOMPARE(m_restarter.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_restarter.exitCode(), 0);
     const QString err = QString::fromLocal8Bit(m_restarter.readAllStandardError());
     QVERIFY2(err.contains(QLatin1String("The program missing-editor could not be started.")), qPrintable(err));
 }
@@ -184,7 +186,8 @@ void tst_Restarter::editorStillRunningFails()
     clock.start();
     QVERIFY(startRestarter({QStringLiteral("fakeedit")}));
     QVERIFY(m_restarter.waitForFinished(60000));
-    QCOMPARE(m_restarter.exitCode(), 2);
+    QCOMPARE(m_restarter.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_restarter.exitCode(), 0);
     QVERIFY(clock.elapsed() >= 9000);
     const QString err = QString::fromLocal8Bit(m_restarter.readAllStandardError());
     QVERIFY2(err.contains(QLatin1String("Automatic restart of fakeedit failed!\nTry manually!")), qPrintable(err));
@@ -232,7 +235,7 @@ void tst_Restarter::messagesInTheEditorsLanguage()
     m_restarter.start(m_dir->filePath(QStringLiteral("Restarter")), {QStringLiteral("missing-editor")});
     QVERIFY(m_restarter.waitForStarted());
     QVERIFY(m_restarter.waitForFinished(30000));
-    QCOMPARE(m_restarter.exitCode(), 1);
+    QCOMPARE(m_restarter.exitCode(), 0);
     const QString err = QString::fromLocal8Bit(m_restarter.readAllStandardError());
     QVERIFY2(err.contains(expected), qPrintable(err));
 }

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <Qsci/qsciscintilla.h>
 #include <QtTest>
 
 using TransferDialogDriver::OnNextModal;
@@ -61,6 +62,7 @@ private slots:
     void cleanup();
     void historiesComeBackFromTheSettingsFile();
     void imageAndItsMapInTheProgram();
+    void firstClickOnAnImageInAnInactiveProgram();
     void tableTemplateAsksTwoNumbers();
     void gotoOffersTheAnchors_data();
     void gotoOffersTheAnchors();
@@ -275,6 +277,42 @@ void tst_InsertDialogs::imageAndItsMapInTheProgram()
     QCOMPARE(ini->ReadInteger("ImageMap", "State", -1), 0);
 }
 
+// The program is in the background; the click on an image tag brings it to the front, and the
+// activation comes after the press (as on X11): the tag under the click stays marked, so
+// "Image map" and "Edit tag" work without a second click.
+void tst_InsertDialogs::firstClickOnAnImageInAnInactiveProgram()
+{
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    const QString page = program.WebFile(QStringLiteral("page.html"), "");
+    THauptForm *form = program.Start({page});
+    QVERIFY(form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    TMDIForm *doc = form->ActiveDocument();
+    TSynEdit *ed = doc->TextBuffer();
+    ed->SetText(QStringLiteral("<p>x</p><img src=\"a.png\" alt=\"A\">"));
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!form->isActiveWindow());
+
+    auto *sci = qobject_cast<QsciScintilla *>(ed->EditorWidget());
+    QVERIFY(sci);
+    const QPoint p = ed->RowColumnToPixels({14, 1}) + QPoint(1, ed->LineHeight() / 2);
+    QTest::mouseClick(sci->viewport(), Qt::LeftButton, {}, sci->viewport()->mapFrom(sci, p));
+    QCOMPARE(doc->TagMark().TagType, ttImg);
+    // then the program becomes the active one
+    QEvent activate(QEvent::ApplicationActivate);
+    QCoreApplication::sendEvent(qApp, &activate);
+    form->activateWindow();
+    QTRY_VERIFY(form->isActiveWindow());
+    QCOMPARE(doc->TagMark().TagType, ttImg);
+    QVERIFY(doc->ActionByTag(4415)->isEnabled());
+}
+
 void tst_InsertDialogs::tableTemplateAsksTwoNumbers()
 {
     TMDIForm form(nullptr, ftHtml, nullptr);
@@ -306,14 +344,17 @@ void tst_InsertDialogs::tableTemplateAsksTwoNumbers()
 void tst_InsertDialogs::gotoOffersTheAnchors_data()
 {
     QTest::addColumn<bool>("typeName");
+    QTest::addColumn<bool>("clickRow");
     QTest::addColumn<QString>("link");
-    QTest::newRow("an anchor of the list") << false << "<a href=\"#top\"></a>";
-    QTest::newRow("another name typed") << true << "<a href=\"#other\"></a>";
+    QTest::newRow("an anchor of the list") << false << true << "<a href=\"#top\"></a>";
+    QTest::newRow("OK at once takes the first anchor") << false << false << "<a href=\"#top\"></a>";
+    QTest::newRow("another name typed") << true << false << "<a href=\"#other\"></a>";
 }
 
 void tst_InsertDialogs::gotoOffersTheAnchors()
 {
     QFETCH(bool, typeName);
+    QFETCH(bool, clickRow);
     QFETCH(QString, link);
     TMDIForm form(nullptr, ftHtml, nullptr);
     form.show();
@@ -339,7 +380,8 @@ void tst_InsertDialogs::gotoOffersTheAnchors()
             return;
         }
         QListWidget *box = list->lbxStringList;
-        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(0)).center());
+        if (clickRow)
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(0)).center());
         QTest::mouseClick(list->btnOk, Qt::LeftButton);
     });
     form.ActionByTag(4408)->trigger();

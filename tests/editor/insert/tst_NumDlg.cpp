@@ -15,6 +15,8 @@ private slots:
     void twoValuesTypedAndStepped();
     void oneValueHidesTheSecondField();
     void cancelKeepsTheValues();
+    void outOfRangeKeepsTheDialog_data();
+    void outOfRangeKeepsTheDialog();
 };
 
 void tst_NumDlg::increment_data()
@@ -93,13 +95,13 @@ void tst_NumDlg::oneValueHidesTheSecondField()
         QVERIFY(dlg);
         secondShown = dlg->reNum2->isVisible();
         QTest::keyClick(dlg->reNum1, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(dlg->reNum1, QStringLiteral("5000"));
+        QTest::keyClicks(dlg->reNum1, QStringLiteral("500"));
         dlg->OKBtn->click();
     });
     QVERIFY(ExecuteInputNumber(QPoint(40, 40), QStringLiteral("N"), QStringLiteral("Value:"), QString(), 1, 1000, 1,
                                imFixed, 1, 1000, 1, imFixed, a, b));
     QVERIFY(!secondShown);
-    QCOMPARE(a, 1000); // beyond the range: the limit
+    QCOMPARE(a, 500);
     QCOMPARE(b, 9);
 }
 
@@ -116,6 +118,66 @@ void tst_NumDlg::cancelKeepsTheValues()
                                 QStringLiteral("Columns:"), 1, 1000, 1, imDecAuto, 1, 1000, 1, imDecAuto, a, b));
     QCOMPARE(a, 4);
     QCOMPARE(b, 6);
+}
+
+void tst_NumDlg::outOfRangeKeepsTheDialog_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("click");
+    QTest::newRow("rows 5000, OK clicked") << 0 << "5000" << true;
+    QTest::newRow("rows 5000, Enter") << 0 << "5000" << false;
+    QTest::newRow("columns 0, OK clicked") << 1 << "0" << true;
+}
+
+// A value beyond 1 .. 1000 is never taken silently: one range error, the dialog stays open with
+// the focus on that field, and a corrected value is taken.
+void tst_NumDlg::outOfRangeKeepsTheDialog()
+{
+    QFETCH(int, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, click);
+    int a = 2, b = 2;
+    QStringList messages;
+    bool keptOpen = false;
+    bool focusBack = false;
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+        auto *dlg = qobject_cast<TInputNumber *>(modal);
+        QVERIFY(dlg);
+        TRangeEdit *edit = field == 0 ? dlg->reNum1 : dlg->reNum2;
+        edit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (box && box != dlg && box->isVisible()) {
+                messages << TransferDialogDriver::MessageText(box);
+                box->close();
+            }
+        });
+        answer.start(10);
+        if (click)
+            QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+        else
+            QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(!messages.isEmpty());
+        QCoreApplication::processEvents(); // a late second report would come up here
+        answer.stop();
+        keptOpen = dlg->isVisible();
+        dlg->activateWindow();
+        focusBack = dlg->focusWidget() == edit;
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("7"));
+        QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+    });
+    QVERIFY(ExecuteInputNumber(QPoint(40, 40), QStringLiteral("Table"), QStringLiteral("Rows:"),
+                               QStringLiteral("Columns:"), 1, 1000, 1, imDecAuto, 1, 1000, 1, imDecAuto, a, b));
+    QCOMPARE(messages, QStringList{QStringLiteral("Range check error (1 .. 1000)")});
+    QVERIFY(keptOpen);
+    QVERIFY(focusBack);
+    QCOMPARE(field == 0 ? a : b, 7);
 }
 
 QTEST_MAIN(tst_NumDlg)

@@ -19,6 +19,8 @@ private slots:
     void styleStartsTimer();
     void timerMovesIndicator();
     void paintsBarInBarColor();
+    void styleColours_data();
+    void styleColours();
 };
 
 void tst_Prgrss::inset_data()
@@ -172,6 +174,48 @@ void tst_Prgrss::paintsBarInBarColor()
     bar.render(&image);
     QCOMPARE(QColor(image.pixel(10, 5)), QColor(Qt::red));
     QCOMPARE(QColor(image.pixel(140, 5)), QColor(Qt::white));
+}
+
+void tst_Prgrss::styleColours_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<bool>("transparent");
+    QTest::addColumn<QColor>("expectedBar");
+    QTest::addColumn<QColor>("expectedBack");
+    // #353535 against #2a2a2a: distance 11, the combo colour would vanish in the panel
+    QTest::newRow("dark style, close colours: bar colour")
+        << QColor(0x35, 0x35, 0x35) << QColor(0x2a, 0x2a, 0x2a) << false << QColor(Qt::red) << QColor(0x35, 0x35, 0x35);
+    QTest::newRow("style with a distinct combo colour")
+        << QColor(0xe0, 0xe0, 0xe0) << QColor(0x20, 0x40, 0x80) << false << QColor(0x20, 0x40, 0x80)
+        << QColor(0xe0, 0xe0, 0xe0);
+    QTest::newRow("transparent: the control's own colour")
+        << QColor(0x35, 0x35, 0x35) << QColor(0x2a, 0x2a, 0x2a) << true << QColor(Qt::red) << QColor(0x35, 0x35, 0x35);
+}
+
+// Under a palette of its own (a desktop theme, a dark look) the bar takes the style's panel
+// and combo-box colours, not the colours set for the platform's own look.
+void tst_Prgrss::styleColours()
+{
+    QFETCH(QColor, window);
+    QFETCH(QColor, base);
+    QFETCH(bool, transparent);
+    QFETCH(QColor, expectedBar);
+    QFETCH(QColor, expectedBack);
+    TNewProgressBar bar;
+    QPalette pal = bar.palette();
+    pal.setColor(QPalette::Window, window);
+    pal.setColor(QPalette::Base, base);
+    bar.setPalette(pal);
+    bar.SetTransparent(transparent);
+    bar.SetBackColor(0xFFFFFF);
+    bar.SetBarColor(0x0000FF); // red in $00BBGGRR
+    bar.SetPosition(50);
+    QImage image(bar.size(), QImage::Format_RGB32);
+    image.fill(Qt::green);
+    bar.render(&image);
+    QCOMPARE(QColor(image.pixel(10, 5)), expectedBar);
+    QCOMPARE(QColor(image.pixel(140, 5)), expectedBack);
 }
 
 QTEST_MAIN(tst_Prgrss)
