@@ -232,6 +232,20 @@ quint16 ShortCutFromKeyEvent(const QKeyEvent *event)
     return ShortCutFromQt(key, mods);
 }
 
+int QtKeyOfVirtualKey(quint16 vk)
+{
+    if (vk >= 'A' && vk <= 'Z')
+        return Qt::Key_A + (vk - 'A');
+    if (vk >= '0' && vk <= '9')
+        return Qt::Key_0 + (vk - '0');
+    if (vk >= 0x70 && vk <= 0x87)
+        return Qt::Key_F1 + (vk - 0x70);
+    for (const KeyMap &k : kKeys)
+        if (k.vk == vk && k.name)
+            return k.qt;
+    return 0;
+}
+
 namespace {
 
 // A key's name in the interface language, from Qt's own catalogue of key names; `qtName` is

@@ -86,6 +86,8 @@ namespace SynKeys {
 // The virtual key comes from the unshifted key: Ctrl+Shift+1 is '1' + Ctrl + Shift.
 quint16 ShortCutFromKeyEvent(const QKeyEvent *event);
 quint16 ShortCutFromQt(int qtKey, Qt::KeyboardModifiers modifiers);
+// Qt key code of a virtual key, 0 when none.
+int QtKeyOfVirtualKey(quint16 vk);
 // "Ctrl+Shift+Home", "F1", "" for 0; key names in the language of Qt's installed catalogue
 // ("Strg+Umschalt+Pos1").
 QString ShortCutToText(quint16 shortCut);
