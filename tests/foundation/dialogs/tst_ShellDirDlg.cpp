@@ -241,10 +241,16 @@ void tst_ShellDirDlg::updateKeepsTheClickedFolderInView()
         QTRY_VERIFY_WITH_TIMEOUT(dialog.ShellTreeView->viewport()->rect().contains(
                                      dialog.ShellTreeView->visualRect(below).center()),
                                  20000);
-        QTest::mouseClick(dialog.ShellTreeView->viewport(), Qt::LeftButton, {},
-                          dialog.ShellTreeView->visualRect(below).center());
-        clicked = dialog.Model->filePath(dialog.ShellTreeView->currentIndex());
-        QVERIFY2(clicked.startsWith(root + QStringLiteral("/d")), qPrintable(clicked));
+        // Folders that other programs make beside the temporary folder can move the rows
+        // between the aim and the click: the user then aims again.
+        const auto clickBelow = [&] {
+            const QModelIndex aim = dialog.Model->index(root + QStringLiteral("/d31"));
+            QTest::mouseClick(dialog.ShellTreeView->viewport(), Qt::LeftButton, {},
+                              dialog.ShellTreeView->visualRect(aim).center());
+            clicked = dialog.Model->filePath(dialog.ShellTreeView->currentIndex());
+            return clicked.startsWith(root + QStringLiteral("/d"));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(clickBelow(), qPrintable(clicked), 20000);
         QTRY_COMPARE(dialog.SelectedDir(), clicked);
         if (byKey)
             QTest::keyClick(dialog.ShellTreeView, Qt::Key_F5);
