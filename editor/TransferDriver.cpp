@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QTimeZone>
 
 #include <cerrno>
@@ -115,34 +116,6 @@ int makeFolders(const QString &path)
         from = cut + 1;
     }
 }
-
-// Keeps the log quiet while a walk only counts.
-class TLogMute
-{
-public:
-    explicit TLogMute(TTransferLog *log) : m_log(log), m_was(log->Muted) { log->Muted = true; }
-    ~TLogMute() { m_log->Muted = m_was; }
-    TLogMute(const TLogMute &) = delete;
-    TLogMute &operator=(const TLogMute &) = delete;
-
-private:
-    TTransferLog *m_log;
-    bool m_was;
-};
-
-// Names a server listed are used as they are, without the case rule of the names we send.
-class TCaseOff
-{
-public:
-    explicit TCaseOff(TExtFtp *ftp) : m_ftp(ftp), m_mode(ftp->CaseMode) { ftp->CaseMode = tcNone; }
-    ~TCaseOff() { m_ftp->CaseMode = m_mode; }
-    TCaseOff(const TCaseOff &) = delete;
-    TCaseOff &operator=(const TCaseOff &) = delete;
-
-private:
-    TExtFtp *m_ftp;
-    TTextChange m_mode;
-};
 
 } // namespace
 
@@ -755,7 +728,7 @@ bool TTransferDriver::SyncFtpDir(const QString &srcRoot, const QString &subDir, 
         if (stopped())
             return false;
         // the folder was listed by the server: its name is used as it is
-        TCaseOff caseOff(ftp);
+        const QScopedValueRollback<TTextChange> caseOff(ftp->CaseMode, tcNone);
         if (!ftp->ChangeToDir(lastPart(subDir))) {
             m_env.Log->WriteLogError(6, _("Error creating directory: ") + subDir);
             noteFailure(_("Error creating directory: ") + subDir, ftp->LastErrorText());
@@ -799,7 +772,7 @@ bool TTransferDriver::SyncFtpDir(const QString &srcRoot, const QString &subDir, 
         QStringList names;
         for (int i = 0; i < ftp->FileList().Count(); ++i)
             names << ftp->FileList().Strings(i);
-        TCaseOff caseOff(ftp);
+        const QScopedValueRollback<TTextChange> caseOff(ftp->CaseMode, tcNone);
         for (const QString &name : names) {
             if (stopped())
                 break;
@@ -843,7 +816,7 @@ bool TTransferDriver::ClearFtpDir(const QString &subDir, int &count, int depth)
         return true;
     if (tooDeep(depth, subDir))
         return false;
-    TCaseOff caseOff(ftp); // every name here comes from a listing
+    const QScopedValueRollback<TTextChange> caseOff(ftp->CaseMode, tcNone); // every name here comes from a listing
     const QString name = subDir;
     const auto fail = [&](bool changed) {
         if (changed)
@@ -932,7 +905,7 @@ bool TTransferDriver::syncConfirmed(const QString &folder, bool useFilter, bool 
         return true;
     int count = 0;
     {
-        TLogMute mute(m_env.Log);
+        const QScopedValueRollback<bool> mute(m_env.Log->Muted, true); // a walk that only counts
         m_dryRun = true;
         countDeletions(count);
         m_dryRun = false;
@@ -1330,7 +1303,7 @@ void TTransferDriver::transferFtp(int scope, bool sync, bool overwrite, bool rec
     } else {
         bool remoteOk = false;
         {
-            TCaseOff caseOff(ftp); // the destination folder is named as the project says
+            const QScopedValueRollback<TTextChange> caseOff(ftp->CaseMode, tcNone); // the destination folder is named as the project says
             remoteOk = ftp->ForceDir(project->RemotePath);
         }
         if (!remoteOk) {
@@ -1466,7 +1439,7 @@ void TTransferDriver::ActionClearServerExecute()
         TExtFtp *ftp = m_env.Ftp;
         bool ok = connectFtp();
         if (ok) {
-            TCaseOff caseOff(ftp);
+            const QScopedValueRollback<TTextChange> caseOff(ftp->CaseMode, tcNone);
             ok = ftp->ForceDir(project->RemotePath);
         }
         if (ok) {

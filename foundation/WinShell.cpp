@@ -1,11 +1,12 @@
 #include "foundation/WinShell.h"
 
+#include "platform/DesktopEntry.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTextStream>
 
 #include <cerrno>
 
@@ -140,31 +141,12 @@ int ReadShellLink(const QString &fileName, QString &target, QString &arguments, 
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return EACCES;
-    QTextStream in(&f);
-    bool inEntry = false;
-    QString exec;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry)
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("Exec"))
-            exec = value;
-        else if (key == QLatin1String("Path"))
-            workDir = value;
-        else if (key == QLatin1String("Comment"))
-            description = value;
-        else if (key == QLatin1String("URL") && exec.isEmpty())
-            exec = value;
-    }
+    const QHash<QString, QString> keys = DesktopEntry::EntryKeys(QString::fromUtf8(f.readAll()));
+    QString exec = keys.value(QStringLiteral("Exec"));
+    if (exec.isEmpty())
+        exec = keys.value(QStringLiteral("URL"));
+    workDir = keys.value(QStringLiteral("Path"));
+    description = keys.value(QStringLiteral("Comment"));
     if (exec.isEmpty()) {
         workDir.clear();
         description.clear();

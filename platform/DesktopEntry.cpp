@@ -173,6 +173,24 @@ TExecError SplitExec(const QString &exec, const QString &document, TCommand &com
     return TExecError::None;
 }
 
+QHash<QString, QString> EntryKeys(const QString &text)
+{
+    QHash<QString, QString> keys;
+    bool inEntry = false;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.startsWith(u'[')) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inEntry || line.startsWith(u'#') || eq < 0)
+            continue;
+        keys.insert(line.left(eq).trimmed().toString(), line.mid(eq + 1).trimmed().toString());
+    }
+    return keys;
+}
+
 TExecError ReadCommand(const QString &entryFile, const QString &document, TCommand &command,
                        int *errnoCode)
 {
@@ -196,30 +214,11 @@ TExecError ReadCommand(const QString &entryFile, const QString &document, TComma
             *errnoCode = EIO;
         return TExecError::Unreadable;
     }
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
-    bool inEntry = false;
-    QString exec, path, name, icon;
-    for (QString line : lines) {
-        line = line.trimmed();
-        if (line.startsWith(u'[')) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!inEntry || line.startsWith(u'#') || eq < 0)
-            continue;
-        // Localised keys ("Name[de]") are not the plain ones.
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("Exec"))
-            exec = value;
-        else if (key == QLatin1String("Path"))
-            path = value;
-        else if (key == QLatin1String("Name"))
-            name = value;
-        else if (key == QLatin1String("Icon"))
-            icon = value;
-    }
+    const QHash<QString, QString> keys = EntryKeys(QString::fromUtf8(f.readAll()));
+    const QString exec = keys.value(QStringLiteral("Exec"));
+    const QString path = keys.value(QStringLiteral("Path"));
+    const QString name = keys.value(QStringLiteral("Name"));
+    const QString icon = keys.value(QStringLiteral("Icon"));
     if (exec.isEmpty())
         return TExecError::NoCommand;
     const TExecError e = SplitExec(unescapeValue(exec), document, command, entryFile,

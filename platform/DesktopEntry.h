@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,11 @@ struct TCommand {
 TExecError SplitExec(const QString &exec, const QString &document, TCommand &command,
                      const QString &entryFile = QString(), const QString &name = QString(),
                      const QString &icon = QString());
+
+// The keys of the [Desktop Entry] group of a desktop file's text, values as written:
+// "[Desktop Entry]\nExec=firefox %u" gives {"Exec": "firefox %u"}. Localised keys
+// ("Name[de]") stay apart from the plain ones; comments and other groups are passed over.
+QHash<QString, QString> EntryKeys(const QString &text);
 
 // Reads the entry's Exec, Path, Name and Icon and splits the command for the document.
 // errnoCode receives the system's error of an unreadable file.
