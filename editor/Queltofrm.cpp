@@ -128,6 +128,7 @@ public:
         m_root = root;
         invalidateFilter();
     }
+    void refilter() { invalidateFilter(); }
 
 private:
     THauptForm *m_form;
@@ -473,7 +474,18 @@ void THauptForm::CreateExplorer()
     m_fileFilter->setSourceModel(m_fileModel);
     m_fileList = new QTreeView(m_navSplitter);
     m_fileList->setObjectName(QStringLiteral("ShellListView"));
+    // The proxy frees its row mappings whenever the file model sorts (after every change in the
+    // folder, also of a hidden "~" file), while the view keeps indexes into them until its delayed
+    // layout; an accessibility client asking in between (a D-Bus call is a posted event) reads the
+    // freed mappings, or rows shifted by an insertion. Connected before setModel, these lay the
+    // view out before the view itself (and through it the client) hears of the change.
+    const auto layOut = [this] { m_fileList->doItemsLayout(); };
+    connect(m_fileFilter, &QAbstractItemModel::layoutChanged, m_fileList, layOut);
+    connect(m_fileFilter, &QAbstractItemModel::rowsInserted, m_fileList, layOut);
     m_fileList->setModel(m_fileFilter);
+    // The view empties its rows on a removal or reset; after its own handling they are read again.
+    connect(m_fileFilter, &QAbstractItemModel::rowsRemoved, m_fileList, layOut);
+    connect(m_fileFilter, &QAbstractItemModel::modelReset, m_fileList, layOut);
     m_fileList->setRootIsDecorated(false);
     m_fileList->setSortingEnabled(true);
     m_fileList->sortByColumn(0, Qt::AscendingOrder);
@@ -1661,6 +1673,11 @@ void THauptForm::QueueTreeScroll()
             return;
         m_folderTree->scrollTo(m_folderTree->currentIndex(), QAbstractItemView::PositionAtTop);
     });
+}
+
+void THauptForm::RefilterExplorer()
+{
+    static_cast<TExplorerFilter *>(m_fileFilter)->refilter();
 }
 
 void THauptForm::ShowFileInExplorer(const QString &fileName)

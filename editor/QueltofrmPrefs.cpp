@@ -156,6 +156,7 @@ void THauptForm::ActionEditorViewExecute()
         ErrorDialog(msg);
     }
     ApplyFileTypeOptions(Documents(), type, hl, EditorProps[type], GutterProps[type]);
+    RefilterExplorer();
     ShowStatus(true);
 }
 
