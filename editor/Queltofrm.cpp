@@ -135,6 +135,22 @@ private:
     QString m_root;
 };
 
+// A tree view keeps plain indexes of its rows until its delayed layout; an accessibility client
+// asking in between (a D-Bus call is a posted event) reads rows that moved, and behind the
+// explorer's proxy, which frees its row mappings whenever the file model sorts (after every change
+// in the folder, also of a hidden "~" file), freed memory. The view is laid out at once instead:
+// before it hears of a new layout or rows itself (and tells the client), and after it emptied its
+// rows on a removal or reset.
+void SetModelWithCurrentRows(QTreeView *view, QAbstractItemModel *model)
+{
+    const auto layOut = [view] { view->doItemsLayout(); };
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, layOut);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, layOut);
+    view->setModel(model);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, layOut);
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, layOut);
+}
+
 } // namespace
 
 // ---- file tabs ---------------------------------------------------------------
@@ -464,7 +480,7 @@ void THauptForm::CreateExplorer()
     m_dirModel->setRootPath(QStringLiteral("/"));
     m_folderTree = new QTreeView(m_navSplitter);
     m_folderTree->setObjectName(QStringLiteral("ShellTreeView"));
-    m_folderTree->setModel(m_dirModel);
+    SetModelWithCurrentRows(m_folderTree, m_dirModel);
     for (int c = 1; c < m_dirModel->columnCount(); ++c)
         m_folderTree->hideColumn(c);
     m_folderTree->setHeaderHidden(true);
@@ -474,18 +490,7 @@ void THauptForm::CreateExplorer()
     m_fileFilter->setSourceModel(m_fileModel);
     m_fileList = new QTreeView(m_navSplitter);
     m_fileList->setObjectName(QStringLiteral("ShellListView"));
-    // The proxy frees its row mappings whenever the file model sorts (after every change in the
-    // folder, also of a hidden "~" file), while the view keeps indexes into them until its delayed
-    // layout; an accessibility client asking in between (a D-Bus call is a posted event) reads the
-    // freed mappings, or rows shifted by an insertion. Connected before setModel, these lay the
-    // view out before the view itself (and through it the client) hears of the change.
-    const auto layOut = [this] { m_fileList->doItemsLayout(); };
-    connect(m_fileFilter, &QAbstractItemModel::layoutChanged, m_fileList, layOut);
-    connect(m_fileFilter, &QAbstractItemModel::rowsInserted, m_fileList, layOut);
-    m_fileList->setModel(m_fileFilter);
-    // The view empties its rows on a removal or reset; after its own handling they are read again.
-    connect(m_fileFilter, &QAbstractItemModel::rowsRemoved, m_fileList, layOut);
-    connect(m_fileFilter, &QAbstractItemModel::modelReset, m_fileList, layOut);
+    SetModelWithCurrentRows(m_fileList, m_fileFilter);
     m_fileList->setRootIsDecorated(false);
     m_fileList->setSortingEnabled(true);
     m_fileList->sortByColumn(0, Qt::AscendingOrder);
@@ -563,7 +568,7 @@ void THauptForm::UpdateExplorerTree()
     m_dirModel = new QFileSystemModel(this);
     m_dirModel->setFilter(old->filter());
     m_dirModel->setRootPath(QStringLiteral("/"));
-    m_folderTree->setModel(m_dirModel);
+    SetModelWithCurrentRows(m_folderTree, m_dirModel);
     for (int c = 1; c < m_dirModel->columnCount(); ++c)
         m_folderTree->hideColumn(c);
     connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -39,6 +39,7 @@ private slots:
     void init();
     void cleanup();
     void listCellsStayReadableWhileTheFolderChanges();
+    void treeCellsFollowANewFolder();
     void fileTypeOptionsRefilterTheList_data();
     void fileTypeOptionsRefilterTheList();
 
@@ -88,6 +89,25 @@ QStringList cellNames(QTreeView *view)
                 names << text;
         }
     }
+    return names;
+}
+
+// The names of the tree's rows as the user sees them: the rows below the root and below every
+// expanded row, in order.
+QStringList shownRows(QTreeView *view)
+{
+    QStringList names;
+    const std::function<void(const QModelIndex &)> add = [&](const QModelIndex &parent) {
+        for (int r = 0; r < view->model()->rowCount(parent); ++r) {
+            const QModelIndex idx = view->model()->index(r, 0, parent);
+            if (view->isRowHidden(r, parent))
+                continue;
+            names << idx.data().toString();
+            if (view->isExpanded(idx))
+                add(idx);
+        }
+    };
+    add(view->rootIndex());
     return names;
 }
 
@@ -164,6 +184,41 @@ void tst_ExplorerAccess::listCellsStayReadableWhileTheFolderChanges()
     QVERIFY(layouts > 0);
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QLatin1Char('\n'))));
     QCOMPARE(cellNames(list), listed(list));
+}
+
+// A client reading the folder tree's cells right after a folder was made below a shown one reads
+// the rows the tree shows now.
+void tst_ExplorerAccess::treeCellsFollowANewFolder()
+{
+    const QString page = m_program->WebFile(QStringLiteral("site/page.html"), "<p>1</p>\n");
+    const QString site = QFileInfo(page).absolutePath();
+    const QString web = QFileInfo(site).absolutePath();
+    QVERIFY(QDir().mkpath(web + QStringLiteral("/mm")));
+    THauptForm *form = startIn(site);
+    QVERIFY(form);
+    QTreeView *tree = form->FolderTree();
+    QTRY_COMPARE_WITH_TIMEOUT(form->ExplorerFolder(), site, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(shownRows(tree).contains(QStringLiteral("mm")), 20000);
+
+    QObject client; // its connections end with the test
+    int reads = 0;
+    QStringList mismatches;
+    const auto read = [&] {
+        ++reads;
+        const QStringList cells = cellNames(tree);
+        const QStringList rows = shownRows(tree);
+        if (cells != rows)
+            mismatches << cells.join(QLatin1Char(',')) + QStringLiteral(" / ") + rows.join(QLatin1Char(','));
+    };
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(tree->model(), signal, &client, read);
+    connect(tree->model(), &QAbstractItemModel::layoutChanged, &client, read);
+    QVERIFY(QDir().mkpath(web + QStringLiteral("/aa")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownRows(tree).contains(QStringLiteral("aa")), 20000);
+    QVERIFY(QDir(web + QStringLiteral("/mm")).removeRecursively());
+    QTRY_VERIFY_WITH_TIMEOUT(!shownRows(tree).contains(QStringLiteral("mm")), 20000);
+    QVERIFY(reads > 0);
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QLatin1Char('\n'))));
 }
 
 void tst_ExplorerAccess::fileTypeOptionsRefilterTheList_data()
