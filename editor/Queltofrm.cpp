@@ -30,6 +30,7 @@
 #include "foundation/dialogs/SelectColorDlg.h"
 #include "foundation/dialogs/SelectListItems.h"
 #include "foundation/dialogs/ShellDirDlg.h"
+#include "foundation/dialogs/ViewRows.h"
 #include "platform/LanguageIds.h"
 #include "platform/SynEditKeyCmds.h"
 
@@ -134,22 +135,6 @@ private:
     THauptForm *m_form;
     QString m_root;
 };
-
-// A tree view keeps plain indexes of its rows until its delayed layout; an accessibility client
-// asking in between (a D-Bus call is a posted event) reads rows that moved, and behind the
-// explorer's proxy, which frees its row mappings whenever the file model sorts (after every change
-// in the folder, also of a hidden "~" file), freed memory. The view is laid out at once instead:
-// before it hears of a new layout or rows itself (and tells the client), and after it emptied its
-// rows on a removal or reset.
-void SetModelWithCurrentRows(QTreeView *view, QAbstractItemModel *model)
-{
-    const auto layOut = [view] { view->doItemsLayout(); };
-    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, layOut);
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, layOut);
-    view->setModel(model);
-    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, layOut);
-    QObject::connect(model, &QAbstractItemModel::modelReset, view, layOut);
-}
 
 } // namespace
 
