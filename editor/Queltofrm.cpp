@@ -34,6 +34,7 @@
 #include "foundation/dialogs/SelectListItems.h"
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "foundation/dialogs/ShellFileModel.h"
+#include "foundation/dialogs/ViewRows.h"
 #include "platform/LanguageIds.h"
 #include "platform/SynEditKeyCmds.h"
 
@@ -150,6 +151,7 @@ public:
         m_root = root;
         invalidateFilter();
     }
+    void refilter() { invalidateFilter(); }
 
 private:
     THauptForm *m_form;
@@ -486,7 +488,7 @@ void THauptForm::CreateExplorer()
     m_dirModel->setRootPath(QStringLiteral("/"));
     m_folderTree = new QTreeView(m_navSplitter);
     m_folderTree->setObjectName(QStringLiteral("ShellTreeView"));
-    m_folderTree->setModel(m_dirModel);
+    SetModelWithCurrentRows(m_folderTree, m_dirModel);
     for (int c = 1; c < m_dirModel->columnCount(); ++c)
         m_folderTree->hideColumn(c);
     m_folderTree->setHeaderHidden(true);
@@ -496,7 +498,7 @@ void THauptForm::CreateExplorer()
     m_fileFilter->setSourceModel(m_fileModel);
     m_fileList = new QTreeView(m_navSplitter);
     m_fileList->setObjectName(QStringLiteral("ShellListView"));
-    m_fileList->setModel(m_fileFilter);
+    SetModelWithCurrentRows(m_fileList, m_fileFilter);
     m_fileList->setRootIsDecorated(false);
     m_fileList->setSortingEnabled(true);
     m_fileList->sortByColumn(0, Qt::AscendingOrder);
@@ -574,7 +576,7 @@ void THauptForm::UpdateExplorerTree()
     m_dirModel = new QFileSystemModel(this);
     m_dirModel->setFilter(old->filter());
     m_dirModel->setRootPath(QStringLiteral("/"));
-    m_folderTree->setModel(m_dirModel);
+    SetModelWithCurrentRows(m_folderTree, m_dirModel);
     for (int c = 1; c < m_dirModel->columnCount(); ++c)
         m_folderTree->hideColumn(c);
     connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -1753,6 +1755,11 @@ void THauptForm::QueueTreeScroll()
             return;
         m_folderTree->scrollTo(m_folderTree->currentIndex(), QAbstractItemView::PositionAtTop);
     });
+}
+
+void THauptForm::RefilterExplorer()
+{
+    static_cast<TExplorerFilter *>(m_fileFilter)->refilter();
 }
 
 void THauptForm::ShowFileInExplorer(const QString &fileName)

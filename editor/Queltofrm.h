@@ -131,6 +131,8 @@ public:
     // Child index order: activation order, newest first.
     QList<TMDIForm *> Documents() const;
     void ShowFileInExplorer(const QString &fileName);
+    // The explorer lists the files of the known types: after the types' extensions changed.
+    void RefilterExplorer();
     void SaveAsHtml();
     void CloseActive();
     void CloseAll();

@@ -158,6 +158,7 @@ void THauptForm::ActionEditorViewExecute()
         ErrorDialog(TMsgText::Plain(msg));
     }
     ApplyFileTypeOptions(Documents(), type, hl, EditorProps[type], GutterProps[type]);
+    RefilterExplorer();
     ShowStatus(true);
     SettingsChanged();
 }

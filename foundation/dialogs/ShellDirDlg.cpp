@@ -13,6 +13,7 @@
 #include "foundation/dialogs/InputString.h"
 #include "foundation/dialogs/SelectDlg.h"
 #include "foundation/dialogs/ShellFileModel.h"
+#include "foundation/dialogs/ViewRows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -390,7 +391,7 @@ QFileSystemModel *TShellDirDialog::makeFolderModel(QDir::Filters filter)
     auto *model = new QFileSystemModel(this);
     model->setFilter(filter);
     model->setRootPath(QStringLiteral("/"));
-    ShellTreeView->setModel(model);
+    SetModelWithCurrentRows(ShellTreeView, model);
     for (int c = 1; c < model->columnCount(); ++c)
         ShellTreeView->hideColumn(c);
     connect(ShellTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -413,7 +414,7 @@ QFileSystemModel *TShellDirDialog::makeFileModel(QDir::Filters filter)
 {
     auto *model = new TShellFileModel(this);
     model->setFilter(filter);
-    ShellListView->setModel(model);
+    SetModelWithCurrentRows(ShellListView, model);
     return model;
 }
 

@@ -3,6 +3,7 @@
 #include "support/DialogsTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDir>
@@ -34,6 +35,7 @@ private slots:
     void updateKeepsTheClickedFolderInView();
     void showFilesWidensWithDetailColumns();
     void deleteDefinitelyRemovesOnlyTheFolder();
+    void treeCellsFollowANewFolder();
 };
 
 void tst_ShellDirDlg::recentFolders_data()
@@ -295,6 +297,79 @@ void tst_ShellDirDlg::showFilesWidensWithDetailColumns()
     });
     QString dir = tmp.path();
     QVERIFY(!dialog.Execute(QString(), false, true, true, QString(), dir));
+}
+
+namespace {
+
+// The names an accessibility client reads from the first column of the view's cells.
+QStringList cellNames(QTreeView *view)
+{
+    QStringList names;
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface *table = iface ? iface->tableInterface() : nullptr;
+    for (int r = 0; table && r < table->rowCount(); ++r) {
+        QAccessibleInterface *cell = table->cellAt(r, 0);
+        names << (cell ? cell->text(QAccessible::Name) : QString());
+    }
+    return names;
+}
+
+// The names of the rows the tree shows: below the root and below every expanded row, in order.
+QStringList shownRows(QTreeView *view)
+{
+    QStringList names;
+    const std::function<void(const QModelIndex &)> add = [&](const QModelIndex &parent) {
+        for (int r = 0; r < view->model()->rowCount(parent); ++r) {
+            const QModelIndex idx = view->model()->index(r, 0, parent);
+            if (view->isRowHidden(r, parent))
+                continue;
+            names << idx.data().toString();
+            if (view->isExpanded(idx))
+                add(idx);
+        }
+    };
+    add(view->rootIndex());
+    return names;
+}
+
+} // namespace
+
+// A client reading the folder tree's cells right after a folder was made in the shown folder reads
+// the rows the tree shows now.
+void tst_ShellDirDlg::treeCellsFollowANewFolder()
+{
+    QTemporaryDir tmp;
+    const QString root = QDir::cleanPath(tmp.path());
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/m")));
+    TShellDirDialog dialog;
+    auto rows = [&dialog, &root] { return dialog.Model->rowCount(dialog.Model->index(root)); };
+    QStringList mismatches;
+    int reads = 0;
+    whenModal([&](QWidget *) {
+        QTRY_COMPARE(rows(), 1);
+        dialog.ShellTreeView->expand(dialog.Model->index(root));
+        QTRY_VERIFY(shownRows(dialog.ShellTreeView).contains(QStringLiteral("m")));
+        QObject client; // its connections end here
+        const auto read = [&] {
+            ++reads;
+            const QStringList cells = cellNames(dialog.ShellTreeView);
+            const QStringList shown = shownRows(dialog.ShellTreeView);
+            if (cells != shown)
+                mismatches << cells.join(QLatin1Char(',')) + QStringLiteral(" / ") + shown.join(QLatin1Char(','));
+        };
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(dialog.Model, signal, &client, read);
+        connect(dialog.Model, &QAbstractItemModel::layoutChanged, &client, read);
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/a")));
+        QTRY_COMPARE(rows(), 2);
+        QVERIFY(QDir(root + QStringLiteral("/m")).removeRecursively());
+        QTRY_COMPARE(rows(), 1);
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    });
+    QString dir = root;
+    QVERIFY(dialog.Execute(QString(), false, false, true, QString(), dir));
+    QVERIFY(reads > 0);
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_ShellDirDlg)

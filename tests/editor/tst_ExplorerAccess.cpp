@@ -1,0 +1,264 @@
+// The explorer's file list as an assistive client reads it, and the files it shows.
+#include "editor/QueltoMDI.h"
+#include "editor/Queltofrm.h"
+#include "editor/StartScreen.h"
+#include "platform/SynEdit.h"
+#include "support/TestProgram.h"
+#include "support/TestSupport.h"
+#include "support/TransferDialogDriver.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+#include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Freed memory is filled, so that a read of it inside Qt's own (uninstrumented) code crashes at
+// once instead of finding the old bytes still there.
+extern "C" const char *__asan_default_options()
+{
+    return "max_free_fill_size=4096:free_fill_byte=170";
+}
+#endif
+
+using TransferDialogDriver::OnNextModal;
+
+class tst_ExplorerAccess : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void listCellsStayReadableWhileTheFolderChanges();
+    void treeCellsFollowANewFolder();
+    void fileTypeOptionsRefilterTheList_data();
+    void fileTypeOptionsRefilterTheList();
+
+private:
+    THauptForm *startIn(const QString &folder, const QStringList &files = {});
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TTestProgram> m_program;
+};
+
+void tst_ExplorerAccess::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_program = std::make_unique<TTestProgram>(*m_dir);
+}
+
+void tst_ExplorerAccess::cleanup()
+{
+    m_program.reset();
+    m_dir.reset();
+}
+
+namespace {
+
+// The names the file list's model holds below the view's root.
+QStringList listed(QTreeView *list)
+{
+    QStringList names;
+    const QModelIndex root = list->rootIndex();
+    for (int r = 0; r < list->model()->rowCount(root); ++r)
+        names << list->model()->index(r, 0, root).data().toString();
+    return names;
+}
+
+// Reads every cell of the view as an accessibility client does: names of the first column.
+QStringList cellNames(QTreeView *view)
+{
+    QStringList names;
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface *table = iface ? iface->tableInterface() : nullptr;
+    if (!table)
+        return names;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            QAccessibleInterface *cell = table->cellAt(r, c);
+            const QString text = cell ? cell->text(QAccessible::Name) : QString();
+            if (c == 0)
+                names << text;
+        }
+    }
+    return names;
+}
+
+// The names of the tree's rows as the user sees them: the rows below the root and below every
+// expanded row, in order.
+QStringList shownRows(QTreeView *view)
+{
+    QStringList names;
+    const std::function<void(const QModelIndex &)> add = [&](const QModelIndex &parent) {
+        for (int r = 0; r < view->model()->rowCount(parent); ++r) {
+            const QModelIndex idx = view->model()->index(r, 0, parent);
+            if (view->isRowHidden(r, parent))
+                continue;
+            names << idx.data().toString();
+            if (view->isExpanded(idx))
+                add(idx);
+        }
+    };
+    add(view->rootIndex());
+    return names;
+}
+
+} // namespace
+
+THauptForm *tst_ExplorerAccess::startIn(const QString &folder, const QStringList &files)
+{
+    THauptForm *form = m_program->Start(files);
+    if (!form)
+        return nullptr;
+    form->resize(900, 700);
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form))
+        return nullptr;
+    form->ShowFolderInTree(folder);
+    return form;
+}
+
+// A client reading the list's cells right after the list's model told of a new layout (the file
+// model sorts after every change in the folder, here a hidden preview file coming and going, a
+// page saved from the editor, a new page) reads the rows the model has now.
+void tst_ExplorerAccess::listCellsStayReadableWhileTheFolderChanges()
+{
+    QStringList pages;
+    for (int i = 0; i < 8; ++i)
+        pages << m_program->WebFile(QString::asprintf("site/p%02d.html", i), "<p>page</p>\n");
+    const QString site = QFileInfo(pages.first()).absolutePath();
+    QVERIFY(QDir().mkpath(site + QStringLiteral("/img")));
+    THauptForm *form = startIn(site);
+    QVERIFY(form);
+    QTreeView *list = form->FileList();
+    QTRY_COMPARE_WITH_TIMEOUT(listed(list).size(), 9, 20000);
+
+    QObject client; // its connections end with the test
+    int layouts = 0;
+    QStringList mismatches;
+    const auto read = [&] {
+        const QStringList cells = cellNames(list);
+        const QStringList rows = listed(list);
+        if (cells != rows)
+            mismatches << cells.join(QLatin1Char(',')) + QStringLiteral(" / ") + rows.join(QLatin1Char(','));
+        (void)cellNames(form->FolderTree());
+    };
+    connect(list->model(), &QAbstractItemModel::layoutChanged, &client, [&] {
+        ++layouts;
+        read();
+    });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(list->model(), signal, &client, read);
+    connect(list->model(), &QAbstractItemModel::modelReset, &client, read);
+
+    auto *files = qobject_cast<QFileSystemModel *>(qobject_cast<QSortFilterProxyModel *>(list->model())->sourceModel());
+    QVERIFY(files);
+    const QString hidden = site + QStringLiteral("/~Quelto1.htm");
+    const QModelIndex siteIndex = files->index(site);
+    QVERIFY(TestSupport::writeAll(hidden, "<p>preview</p>\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(files->rowCount(siteIndex), 10, 20000);
+    QVERIFY(QFile::remove(hidden));
+    QTRY_COMPARE_WITH_TIMEOUT(files->rowCount(siteIndex), 9, 20000);
+
+    const int open = form->Documents().size();
+    form->OpenFile(pages.at(3));
+    QTRY_VERIFY(form->ActiveDocument());
+    TSynEdit *editor = form->ActiveDocument()->TextBuffer();
+    editor->InsertText(0, QStringLiteral("typed "));
+    editor->SetModified(true);
+    form->Action("ActionSave")->trigger();
+    QTRY_VERIFY(TestSupport::readAll(pages.at(3)).startsWith("typed "));
+    form->Action("ActionClose")->trigger();
+    QTRY_COMPARE(form->Documents().size(), open);
+
+    QVERIFY(TestSupport::writeAll(site + QStringLiteral("/a-new.html"), "<p>new</p>\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(listed(list).size(), 10, 20000);
+    QVERIFY(layouts > 0);
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QLatin1Char('\n'))));
+    QCOMPARE(cellNames(list), listed(list));
+}
+
+// A client reading the folder tree's cells right after a folder was made below a shown one reads
+// the rows the tree shows now.
+void tst_ExplorerAccess::treeCellsFollowANewFolder()
+{
+    const QString page = m_program->WebFile(QStringLiteral("site/page.html"), "<p>1</p>\n");
+    const QString site = QFileInfo(page).absolutePath();
+    const QString web = QFileInfo(site).absolutePath();
+    QVERIFY(QDir().mkpath(web + QStringLiteral("/mm")));
+    THauptForm *form = startIn(site);
+    QVERIFY(form);
+    QTreeView *tree = form->FolderTree();
+    QTRY_COMPARE_WITH_TIMEOUT(form->ExplorerFolder(), site, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(shownRows(tree).contains(QStringLiteral("mm")), 20000);
+
+    QObject client; // its connections end with the test
+    int reads = 0;
+    QStringList mismatches;
+    const auto read = [&] {
+        ++reads;
+        const QStringList cells = cellNames(tree);
+        const QStringList rows = shownRows(tree);
+        if (cells != rows)
+            mismatches << cells.join(QLatin1Char(',')) + QStringLiteral(" / ") + rows.join(QLatin1Char(','));
+    };
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(tree->model(), signal, &client, read);
+    connect(tree->model(), &QAbstractItemModel::layoutChanged, &client, read);
+    QVERIFY(QDir().mkpath(web + QStringLiteral("/aa")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownRows(tree).contains(QStringLiteral("aa")), 20000);
+    QVERIFY(QDir(web + QStringLiteral("/mm")).removeRecursively());
+    QTRY_VERIFY_WITH_TIMEOUT(!shownRows(tree).contains(QStringLiteral("mm")), 20000);
+    QVERIFY(reads > 0);
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QLatin1Char('\n'))));
+}
+
+void tst_ExplorerAccess::fileTypeOptionsRefilterTheList_data()
+{
+    QTest::addColumn<QString>("types");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("an added extension shows its files")
+        << QStringLiteral("html,htm,htt,tpl") << QStringList{"img", "page.html", "part.tpl"};
+    QTest::newRow("a dropped extension hides its files") << QStringLiteral("htm,htt") << QStringList{"img"};
+}
+
+// The extensions of a file type, changed in the type's options, decide at once which files the
+// explorer lists.
+void tst_ExplorerAccess::fileTypeOptionsRefilterTheList()
+{
+    QFETCH(QString, types);
+    QFETCH(QStringList, shown);
+    const QString page = m_program->WebFile(QStringLiteral("site/page.html"), "<p>1</p>\n");
+    const QString site = QFileInfo(page).absolutePath();
+    QVERIFY(TestSupport::writeAll(site + QStringLiteral("/part.tpl"), "<p>part</p>\n"));
+    QVERIFY(QDir().mkpath(site + QStringLiteral("/img")));
+    THauptForm *form = startIn(site, {page});
+    QVERIFY(form);
+    QTreeView *list = form->FileList();
+    const auto sorted = [list] {
+        QStringList names = listed(list);
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(), (QStringList{"img", "page.html"}), 20000);
+
+    OnNextModal([&](QWidget *modal) {
+        auto *edit = modal->findChild<QLineEdit *>(QStringLiteral("edTypes"));
+        QVERIFY(edit);
+        edit->setText(types);
+        qobject_cast<QDialog *>(modal)->accept();
+    });
+    form->Action(QStringLiteral("ActionEditorView"))->trigger();
+    QCOMPARE(sorted(), shown);
+}
+
+QTEST_MAIN(tst_ExplorerAccess)
+#include "tst_ExplorerAccess.moc"
