@@ -3,6 +3,7 @@
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
 #include "platform/SynEdit.h"
+#include "support/AccessibleCells.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
@@ -73,44 +74,6 @@ QStringList listed(QTreeView *list)
     return names;
 }
 
-// Reads every cell of the view as an accessibility client does: names of the first column.
-QStringList cellNames(QTreeView *view)
-{
-    QStringList names;
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
-    QAccessibleTableInterface *table = iface ? iface->tableInterface() : nullptr;
-    if (!table)
-        return names;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        for (int c = 0; c < table->columnCount(); ++c) {
-            QAccessibleInterface *cell = table->cellAt(r, c);
-            const QString text = cell ? cell->text(QAccessible::Name) : QString();
-            if (c == 0)
-                names << text;
-        }
-    }
-    return names;
-}
-
-// The names of the tree's rows as the user sees them: the rows below the root and below every
-// expanded row, in order.
-QStringList shownRows(QTreeView *view)
-{
-    QStringList names;
-    const std::function<void(const QModelIndex &)> add = [&](const QModelIndex &parent) {
-        for (int r = 0; r < view->model()->rowCount(parent); ++r) {
-            const QModelIndex idx = view->model()->index(r, 0, parent);
-            if (view->isRowHidden(r, parent))
-                continue;
-            names << idx.data().toString();
-            if (view->isExpanded(idx))
-                add(idx);
-        }
-    };
-    add(view->rootIndex());
-    return names;
-}
-
 } // namespace
 
 THauptForm *tst_ExplorerAccess::startIn(const QString &folder, const QStringList &files)
@@ -145,11 +108,11 @@ void tst_ExplorerAccess::listCellsStayReadableWhileTheFolderChanges()
     int layouts = 0;
     QStringList mismatches;
     const auto read = [&] {
-        const QStringList cells = cellNames(list);
+        const QStringList cells = AccessibleCellNames(list);
         const QStringList rows = listed(list);
         if (cells != rows)
             mismatches << cells.join(QLatin1Char(',')) + QStringLiteral(" / ") + rows.join(QLatin1Char(','));
-        (void)cellNames(form->FolderTree());
+        (void)AccessibleCellNames(form->FolderTree());
     };
     connect(list->model(), &QAbstractItemModel::layoutChanged, &client, [&] {
         ++layouts;
@@ -183,7 +146,7 @@ void tst_ExplorerAccess::listCellsStayReadableWhileTheFolderChanges()
     QTRY_COMPARE_WITH_TIMEOUT(listed(list).size(), 10, 20000);
     QVERIFY(layouts > 0);
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QLatin1Char('\n'))));
-    QCOMPARE(cellNames(list), listed(list));
+    QCOMPARE(AccessibleCellNames(list), listed(list));
 }
 
 // A client reading the folder tree's cells right after a folder was made below a shown one reads
@@ -198,15 +161,15 @@ void tst_ExplorerAccess::treeCellsFollowANewFolder()
     QVERIFY(form);
     QTreeView *tree = form->FolderTree();
     QTRY_COMPARE_WITH_TIMEOUT(form->ExplorerFolder(), site, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(shownRows(tree).contains(QStringLiteral("mm")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(ShownRows(tree).contains(QStringLiteral("mm")), 20000);
 
     QObject client; // its connections end with the test
     int reads = 0;
     QStringList mismatches;
     const auto read = [&] {
         ++reads;
-        const QStringList cells = cellNames(tree);
-        const QStringList rows = shownRows(tree);
+        const QStringList cells = AccessibleCellNames(tree);
+        const QStringList rows = ShownRows(tree);
         if (cells != rows)
             mismatches << cells.join(QLatin1Char(',')) + QStringLiteral(" / ") + rows.join(QLatin1Char(','));
     };
@@ -214,9 +177,9 @@ void tst_ExplorerAccess::treeCellsFollowANewFolder()
         connect(tree->model(), signal, &client, read);
     connect(tree->model(), &QAbstractItemModel::layoutChanged, &client, read);
     QVERIFY(QDir().mkpath(web + QStringLiteral("/aa")));
-    QTRY_VERIFY_WITH_TIMEOUT(shownRows(tree).contains(QStringLiteral("aa")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(ShownRows(tree).contains(QStringLiteral("aa")), 20000);
     QVERIFY(QDir(web + QStringLiteral("/mm")).removeRecursively());
-    QTRY_VERIFY_WITH_TIMEOUT(!shownRows(tree).contains(QStringLiteral("mm")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ShownRows(tree).contains(QStringLiteral("mm")), 20000);
     QVERIFY(reads > 0);
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QLatin1Char('\n'))));
 }

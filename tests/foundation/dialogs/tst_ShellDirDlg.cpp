@@ -1,5 +1,6 @@
 #include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/ShellDirDlg.h"
+#include "support/AccessibleCells.h"
 #include "support/DialogsTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -299,41 +300,6 @@ void tst_ShellDirDlg::showFilesWidensWithDetailColumns()
     QVERIFY(!dialog.Execute(QString(), false, true, true, QString(), dir));
 }
 
-namespace {
-
-// The names an accessibility client reads from the first column of the view's cells.
-QStringList cellNames(QTreeView *view)
-{
-    QStringList names;
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
-    QAccessibleTableInterface *table = iface ? iface->tableInterface() : nullptr;
-    for (int r = 0; table && r < table->rowCount(); ++r) {
-        QAccessibleInterface *cell = table->cellAt(r, 0);
-        names << (cell ? cell->text(QAccessible::Name) : QString());
-    }
-    return names;
-}
-
-// The names of the rows the tree shows: below the root and below every expanded row, in order.
-QStringList shownRows(QTreeView *view)
-{
-    QStringList names;
-    const std::function<void(const QModelIndex &)> add = [&](const QModelIndex &parent) {
-        for (int r = 0; r < view->model()->rowCount(parent); ++r) {
-            const QModelIndex idx = view->model()->index(r, 0, parent);
-            if (view->isRowHidden(r, parent))
-                continue;
-            names << idx.data().toString();
-            if (view->isExpanded(idx))
-                add(idx);
-        }
-    };
-    add(view->rootIndex());
-    return names;
-}
-
-} // namespace
-
 // A client reading the folder tree's cells right after a folder was made in the shown folder reads
 // the rows the tree shows now.
 void tst_ShellDirDlg::treeCellsFollowANewFolder()
@@ -348,12 +314,12 @@ void tst_ShellDirDlg::treeCellsFollowANewFolder()
     whenModal([&](QWidget *) {
         QTRY_COMPARE(rows(), 1);
         dialog.ShellTreeView->expand(dialog.Model->index(root));
-        QTRY_VERIFY(shownRows(dialog.ShellTreeView).contains(QStringLiteral("m")));
+        QTRY_VERIFY(ShownRows(dialog.ShellTreeView).contains(QStringLiteral("m")));
         QObject client; // its connections end here
         const auto read = [&] {
             ++reads;
-            const QStringList cells = cellNames(dialog.ShellTreeView);
-            const QStringList shown = shownRows(dialog.ShellTreeView);
+            const QStringList cells = AccessibleCellNames(dialog.ShellTreeView);
+            const QStringList shown = ShownRows(dialog.ShellTreeView);
             if (cells != shown)
                 mismatches << cells.join(QLatin1Char(',')) + QStringLiteral(" / ") + shown.join(QLatin1Char(','));
         };

@@ -1,5 +1,7 @@
 #include "foundation/dialogs/ViewRows.h"
 
+#include "support/AccessibleCells.h"
+
 #include <QAccessible>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -36,18 +38,6 @@ protected:
         return !sourceModel()->index(row, 0, parent).data().toString().startsWith(QLatin1Char('~'));
     }
 };
-
-QStringList cellNames(QTreeView *view)
-{
-    QStringList names;
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
-    QAccessibleTableInterface *table = iface ? iface->tableInterface() : nullptr;
-    for (int r = 0; table && r < table->rowCount(); ++r) {
-        QAccessibleInterface *cell = table->cellAt(r, 0);
-        names << (cell ? cell->text(QAccessible::Name) : QString());
-    }
-    return names;
-}
 
 } // namespace
 
@@ -94,7 +84,7 @@ void tst_ViewRows::cellsReadRightAfterAChange()
     view.expandAll();
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QCOMPARE(cellNames(&view), (QStringList{"folder", "a.html", "c.html", "d.html"}));
+    QCOMPARE(AccessibleCellNames(&view), (QStringList{"folder", "a.html", "c.html", "d.html"}));
 
     const auto rowsNow = [&view] {
         QStringList names;
@@ -112,7 +102,7 @@ void tst_ViewRows::cellsReadRightAfterAChange()
     QStringList read;
     QStringList expected;
     const auto client = [&] {
-        read = cellNames(&view);
+        read = AccessibleCellNames(&view);
         expected = rowsNow();
     };
     if (signal == "layoutChanged")
