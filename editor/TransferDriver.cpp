@@ -228,8 +228,6 @@ QString TTransferDriver::activeFile() const
 // A program that ends stops the run even before the status window took the Cancel.
 bool TTransferDriver::stopped() const { return m_env.Status->Stopped() || TLongWork::Ending(); }
 
-void TTransferDriver::processEvents() { TLongWork::ProcessEvents(); }
-
 bool TTransferDriver::refusedWhileBusy()
 {
     if (!TLongWork::Busy())
@@ -250,7 +248,7 @@ void TTransferDriver::showStatus(const QString &display)
 {
     m_env.Status->UpdateProgress(0, 0);
     m_env.Status->SetStatus(display);
-    processEvents();
+    TLongWork::ProcessEvents();
 }
 
 void TTransferDriver::showError(const QString &message)
@@ -384,7 +382,7 @@ bool TTransferDriver::CopyLocalDir(const QString &srcRoot, const QString &destRo
             return false;
         m_env.Status->SetDirectory(subDir);
         m_env.Log->WriteLogDir(6, true, subDir);
-        processEvents();
+        TLongWork::ProcessEvents();
     }
     // The files go on one worker, split only where a template must be made on this thread
     // first: the log shows its lines where they always were.
@@ -467,7 +465,7 @@ bool TTransferDriver::SyncLocalDir(const QString &srcRoot, const QString &destRo
         }
         m_env.Status->SetDirectory(subDir);
         m_env.Log->WriteLogDir(6, true, subDir);
-        processEvents();
+        TLongWork::ProcessEvents();
     }
     // An empty type list names no file that could be deleted.
     if (useFilter && m_filterEmpty)
@@ -515,7 +513,7 @@ void TTransferDriver::ClearLocalDir(const QString &root, const QString &subDir, 
         ClearLocalDir(root, joinPath(subDir, fi.fileName()), count, delFiles);
         m_env.Status->SetDirectory(subDir);
         m_env.Log->WriteLogDir(6, true, subDir);
-        processEvents();
+        TLongWork::ProcessEvents();
     }
     if (delFiles && !stopped()) {
         // links to files and to folders alike are removed themselves, never followed
@@ -586,7 +584,7 @@ bool TTransferDriver::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
         if (ok) {
             m_env.Status->SetDirectory(subDir);
             m_env.Log->WriteLogDir(6, true, subDir);
-            processEvents();
+            TLongWork::ProcessEvents();
         }
     }
     if (ok) {
@@ -762,7 +760,7 @@ bool TTransferDriver::SyncFtpDir(const QString &srcRoot, const QString &subDir, 
     if (ok) {
         m_env.Status->SetDirectory(subDir);
         m_env.Log->WriteLogDir(6, true, subDir);
-        processEvents();
+        TLongWork::ProcessEvents();
     }
     ftp->SetValidDirectoryListing(false);
     if (ok && !ftp->GetFileList())
@@ -830,7 +828,7 @@ bool TTransferDriver::ClearFtpDir(const QString &subDir, int &count, int depth)
         return fail(false);
     m_env.Status->SetDirectory(name);
     m_env.Log->WriteLogDir(6, true, name);
-    processEvents();
+    TLongWork::ProcessEvents();
     ftp->SetValidDirectoryListing(false);
     if (!ftp->GetFileList())
         return fail(!name.isEmpty());
@@ -1241,7 +1239,7 @@ bool TTransferDriver::connectFtp()
     m_env.Status->ShowWindow(cancelHandle(), _("FTP: ") + project->Host, project->RemotePath,
                              _("Trying to connect"));
     m_env.Log->WriteLog(2, _("FTP: ") + project->Host + QStringLiteral(" ==> ") + project->RemotePath);
-    processEvents();
+    TLongWork::ProcessEvents();
     bool ok = false;
     QString newPassword;
     for (int round = 0;; ++round) {
@@ -1385,7 +1383,7 @@ void TTransferDriver::transferFtp(int scope, bool sync, bool overwrite, bool rec
                                 ok = SyncFtpDir(folder, QString(), nDel, useFilter, recurse, fileMask);
                         }
                         if (ok && !stopped()) {
-                            processEvents();
+                            TLongWork::ProcessEvents();
                             status->StartCopy();
                             m_env.Log->WriteLog(4, _("Copy files"));
                             m_env.Log->WriteLogDir(6, true, rel);

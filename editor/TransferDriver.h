@@ -172,7 +172,6 @@ private:
     // Remembers the first failure of the run (what, and the cause) for the summary.
     void noteFailure(const QString &what, const QString &cause);
     void summary(int nDel, int nCop);
-    void processEvents();
     QString activeFile() const;
     QObject *cancelHandle();
 
