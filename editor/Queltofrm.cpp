@@ -320,11 +320,156 @@ void TFileTabBar::contextMenuEvent(QContextMenuEvent *event)
     emit contextMenuAt(tabAt(event->pos()), event->globalPos());
 }
 
+// ---- services of the features ----------------------------------------------------
+
+class THauptForm::TServices : public TMainWindowServices
+{
+public:
+    explicit TServices(THauptForm &form) : TMainWindowServices(&form), m_form(form)
+    {
+        connect(TLongWork::Notifier(), &TLongWorkNotifier::changed, this, &TMainWindowServices::longWorkChanged);
+    }
+
+    QWidget *Window() const override { return &m_form; }
+    QString Caption() const override { return _("Quelto") + m_form.ProgVersText; }
+    TEditorSettings &Settings() override { return m_form.Settings; }
+    const TProgramPaths &Paths() const override
+    {
+        // The window's fields are set while it is made: read at each call.
+        m_paths = {m_form.AppPath, m_form.UserPath, m_form.DictPath, m_form.IniName, m_form.LogName};
+        return m_paths;
+    }
+    bool SettingsChanged() override { return m_form.SettingsChanged(); }
+    void SetApplicationTitle(const QString &title) override { m_form.SetApplicationTitle(title); }
+
+    bool LongWorkRunning() const override { return TLongWork::Busy(); }
+    bool RefusedWhileBusy() override { return m_form.RefusedWhileBusy(); }
+
+    QList<TMDIForm *> Documents() const override { return m_form.Documents(); }
+    TMDIForm *ActiveDocument() const override { return m_form.ActiveDocument(); }
+    QStringList FilesInTabOrder() const override
+    {
+        QStringList out;
+        for (int t = 0; t < m_form.m_tabs->count(); ++t)
+            out << m_form.m_tabs->Info(t).Filename;
+        return out;
+    }
+    bool OpenFile(const QString &fileName) override { return m_form.OpenFile(fileName); }
+    bool OpenFileAt(const QString &fileName, const TBufferCoord &caret, quint32 langId, int dateFormat) override
+    {
+        return m_form.LoadFileWindow(fileName, caret, langId, dateFormat);
+    }
+    bool HasDocument(const QString &fileName) const override { return m_form.WindowIndexOf(fileName) >= 0; }
+    bool ActivateDocument(const QString &fileName) override
+    {
+        const int w = m_form.WindowIndexOf(fileName);
+        if (w < 0)
+            return false;
+        m_form.ActivateWindow(w);
+        return true;
+    }
+    TMDIForm *NewDocument(TFileTypes fileType, bool inCurrentFolder) override
+    {
+        return m_form.NewDocument(fileType, inCurrentFolder);
+    }
+    bool CloseAllDocuments(bool withCancel) override { return m_form.CloseAllDocuments(withCancel); }
+    void RestartDocumentIds() override
+    {
+        m_form.NewNr = 0;
+        m_form.IdList.Clear();
+    }
+    void RegisterDocumentId(int id) override { m_form.IdList.Add(id); }
+    void ShowStatus(bool updateTabs) override { m_form.ShowStatus(updateTabs); }
+    void ClosePreview() override
+    {
+        if (m_form.Preview)
+            m_form.Preview->ClosePreview();
+    }
+
+    void AddActions(const QList<QAction *> &actions) override { m_form.m_actions << actions; }
+    QMenu *Menu(TMenuSlot slot) const override
+    {
+        switch (slot) {
+        case msFile:
+            return m_form.m_fileMenu;
+        case msView:
+            return m_form.m_viewMenu;
+        case msPreferences:
+            return m_form.m_prefMenu;
+        case msEditorPreferences:
+            return m_form.m_editorPrefMenu;
+        case msHelp:
+            return m_form.m_helpMenu;
+        }
+        return nullptr;
+    }
+    void InsertMenu(QMenu *menu, TMenuSlot before) override
+    {
+        QMenu *next = Menu(before);
+        m_form.menuBar()->insertMenu(next ? next->menuAction() : nullptr, menu);
+    }
+
+    TStartScreen *StartScreen() const override { return m_form.m_startScreen; }
+    void FreezeWindow(bool on) override
+    {
+        if (on) {
+            // The start screen shows project and files while the main window is away.
+            m_frozeMain = m_form.isVisible();
+            if (m_frozeMain) {
+                m_form.StoreWindowRect();
+                m_form.hide();
+            }
+            m_ownScreen = !m_form.m_startScreen;
+            if (m_ownScreen) {
+                m_form.m_startScreen = new TStartScreen(&m_form);
+                m_form.m_startScreen->ShowMsg(VersInfo);
+            }
+            m_form.m_startScreen->ShowStatus(_("Loading project ..."));
+        } else {
+            if (m_ownScreen && m_form.m_startScreen) {
+                m_form.m_startScreen->close();
+                m_form.m_startScreen->deleteLater();
+                m_form.m_startScreen = nullptr;
+            }
+            m_ownScreen = false;
+            if (m_frozeMain)
+                m_form.show();
+            m_frozeMain = false;
+        }
+    }
+
+    QString ExplorerFolder() const override { return m_form.ExplorerFolder(); }
+    void ShowFolderInTree(const QString &folder) override { m_form.ShowFolderInTree(folder); }
+    void ShowFileInExplorer(const QString &fileName) override { m_form.ShowFileInExplorer(fileName); }
+
+    TSynEditSpellCheck *SpellChecker() const override { return m_form.SynEditSpellCheck; }
+    QList<QPair<QString, quint16>> DictLanguages() const override { return m_form.DictLanguages(); }
+
+    QString OpenFileName(const QString &title, const QString &dir, const QString &filter) override
+    {
+        return m_form.OpenFileName(title, dir, filter);
+    }
+    QString SaveFileName(const QString &title, const QString &dir, const QString &proposed, const QString &filter,
+                         const QString &defExt) override
+    {
+        return m_form.SaveFileName(title, dir, proposed, filter, defExt);
+    }
+
+private:
+    THauptForm &m_form;
+    mutable TProgramPaths m_paths;
+    // What FreezeWindow(true) did, for FreezeWindow(false) to undo: the main window hidden, a
+    // start screen of its own (during the start the program's own one is up already).
+    bool m_frozeMain = false;
+    bool m_ownScreen = false;
+};
+
 // ---- creation ------------------------------------------------------------------
 
 THauptForm::THauptForm(const QStringList &args, QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("HauptForm"));
+    m_services = new TServices(*this);
     FormCreate(args);
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/HtmlEdKeyDlg.h"
 #include "editor/HtmlOptDlg.h"
+#include "editor/MainWindowServices.h"
 #include "editor/PreviewControl.h"
 #include "editor/QueltoMDI.h"
 #include "editor/QueltofrmSettings.h"
@@ -300,6 +301,9 @@ protected:
     bool event(QEvent *e) override; // WM_CANCELTRANSFER
 
 private:
+    // What the features ask of the window (Queltofrm.cpp).
+    class TServices;
+    TServices *m_services = nullptr; // child of the window
     // The main window's title: caption, the active document, the application's title.
     void UpdateTitle();
     void FormCreate(const QStringList &args);

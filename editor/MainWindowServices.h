@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QMenu;
+class QWidget;
+class TMDIForm;
+class TProjectInfo;
+class TStartScreen;
+class TSynEditSpellCheck;
+struct TBufferCoord;
+struct TEditorSettings;
+enum TFileTypes : int;
+
+// The shared menus of the main window a feature adds to or puts its own menu before.
+enum TMenuSlot { msFile, msView, msPreferences, msEditorPreferences, msHelp };
+
+// Where the program keeps its files.
+struct TProgramPaths {
+    QString AppPath;  // the settings folder, with "/"
+    QString UserPath; // the user's home, with "/"
+    QString DictPath; // the dictionaries, with "/"
+    QString IniName;  // the settings file
+    QString LogName;  // the transfer log
+};
+
+// What a feature of the main window (projects, explorer, file tabs, ...) asks of the window.
+// The features get it at construction and keep their own state; the window answers.
+class TMainWindowServices : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~TMainWindowServices() override = default;
+
+    // The parent of the features' dialogs, menus and actions.
+    virtual QWidget *Window() const = 0;
+    // "Quelto - Vers. ...": the caption of the features' messages.
+    virtual QString Caption() const = 0;
+    virtual TEditorSettings &Settings() = 0;
+    virtual const TProgramPaths &Paths() const = 0;
+    // The save request of a changed setting; false after telling the user.
+    virtual bool SettingsChanged() = 0;
+    // "Lindaro", then "Lindaro - " + project name.
+    virtual void SetApplicationTitle(const QString &title) = 0;
+
+    // ---- long work ----
+    virtual bool LongWorkRunning() const = 0;
+    // True (after telling the user) while long work runs: the command that asks must wait.
+    virtual bool RefusedWhileBusy() = 0;
+
+    // ---- documents ----
+    // Activation order, newest first.
+    virtual QList<TMDIForm *> Documents() const = 0;
+    virtual TMDIForm *ActiveDocument() const = 0;
+    // The file names of the tabs, left to right.
+    virtual QStringList FilesInTabOrder() const = 0;
+    virtual bool OpenFile(const QString &fileName) = 0;
+    // Opens without the project's bookkeeping (a project's own files); false when it failed.
+    virtual bool OpenFileAt(const QString &fileName, const TBufferCoord &caret, quint32 langId, int dateFormat) = 0;
+    virtual bool HasDocument(const QString &fileName) const = 0;
+    // False when no document has that file.
+    virtual bool ActivateDocument(const QString &fileName) = 0;
+    virtual TMDIForm *NewDocument(TFileTypes fileType, bool inCurrentFolder) = 0;
+    // False when the user cancelled (withCancel) or a document could not be saved.
+    virtual bool CloseAllDocuments(bool withCancel) = 0;
+    // The numbering of new documents and the activation history start again.
+    virtual void RestartDocumentIds() = 0;
+    virtual void RegisterDocumentId(int id) = 0;
+    virtual void ShowStatus(bool updateTabs) = 0;
+    virtual void ClosePreview() = 0;
+
+    // ---- actions and menus ----
+    // The key dispatch and the key layout find a feature's actions here.
+    virtual void AddActions(const QList<QAction *> &actions) = 0;
+    virtual QMenu *Menu(TMenuSlot slot) const = 0;
+    // Puts a feature's own menu into the menu bar before the shared one.
+    virtual void InsertMenu(QMenu *menu, TMenuSlot before) = 0;
+
+    // ---- the start screen ----
+    // nullptr when none is up.
+    virtual TStartScreen *StartScreen() const = 0;
+    // on: the main window steps back behind a start screen that says "Loading project ...";
+    // off undoes it.
+    virtual void FreezeWindow(bool on) = 0;
+
+    // ---- explorer ----
+    virtual QString ExplorerFolder() const = 0;
+    virtual void ShowFolderInTree(const QString &folder) = 0;
+    virtual void ShowFileInExplorer(const QString &fileName) = 0;
+
+    // ---- dictionaries ----
+    virtual TSynEditSpellCheck *SpellChecker() const = 0;
+    virtual QList<QPair<QString, quint16>> DictLanguages() const = 0;
+
+    // ---- choosers (tests replace them on the window) ----
+    virtual QString OpenFileName(const QString &title, const QString &dir, const QString &filter) = 0;
+    virtual QString SaveFileName(const QString &title, const QString &dir, const QString &proposed,
+                                 const QString &filter, const QString &defExt) = 0;
+
+Q_SIGNALS:
+    // Long work started (true) or ended (false).
+    void longWorkChanged(bool busy);
+    // Another project became the active one, or the active one changed its root.
+    void activeProjectChanged();
+};
