@@ -170,7 +170,7 @@ TFindReplDialog::~TFindReplDialog()
         return;
     const auto ini = TUnicodeIniFile::CreateForWrite(m_iniFileName);
     SaveToIni(*ini);
-    ini->Save();
+    (void)ini->Save(); // a destructor reports nothing
 }
 
 void TFindReplDialog::SaveToIni(TUnicodeIniFile &ini) const

@@ -283,16 +283,14 @@ bool LoadFromFile(const QString &fileName, TSynEditKeyStrokes &ks)
     return ks.FromBytes(head + f.readAll());
 }
 
-bool SaveToFile(const QString &fileName, const TSynEditKeyStrokes &ks, QString *errorText)
+TResult<> SaveToFile(const QString &fileName, const TSynEditKeyStrokes &ks)
 {
-    QString reason;
-    if (WriteFileAtomic(fileName, ks.ToBytes(), &reason))
-        return true;
-    if (errorText)
-        *errorText = GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\"")
-                         .replace(QLatin1String("%s"), fileName)
-                     + QStringLiteral("\r\n") + reason;
-    return false;
+    const auto written = WriteFileAtomic(fileName, ks.ToBytes());
+    if (written)
+        return written;
+    return TResult<>::Fail(written.Code(), GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\"")
+                                                   .replace(QLatin1String("%s"), fileName)
+                                               + QStringLiteral("\r\n") + written.Message());
 }
 
 bool InitKeyStrokes(TSynEditKeyStrokes &ks, const QString &fileName, const TActionList &mainActions,
@@ -675,8 +673,7 @@ void TKeyboardDialog::saveLayout()
                                       : QString();
     if (name.isEmpty())
         return;
-    QString reason;
     // The text already names the file and the system's reason.
-    if (!KeyLayout::SaveToFile(name, m_ks, &reason))
-        ErrorDialogAt(MouseCursorPos(), windowTitle(), TMsgText::Plain(reason));
+    if (const auto saved = KeyLayout::SaveToFile(name, m_ks); !saved)
+        ErrorDialogAt(MouseCursorPos(), windowTitle(), TMsgText::Plain(saved.Message()));
 }

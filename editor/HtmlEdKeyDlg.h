@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "platform/SynEditKeyCmds.h"
 
 #include <QDialog>
@@ -108,8 +109,8 @@ void UpdateKeyStrokes(const TSynEditKeyStrokes &ks, const TActionList &actions);
 
 // Key layout file: false (ks unchanged) when missing, unreadable or not 4 + 10 * N bytes.
 bool LoadFromFile(const QString &fileName, TSynEditKeyStrokes &ks);
-// False with "Error writing to ..." and the system's reason in *errorText on failure.
-bool SaveToFile(const QString &fileName, const TSynEditKeyStrokes &ks, QString *errorText = nullptr);
+// A failure carries errno and "Error writing to ..." with the system's reason.
+TResult<> SaveToFile(const QString &fileName, const TSynEditKeyStrokes &ks);
 // Start-up: the file when valid (completed by the missing commands), else the defaults.
 // True when the file was used.
 bool InitKeyStrokes(TSynEditKeyStrokes &ks, const QString &fileName, const TActionList &mainActions,

@@ -41,7 +41,10 @@ bool Store(const QString &iniName, const TCryptSettings &crypt, const QString &p
         ini->WriteString(section(), ident(), armoured.Text);
         ini->SetAccess(TFileAccess::Private);
     }
-    return ini->Save(error);
+    const auto saved = ini->Save();
+    if (!saved && error)
+        *error = saved.Message();
+    return saved.Ok();
 }
 
 bool Execute(QWidget *parent, const QString &caption, const QString &iniName, const TCryptSettings &crypt,

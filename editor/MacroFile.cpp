@@ -129,9 +129,9 @@ bool Load(const QString &fileName, QList<TMacro> &macros, QString *errorText)
     return true;
 }
 
-bool Save(const QString &fileName, const QList<TMacro> &macros, QString *errorText)
+TResult<> Save(const QString &fileName, const QList<TMacro> &macros)
 {
-    return WriteFileAtomic(fileName, Format(macros), errorText);
+    return WriteFileAtomic(fileName, Format(macros));
 }
 
 } // namespace MacroFile

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "platform/Result.h"
+
 // One text macro: its description (the name in the list) and its text, whose lines
 // are separated by CR LF.
 struct TMacro {
@@ -30,7 +32,8 @@ QByteArray Format(const QList<TMacro> &macros);
 
 // A missing file gives an empty list; false with the reason when it cannot be read.
 bool Load(const QString &fileName, QList<TMacro> &macros, QString *errorText = nullptr);
-bool Save(const QString &fileName, const QList<TMacro> &macros, QString *errorText = nullptr);
+// A failure carries errno and the system's reason.
+TResult<> Save(const QString &fileName, const QList<TMacro> &macros);
 
 // Any line end (CR LF, LF, CR) as CR LF: how a text is kept. "a\nb\rc" -> "a\r\nb\r\nc"
 QString ToCrLf(const QString &text);

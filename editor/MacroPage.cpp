@@ -178,10 +178,10 @@ bool TMacroPage::LoadMacros(const QString &fileName, QString *errorText)
     return ok;
 }
 
-bool TMacroPage::SaveMacros(const QString &fileName, QString *errorText)
+TResult<> TMacroPage::SaveMacros(const QString &fileName)
 {
     EndEdit();
-    return MacroFile::Save(fileName, Macros(), errorText);
+    return MacroFile::Save(fileName, Macros());
 }
 
 QList<TMacro> TMacroPage::Macros() const

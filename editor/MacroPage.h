@@ -57,7 +57,7 @@ public:
     // The list from the file (missing: empty); false with the reason when it cannot be read.
     bool LoadMacros(const QString &fileName, QString *errorText = nullptr);
     // A running edit is stored first.
-    bool SaveMacros(const QString &fileName, QString *errorText = nullptr);
+    TResult<> SaveMacros(const QString &fileName);
     QList<TMacro> Macros() const;
     int Count() const;
     int CurrentIndex() const;

@@ -136,15 +136,15 @@ QString TPreviewControl::writePreview(const TPreviewDocument &doc, QString *erro
             if (old.open(QIODevice::ReadOnly) && old.readAll() == bytes)
                 return html;
         }
-        if (!WriteFileAtomic(html, bytes, &reason)) {
-            *error = writeError(html, reason);
+        if (const auto written = WriteFileAtomic(html, bytes); !written) {
+            *error = writeError(html, written.Message());
             return QString();
         }
         return html;
     }
     const QString htmp = PreviewFile::FileName(folder, ProgramName, QStringLiteral("htmp"));
-    if (!WriteFileAtomic(htmp, bytes, &reason)) {
-        *error = writeError(htmp, reason);
+    if (const auto written = WriteFileAtomic(htmp, bytes); !written) {
+        *error = writeError(htmp, written.Message());
         return QString();
     }
     // Without status output; the processor keeps the previous result as ".bak", which a

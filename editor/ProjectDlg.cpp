@@ -324,8 +324,11 @@ bool WriteProjectFile(TProjectInfo &project, const TCryptSettings &crypt, QStrin
     WriteProjectSection(*ini, project, crypt);
     if (project.TransferMode == tmFtp && (!project.Password.isEmpty() || !project.ProxyPar.Password.isEmpty()))
         ini->SetAccess(TFileAccess::Private);
-    if (!ini->Save(error))
+    if (const auto saved = ini->Save(); !saved) {
+        if (error)
+            *error = saved.Message();
         return false;
+    }
     project.Changed = false;
     return true;
 }
@@ -577,7 +580,7 @@ TProjectDialog::~TProjectDialog()
     const THistoryCombo *combos[] = {m_hcbServer, m_hcbUser, m_hcbDir, m_hcbShare};
     for (int i = 0; i < 4; ++i)
         combos[i]->SaveToIni(*ini, QString::fromLatin1(kHistorySections[i]), true);
-    ini->Save();
+    (void)ini->Save(); // a destructor reports nothing
 }
 
 void TProjectDialog::LoadFromIni(const QString &aIniName)

@@ -803,10 +803,9 @@ QByteArray TMDIForm::textBytes(const QString &text) const
 
 bool TMDIForm::writeText(const QString &fileName, const QByteArray &bytes, QString *errorText) const
 {
-    QString reason;
-    if (!WriteFileAtomic(fileName, bytes, &reason)) {
+    if (const auto written = WriteFileAtomic(fileName, bytes); !written) {
         if (errorText)
-            *errorText = writeError(fileName, reason);
+            *errorText = writeError(fileName, written.Message());
         return false;
     }
     return true;

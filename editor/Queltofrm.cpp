@@ -1285,7 +1285,10 @@ bool THauptForm::SaveSettings()
         return false;
     // The macros are written even when the key file was not.
     const bool keys = SaveKeyLayout();
-    return SaveMacros() && keys;
+    const auto macros = SaveMacros();
+    if (!macros)
+        ErrorDialog(TMsgText::Plain(macros.Message()));
+    return macros.Ok() && keys;
 }
 
 bool THauptForm::SettingsChanged()
@@ -1307,11 +1310,10 @@ void THauptForm::SetDynTB(bool on)
 
 bool THauptForm::SaveKeyLayout()
 {
-    QString error;
-    if (KeyLayout::SaveToFile(ChangeExt(IniName, QStringLiteral("key")), ActKeyStrokes, &error))
-        return true;
-    ErrorDialog(TMsgText::Plain(error));
-    return false;
+    const auto saved = KeyLayout::SaveToFile(ChangeExt(IniName, QStringLiteral("key")), ActKeyStrokes);
+    if (!saved)
+        ErrorDialog(TMsgText::Plain(saved.Message()));
+    return saved.Ok();
 }
 
 bool THauptForm::WriteSettingsFile()
@@ -1340,9 +1342,8 @@ bool THauptForm::WriteSettingsFile()
         m_recentFiles->SaveToIni(*ini, QStringLiteral("RecentFiles"), true);
     if (KeyFilePassword::IsStored(*ini))
         ini->SetAccess(TFileAccess::Private);
-    QString error;
-    if (!ini->Save(&error)) {
-        ErrorDialog(TMsgText::Plain(error));
+    if (const auto saved = ini->Save(); !saved) {
+        ErrorDialog(TMsgText::Plain(saved.Message()));
         return false;
     }
     return true;

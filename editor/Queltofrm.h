@@ -8,6 +8,7 @@
 #include "editor/QueltofrmSettings.h"
 #include "editor/QueltofrmTypes.h"
 #include "editor/insert/HtmlConvert.h"
+#include "platform/Result.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -269,7 +270,7 @@ public:
     // The text macro file (IniName with "mac"): read in Init, written with the settings.
     QString MacroFileName() const;
     void LoadMacros();
-    bool SaveMacros();
+    TResult<> SaveMacros();
     // "&Text macros": opens or closes the macro page.
     void ShowMacroPanel(bool show);
     bool MacroPanelShown() const { return m_macrosShown; }

@@ -25,7 +25,10 @@ void THauptForm::CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout)
     m_upperPanel->AddPage(m_macroPage);
     connect(m_upperPanel, &TUpperPanel::heightDragged, this, [this](int h) { Settings.Form.EditSplit = h; });
     connect(m_macroPage, &TMacroPage::listWidthChanged, this, [this](int w) { Settings.Form.MacroSplit = w; });
-    connect(m_macroPage, &TMacroPage::macrosChanged, this, [this] { SaveMacros(); });
+    connect(m_macroPage, &TMacroPage::macrosChanged, this, [this] {
+        if (const auto saved = SaveMacros(); !saved)
+            ErrorDialog(TMsgText::Plain(saved.Message()));
+    });
     CreateMacroCommands();
 
     m_showMacros = new QAction(QStringLiteral("&Text macros"), this);
@@ -169,13 +172,13 @@ void THauptForm::LoadMacros()
         ErrorDialog(TMsgText::Plain(TryFormat(_("Error reading \"%s\""), MacroFileName()) + QStringLiteral("\r\n") + error));
 }
 
-bool THauptForm::SaveMacros()
+TResult<> THauptForm::SaveMacros()
 {
-    QString error;
-    if (m_macroPage->SaveMacros(MacroFileName(), &error))
-        return true;
-    ErrorDialog(TMsgText::Plain(TryFormat(GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\""),
-                                          MacroFileName())
-                                + QStringLiteral("\r\n") + error));
-    return false;
+    const auto saved = m_macroPage->SaveMacros(MacroFileName());
+    if (saved)
+        return saved;
+    return TResult<>::Fail(saved.Code(),
+                           TryFormat(GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\""),
+                                     MacroFileName())
+                               + QStringLiteral("\r\n") + saved.Message());
 }

@@ -53,11 +53,10 @@ bool printToPdfFile(const TSynEdit &editor, const TSynPrintSettings &s, QPrinter
         ErrorDialog(GnuGetText::dgettext(QStringLiteral("dialogs"), "Printing failed!"));
         return false;
     }
-    QString reason;
-    if (!WriteFileAtomic(target, pdf, &reason)) {
+    if (const auto written = WriteFileAtomic(target, pdf); !written) {
         ErrorDialog(TMsgText::Plain(
             MsgFormat(GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\""), target).message
-            + QStringLiteral("\r\n") + reason));
+            + QStringLiteral("\r\n") + written.Message()));
         return false;
     }
     return true;

@@ -690,13 +690,12 @@ void TSearchPages::StartSearch()
             } else if (changed) {
                 changedMeanwhile << current;
             } else if (!cancelled && r.Replaced > 0) {
-                QString reason;
-                if (WriteFileAtomic(writeTarget(current), r.NewBytes, &reason)) {
+                if (const auto saved = WriteFileAtomic(writeTarget(current), r.NewBytes)) {
                     written << current;
                 } else {
                     const TCursorPause normal;
-                    ErrorDialog(TMsgText::Plain(writeError(current, reason)));
-                    stopError = reason;
+                    ErrorDialog(TMsgText::Plain(writeError(current, saved.Message())));
+                    stopError = saved.Message();
                     cancelled = true;
                 }
             }
@@ -929,9 +928,8 @@ void TSearchPages::ExportAnchors()
     }
     const QStringList lines = AnchorExportLines(projectName, projectDir, nodes, _("Project: "), _("Directory: "),
                                                 _("File: "), _("Local anchors:"));
-    QString reason;
-    if (!WriteFileAtomic(name, AnchorExportBytes(lines), &reason)) {
-        ErrorDialog(TMsgText::Plain(_("Error saving anchor list to file!") + QStringLiteral("\r\n") + reason));
+    if (const auto written = WriteFileAtomic(name, AnchorExportBytes(lines)); !written) {
+        ErrorDialog(TMsgText::Plain(_("Error saving anchor list to file!") + QStringLiteral("\r\n") + written.Message()));
         return;
     }
     if (ActiveFileName() == name)

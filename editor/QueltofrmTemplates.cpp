@@ -176,8 +176,9 @@ QString ProcessTemplate(const QString &fileName, const TTemplateStatus &status, 
             status(msg, true);
         return fail(msg);
     };
-    if (!WriteFileAtomic(tmpName, SynUnicode::Encode(text, detected.encoding, detected.hasBom), &reason))
-        return writeFailed(tmpName, reason);
+    if (const auto written = WriteFileAtomic(tmpName, SynUnicode::Encode(text, detected.encoding, detected.hasBom));
+        !written)
+        return writeFailed(tmpName, written.Message());
     QFile::remove(bakName);
     if (QFileInfo::exists(htmlName) && ::rename(QFile::encodeName(htmlName).constData(),
                                                 QFile::encodeName(bakName).constData()) != 0)

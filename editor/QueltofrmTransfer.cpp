@@ -69,9 +69,8 @@ void THauptForm::CreateTransferCommands()
     env.StoreFingerprint = [this](const QString &server, const QString &fingerprint) {
         const auto ini = TUnicodeIniFile::CreateForWrite(IniName, false);
         ini->WriteString(QStringLiteral("CertFingerprints"), server, fingerprint);
-        QString error;
-        if (!ini->Save(&error))
-            ErrorDialog(TMsgText::Plain(error));
+        if (const auto saved = ini->Save(); !saved)
+            ErrorDialog(TMsgText::Plain(saved.Message()));
     };
     env.Documents = [this] {
         std::vector<TTransferDoc> docs;

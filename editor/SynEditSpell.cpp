@@ -309,7 +309,9 @@ bool TSynEditSpellCheck::SaveUserDictionary()
         QByteArray bytes;
         for (const QString &word : std::as_const(m_userDict))
             bytes += word.toUtf8() + "\r\n";
-        ok = WriteFileAtomic(fileName, bytes, &reason);
+        const auto written = WriteFileAtomic(fileName, bytes);
+        ok = written.Ok();
+        reason = written.Message();
     } else {
         reason = SystemErrorText(errno ? errno : EACCES);
     }

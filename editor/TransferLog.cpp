@@ -36,7 +36,7 @@ bool convertOldLog(const QString &name)
         return true;
     const QString asUtf8 = QString::fromUtf8(bytes);
     const QString text = asUtf8.toUtf8() == bytes ? asUtf8 : Win1252::decode(bytes);
-    return WriteFileAtomic(name, Utf8Bom + text.toUtf8());
+    return WriteFileAtomic(name, Utf8Bom + text.toUtf8()).Ok();
 }
 
 } // namespace

@@ -133,7 +133,7 @@ TWebBrowserWin::~TWebBrowserWin()
         ini->WriteInteger(m_section, QStringLiteral("Height"), height());
     }
     ini->WriteInteger(m_section, QStringLiteral("State"), state);
-    ini->Save(); // a failed write at the end is not reported
+    (void)ini->Save(); // a failed write at the end is not reported
 }
 
 void TWebBrowserWin::LoadFromIni(const QString &iniName, const QString &section)

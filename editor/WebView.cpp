@@ -295,7 +295,7 @@ void TfrmWebView::FormDestroy()
         ini->WriteInteger(m_section, QStringLiteral("Width"), area.width());
         ini->WriteInteger(m_section, QStringLiteral("Height"), area.height());
     }
-    ini->Save(); // a failed write at the end is not reported
+    (void)ini->Save(); // a failed write at the end is not reported
 }
 
 QSize TfrmWebView::BrowserAreaSize() const

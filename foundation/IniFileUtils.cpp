@@ -195,22 +195,20 @@ QByteArray TUnicodeIniFile::ToBytes() const
     return out;
 }
 
-bool TUnicodeIniFile::Save(QString *error)
+TResult<> TUnicodeIniFile::Save()
 {
     if (m_readOnly)
-        return true;
-    QString reason;
-    if (!WriteFileAtomic(m_fileName, ToBytes(), &reason, m_access)) {
-        if (error) {
-            *error = GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\"")
-                         .replace(QLatin1String("%s"), m_fileName);
-            if (!reason.isEmpty())
-                *error += QStringLiteral("\r\n") + reason;
-        }
-        return false;
+        return TResult<>::Success();
+    const auto written = WriteFileAtomic(m_fileName, ToBytes(), m_access);
+    if (!written) {
+        QString error = GnuGetText::dgettext(QStringLiteral("Units"), "Error writing to \"%s\"")
+                            .replace(QLatin1String("%s"), m_fileName);
+        if (!written.Message().isEmpty())
+            error += QStringLiteral("\r\n") + written.Message();
+        return TResult<>::Fail(written.Code(), error);
     }
     m_modified = false;
-    return true;
+    return TResult<>::Success();
 }
 
 const TUnicodeIniFile::Section *TUnicodeIniFile::findSection(const QString &name) const

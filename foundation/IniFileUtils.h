@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "platform/SaveFile.h"
 
 #include <QHash>
@@ -30,10 +31,10 @@ public:
     bool ReadOnly() const { return m_readOnly; }
 
     // Writes the whole memory copy through a temporary file renamed over the old one.
-    // False with the translated text "Error writing to \"%s\"", a line break and the
-    // system's reason in *error on failure; the old file then stays as it was.
+    // A failure carries errno and the translated text "Error writing to \"%s\"", a line
+    // break and the system's reason; the old file then stays as it was.
     // A read-only object writes nothing and succeeds.
-    bool Save(QString *error = nullptr);
+    TResult<> Save();
     // True when a write happened since the file was loaded or saved.
     bool Modified() const { return m_modified; }
     // Private: the content holds a secret (owner only, a looser mode is tightened on Save).

@@ -335,7 +335,10 @@ bool SaveLanguageCode(const TLangCodeString &langCode, QString *error)
         lines << header << entry;
     }
     QDir().mkpath(QFileInfo(CfgName).absolutePath());
-    return WriteFileAtomic(CfgName, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), error);
+    const auto saved = WriteFileAtomic(CfgName, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (!saved && error)
+        *error = saved.Message();
+    return saved.Ok();
 }
 
 QString RestartRequiredText()

@@ -113,7 +113,10 @@ bool SaveListToIni(const QString &iniName, const QString &section, const QString
 {
     const auto ini = TUnicodeIniFile::CreateForWrite(iniName);
     SaveListToIni(*ini, section, prefix, quoteToHash, count, list, eraseSection);
-    return ini->Save(error);
+    const auto saved = ini->Save();
+    if (!saved && error)
+        *error = saved.Message();
+    return saved.Ok();
 }
 
 bool SaveComboToIni(const QString &iniName, const QString &section, bool eraseSection, bool quoteToHash, int count,

@@ -278,8 +278,11 @@ bool RestoreSaveRecovery(const TSaveRecovery &recovery, QString *reason)
     }
     const QByteArray bytes = copy.readAll();
     copy.close();
-    if (!WriteFileAtomic(recovery.FileName, bytes, reason))
+    if (const auto written = WriteFileAtomic(recovery.FileName, bytes); !written) {
+        if (reason)
+            *reason = written.Message();
         return false;
+    }
     DiscardSaveRecovery(recovery);
     return true;
 }
@@ -576,12 +579,10 @@ void TSaveFile::Cancel()
     m_temp.clear();
 }
 
-bool WriteFileAtomic(const QString &fileName, const QByteArray &bytes, QString *reason, TFileAccess access)
+TResult<> WriteFileAtomic(const QString &fileName, const QByteArray &bytes, TFileAccess access)
 {
     TSaveFile f(fileName, access);
     if (f.Open(bytes.size()) && f.Write(bytes) && f.Commit())
-        return true;
-    if (reason)
-        *reason = f.Reason();
-    return false;
+        return TResult<>::Success();
+    return TResult<>::Fail(f.Error(), f.Reason());
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "platform/Result.h"
+
 // Who may read a written file.
 enum class TFileAccess {
     Keep,    // an existing file keeps its mode, a new one gets the umask's
@@ -67,9 +69,8 @@ private:
     bool m_failed = false;
 };
 
-// The whole file in one call; on failure returns false with the system's reason in *reason.
-bool WriteFileAtomic(const QString &fileName, const QByteArray &bytes, QString *reason = nullptr,
-                     TFileAccess access = TFileAccess::Keep);
+// The whole file in one call; a failure carries errno and the system's reason (strerror).
+TResult<> WriteFileAtomic(const QString &fileName, const QByteArray &bytes, TFileAccess access = TFileAccess::Keep);
 
 // strerror(err) in the C locale.
 QString SystemErrorText(int err);

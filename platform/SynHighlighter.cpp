@@ -239,10 +239,9 @@ bool TSynCustomHighlighter::SaveToFile(const QString &fileName, QString *errorTe
         if (keep && !line.isEmpty())
             out += line + "\r\n";
     }
-    QString reason;
-    if (!WriteFileAtomic(fileName, out, &reason)) {
+    if (const auto written = WriteFileAtomic(fileName, out); !written) {
         if (errorText)
-            *errorText = reason;
+            *errorText = written.Message();
         return false;
     }
     return true;

@@ -140,7 +140,7 @@ TTransferStatus::TTransferStatus(QWidget *parent)
 
 TTransferStatus::~TTransferStatus()
 {
-    SaveToIni();
+    (void)SaveToIni(); // a destructor reports nothing
 }
 
 void TTransferStatus::LoadFromIni(const QString &iniName, const QString &section)
@@ -159,17 +159,17 @@ void TTransferStatus::LoadFromIni(const QString &iniName, const QString &section
     resize(std::max(w, minimumSizeHint().width()), std::max(h, minimumSizeHint().height()));
 }
 
-bool TTransferStatus::SaveToIni(QString *error) const
+TResult<> TTransferStatus::SaveToIni() const
 {
     // A window never shown has no position of the user's to keep.
     if (m_iniName.isEmpty() || m_iniSection.isEmpty() || !m_geometryKnown)
-        return true;
+        return TResult<>::Success();
     const auto ini = TUnicodeIniFile::CreateForWrite(m_iniName);
     ini->WriteInteger(m_iniSection, QStringLiteral("Top"), y());
     ini->WriteInteger(m_iniSection, QStringLiteral("Left"), x());
     ini->WriteInteger(m_iniSection, QStringLiteral("Width"), width());
     ini->WriteInteger(m_iniSection, QStringLiteral("Height"), height());
-    return ini->Save(error);
+    return ini->Save();
 }
 
 int TTransferStatus::pathWidth() const

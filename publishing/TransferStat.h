@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -33,8 +35,8 @@ public:
 
     // Reads Top, Left, Width and Height (client size) when both names are given.
     void LoadFromIni(const QString &iniName, const QString &section);
-    // False with the error text when the geometry could not be written.
-    bool SaveToIni(QString *error = nullptr) const;
+    // Writes the geometry into the file LoadFromIni named.
+    TResult<> SaveToIni() const;
 
     // Starts a run: shows the window non-modal; Cancel notifies cfHandle (may be null).
     void ShowWindow(QObject *cfHandle, const QString &title, const QString &dest,

@@ -225,9 +225,8 @@ bool Download(const QString &url, const QString &fileName, int timeoutMs, QStrin
         error = _("The server sent no data.");
     if (!error.isEmpty())
         return false;
-    QString why;
-    if (!WriteFileAtomic(fileName, body, &why)) {
-        error = TryFormat(_("Error writing to \"%s\""), {fileName}) + QLatin1String("\r\n") + why;
+    if (const auto written = WriteFileAtomic(fileName, body); !written) {
+        error = TryFormat(_("Error writing to \"%s\""), {fileName}) + QLatin1String("\r\n") + written.Message();
         return false;
     }
     return true;

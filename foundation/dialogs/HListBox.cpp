@@ -138,7 +138,7 @@ void THistoryList::SaveToIni(TUnicodeIniFile &iniFile, const QString &iniSection
     }
 }
 
-bool THistoryList::SaveToIni(const QString &iniName, const QString &iniSection, bool erase) const
+TResult<> THistoryList::SaveToIni(const QString &iniName, const QString &iniSection, bool erase) const
 {
     const auto ini = TUnicodeIniFile::CreateForWrite(iniName);
     SaveToIni(*ini, iniSection, erase);
@@ -331,7 +331,7 @@ THistoryCombo::THistoryCombo(QWidget *parent)
 THistoryCombo::~THistoryCombo()
 {
     if (!m_iniFileName.isEmpty() && !m_iniSection.isEmpty())
-        m_historyList.SaveToIni(m_iniFileName, m_iniSection, m_eraseSection);
+        (void)m_historyList.SaveToIni(m_iniFileName, m_iniSection, m_eraseSection); // a destructor reports nothing
 }
 
 void THistoryCombo::AddItem(const QString &s)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QComboBox>
 #include <QList>
 #include <QMenu>
@@ -50,7 +52,7 @@ public:
 
     void SaveToIni(TUnicodeIniFile &iniFile, const QString &iniSection, bool erase) const;
     // False when the file could not be written.
-    bool SaveToIni(const QString &iniName, const QString &iniSection, bool erase) const;
+    TResult<> SaveToIni(const QString &iniName, const QString &iniSection, bool erase) const;
     void LoadFromIni(const TUnicodeIniFile &iniFile, const QString &iniSection);
     void LoadFromIni(const QString &iniName, const QString &iniSection);
 

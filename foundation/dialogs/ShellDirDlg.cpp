@@ -584,7 +584,8 @@ void TShellDirDialog::saveToIni()
     ini->WriteInteger(m_iniSection, QStringLiteral("DirWidth"), sizes.value(0));
     ini->WriteInteger(m_iniSection, QStringLiteral("FileWidth"), m_filesShown ? sizes.value(1) : m_fileWidth);
     ini->WriteBool(m_iniSection, QStringLiteral("Fileview"), cbxFiles->isChecked());
-    ini->Save(); // errors ignored, as on every closing
+    if (const auto saved = ini->Save(); !saved)
+        ErrorDialog(TMsgText::Plain(saved.Message()));
 }
 
 void TShellDirDialog::ResetPosition()

@@ -558,7 +558,7 @@ TShowTextDialog::~TShowTextDialog()
     ini->WriteString(kViewSection, QStringLiteral("FontName"), Memo->font().family());
     ini->WriteInteger(kViewSection, QStringLiteral("FontSize"), Memo->font().pointSize());
     ini->WriteInteger(kViewSection, QStringLiteral("FontStyle"), styleOf(Memo->font()));
-    ini->Save(); // a destructor reports nothing
+    (void)ini->Save(); // a destructor reports nothing
 }
 
 void TShowTextDialog::LoadViewSettings(const QString &aIniName)
@@ -931,11 +931,10 @@ void TShowTextDialog::deleteSelection()
     const int to = RawTextPosition(m_raw, cursor.selectionEnd());
     QString raw = m_raw;
     raw.remove(from, to - from);
-    QString reason;
-    if (!WriteFileAtomic(m_textName, EncodeShowText(raw, m_format), &reason)) {
+    if (const auto written = WriteFileAtomic(m_textName, EncodeShowText(raw, m_format)); !written) {
         ErrorDialog(TMsgText::Plain(TryFormat(GnuGetText::dgettext("dialogs", "Error writing to \"%s\""),
                                               {m_textName})
-                                    + QStringLiteral("\n") + reason));
+                                    + QStringLiteral("\n") + written.Message()));
         return;
     }
     m_raw = raw;

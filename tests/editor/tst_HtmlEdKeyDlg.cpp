@@ -266,8 +266,8 @@ void tst_HtmlEdKeyDlg::keyFileRoundTrip()
     QVERIFY(!KeyLayout::InitKeyStrokes(ks, file, main.list, doc.list));
     QCOMPARE(ks.Count(), 78);
     ks[0].SetShortCut(C | S | 'Q');
-    QString err;
-    QVERIFY2(KeyLayout::SaveToFile(file, ks, &err), qPrintable(err));
+    const auto saved = KeyLayout::SaveToFile(file, ks);
+    QVERIFY2(saved, qPrintable(saved.Message()));
     QCOMPARE(QFileInfo(file).size(), qint64(4 + 10 * 78));
     // A new action joins with its own key; the stored layout stays.
     doc.add(4001, C | 'B', QStringLiteral("Insert"), QStringLiteral("Bold"));

@@ -109,7 +109,8 @@ void TestMacroFile::readAndWrite()
     QString error;
     QVERIFY2(MacroFile::Load(name, read, &error), qPrintable(error));
     QCOMPARE(read, macros);
-    QVERIFY2(MacroFile::Save(name, read, &error), qPrintable(error));
+    const auto saved = MacroFile::Save(name, read);
+    QVERIFY2(saved, qPrintable(saved.Message()));
     QCOMPARE(TestSupport::readAll(name), written);
 }
 
@@ -182,11 +183,10 @@ void TestMacroFile::saveFailureKeepsOldFile()
     rlimit small = saved;
     small.rlim_cur = 64;
     QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-    QString error;
-    const bool ok = MacroFile::Save(name, {{"big", QString(500, u'x')}}, &error);
+    const auto written = MacroFile::Save(name, {{"big", QString(500, u'x')}});
     setrlimit(RLIMIT_FSIZE, &saved);
-    QVERIFY(!ok);
-    QVERIFY(!error.isEmpty());
+    QVERIFY(!written);
+    QVERIFY(!written.Message().isEmpty());
     QCOMPARE(TestSupport::readAll(name), old);
 }
 

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <optional>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -54,8 +55,8 @@ void TestIniFileUtils::newFileIsUtf16WithMarkerFirst()
     const QString name = dir.filePath("new.ini");
     auto ini = TUnicodeIniFile::CreateForWrite(name);
     ini->WriteString("Config", "Name", QString::fromUtf8("Größe ő"));
-    QString error;
-    QVERIFY2(ini->Save(&error), qPrintable(error));
+    const auto saved = ini->Save();
+    QVERIFY2(saved, qPrintable(saved.Message()));
     QCOMPARE(TestSupport::readAll(name),
              utf16le(QString::fromUtf8("[Unicode]\r\nEncoding=UTF-16LE\r\n[Config]\r\nName=Größe ő\r\n")));
 }
@@ -202,11 +203,12 @@ void TestIniFileUtils::failedWriteKeepsOldFile()
     rlimit small = old;
     small.rlim_cur = 1024;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    QString error;
-    const bool saved = ini->Save(&error);
+    const auto saved = ini->Save();
     setrlimit(RLIMIT_FSIZE, &old);
 
     QVERIFY(!saved);
+    QCOMPARE(saved.Code(), EFBIG);
+    const QString error = saved.Message();
     QCOMPARE(error, QString("Error writing to \"%1\"\r\n%2").arg(name, WriteFaults::TooLargeText()));
     QCOMPARE(TestSupport::readAll(name), original);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"full.ini"}));
@@ -249,14 +251,17 @@ void TestIniFileUtils::failedWriteKeepsOldSettings()
     {
         WriteFaults::TFileSizeLimit full(limit);
         QVERIFY(full.ok());
-        saved = ini->Save(&error);
+        const auto result = ini->Save();
+        saved = result.Ok();
+        error = result.Message();
     }
     QVERIFY(!saved);
     QVERIFY2(error.endsWith("\r\n" + WriteFaults::TooLargeText()), qPrintable(error));
     QCOMPARE(TestSupport::readAll(name), original);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Quelto.ini"}));
     locked.reset();
-    QVERIFY2(ini->Save(&error), qPrintable(error));
+    const auto again = ini->Save();
+    QVERIFY2(again, qPrintable(again.Message()));
     QCOMPARE(TestSupport::readAll(name), ini->ToBytes());
 }
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -37,6 +38,15 @@ private slots:
 };
 
 namespace {
+
+// The reason of a failure into *reason, as the assertions below read it.
+bool writeAtomic(const QString &name, const QByteArray &bytes, QString *reason,
+                 TFileAccess access = TFileAccess::Keep)
+{
+    const auto written = WriteFileAtomic(name, bytes, access);
+    *reason = written.Message();
+    return written.Ok();
+}
 
 QStringList filesIn(const QString &folder)
 {
@@ -129,7 +139,10 @@ void tst_SaveFile::failedWriteKeepsOldBytes()
     {
         WriteFaults::TFileSizeLimit full(limit);
         QVERIFY(full.ok());
-        written = WriteFileAtomic(name, Pattern(size, 'A'), &reason);
+        const auto result = WriteFileAtomic(name, Pattern(size, 'A'));
+        written = result.Ok();
+        reason = result.Message();
+        QCOMPARE(result.Code(), EFBIG);
     }
     QVERIFY(!written);
     QCOMPARE(reason, WriteFaults::TooLargeText());
@@ -159,9 +172,9 @@ void tst_SaveFile::refusingFolderWritesInPlace()
     {
         WriteFaults::TRefusingFolder locked(dir.path());
         QVERIFY2(locked.ok(), locked.message());
-        QVERIFY2(WriteFileAtomic(name, content, &reason), qPrintable(reason));
+        QVERIFY2(writeAtomic(name, content, &reason), qPrintable(reason));
         // A new file cannot be made there at all.
-        QVERIFY(!WriteFileAtomic(dir.filePath("new.txt"), content, &reason));
+        QVERIFY(!writeAtomic(dir.filePath("new.txt"), content, &reason));
         QVERIFY(!reason.isEmpty());
     }
     QCOMPARE(TestSupport::readAll(name), content);
@@ -207,7 +220,7 @@ void tst_SaveFile::keepsModeAndFollowsLink()
     QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     QVERIFY(QFile::link(real, link));
     QString reason;
-    QVERIFY2(WriteFileAtomic(link, "new", &reason), qPrintable(reason));
+    QVERIFY2(writeAtomic(link, "new", &reason), qPrintable(reason));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(TestSupport::readAll(real), QByteArray("new"));
     const QFile::Permissions mode = QFileInfo(real).permissions();
@@ -219,11 +232,14 @@ void tst_SaveFile::keepsModeAndFollowsLink()
 void tst_SaveFile::missingFolderGivesReason()
 {
     QTemporaryDir dir;
-    QString reason;
-    QVERIFY(!WriteFileAtomic(dir.filePath("no/such/file.txt"), "x", &reason));
-    QCOMPARE(reason, QString("No such file or directory"));
-    QVERIFY(!WriteFileAtomic(dir.path(), "x", &reason));
-    QCOMPARE(reason, QString("Is a directory"));
+    const auto missing = WriteFileAtomic(dir.filePath("no/such/file.txt"), "x");
+    QVERIFY(!missing);
+    QCOMPARE(missing.Message(), QString("No such file or directory"));
+    QCOMPARE(missing.Code(), ENOENT);
+    const auto folder = WriteFileAtomic(dir.path(), "x");
+    QVERIFY(!folder);
+    QCOMPARE(folder.Message(), QString("Is a directory"));
+    QCOMPARE(folder.Code(), EISDIR);
 }
 
 void tst_SaveFile::killedSaveLeavesOldOrNew_data()
@@ -315,7 +331,7 @@ void tst_SaveFile::killedSaveLeavesOldOrNew()
         QCOMPARE(filesIn(dir.path()), QStringList({"page.html"}));
     }
     QString reason;
-    QVERIFY2(WriteFileAtomic(name, "next", &reason), qPrintable(reason));
+    QVERIFY2(writeAtomic(name, "next", &reason), qPrintable(reason));
     QCOMPARE(filesIn(dir.path()), QStringList({"page.html"}));
     QCOMPARE(TestSupport::readAll(name), QByteArray("next"));
 }
@@ -343,7 +359,7 @@ void tst_SaveFile::tempOfLiveWriterStays()
     if (geteuid() == 0)
         QVERIFY(::chown(QFile::encodeName(dir.filePath("c.txt.qlt" + deadPid + "-abc.tmp")).constData(), 65534, 65534) == 0);
     QString reason;
-    QVERIFY2(WriteFileAtomic(name, "new", &reason), qPrintable(reason));
+    QVERIFY2(writeAtomic(name, "new", &reason), qPrintable(reason));
     QStringList expected = kept;
     expected << "a.txt" << "c.txt.qlt" + deadPid + "-abc.tmp";
     expected.sort();
@@ -389,7 +405,7 @@ void tst_SaveFile::secretFileIsPrivate()
             locked.emplace(dir.path());
             QVERIFY2(locked->ok(), locked->message());
         }
-        written = WriteFileAtomic(name, "Password=<armoured>", &reason, TFileAccess::Private);
+        written = writeAtomic(name, "Password=<armoured>", &reason, TFileAccess::Private);
     }
     ::umask(oldMask);
     QVERIFY2(written, qPrintable(reason));
@@ -400,7 +416,7 @@ void tst_SaveFile::secretFileIsPrivate()
     QCOMPARE(filesIn(cache.path() + "/Koltrane/Recovery"), QStringList());
     // A plain write keeps what it finds.
     QVERIFY(::chmod(QFile::encodeName(name).constData(), 0644) == 0);
-    QVERIFY2(WriteFileAtomic(name, "x", &reason), qPrintable(reason));
+    QVERIFY2(writeAtomic(name, "x", &reason), qPrintable(reason));
     QCOMPARE(::stat(QFile::encodeName(name).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 07777), 0644);
 }
