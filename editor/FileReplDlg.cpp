@@ -1,6 +1,7 @@
 #include "editor/FileReplDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 
 #include <QApplication>
 #include <QFormLayout>

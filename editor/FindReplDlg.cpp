@@ -1,6 +1,7 @@
 #include "editor/FindReplDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/WinUtils.h"
 #include "platform/SynEdit.h"

@@ -1,6 +1,7 @@
 #include "editor/HtmlOptDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/WinUtils.h"
 #include "foundation/dialogs/SelectColorDlg.h"
 #include "foundation/dialogs/SelectFontDlg.h"

@@ -1,6 +1,7 @@
 #include "editor/ProjectDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/PathUtils.h"
 

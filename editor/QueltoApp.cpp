@@ -4,6 +4,7 @@
 #include "editor/Queltofrm.h"
 #include "editor/SaveRecovery.h"
 #include "editor/StartScreen.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/InitProg.h"
 #include "foundation/dialogs/ScreenFit.h"
 #include "platform/PosixSignals.h"
@@ -18,6 +19,8 @@ TQueltoProgram::~TQueltoProgram() = default;
 bool TQueltoProgram::Start(const QStringList &args)
 {
     IgnoreWriteSignals();
+    // Before the first look-up: a broken catalogue is reported while the language is chosen.
+    GnuGetText::InstallMessageBoxReporter();
     InitProgramPaths();
     AppSubDir = QStringLiteral("Koltrane");
     InitQueltoTranslation(args);

@@ -1,6 +1,7 @@
 #include "editor/QueltoApp.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/LangUtils.h"
 
 #include "editor/HtmlOptDlg.h"

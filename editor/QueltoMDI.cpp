@@ -6,6 +6,7 @@
 #include "editor/insert/HtmlActions.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"

@@ -20,6 +20,7 @@
 #include "editor/SynEditSpell.h"
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "editor/Restart.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/LangUtils.h"

@@ -7,6 +7,7 @@
 #include "editor/StartScreen.h"
 #include "editor/SearchInFiles.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"

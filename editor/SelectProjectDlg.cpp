@@ -1,6 +1,7 @@
 #include "editor/SelectProjectDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 
 #include <QCollator>
 #include <QHBoxLayout>

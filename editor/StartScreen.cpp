@@ -1,6 +1,7 @@
 #include "editor/StartScreen.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
 

@@ -1,6 +1,7 @@
 #include "editor/SynEdPageDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/dialogs/DlgPlacement.h"
 #include "platform/SynEditPrint.h"

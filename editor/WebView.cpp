@@ -3,6 +3,7 @@
 #include "foundation/CBFunctions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/LongWork.h"
 #include "foundation/MsgDialogs.h"

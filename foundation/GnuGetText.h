@@ -11,8 +11,6 @@
 #include <memory>
 #include <optional>
 
-class QObject;
-
 // Look-up of translated texts. Message ids are the English texts of the program.
 namespace GnuGetText {
 
@@ -30,12 +28,6 @@ QString GetCurrentLanguage();
 // Activates a language: "de", "de_DE", "pt_BR", "C"; empty = $LANG, else the system's language.
 void UseLanguage(const QString &languageCode);
 
-// Translates the text properties of a form and its children, once.
-// An empty domain translates through the component domain list ("default").
-void TranslateComponent(QObject *root, const QString &domain = QString());
-// Redoes a former translation for the current language.
-void RetranslateComponent(QObject *root);
-
 // Resource strings of the platform and the foundation: the first of the domains
 // "default", then those added by AddResourceStringDomain, that has a different text.
 QString LoadResString(const char *msgId);
@@ -43,20 +35,15 @@ QString LoadResString(const QString &msgId);
 void AddResourceStringDomain(const QString &domain);
 QStringList ResourceStringDomains();
 
-// Whole-run ignores of the form translation (class names as in QMetaObject, property
-// names as Q_PROPERTY names: TP_GlobalIgnoreClassProperty("QMdiSubWindow", "windowTitle")).
-// A class given twice is a programming error: false and a warning.
-bool TP_GlobalIgnoreClass(const char *className);
-bool TP_GlobalIgnoreClassProperty(const char *className, const QString &propertyName);
-// Ignores for the next TranslateComponent only: "child", "child.prop", ".prop" (object names).
-void TP_Ignore(QObject *root, const QString &name);
-bool TP_IgnoreClass(const char *className);
-void TP_IgnoreClassProperty(const char *className, const QString &propertyName);
-
-// Where "Localization problem" and similar notices go; the default shows a message box
-// on the GUI thread (queued when reported from a worker). Tests capture them.
+// Where "Localization problem" and similar notices go besides the warning log; with no
+// reporter they are only logged (the program installs a message box, GnuGetTextForms.h).
 using TProblemReporter = std::function<void(const QString &caption, const QString &text)>;
 void SetProblemReporter(TProblemReporter reporter);
+
+// For the form translation (GnuGetTextForms): a text through the component domain list,
+// and whether the engine has been torn down at exit (texts then stay English).
+QString ComponentText(const QString &text);
+bool UnitEnded();
 
 // Plural form index of a language code for a number: PluralFormIndex("pl", 22) == 1.
 int PluralFormIndex(const QString &languageCode, qint64 n);
@@ -162,7 +149,7 @@ public:
     QString DefaultDomainDirectory() const { return m_defaultDirectory; }
 
     void SetProblemReporter(GnuGetText::TProblemReporter reporter);
-    // Tells the user once (the reporter, else a queued message box).
+    // Logs a problem and hands it to the installed reporter, if any.
     void ReportProblem(const QString &caption, const QString &text);
 
 private:

@@ -1,6 +1,7 @@
 #include "foundation/LangUtils.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/InitProg.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinShell.h"

@@ -3,6 +3,7 @@
 #include "foundation/CBFunctions.h"
 #include "foundation/Crypt.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/dialogs/DlgPlacement.h"
 

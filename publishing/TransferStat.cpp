@@ -2,6 +2,7 @@
 
 #include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/NumberUtils.h"
 #include "foundation/PathUtils.h"

@@ -1,6 +1,7 @@
 #include "editor/insert/DateDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -4,6 +4,7 @@
 #include "editor/insert/InsertDialogs.h"
 #include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/MsgDialogs.h"
 

@@ -2,6 +2,7 @@
 
 #include "editor/insert/URLDialog.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/HListBox.h"
 

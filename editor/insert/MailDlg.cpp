@@ -1,6 +1,7 @@
 #include "editor/insert/MailDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/ListUtils.h"
 
 #include <QComboBox>

@@ -1,6 +1,7 @@
 #include "editor/insert/NumDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/dialogs/DlgPlacement.h"
 #include "foundation/dialogs/NumberEd.h"
 

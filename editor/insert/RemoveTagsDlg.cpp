@@ -1,6 +1,7 @@
 #include "editor/insert/RemoveTagsDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,7 @@
 #include "editor/insert/StyleDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>

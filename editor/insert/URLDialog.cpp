@@ -1,6 +1,7 @@
 #include "editor/insert/URLDialog.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/NumberUtils.h"
 #include "foundation/WinUtils.h"

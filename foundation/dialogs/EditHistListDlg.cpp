@@ -2,6 +2,7 @@
 
 #include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinUtils.h"

@@ -1,6 +1,7 @@
 #include "foundation/dialogs/FileFilterDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/dialogs/DlgPlacement.h"
 
 #include <QDialogButtonBox>

@@ -1,6 +1,7 @@
 #include "foundation/dialogs/ListSelectDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 
 #include <QListWidget>
 #include <QPainter>

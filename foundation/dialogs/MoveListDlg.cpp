@@ -1,6 +1,7 @@
 #include "foundation/dialogs/MoveListDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/dialogs/DlgPlacement.h"
 
 #include <QDialogButtonBox>

@@ -1,6 +1,7 @@
 #include "foundation/dialogs/PwdDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/WinUtils.h"
 #include "foundation/dialogs/DlgPlacement.h"

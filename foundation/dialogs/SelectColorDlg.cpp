@@ -1,6 +1,7 @@
 #include "foundation/dialogs/SelectColorDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/StringUtils.h"
 #include "foundation/dialogs/DlgPlacement.h"
 

@@ -3,6 +3,7 @@
 #include "editor/QueltoApp.h"
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
+#include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/dialogs/InpText.h"
@@ -99,6 +100,7 @@ private slots:
     void iniOption_data();
     void iniOption();
     void commandLineFilesAreKept();
+    void localizationProblemShowsAMessageBox();
     void unknownSectionsSurvive();
     void realExecutableEndsCleanly();
     void fileSizeLimitDoesNotEndTheProgram();
@@ -184,6 +186,22 @@ void TestQueltoApp::commandLineFilesAreKept()
     TQueltoProgram program;
     QVERIFY(program.Start({"a.html", "-", "/tmp/b,c.css", "-lang:de"}));
     QCOMPARE(program.MainForm()->ComLineFiles, QStringList({"a.html", "/tmp/b,c.css"}));
+    program.MainForm()->close();
+}
+
+void TestQueltoApp::localizationProblemShowsAMessageBox()
+{
+    // The look-up itself only logs: the program must bring the problem to the user.
+    answerRootQuestion(m_dir->filePath("root"));
+    TQueltoProgram program;
+    QVERIFY(program.Start({}));
+    const QString cut = m_dir->filePath("cut.mo");
+    QVERIFY(TestSupport::writeAll(cut, QByteArray("\xde\x12\x04\x95", 4)));
+    DefaultGettextInstance().bindtextdomainToFile("cutdomain", cut);
+    QString text;
+    DialogsTestSupport::answerNextMessage(&text);
+    QCOMPARE(GnuGetText::dgettext("cutdomain", "Open"), QString("Open"));
+    QTRY_VERIFY2(text.contains("Texts of the domain cutdomain are shown in English."), qPrintable(text));
     program.MainForm()->close();
 }
 
