@@ -49,6 +49,10 @@ TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, b
 {
     FBuffer.resize(FBufSize);
     m_tmpDir = AddPathDelimiter(GetTempDir());
+    // the reports run on the GUI thread, whoever made the worker
+    if (QCoreApplication *app = QCoreApplication::instance(); app && thread() != app->thread())
+        moveToThread(app->thread());
+    connect(this, &TCopyThread::reportPosted, this, &TCopyThread::deliverReport, Qt::QueuedConnection);
     if (!ASuspend)
         Resume();
 }
@@ -56,18 +60,25 @@ TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, b
 TCopyThread::~TCopyThread()
 {
     m_userBreak.store(true);
-    // Nobody takes the reports any more: the worker no longer waits for them, so waiting
-    // for its end cannot wait for a thread that waits for us.
     abandon();
-    waitEnded();
 }
 
 void TCopyThread::abandon()
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->abandoned = true;
-    m_state->events.clear();
-    m_state->cv.notify_all();
+    // The worker no longer waits for reports, so waiting for its end cannot wait for a
+    // thread that waits for us.
+    m_abandoned.store(true);
+    const bool own = QThread::currentThread() == thread();
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    while (m_state->started && !m_state->ended) {
+        lock.unlock();
+        // Only this worker's queued reports (dropped, they give back the slot): no other
+        // event runs while the worker goes.
+        if (own)
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        lock.lock();
+        m_state->cv.wait_for(lock, std::chrono::milliseconds(10));
+    }
 }
 
 void TCopyThread::Resume()
@@ -97,12 +108,6 @@ bool TCopyThread::isRunning() const
     return m_state->started && !m_state->ended;
 }
 
-void TCopyThread::waitEnded()
-{
-    std::unique_lock<std::mutex> lock(m_state->mutex);
-    m_state->cv.wait(lock, [this] { return !m_state->started || m_state->ended; });
-}
-
 void TCopyThread::SetTempDir(const QString &dir)
 {
     if (!dir.isEmpty() && QFileInfo(dir).isDir())
@@ -126,28 +131,17 @@ void TCopyThread::WaitDone(const std::function<void()> &tick)
         }
         return;
     }
-    if (Done() || !isRunning())
+    // the worker waits for the running report's call to return before it can end
+    if (Done() || !isRunning() || m_inReport)
         return;
-    // Events go on, not a plain wait: the worker may wait for a report. The tick takes in
-    // the worker's reports. A nested event loop would end early when the application
-    // quits, and the worker would be left waiting for reports nobody takes.
-    setTicking(true);
+    // Events go on, not a plain wait: the worker's reports come through the event queue.
+    // A nested event loop would end early when the application quits, and the worker
+    // would be left waiting for reports nobody takes.
     TLongWork::WaitUntil([this] { return Done() || !isRunning(); },
                          [this, &tick] {
-                             drainEvents(false);
                              if (tick && !Done())
                                  tick();
                          });
-    setTicking(false);
-}
-
-void TCopyThread::setTicking(bool on)
-{
-    std::unique_lock<std::mutex> lock(m_state->mutex);
-    m_state->ticking = on;
-    // what was left for the tick must not wait for it now
-    if (!on && !m_state->events.empty())
-        wakeGui(lock);
 }
 
 void TCopyThread::CancelThread() { m_userBreak.store(true); }
@@ -185,14 +179,14 @@ void TCopyThread::run()
         SourceNameXL = MakeLongPath(job.Source);
         m_sysError = 0;
         m_sysErrMsg.clear();
-        TEvent start;
-        start.Kind = TEvent::evFileStart;
+        TReport start;
+        start.Kind = TReport::rpFileStart;
         start.Index = i;
-        postEvent(std::move(start));
+        post(std::move(start), false);
         StartJob();
         const int code = runBody();
-        TEvent done;
-        done.Kind = TEvent::evFileDone;
+        TReport done;
+        done.Kind = TReport::rpFileDone;
         done.Index = i;
         if (code == 0) {
             JobDone(job);
@@ -202,7 +196,7 @@ void TCopyThread::run()
             done.Code = code | m_errFlag;
             done.Cause = FailureCause();
         }
-        postEvent(std::move(done));
+        post(std::move(done), false);
         if (code != 0) {
             result = code;
             break;
@@ -214,11 +208,9 @@ void TCopyThread::run()
 
 void TCopyThread::FinishThread(int code)
 {
-    {
-        // every event reaches the GUI thread before Done
-        std::unique_lock<std::mutex> lock(m_state->mutex);
-        waitReport(lock);
-    }
+    // every report has run on the GUI thread before Done
+    if (takeSlot())
+        m_slot.release();
     if (m_sysError != 0)
         m_sysErrMsg = TryFormat(_("System error: %s"), QString::fromLocal8Bit(strerror(m_sysError)));
     if (code != 0)
@@ -226,101 +218,50 @@ void TCopyThread::FinishThread(int code)
     m_done.store(true);
 }
 
-void TCopyThread::waitReport(std::unique_lock<std::mutex> &lock)
+bool TCopyThread::takeSlot()
 {
-    if (!m_state->events.empty())
-        wakeGui(lock);
-    m_state->cv.wait(lock, [this] {
-        return m_state->abandoned || (m_state->events.empty() && !m_state->drainPosted && !m_state->draining);
-    });
+    while (!m_slot.tryAcquire(1, 10))
+        if (m_abandoned.load())
+            return false;
+    return true;
 }
 
-void TCopyThread::wakeGui(std::unique_lock<std::mutex> &lock)
+void TCopyThread::post(TReport report, bool waitRun)
 {
-    if (m_state->drainPosted || m_state->abandoned)
+    if (!takeSlot())
         return;
-    m_state->drainPosted = true;
-    lock.unlock();
-    // Bound to the worker object: a call still pending when it is freed is dropped, never
-    // run on freed memory; an abandoned run's reports are not handed over.
-    QCoreApplication *app = QCoreApplication::instance();
-    QObject *context = thread() == app->thread() ? static_cast<QObject *>(this) : app;
-    QMetaObject::invokeMethod(
-        context,
-        [this, state = m_state] {
-            {
-                std::lock_guard<std::mutex> guard(state->mutex);
-                if (state->abandoned)
-                    return;
-            }
-            drainEvents(true);
-        },
-        Qt::QueuedConnection);
-    lock.lock();
+    if (m_abandoned.load()) {
+        m_slot.release();
+        return;
+    }
+    Q_EMIT reportPosted(report, QPrivateSignal());
+    if (waitRun && takeSlot())
+        m_slot.release();
 }
 
-quint64 TCopyThread::postEvent(TEvent ev, bool urgent)
+void TCopyThread::deliverReport(const TReport &report)
 {
-    std::unique_lock<std::mutex> lock(m_state->mutex);
-    TRunState &st = *m_state;
-    // a GUI thread that falls behind holds the worker back, not the memory
-    if (st.events.size() >= MaxQueuedEvents) {
-        wakeGui(lock);
-        st.cv.wait(lock, [&st] { return st.abandoned || st.events.size() < MaxQueuedEvents; });
-    }
-    ev.Seq = ++st.posted;
-    if (st.abandoned) {
-        st.handled = ev.Seq;
-        return ev.Seq;
-    }
-    const quint64 seq = ev.Seq;
-    st.events.push_back(std::move(ev));
-    if (urgent || !st.ticking)
-        wakeGui(lock);
-    return seq;
-}
-
-void TCopyThread::drainEvents(bool posted)
-{
-    // The worker waits for the end of a posted call before it sets Done: the object lives
-    // on until the state says the queue is empty.
-    const std::shared_ptr<TRunState> state = m_state;
-    std::unique_lock<std::mutex> lock(state->mutex);
-    // an event's call that runs the event loop meets the tick: the running call goes on
-    if (state->draining) {
-        if (posted)
-            state->drainPosted = false;
-        return;
-    }
-    if (state->abandoned)
-        return;
-    state->draining = true;
-    while (!state->events.empty() && !state->abandoned) {
-        TEvent ev = std::move(state->events.front());
-        state->events.pop_front();
-        state->cv.notify_all();
-        lock.unlock();
-        switch (ev.Kind) {
-        case TEvent::evProgress:
+    // The slot goes back only after the call returned: a call that runs the event loop
+    // never meets the next report inside it.
+    if (!m_abandoned.load()) {
+        m_inReport = true;
+        switch (report.Kind) {
+        case TReport::rpProgress:
             if (m_onProgress)
-                m_onProgress(ev.Action, ev.Count, ev.SpeedLimit);
+                m_onProgress(report.Action, report.Count, report.SpeedLimit);
             break;
-        case TEvent::evFileStart:
+        case TReport::rpFileStart:
             if (OnFileStart)
-                OnFileStart(ev.Index);
+                OnFileStart(report.Index);
             break;
-        case TEvent::evFileDone:
+        case TReport::rpFileDone:
             if (OnFileDone)
-                OnFileDone(ev.Index, ev.Code, ev.Cause);
+                OnFileDone(report.Index, report.Code, report.Cause);
             break;
         }
-        lock.lock();
-        state->handled = ev.Seq;
+        m_inReport = false;
     }
-    state->draining = false;
-    if (posted)
-        state->drainPosted = false;
-    state->cv.notify_all();
+    m_slot.release();
 }
 
 void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 count, bool queued)
@@ -332,31 +273,12 @@ void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 cou
         m_onProgress(action, count, speedLimit);
         return;
     }
-    if (count >= 0) {
-        // A count waits until the GUI thread has shown the step's last one: the work goes
-        // on while it shows one, but does not run ahead of it.
-        std::unique_lock<std::mutex> lock(m_state->mutex);
-        if (m_state->handled < m_state->lastCount) {
-            wakeGui(lock);
-            m_state->cv.wait(lock,
-                             [this] { return m_state->abandoned || m_state->handled >= m_state->lastCount; });
-        }
-    }
-    TEvent ev;
-    ev.Action = action;
-    ev.Count = count;
-    ev.SpeedLimit = speedLimit;
-    const quint64 seq = postEvent(std::move(ev), count < 0 && !queued);
-    {
-        // a new step has no count yet: its first one waits for nothing
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->lastCount = count >= 0 ? seq : 0;
-    }
-    if (count < 0 && !queued) {
-        // The start of a step: the worker waits until the GUI thread has run the event.
-        std::unique_lock<std::mutex> lock(m_state->mutex);
-        m_state->cv.wait(lock, [this, seq] { return m_state->abandoned || m_state->handled >= seq; });
-    }
+    TReport report;
+    report.Action = action;
+    report.Count = count;
+    report.SpeedLimit = speedLimit;
+    // the start of a step: the worker waits until the GUI thread has run it
+    post(std::move(report), count < 0 && !queued);
 }
 
 int TCopyThread::Execute()
@@ -468,8 +390,7 @@ TWriteFtpThread::~TWriteFtpThread()
 {
     m_userBreak.store(true);
     FFtp->AbortTransfer();
-    abandon();
-    waitEnded(); // the body uses this part of the object
+    abandon(); // returns once the body, which uses this part of the object, has returned
     FFtp->OnWork = {};
 }
 

@@ -5,12 +5,12 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QSemaphore>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,10 +35,22 @@ public:
         QDateTime ModifiedUtc;
     };
 
+    // What the worker tells the GUI thread: a count or a step start, a file's start or end.
+    struct TReport {
+        enum TKind { rpProgress, rpFileStart, rpFileDone } Kind = rpProgress;
+        TFileAction Action = acCopy;
+        qint64 Count = 0;
+        bool SpeedLimit = false;
+        int Index = 0;
+        int Code = 0;
+        QString Cause;
+    };
+
     TCopyThread(const QString &ASourceName, const QString &ADestName, bool ASuspend, quint32 ABufSize,
                 QThread::Priority APriority = QThread::NormalPriority);
-    // A running body is asked to stop and waited for; reports it has not handed over are
-    // dropped (the worker does not wait for them), so end a run with WaitDone first.
+    // A running body is asked to stop and waited for; reports that have not run yet are
+    // dropped (the worker does not wait for them), so end a run with WaitDone first. Runs
+    // no event loop: only this worker's own queued reports are taken in, and not run.
     ~TCopyThread() override;
 
     void SetTempDir(const QString &dir);
@@ -67,7 +79,8 @@ public:
     // Starts the body when the thread was made suspended.
     void Resume();
     // Keeps the GUI thread's events going until Done; tick runs every 10 ms meanwhile.
-    // While it waits, the worker's reports are taken in on that tick, not one by one.
+    // Inside one of this worker's own report calls it returns at once: the worker cannot
+    // end before that call returned.
     void WaitDone(const std::function<void()> &tick = {});
     // The body has been started and has not returned yet.
     bool isRunning() const;
@@ -75,6 +88,13 @@ public:
 Q_SIGNALS:
     // Sent from the worker's thread once Done is set.
     void finished();
+    // A report on its way to the GUI thread, sent from the worker's thread.
+    void reportPosted(const TCopyThread::TReport &report, QPrivateSignal);
+
+private Q_SLOTS:
+    // On the GUI thread, through Qt's queue: runs the report's call, then lets the next
+    // one go.
+    void deliverReport(const TCopyThread::TReport &report);
 
 protected:
     void run();
@@ -88,16 +108,14 @@ protected:
     virtual QString FailureCause() const { return m_sysErrMsg; }
     void FinishThread(int code);
     // On the GUI thread, in order, all before Done. A count (count >= 0) lets the work go on
-    // while the GUI thread shows it, up to the next count of the same step; the start of a
-    // step (-size) waits until the GUI thread has run it, unless `queued` (a step nobody
-    // prepares for).
+    // while the GUI thread shows it, up to the next report; the start of a step (-size)
+    // waits until the GUI thread has run it, unless `queued` (a step nobody prepares for).
     void ReportProgress(TFileAction action, bool speedLimit, qint64 count, bool queued = false);
     int CompareStreams(QIODevice &source, QIODevice &copy, bool speedLimit);
     void RecordSysError(int err) { m_sysError = err; }
     bool UserBreak() const { return m_userBreak.load(); }
-    // Returns once the body has returned (at once when it never started).
-    void waitEnded();
-    // From here on reports are dropped and the worker waits for nobody.
+    // From here on reports are dropped and the worker waits for nobody; takes in the
+    // reports already queued (without running them) until the body returned.
     void abandon();
 
     QString SourceName, DestName, SourceNameXL;
@@ -107,51 +125,27 @@ protected:
     std::atomic<bool> m_userBreak{false};
 
 private:
-    // What the worker tells the GUI thread, in order.
-    struct TEvent {
-        enum TKind { evProgress, evFileStart, evFileDone } Kind = evProgress;
-        TFileAction Action = acCopy;
-        qint64 Count = 0;
-        bool SpeedLimit = false;
-        int Index = 0;
-        int Code = 0;
-        QString Cause;
-        quint64 Seq = 0;
-    };
-    // The body's end and the events on their way, shared with the pool job so that neither
-    // outlives the other's use. Events go over in batches: one call on the GUI thread runs
-    // all that are queued by then. While WaitDone ticks, the worker wakes the GUI thread
-    // only when it must wait for it; the tick takes in the rest.
+    // The body's end, shared with the pool job so that neither outlives the other's use.
     struct TRunState {
         std::mutex mutex;
         std::condition_variable cv;
         bool started = false;
         bool ended = false;
-        std::deque<TEvent> events;
-        bool drainPosted = false; // a call on the GUI thread will run the queued events
-        bool ticking = false;     // WaitDone's tick runs the queued events
-        bool draining = false;    // a call on the GUI thread is running events
-        bool abandoned = false;   // the object goes: nobody takes the events any more
-        quint64 posted = 0;
-        quint64 handled = 0;
-        quint64 lastCount = 0; // the number of the last count of the running step, 0: none
     };
-    static constexpr size_t MaxQueuedEvents = 256;
-    // Queues the event for the GUI thread; returns its number. `urgent`: the GUI thread
-    // is woken for it even while it ticks.
-    quint64 postEvent(TEvent ev, bool urgent = false);
-    // Makes sure a call on the GUI thread will run the queued events (lock held, may be
-    // released on the way).
-    void wakeGui(std::unique_lock<std::mutex> &lock);
-    // WaitDone's loop runs (on) or has ended (off).
-    void setTicking(bool on);
-    // posted: the call wakeGui queued (it clears drainPosted), else the tick's.
-    void drainEvents(bool posted);
-    // Until every queued event has run.
-    void waitReport(std::unique_lock<std::mutex> &lock);
+    // Hands the report to the GUI thread once the one before it has run there; with
+    // `waitRun`, returns only when this one has run too. Gives up once abandoned.
+    void post(TReport report, bool waitRun);
+    // Takes m_slot, in short tries; false once abandoned.
+    bool takeSlot();
     int runBody();
 
     std::shared_ptr<TRunState> m_state = std::make_shared<TRunState>();
+    // One report in flight: the worker takes it to send one, the GUI thread gives it back
+    // when the report's call returned. Qt's queue keeps the order.
+    QSemaphore m_slot{1};
+    std::atomic<bool> m_abandoned{false};
+    // The GUI thread is inside one of this worker's report calls.
+    bool m_inReport = false;
     std::vector<TJob> m_jobs;
     const std::atomic<bool> *m_stop = nullptr;
     TFileProgressEvent m_onProgress;
@@ -196,3 +190,5 @@ private:
     qint64 m_fileSize = 0;
     std::vector<std::pair<QString, QDateTime>> m_times; // still to be set
 };
+
+Q_DECLARE_METATYPE(TCopyThread::TReport)

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +38,10 @@ private slots:
     void fileListOnOneWorker();
     void eventsInOrderThroughNestedEventLoops();
     void uploadListSetsTimes();
+    void destroyingWorkerDropsWaitingReport();
+    void cancelInsideReport();
+    void countsAddUpToFileSize_data();
+    void countsAddUpToFileSize();
 
 private:
     QString makeFile(const QString &name, int size);
@@ -433,6 +438,132 @@ void tst_FtpCopyUtils::uploadListSetsTimes()
         QCOMPARE(fi.size(), qint64(2000 + i));
         QCOMPARE(fi.lastModified().toUTC(), base.addSecs(i));
     }
+}
+
+// The worker's reports wait for a GUI thread that does not take them: destroying the worker
+// returns, runs none of them and no other event.
+void tst_FtpCopyUtils::destroyingWorkerDropsWaitingReport()
+{
+    const QString src = makeFile("src.bin", 200000);
+    const QString dst = m_dir->filePath("dst.bin");
+    int ran = 0;
+    bool otherRan = false;
+    QSemaphore posted;
+    auto t = std::make_unique<TCopyThread>(src, dst, true, 4096);
+    t->SetOnProgress([&](TFileAction, qint64, bool) { ++ran; });
+    // on the worker's thread, as the report goes into the queue
+    connect(t.get(), &TCopyThread::reportPosted, t.get(), [&posted] { posted.release(); }, Qt::DirectConnection);
+    t->Resume();
+    // the step's start is queued, and the worker waits behind it with its first count
+    QVERIFY(posted.tryAcquire(1, 10000));
+    QMetaObject::invokeMethod(this, [&otherRan] { otherRan = true; }, Qt::QueuedConnection);
+    QElapsedTimer timer;
+    timer.start();
+    t.reset();
+    QVERIFY2(timer.elapsed() < 5000, "the worker waited for its report");
+    QCOMPARE(ran, 0);
+    QVERIFY2(!otherRan, "destroying the worker ran other events");
+    QCoreApplication::processEvents();
+    QVERIFY(otherRan);
+    QCOMPARE(ran, 0); // nothing of the worker left in the queue
+    QVERIFY(!QFile::exists(dst));
+}
+
+// A cancel from inside one of the worker's own reports (a click taken in while a report
+// runs the event loop) cannot wait for the worker, which waits for that report: it returns,
+// and the upload ends cancelled.
+void tst_FtpCopyUtils::cancelInsideReport()
+{
+    m_server = std::make_unique<PyFtpd>();
+    PyFtpd::Options o;
+    o.readLimit = 256 * 1024; // bytes per second
+    QString error;
+    QVERIFY2(m_server->start(o, &error), qPrintable(error));
+    TExtFtp ftp;
+    loginTo(ftp);
+    QVERIFY(ftp.Connect());
+    const QString src = makeFile("slow.bin", 16 * 1024 * 1024);
+    bool cancelled = false;
+    bool returned = false;
+    TWriteFtpThread t(&ftp, src, "/", "slow.bin", false, true, 65536);
+    t.SetOnProgress([&](TFileAction a, qint64 n, bool) {
+        if (a == acFtpWrite && n > 256 * 1024 && !cancelled) {
+            cancelled = true;
+            t.CancelThread();
+            returned = true;
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    t.Resume();
+    t.WaitDone();
+    QVERIFY(cancelled);
+    QVERIFY(returned);
+    QVERIFY(t.Done());
+    QCOMPARE(t.ErrorCode(), 128 | 4096);
+    QVERIFY2(timer.elapsed() < 15000, "the running upload is interrupted");
+    QTRY_VERIFY(!QFile::exists(m_server->root() + "/slow.bin"));
+}
+
+void tst_FtpCopyUtils::countsAddUpToFileSize_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<bool>("slowCalls");
+    QTest::newRow("copy") << false << false;
+    QTest::newRow("copy, every call runs the event loop") << false << true;
+    QTest::newRow("upload") << true << false;
+    QTest::newRow("upload, every call runs the event loop") << true << true;
+}
+
+// Every count reaches the GUI thread, in order: their steps add up to the file's size.
+void tst_FtpCopyUtils::countsAddUpToFileSize()
+{
+    QFETCH(bool, upload);
+    QFETCH(bool, slowCalls);
+    const int size = 700001;
+    const QString src = makeFile("src.bin", size);
+    TExtFtp ftp;
+    std::unique_ptr<TCopyThread> t;
+    if (upload) {
+        m_server = std::make_unique<PyFtpd>();
+        QString error;
+        QVERIFY2(m_server->start({}, &error), qPrintable(error));
+        loginTo(ftp);
+        QVERIFY(ftp.Connect());
+        t = std::make_unique<TWriteFtpThread>(&ftp, src, "/", "src.bin", false, true, 65536);
+    } else {
+        t = std::make_unique<TCopyThread>(src, m_dir->filePath("dst.bin"), true, 4096);
+    }
+    const TFileAction want = upload ? acFtpWrite : acCopy;
+    qint64 last = 0;
+    qint64 sum = 0;
+    int counts = 0;
+    int starts = 0;
+    bool backwards = false;
+    t->SetOnProgress([&](TFileAction a, qint64 n, bool) {
+        if (a != want)
+            return;
+        if (n < 0) {
+            ++starts;
+            QCOMPARE(n, qint64(-size));
+            return;
+        }
+        backwards = backwards || n <= last;
+        sum += n - last;
+        last = n;
+        ++counts;
+        if (slowCalls)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    });
+    t->Resume();
+    t->WaitDone();
+    QVERIFY(t->Done());
+    QCOMPARE(t->ErrorCode(), 0);
+    QCOMPARE(starts, 1);
+    QVERIFY2(!backwards, "a count came late or twice");
+    QCOMPARE(sum, qint64(size));
+    if (!upload)
+        QCOMPARE(counts, (size + 4095) / 4096); // one per buffer
 }
 
 QTEST_GUILESS_MAIN(tst_FtpCopyUtils)
