@@ -1,0 +1,32 @@
+# cmake -DBUILD_DIR=... -DMAKE_PROGRAM=... -DLIBRARY=... -P CheckCoreLinkLine.cmake
+# The link command of libquelto_core names Qt Core and no other Qt library, and the
+# library built from it needs no other Qt library at run time.
+execute_process(COMMAND "${MAKE_PROGRAM}" -C "${BUILD_DIR}" -t commands quelto_core
+                OUTPUT_VARIABLE commands RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ninja -t commands quelto_core failed (${rc})")
+endif()
+string(REGEX MATCH "[^\n]*-o lib/libquelto_core\\.so[^\n]*" link "${commands}")
+if(link STREQUAL "")
+  message(FATAL_ERROR "no link command of libquelto_core.so in:\n${commands}")
+endif()
+if(NOT link MATCHES "libQt6Core\\.so")
+  message(FATAL_ERROR "the link command names no Qt Core:\n${link}")
+endif()
+if(link MATCHES "libQt6(Gui|Widgets|Network|PrintSupport|WebEngine)[A-Za-z]*\\.so|qscintilla")
+  message(FATAL_ERROR "the link command names a library beyond Qt Core: ${CMAKE_MATCH_0}\n${link}")
+endif()
+if(NOT link MATCHES "--no-undefined")
+  message(FATAL_ERROR "the link command does not refuse undefined symbols:\n${link}")
+endif()
+
+execute_process(COMMAND readelf -d "${LIBRARY}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "readelf -d ${LIBRARY} failed (${rc})")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*" needed "${dynamic}")
+string(REGEX MATCHALL "libQt6[A-Za-z]+" qt "${needed}")
+if(NOT qt STREQUAL "libQt6Core")
+  message(FATAL_ERROR "libquelto_core needs ${qt}; only libQt6Core is allowed:\n${dynamic}")
+endif()
+message(STATUS "libquelto_core links Qt Core alone")
