@@ -91,6 +91,8 @@ public:
     virtual void FreezeWindow(bool on) = 0;
 
     // ---- explorer ----
+    // Puts a widget above the explorer's folder tree (the project choice).
+    virtual void AddExplorerHeader(QWidget *widget) = 0;
     virtual QString ExplorerFolder() const = 0;
     virtual void ShowFolderInTree(const QString &folder) = 0;
     virtual void ShowFileInExplorer(const QString &fileName) = 0;

@@ -1,8 +1,9 @@
 #include "editor/ProjectCommands.h"
 
-#include "editor/PreviewControl.h"
 #include "editor/QueltoMDI.h"
-#include "editor/Queltofrm.h"
+#include "editor/MainWindowServices.h"
+#include "editor/ProjectOrderDlg.h"
+#include "editor/QueltofrmSettings.h"
 #include "editor/SelectProjectDlg.h"
 #include "editor/StartScreen.h"
 #include "editor/SynEditSpell.h"
@@ -21,20 +22,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
+#include <QMenu>
 #include <QFileInfo>
-#include <QFileSystemModel>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QSortFilterProxyModel>
-#include <QToolButton>
-#include <QTreeView>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -45,98 +35,6 @@ QString twoDigits(int n)
 {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
-
-// The projects in their new order: move up/down and remove, no editing.
-class TProjectOrderDialog : public QDialog
-{
-public:
-    explicit TProjectOrderDialog(QWidget *parent) : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("ProjectOrderDialog"));
-        auto *v = new QVBoxLayout(this);
-        auto *label = new QLabel(QStringLiteral("Projects"), this);
-        v->addWidget(label);
-        auto *h = new QHBoxLayout;
-        m_list = new QListWidget(this);
-        m_list->setObjectName(QStringLiteral("lbxProjects"));
-        label->setBuddy(m_list);
-        h->addWidget(m_list, 1);
-        auto *col = new QVBoxLayout;
-        auto *up = new QPushButton(QStringLiteral("Up"), this);
-        up->setObjectName(QStringLiteral("btnUp"));
-        up->setToolTip(QStringLiteral("Move entry up"));
-        auto *down = new QPushButton(QStringLiteral("Down"), this);
-        down->setObjectName(QStringLiteral("btnDown"));
-        down->setToolTip(QStringLiteral("Move entry down"));
-        auto *remove = new QPushButton(QStringLiteral("Remove"), this);
-        remove->setObjectName(QStringLiteral("btnRemove"));
-        remove->setToolTip(QStringLiteral("Remove item"));
-        col->addWidget(up);
-        col->addWidget(down);
-        col->addWidget(remove);
-        col->addStretch(1);
-        h->addLayout(col);
-        v->addLayout(h);
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        v->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        connect(up, &QPushButton::clicked, this, [this] { Move(-1); });
-        connect(down, &QPushButton::clicked, this, [this] { Move(1); });
-        connect(remove, &QPushButton::clicked, this, [this] { Remove(); });
-        GnuGetText::TranslateComponent(this);
-    }
-
-    // Items carry their old position; the active one cannot be removed.
-    void Fill(const QStringList &names, int selected, int active)
-    {
-        m_active = active;
-        m_list->clear();
-        for (int i = 0; i < names.size(); ++i) {
-            auto *item = new QListWidgetItem(names.at(i), m_list);
-            item->setData(Qt::UserRole, i);
-        }
-        if (selected >= 0 && selected < m_list->count())
-            m_list->setCurrentRow(selected);
-    }
-    QList<int> Order() const
-    {
-        QList<int> out;
-        for (int i = 0; i < m_list->count(); ++i)
-            out << m_list->item(i)->data(Qt::UserRole).toInt();
-        return out;
-    }
-    QListWidget *List() const { return m_list; }
-
-private:
-    void Move(int delta)
-    {
-        const int row = m_list->currentRow();
-        const int to = row + delta;
-        if (row < 0 || to < 0 || to >= m_list->count())
-            return;
-        QListWidgetItem *item = m_list->takeItem(row);
-        m_list->insertItem(to, item);
-        m_list->setCurrentRow(to);
-    }
-    void Remove()
-    {
-        const int row = m_list->currentRow();
-        if (row < 0)
-            return;
-        if (m_list->item(row)->data(Qt::UserRole).toInt() == m_active) {
-            // Releasing the project in use would leave the window without one.
-            ErrorDialogAt(QCursor::pos(), _("The active project cannot be removed from the list."));
-            return;
-        }
-        delete m_list->takeItem(row);
-        if (m_list->count() > 0)
-            m_list->setCurrentRow(qMin(row, m_list->count() - 1));
-    }
-
-    QListWidget *m_list = nullptr;
-    int m_active = -1;
-};
 
 } // namespace
 
@@ -165,7 +63,8 @@ bool ProjectRootHolds(const QString &root, const QString &fileName)
     return IsSubPath(root, QFileInfo(fileName).absolutePath());
 }
 
-TProjectCommands::TProjectCommands(THauptForm &form) : QObject(&form), m_form(form)
+TProjectCommands::TProjectCommands(TMainWindowServices &services)
+    : QObject(services.Window()), m_services(services)
 {
     setObjectName(QStringLiteral("ProjectCommands"));
     ChooseFolder = [](const QString &title, const QString &start) {
@@ -176,12 +75,23 @@ TProjectCommands::TProjectCommands(THauptForm &form) : QObject(&form), m_form(fo
         QString text;
         return ExecuteInputStringDialog(QCursor::pos(), title, label, text) ? text : QString();
     };
-    DictionaryLanguages = [this] { return m_form.DictLanguages(); };
-    CreateActions();
-    connect(m_form.m_projectCombo, &QComboBox::activated, this, &TProjectCommands::ComboActivated);
+    DictionaryLanguages = [this] { return m_services.DictLanguages(); };
 }
 
 TProjectCommands::~TProjectCommands() = default;
+
+void TProjectCommands::Install()
+{
+    m_projectCombo = new QComboBox(m_services.Window());
+    m_projectCombo->setObjectName(QStringLiteral("cbProjects"));
+    m_projectCombo->setAccessibleName(QStringLiteral("Project"));
+    m_services.AddExplorerHeader(m_projectCombo);
+    connect(m_projectCombo, &QComboBox::activated, this, &TProjectCommands::ComboActivated);
+    // Long work holds the active project: nothing may change it meanwhile.
+    connect(&m_services, &TMainWindowServices::longWorkChanged, m_projectCombo,
+            [this](bool busy) { m_projectCombo->setEnabled(!busy); });
+    CreateActions();
+}
 
 void TProjectCommands::CreateActions()
 {
@@ -199,45 +109,20 @@ void TProjectCommands::CreateActions()
         {"ActionProjectManager", "&Project order ..", [this] { ProjectOrder(); }},
         {"ActionRootDir", "&Root directory ..", [this] { ChangeRootDirectory(); }},
     };
-    m_menu = new QMenu(QStringLiteral("&Project"), &m_form);
+    m_menu = new QMenu(QStringLiteral("&Project"), m_services.Window());
     m_menu->setObjectName(QStringLiteral("mnProject"));
+    QList<QAction *> actions;
     for (const Row &r : rows) {
-        auto *a = new QAction(QString::fromLatin1(r.caption), &m_form);
+        auto *a = new QAction(QString::fromLatin1(r.caption), m_services.Window());
         a->setObjectName(QString::fromLatin1(r.name));
         connect(a, &QAction::triggered, this, r.run);
-        m_form.m_actions << a;
+        actions << a;
         m_menu->addAction(a);
         if (QLatin1String(r.name) == QLatin1String("ActionProjectManager"))
             m_menu->addSeparator();
     }
-    m_form.menuBar()->insertMenu(m_form.m_helpMenu->menuAction(), m_menu);
-
-    // The explorer's project buttons join the row below the file list.
-    if (auto *open = m_form.findChild<QPushButton *>(QStringLiteral("btnOpenFile"))) {
-        if (auto *row = qobject_cast<QHBoxLayout *>(open->parentWidget()->layout())) {
-            struct Btn {
-                const char *name;
-                const char *hint;
-                const char *text;
-                void (TProjectCommands::*run)();
-            };
-            const Btn btns[] = {
-                {"btnDirUp", "Go one folder up", "..", &TProjectCommands::FolderUp},
-                {"btnProjDir", "Goto project folder", "~", &TProjectCommands::GotoProjectFolder},
-                {"btnNewDir", "New subdirectory", "+", &TProjectCommands::NewSubdirectory},
-                {"btnDelFile", "Delete file", "x", &TProjectCommands::DeleteFile},
-            };
-            for (const Btn &b : btns) {
-                auto *btn = new QToolButton(open->parentWidget());
-                btn->setObjectName(QString::fromLatin1(b.name));
-                btn->setText(QString::fromLatin1(b.text));
-                btn->setToolTip(_(b.hint));
-                btn->setAccessibleName(_(b.hint));
-                connect(btn, &QToolButton::clicked, this, b.run);
-                row->addWidget(btn);
-            }
-        }
-    }
+    m_services.AddActions(actions);
+    m_services.InsertMenu(m_menu, msHelp);
     GnuGetText::TranslateComponent(m_menu);
 }
 
@@ -248,7 +133,7 @@ TProjectInfo *TProjectCommands::Project(int index) const
 
 TProjectInfo *TProjectCommands::ActProject() const
 {
-    return Project(m_form.ProjectIndex);
+    return Project(m_projectIndex);
 }
 
 int TProjectCommands::IndexOfFile(const QString &projFileName) const
@@ -263,13 +148,13 @@ int TProjectCommands::IndexOfFile(const QString &projFileName) const
 
 QString TProjectCommands::ProjFilePath() const
 {
-    const QString std = m_form.Settings.Config.StdPath;
+    const QString std = m_services.Settings().Config.StdPath;
     return std.isEmpty() ? QString() : AddPathDelimiter(std) + sProjFolder;
 }
 
 QString TProjectCommands::Caption() const
 {
-    return _("Quelto") + m_form.ProgVersText;
+    return m_services.Caption();
 }
 
 QString TProjectCommands::ProjectFileFilter() const
@@ -280,8 +165,8 @@ QString TProjectCommands::ProjectFileFilter() const
 TProjectDialog *TProjectCommands::ProjectDialog()
 {
     if (!m_projectDialog) {
-        m_projectDialog = new TProjectDialog(&m_form);
-        m_projectDialog->LoadFromIni(m_form.IniName);
+        m_projectDialog = new TProjectDialog(m_services.Window());
+        m_projectDialog->LoadFromIni(m_services.Paths().IniName);
     }
     return m_projectDialog;
 }
@@ -289,7 +174,7 @@ TProjectDialog *TProjectCommands::ProjectDialog()
 TSelectProjectDialog *TProjectCommands::SelectDialog()
 {
     if (!m_selectDialog)
-        m_selectDialog = new TSelectProjectDialog(&m_form);
+        m_selectDialog = new TSelectProjectDialog(m_services.Window());
     return m_selectDialog;
 }
 
@@ -305,11 +190,11 @@ void TProjectCommands::ReadProjectsSection(const TUnicodeIniFile &ini)
         if (IndexOfFile(entries.FileNames.at(i)) >= 0)
             continue;
         auto project = std::make_unique<TProjectInfo>(entries.FileNames.at(i));
-        ReadProjectFile(entries.StoredIndex.at(i), *project, quint16(m_form.Settings.Config.DictionaryLanguage),
+        ReadProjectFile(entries.StoredIndex.at(i), *project, quint16(m_services.Settings().Config.DictionaryLanguage),
                         m_crypt);
         m_projects.push_back(std::move(project));
     }
-    m_form.ProjectIndex = entries.Active;
+    m_projectIndex = entries.Active;
     RefillCombo();
 }
 
@@ -317,7 +202,7 @@ void TProjectCommands::WriteProjectsSection(TUnicodeIniFile &ini) const
 {
     ini.EraseSectionValues(sProjects); // in its place, as the Config section
     ini.WriteInteger(sProjects, "Count", Count());
-    ini.WriteInteger(sProjects, "Active", m_form.m_projectCombo->currentIndex());
+    ini.WriteInteger(sProjects, "Active", m_projectCombo->currentIndex());
     for (int i = 0; i < qMin(Count(), MaxListedProjects); ++i)
         ini.WriteString(sProjects, QStringLiteral("Name") + twoDigits(i), m_projects[size_t(i)]->ProjFileName);
 }
@@ -343,19 +228,19 @@ bool TProjectCommands::WriteProjectFiles()
 
 void TProjectCommands::RefillCombo()
 {
-    QComboBox *combo = m_form.m_projectCombo;
+    QComboBox *combo = m_projectCombo;
     const QSignalBlocker block(combo);
     combo->clear();
     for (const auto &p : m_projects)
         combo->addItem(p->ProjName);
     combo->setMaxVisibleItems(15);
-    combo->setCurrentIndex(m_form.ProjectIndex >= 0 && m_form.ProjectIndex < Count() ? m_form.ProjectIndex : -1);
+    combo->setCurrentIndex(m_projectIndex >= 0 && m_projectIndex < Count() ? m_projectIndex : -1);
 }
 
 void TProjectCommands::SelectInCombo(int index)
 {
-    const QSignalBlocker block(m_form.m_projectCombo);
-    m_form.m_projectCombo->setCurrentIndex(index);
+    const QSignalBlocker block(m_projectCombo);
+    m_projectCombo->setCurrentIndex(index);
 }
 
 void TProjectCommands::AddProject(std::unique_ptr<TProjectInfo> project)
@@ -369,35 +254,36 @@ void TProjectCommands::AddProject(std::unique_ptr<TProjectInfo> project)
 bool TProjectCommands::AskProjectsRoot()
 {
     // The start screen stays on top of every window: it steps back while the picker is open.
-    const bool startScreen = m_form.m_startScreen && m_form.m_startScreen->isVisible();
+    QPointer<TStartScreen> screen = m_services.StartScreen();
+    const bool startScreen = screen && screen->isVisible();
     if (startScreen)
-        m_form.m_startScreen->hide();
-    const QString dir = ChooseFolder(_("Root directory for projects"), m_form.Settings.Config.StdPath);
-    if (startScreen && m_form.m_startScreen)
-        m_form.m_startScreen->show();
+        screen->hide();
+    const QString dir = ChooseFolder(_("Root directory for projects"), m_services.Settings().Config.StdPath);
+    if (startScreen && screen)
+        screen->show();
     if (dir.isEmpty())
         return false;
-    m_form.Settings.Config.StdPath = AddPathDelimiter(QDir::cleanPath(dir));
+    m_services.Settings().Config.StdPath = AddPathDelimiter(QDir::cleanPath(dir));
     return true;
 }
 
 bool TProjectCommands::StartUp(const QStringList &comLineFiles)
 {
-    QString &stdPath = m_form.Settings.Config.StdPath;
+    QString &stdPath = m_services.Settings().Config.StdPath;
     if (!stdPath.isEmpty()) {
         stdPath = AddPathDelimiter(stdPath);
     } else {
-        stdPath = AddPathDelimiter(m_form.UserPath);
+        stdPath = AddPathDelimiter(m_services.Paths().UserPath);
         if (!AskProjectsRoot())
             return false;
     }
-    m_form.m_htmPath = stdPath;
-    m_form.ShowFolderInTree(m_form.m_htmPath);
+    m_htmPath = stdPath;
+    m_services.ShowFolderInTree(m_htmPath);
 
     if (Count() == 0)
-        m_form.ProjectIndex = CreateDefaultProject();
-    else if (m_form.ProjectIndex < 0 || m_form.ProjectIndex >= Count())
-        m_form.ProjectIndex = 0;
+        m_projectIndex = CreateDefaultProject();
+    else if (m_projectIndex < 0 || m_projectIndex >= Count())
+        m_projectIndex = 0;
 
     if (!comLineFiles.isEmpty()) {
         // The named files stand in for the empty document of a project without open files.
@@ -408,21 +294,21 @@ bool TProjectCommands::StartUp(const QStringList &comLineFiles)
         for (const QString &name : comLineFiles) {
             const QString full = ExpandRelativePath(name);
             if (QFileInfo(full).isFile())
-                m_form.OpenFile(full);
+                m_services.OpenFile(full);
         }
         return true;
     }
     for (;;) {
         // A single project simply opens; the choice is only offered between several.
         if (Count() < 2) {
-            OpenProject(m_form.ProjectIndex);
+            OpenProject(m_projectIndex);
             return true;
         }
         QStringList names;
         for (const auto &p : m_projects)
             names << p->ProjName;
-        int index = m_form.ProjectIndex;
-        const TModalResult r = SelectDialog()->Execute(m_form.windowTitle(), names, index);
+        int index = m_projectIndex;
+        const TModalResult r = SelectDialog()->Execute(m_services.Window()->windowTitle(), names, index);
         switch (r) {
         case mrOk:
             OpenProject(index);
@@ -452,7 +338,7 @@ int TProjectCommands::FindProjectOfFiles(const QStringList &files) const
         }
     }
     if (first.isEmpty())
-        return m_form.ProjectIndex;
+        return m_projectIndex;
     for (int i = 0; i < Count(); ++i) {
         if (ProjectRootHolds(m_projects[size_t(i)]->ProjPath, first))
             return i;
@@ -473,17 +359,17 @@ int TProjectCommands::CreateDefaultProject()
     if (existing >= 0)
         return existing;
     auto project = std::make_unique<TProjectInfo>(fileName);
-    ReadProjectFile(Count(), *project, quint16(m_form.Settings.Config.DictionaryLanguage), m_crypt);
+    ReadProjectFile(Count(), *project, quint16(m_services.Settings().Config.DictionaryLanguage), m_crypt);
     project->ProjName = _("default");
-    project->ProjPath = AddPathDelimiter(m_form.Settings.Config.StdPath + _("default"));
+    project->ProjPath = AddPathDelimiter(m_services.Settings().Config.StdPath + _("default"));
     QDir().mkpath(project->ProjPath);
-    project->LangId = quint16(m_form.Settings.Config.DictionaryLanguage);
+    project->LangId = quint16(m_services.Settings().Config.DictionaryLanguage);
     project->Changed = true;
-    m_form.m_htmPath = project->ProjPath;
+    m_htmPath = project->ProjPath;
     AddProject(std::move(project));
-    m_form.ProjectIndex = Count() - 1;
-    SelectInCombo(m_form.ProjectIndex);
-    return m_form.ProjectIndex;
+    m_projectIndex = Count() - 1;
+    SelectInCombo(m_projectIndex);
+    return m_projectIndex;
 }
 
 // ---- opening ------------------------------------------------------------------------------
@@ -492,33 +378,32 @@ void TProjectCommands::OpenProject(int index, bool newDocument)
 {
     TProjectInfo *p = Project(index);
     if (!p) {
-        m_form.ProjectIndex = -1;
-        m_form.m_htmPath = AddPathDelimiter(m_form.Settings.Config.StdPath);
+        m_projectIndex = -1;
+        m_htmPath = AddPathDelimiter(m_services.Settings().Config.StdPath);
         if (newDocument)
-            m_form.NewDocument(ftHtml, false);
-        m_form.m_projectCombo->setToolTip(QString());
+            m_services.NewDocument(ftHtml, false);
+        m_projectCombo->setToolTip(QString());
         return;
     }
-    m_form.ProjectIndex = index;
+    m_projectIndex = index;
     SelectInCombo(index);
-    m_form.NewNr = 0;
-    m_form.SetApplicationTitle(QStringLiteral("Lindaro - ") + p->ProjName);
-    if (TStartScreen *s = m_form.StartScreen(); s && s->isVisible())
+    m_services.SetApplicationTitle(QStringLiteral("Lindaro - ") + p->ProjName);
+    if (TStartScreen *s = m_services.StartScreen(); s && s->isVisible())
         s->ShowProject(p->ProjName);
 
-    m_form.m_htmPath = p->ProjPath.isEmpty() ? AddPathDelimiter(m_form.Settings.Config.StdPath) : p->ProjPath;
-    if (QFileInfo(m_form.m_htmPath).isDir())
-        QDir::setCurrent(m_form.m_htmPath);
+    m_htmPath = p->ProjPath.isEmpty() ? AddPathDelimiter(m_services.Settings().Config.StdPath) : p->ProjPath;
+    if (QFileInfo(m_htmPath).isDir())
+        QDir::setCurrent(m_htmPath);
     // The explorer starts on the project's folder (the active file's folder follows below).
-    m_form.ShowFolderInTree(m_form.m_htmPath);
-    m_form.IdList.Clear();
+    m_services.ShowFolderInTree(m_htmPath);
+    m_services.RestartDocumentIds();
     SelectSpellLanguage(p->LangId);
 
     if (!p->Reload || p->FileList.empty()) {
         if (newDocument)
-            m_form.NewDocument(ftHtml, false);
+            m_services.NewDocument(ftHtml, false);
     } else {
-        m_form.m_loadingProj = true;
+        m_loadingProj = true;
         for (size_t i = p->FileList.size(); i-- > 0;) {
             if (!QFileInfo(p->FullName(p->FileList[i].Name)).isFile()) {
                 p->FileList.erase(p->FileList.begin() + qsizetype(i));
@@ -528,86 +413,54 @@ void TProjectCommands::OpenProject(int index, bool newDocument)
         for (size_t i = 0; i < p->FileList.size();) {
             const TProjectFileEntry &e = p->FileList[i];
             const QString full = QFileInfo(p->FullName(e.Name)).absoluteFilePath();
-            if (TStartScreen *s = m_form.StartScreen(); s && s->isVisible())
+            if (TStartScreen *s = m_services.StartScreen(); s && s->isVisible())
                 s->ShowFileName(full);
             const TTextProps &t = e.Info.TextProps;
-            if (m_form.WindowIndexOf(full) < 0
-                && !m_form.LoadFileWindow(full, t.CursorPos, t.TxtLangId, t.DateFormat)) {
+            if (!m_services.HasDocument(full) && !m_services.OpenFileAt(full, t.CursorPos, t.TxtLangId, t.DateFormat)) {
                 p->FileList.erase(p->FileList.begin() + qsizetype(i));
                 p->Changed = true;
                 continue;
             }
             ++i;
         }
-        m_form.m_loadingProj = false;
-        if (newDocument && m_form.Documents().isEmpty())
-            m_form.NewDocument(ftHtml, false);
+        m_loadingProj = false;
+        if (newDocument && m_services.Documents().isEmpty())
+            m_services.NewDocument(ftHtml, false);
     }
     if (!p->ActiveFile.isEmpty()) {
         const QString active = QFileInfo(p->FullName(p->ActiveFile)).absoluteFilePath();
-        const int w = m_form.WindowIndexOf(active);
-        if (w >= 0)
-            m_form.ActivateWindow(w);
+        m_services.ActivateDocument(active);
     }
-    if (TMDIForm *doc = m_form.ActiveDocument()) {
-        m_form.IdList.Add(doc->DocId());
+    if (TMDIForm *doc = m_services.ActiveDocument()) {
+        m_services.RegisterDocumentId(doc->DocId());
         doc->TextBuffer()->setFocus();
     }
-    m_form.m_projectCombo->setToolTip(p->ProjFileName);
-    if (TMDIForm *doc = m_form.ActiveDocument())
-        m_form.ShowFileInExplorer(doc->TextName());
-    m_form.UpdateSearchScope();
-    m_form.ShowStatus(true);
-}
-
-void TProjectCommands::ShowBusy(bool on)
-{
-    if (on) {
-        // The start screen shows project and files while the main window is away.
-        m_busyHidMain = m_form.isVisible();
-        if (m_busyHidMain) {
-            m_form.StoreWindowRect();
-            m_form.hide();
-        }
-        m_busyOwnScreen = !m_form.m_startScreen;
-        if (m_busyOwnScreen) {
-            m_form.m_startScreen = new TStartScreen(&m_form);
-            m_form.m_startScreen->ShowMsg(VersInfo);
-        }
-        m_form.m_startScreen->ShowStatus(_("Loading project ..."));
-    } else {
-        if (m_busyOwnScreen && m_form.m_startScreen) {
-            m_form.m_startScreen->close();
-            m_form.m_startScreen->deleteLater();
-            m_form.m_startScreen = nullptr;
-        }
-        m_busyOwnScreen = false;
-        if (m_busyHidMain)
-            m_form.show();
-        m_busyHidMain = false;
-    }
+    m_projectCombo->setToolTip(p->ProjFileName);
+    if (TMDIForm *doc = m_services.ActiveDocument())
+        m_services.ShowFileInExplorer(doc->TextName());
+    emit m_services.activeProjectChanged();
+    m_services.ShowStatus(true);
 }
 
 void TProjectCommands::SwitchProject(int index)
 {
-    if (index == m_form.ProjectIndex || !Project(index))
+    if (index == m_projectIndex || !Project(index))
         return;
-    if (m_form.RefusedWhileBusy()) {
-        SelectInCombo(m_form.ProjectIndex);
+    if (m_services.RefusedWhileBusy()) {
+        SelectInCombo(m_projectIndex);
         return;
     }
-    const int old = m_form.ProjectIndex;
-    if (!m_form.CloseAllDocuments(true)) {
-        m_form.ProjectIndex = old;
+    const int old = m_projectIndex;
+    if (!m_services.CloseAllDocuments(true)) {
+        m_projectIndex = old;
         SelectInCombo(old);
         return;
     }
-    if (m_form.Preview)
-        m_form.Preview->ClosePreview();
-    ShowBusy(true);
+    m_services.ClosePreview();
+    m_services.FreezeWindow(true);
     OpenProject(index);
-    ShowBusy(false);
-    m_form.SettingsChanged();
+    m_services.FreezeWindow(false);
+    m_services.SettingsChanged();
 }
 
 void TProjectCommands::ComboActivated(int index)
@@ -617,11 +470,11 @@ void TProjectCommands::ComboActivated(int index)
 
 bool TProjectCommands::NewProject(QPoint pos)
 {
-    if (m_form.RefusedWhileBusy())
+    if (m_services.RefusedWhileBusy())
         return false;
     auto project = std::make_unique<TProjectInfo>();
-    project->LangId = quint16(m_form.Settings.Config.DictionaryLanguage);
-    if (!ProjectDialog()->Execute(pos, _("New project"), m_form.Settings.Config.StdPath, DictionaryLanguages(),
+    project->LangId = quint16(m_services.Settings().Config.DictionaryLanguage);
+    if (!ProjectDialog()->Execute(pos, _("New project"), m_services.Settings().Config.StdPath, DictionaryLanguages(),
                                   CanUseTls, *project))
         return false;
     if (!project->ProjPath.isEmpty())
@@ -634,12 +487,12 @@ bool TProjectCommands::NewProject(QPoint pos)
     QString fileName;
     int existing = -1;
     for (;;) {
-        fileName = m_form.SaveFileName(_("Save project to file"), ProjFilePath(), proposed, ProjectFileFilter(),
+        fileName = m_services.SaveFileName(_("Save project to file"), ProjFilePath(), proposed, ProjectFileFilter(),
                                        QString::fromLatin1(ProjectExt));
         if (fileName.isEmpty())
             return false;
         existing = IndexOfFile(fileName);
-        if (existing >= 0 && existing == m_form.ProjectIndex) {
+        if (existing >= 0 && existing == m_projectIndex) {
             ErrorDialog(_("The project file is in use by the active project."));
             return false;
         }
@@ -649,57 +502,56 @@ bool TProjectCommands::NewProject(QPoint pos)
     }
     project->ProjFileName = fileName;
     project->Changed = true;
-    if (!m_form.CloseAllDocuments(false))
+    if (!m_services.CloseAllDocuments(false))
         return false;
     if (existing >= 0) {
         // One object per project file: the new settings replace the listed ones.
         m_projects[size_t(existing)] = std::move(project);
         RefillCombo();
-        m_form.ProjectIndex = existing;
+        m_projectIndex = existing;
     } else {
         AddProject(std::move(project));
-        m_form.ProjectIndex = Count() - 1;
+        m_projectIndex = Count() - 1;
     }
     TProjectInfo *p = ActProject();
-    SelectInCombo(m_form.ProjectIndex);
-    m_form.SetApplicationTitle(QStringLiteral("Lindaro - ") + p->ProjName);
-    m_form.m_htmPath = p->ProjPath.isEmpty() ? AddPathDelimiter(m_form.Settings.Config.StdPath) : p->ProjPath;
-    if (QFileInfo(m_form.m_htmPath).isDir())
-        QDir::setCurrent(m_form.m_htmPath);
+    SelectInCombo(m_projectIndex);
+    m_services.SetApplicationTitle(QStringLiteral("Lindaro - ") + p->ProjName);
+    m_htmPath = p->ProjPath.isEmpty() ? AddPathDelimiter(m_services.Settings().Config.StdPath) : p->ProjPath;
+    if (QFileInfo(m_htmPath).isDir())
+        QDir::setCurrent(m_htmPath);
     SelectSpellLanguage(p->LangId);
     WriteProject(*p);
-    m_form.SettingsChanged();
-    m_form.NewNr = 0;
-    m_form.IdList.Clear();
-    m_form.NewDocument(ftHtml, false);
-    m_form.ShowFolderInTree(m_form.m_htmPath);
-    m_form.m_projectCombo->setToolTip(p->ProjFileName);
-    m_form.ShowStatus(true);
+    m_services.SettingsChanged();
+    m_services.RestartDocumentIds();
+    m_services.NewDocument(ftHtml, false);
+    m_services.ShowFolderInTree(m_htmPath);
+    m_projectCombo->setToolTip(p->ProjFileName);
+    m_services.ShowStatus(true);
     return true;
 }
 
 bool TProjectCommands::LoadProject()
 {
-    if (m_form.RefusedWhileBusy())
+    if (m_services.RefusedWhileBusy())
         return false;
-    const QString fileName = m_form.OpenFileName(_("Open project file"), ProjFilePath(), ProjectFileFilter());
+    const QString fileName = m_services.OpenFileName(_("Open project file"), ProjFilePath(), ProjectFileFilter());
     if (fileName.isEmpty())
         return false;
-    if (!m_form.CloseAllDocuments(true))
+    if (!m_services.CloseAllDocuments(true))
         return false;
     int index = IndexOfFile(fileName);
     if (index < 0) {
         auto project = std::make_unique<TProjectInfo>(QFileInfo(fileName).absoluteFilePath());
-        ReadProjectFile(Count(), *project, quint16(m_form.Settings.Config.DictionaryLanguage), m_crypt);
+        ReadProjectFile(Count(), *project, quint16(m_services.Settings().Config.DictionaryLanguage), m_crypt);
         AddProject(std::move(project));
         index = Count() - 1;
     }
-    ShowBusy(true);
+    m_services.FreezeWindow(true);
     OpenProject(index);
-    ShowBusy(false);
-    m_form.ShowFolderInTree(m_form.m_htmPath);
-    m_form.ShowStatus(true);
-    m_form.SettingsChanged();
+    m_services.FreezeWindow(false);
+    m_services.ShowFolderInTree(m_htmPath);
+    m_services.ShowStatus(true);
+    m_services.SettingsChanged();
     return true;
 }
 
@@ -707,20 +559,20 @@ bool TProjectCommands::LoadProject()
 
 bool TProjectCommands::EditProject(QPoint pos)
 {
-    if (m_form.RefusedWhileBusy())
+    if (m_services.RefusedWhileBusy())
         return false;
     TProjectInfo *p = ActProject();
     if (!p)
         return NewProject(pos);
     const quint16 oldLang = p->LangId;
     const TSynEncoding oldEnc = p->ProjEncoding;
-    if (!ProjectDialog()->Execute(pos, _("Edit project settings"), m_form.Settings.Config.StdPath,
+    if (!ProjectDialog()->Execute(pos, _("Edit project settings"), m_services.Settings().Config.StdPath,
                                   DictionaryLanguages(), CanUseTls, *p))
         return false;
-    m_form.m_projectCombo->setItemText(m_form.ProjectIndex, p->ProjName);
-    m_form.SetApplicationTitle(QStringLiteral("Lindaro - ") + p->ProjName);
+    m_projectCombo->setItemText(m_projectIndex, p->ProjName);
+    m_services.SetApplicationTitle(QStringLiteral("Lindaro - ") + p->ProjName);
     p->Changed = true;
-    const QList<TMDIForm *> docs = m_form.Documents();
+    const QList<TMDIForm *> docs = m_services.Documents();
     if (p->LangId != oldLang && !docs.isEmpty()
         && ConfirmDialog(Caption(), _("Change language for all opened documents?"))) {
         SelectSpellLanguage(p->LangId);
@@ -734,33 +586,33 @@ bool TProjectCommands::EditProject(QPoint pos)
             d->SetUseBom(p->UseBom);
         }
     }
-    if (!p->ProjPath.isEmpty() && p->ProjPath != m_form.m_htmPath) {
-        m_form.m_htmPath = p->ProjPath;
-        if (QFileInfo(m_form.m_htmPath).isDir()) {
-            QDir::setCurrent(m_form.m_htmPath);
-            m_form.ShowFolderInTree(m_form.m_htmPath);
+    if (!p->ProjPath.isEmpty() && p->ProjPath != m_htmPath) {
+        m_htmPath = p->ProjPath;
+        if (QFileInfo(m_htmPath).isDir()) {
+            QDir::setCurrent(m_htmPath);
+            m_services.ShowFolderInTree(m_htmPath);
         }
     }
-    m_form.ShowStatus(true);
+    m_services.ShowStatus(true);
     WriteProject(*p);
-    m_form.SettingsChanged();
+    m_services.SettingsChanged();
     return true;
 }
 
 void TProjectCommands::SaveProjectAs()
 {
-    if (m_form.RefusedWhileBusy())
+    if (m_services.RefusedWhileBusy())
         return;
     TProjectInfo *p = ActProject();
     if (!p)
         return;
     QDir().mkpath(ProjFilePath());
-    const QString fileName = m_form.SaveFileName(_("Save project to file"), ProjFilePath(), p->ProjFileName,
+    const QString fileName = m_services.SaveFileName(_("Save project to file"), ProjFilePath(), p->ProjFileName,
                                                  ProjectFileFilter(), QString::fromLatin1(ProjectExt));
     if (fileName.isEmpty())
         return;
     const int other = IndexOfFile(fileName);
-    if (other >= 0 && other != m_form.ProjectIndex) {
+    if (other >= 0 && other != m_projectIndex) {
         ErrorDialog(_("The project file is in use by another project."));
         return;
     }
@@ -776,19 +628,19 @@ void TProjectCommands::SaveProjectAs()
         p->ProjFileName = oldName;
         p->Changed = oldChanged;
     }
-    m_form.m_projectCombo->setToolTip(p->ProjFileName);
+    m_projectCombo->setToolTip(p->ProjFileName);
 }
 
 void TProjectCommands::CloseProject()
 {
-    if (m_form.RefusedWhileBusy())
+    if (m_services.RefusedWhileBusy())
         return;
     if (Count() == 0)
         return;
     if (!ConfirmDialogAt(MouseCursorPos(), Caption(), _("Close current project?")))
         return;
-    const int index = m_form.ProjectIndex;
-    if (!m_form.CloseAllDocuments(true))
+    const int index = m_projectIndex;
+    if (!m_services.CloseAllDocuments(true))
         return;
     std::unique_ptr<TProjectInfo> closed;
     int next = 0;
@@ -797,30 +649,30 @@ void TProjectCommands::CloseProject()
         m_projects.erase(m_projects.begin() + index);
         next = qMin(index, Count() - 1);
     }
-    m_form.ProjectIndex = -1;
+    m_projectIndex = -1;
     RefillCombo();
     if (Count() == 0)
         next = CreateDefaultProject();
-    ShowBusy(true);
+    m_services.FreezeWindow(true);
     OpenProject(next);
-    ShowBusy(false);
+    m_services.FreezeWindow(false);
     if (closed)
         WriteProject(*closed);
-    m_form.SettingsChanged();
+    m_services.SettingsChanged();
 }
 
 void TProjectCommands::ProjectOrder()
 {
-    if (m_form.RefusedWhileBusy())
+    if (m_services.RefusedWhileBusy())
         return;
     if (Count() == 0)
         return;
-    TProjectOrderDialog dlg(&m_form);
+    TProjectOrderDialog dlg(m_services.Window());
     dlg.setWindowTitle(_("Order of Projects"));
     QStringList names;
     for (const auto &p : m_projects)
         names << p->ProjName;
-    dlg.Fill(names, m_form.m_projectCombo->currentIndex(), m_form.ProjectIndex);
+    dlg.Fill(names, m_projectCombo->currentIndex(), m_projectIndex);
     dlg.move(QCursor::pos());
     if (dlg.exec() != QDialog::Accepted)
         return;
@@ -828,75 +680,24 @@ void TProjectCommands::ProjectOrder()
     std::vector<std::unique_ptr<TProjectInfo>> next;
     int active = -1;
     for (const int old : order) {
-        if (old == m_form.ProjectIndex)
+        if (old == m_projectIndex)
             active = int(next.size());
         next.push_back(std::move(m_projects[size_t(old)]));
     }
     // Projects taken out of the list are released without being written.
     m_projects = std::move(next);
-    m_form.ProjectIndex = active;
+    m_projectIndex = active;
     RefillCombo();
-    m_form.SettingsChanged();
+    m_services.SettingsChanged();
 }
 
 void TProjectCommands::ChangeRootDirectory()
 {
     if (AskProjectsRoot())
-        m_form.SettingsChanged();
-    m_form.ShowStatus(true);
-    if (TMDIForm *doc = m_form.ActiveDocument())
+        m_services.SettingsChanged();
+    m_services.ShowStatus(true);
+    if (TMDIForm *doc = m_services.ActiveDocument())
         doc->TextBuffer()->setFocus();
-}
-
-// ---- explorer buttons ---------------------------------------------------------------------
-
-void TProjectCommands::FolderUp()
-{
-    const QString current = m_form.ExplorerFolder();
-    if (current.isEmpty() || current == QLatin1String("/"))
-        return;
-    QString parent = ParentDir(current);
-    // "/home" has no parent folder of its own: the next step up is the computer level.
-    if (parent.isEmpty() || parent == current)
-        parent = QStringLiteral("/");
-    m_form.ShowFolderInTree(parent);
-}
-
-void TProjectCommands::GotoProjectFolder()
-{
-    m_form.ShowFolderInTree(m_form.m_htmPath);
-}
-
-void TProjectCommands::NewSubdirectory()
-{
-    const QString base = m_form.ExplorerFolder();
-    if (base.isEmpty())
-        return;
-    const QString name = InputText(base, _("New subdirectory"));
-    if (name.trimmed().isEmpty())
-        return;
-    const QString dir = AddPath(base, name.trimmed());
-    const QString title = _("Project: ") + (ActProject() ? ActProject()->ProjName : QString());
-    if (QFileInfo::exists(dir) || !QDir().mkpath(dir)) {
-        ErrorDialogAt(QCursor::pos(), title, MsgFormat(_("Cannot create directory: %s!"), dir));
-        return;
-    }
-    m_form.FolderTree()->setFocus();
-}
-
-void TProjectCommands::DeleteFile()
-{
-    const QModelIndex idx = m_form.FileList()->currentIndex();
-    if (!idx.isValid())
-        return;
-    const QFileInfo fi = m_form.m_fileModel->fileInfo(m_form.m_fileFilter->mapToSource(idx));
-    if (!fi.isFile())
-        return;
-    const QString title = _("Project: ") + (ActProject() ? ActProject()->ProjName : QString());
-    if (!ConfirmDialog(title, MsgFormat(_("Delete file: %s?"), fi.fileName())))
-        return;
-    if (!QFile::remove(fi.absoluteFilePath()))
-        ErrorDialog(title, MsgFormat(_("Cannot delete file: %s!"), fi.absoluteFilePath()));
 }
 
 // ---- hooks of the main window ---------------------------------------------------------------
@@ -906,18 +707,16 @@ void TProjectCommands::StoreState()
     TProjectInfo *p = ActProject();
     if (!p)
         return;
-    const QList<TMDIForm *> docs = m_form.Documents();
+    const QList<TMDIForm *> docs = m_services.Documents();
     if (docs.isEmpty())
         return;
-    TMDIForm *active = m_form.ActiveDocument();
+    TMDIForm *active = m_services.ActiveDocument();
     const QString activeName = active && !active->TextName().startsWith(QLatin1Char('*'))
                                    ? RelativePath(p->ProjPath, active->TextName())
                                    : QString();
     // Kept in tab order, so that the tabs come back in the order they had.
     std::vector<TProjectFileEntry> list;
-    TFileTabBar *tabs = m_form.FileTabs();
-    for (int t = 0; t < tabs->count(); ++t) {
-        const QString name = tabs->Info(t).Filename;
+    for (const QString &name : m_services.FilesInTabOrder()) {
         if (name.isEmpty() || name.startsWith(QLatin1Char('*')))
             continue;
         TTextProps props{{1, 1}, p->LangId, 0};
@@ -937,12 +736,12 @@ void TProjectCommands::StoreState()
         p->ActiveFile = activeName;
         p->Changed = true;
     }
-    m_form.ProjectIndex = -1;
+    m_projectIndex = -1;
 }
 
 void TProjectCommands::FileOpened(const QString &fileName, const TTextProps &props)
 {
-    if (TProjectInfo *p = ActProject(); p && !m_form.m_loadingProj)
+    if (TProjectInfo *p = ActProject(); p && !m_loadingProj)
         p->Add(fileName, props);
 }
 
@@ -963,13 +762,13 @@ void TProjectCommands::ApplyToNewWindow(TMDIForm &form) const
 
 void TProjectCommands::SelectSpellLanguage(quint16 langId)
 {
-    if (m_form.SynEditSpellCheck)
-        m_form.SynEditSpellCheck->SelectDictionary(langId);
+    if (TSynEditSpellCheck *spell = m_services.SpellChecker())
+        spell->SelectDictionary(langId);
 }
 
 quint16 TProjectCommands::TextLangId() const
 {
     if (const TProjectInfo *p = ActProject())
         return p->LangId;
-    return quint16(m_form.Settings.Config.DictionaryLanguage);
+    return quint16(m_services.Settings().Config.DictionaryLanguage);
 }

@@ -13,8 +13,9 @@
 #include <vector>
 
 class QAction;
+class QComboBox;
 class QMenu;
-class THauptForm;
+class TMainWindowServices;
 class TMDIForm;
 class TSelectProjectDialog;
 class TUnicodeIniFile;
@@ -33,14 +34,18 @@ TProjectListEntries ReadProjectListEntries(const TUnicodeIniFile &ini);
 // True when fileName lies in the folder root (exact comparison; an empty root holds nothing).
 bool ProjectRootHolds(const QString &root, const QString &fileName);
 
-// The known projects of the main window and the project commands.
+// The known projects of the main window and the project commands: the active project, its
+// root, the project menu and the project choice above the explorer.
 class TProjectCommands : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TProjectCommands(THauptForm &form);
+    explicit TProjectCommands(TMainWindowServices &services);
     ~TProjectCommands() override;
+
+    // The actions, the menu "&Project" before "&Help" and the project choice.
+    void Install();
 
     // Settings file: the Projects section, and the key material of stored passwords.
     void ReadProjectsSection(const TUnicodeIniFile &ini);
@@ -65,10 +70,6 @@ public:
     void ProjectOrder();
     void SwitchProject(int index);
     void ChangeRootDirectory();
-    void FolderUp();
-    void GotoProjectFolder();
-    void NewSubdirectory();
-    void DeleteFile();
 
     // Hooks of the main window.
     void StoreState();
@@ -78,6 +79,13 @@ public:
     quint16 TextLangId() const;
 
     int Count() const { return int(m_projects.size()); }
+    // The active project's position in the list, -1 when none is open.
+    int ProjectIndex() const { return m_projectIndex; }
+    // The root of the active project (else of the projects), with "/"; empty before the start.
+    QString HtmPath() const { return m_htmPath; }
+    // While a project opens its files: they are in its list already.
+    bool LoadingProj() const { return m_loadingProj; }
+    QComboBox *ProjectCombo() const { return m_projectCombo; }
     TProjectInfo *Project(int index) const;
     TProjectInfo *ActProject() const;
     int IndexOfFile(const QString &projFileName) const;
@@ -102,19 +110,18 @@ private:
     bool WriteProject(TProjectInfo &project);
     QString ProjectFileFilter() const;
     QString Caption() const;
-    void ShowBusy(bool on);
     void SelectSpellLanguage(quint16 langId);
 
-    THauptForm &m_form;
+    TMainWindowServices &m_services;
     std::vector<std::unique_ptr<TProjectInfo>> m_projects;
     TCryptSettings m_crypt;
     int m_storedActive = -1;
     QPointer<TProjectDialog> m_projectDialog;
     QPointer<TSelectProjectDialog> m_selectDialog;
     QMenu *m_menu = nullptr;
+    QComboBox *m_projectCombo = nullptr;
+    int m_projectIndex = -1;
+    QString m_htmPath;
+    bool m_loadingProj = false;
     bool m_switching = false;
-    // What ShowBusy(true) did, for ShowBusy(false) to undo: the main window hidden, a start
-    // screen of its own (during the start the program's own one is up already).
-    bool m_busyHidMain = false;
-    bool m_busyOwnScreen = false;
 };

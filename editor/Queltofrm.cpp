@@ -387,6 +387,12 @@ public:
             m_form.Preview->ClosePreview();
     }
 
+    void AddExplorerHeader(QWidget *widget) override
+    {
+        m_form.m_explorerLayout->insertWidget(0, widget);
+        // first in the page's tab order, as it is on the screen
+        QWidget::setTabOrder(widget, m_form.m_folderTree);
+    }
     void AddActions(const QList<QAction *> &actions) override { m_form.m_actions << actions; }
     QMenu *Menu(TMenuSlot slot) const override
     {
@@ -513,7 +519,7 @@ void THauptForm::CreateActions()
     add("ActionNewPerl", "&Perl script", cmNewPerl, 0, "New Perl script", [this] { NewDocument(ftPerl, true); });
     add("ActionNewText", "&Text document", cmNewText, 0, "New text document", [this] { NewDocument(ftText, true); });
     add("ActionOpen", "&Open ..", cmOpen, kCtrl | 'O', "Open file", [this] {
-        const QString name = OpenFileName(_("Open file"), m_htmPath, AllFilesFilter());
+        const QString name = OpenFileName(_("Open file"), HtmPath(), AllFilesFilter());
         if (!name.isEmpty())
             OpenFile(name);
     });
@@ -622,10 +628,8 @@ void THauptForm::CreateExplorer()
     auto *page = new QWidget(m_pcLeft);
     page->setObjectName(QStringLiteral("tsProjects"));
     auto *v = new QVBoxLayout(page);
+    m_explorerLayout = v;
     v->setContentsMargins(2, 2, 2, 2);
-    m_projectCombo = new QComboBox(page);
-    m_projectCombo->setObjectName(QStringLiteral("cbProjects"));
-    m_projectCombo->setAccessibleName(QStringLiteral("Project"));
     m_laPath = new QLabel(page);
     m_laPath->setObjectName(QStringLiteral("laPath"));
     m_navSplitter = new QSplitter(Qt::Vertical, page);
@@ -655,8 +659,28 @@ void THauptForm::CreateExplorer()
     auto *open = new QPushButton(QStringLiteral("Open file"), buttons);
     open->setObjectName(QStringLiteral("btnOpenFile"));
     h->addWidget(open);
+    struct Btn {
+        const char *name;
+        const char *hint;
+        const char *text;
+        void (THauptForm::*run)();
+    };
+    const Btn btns[] = {
+        {"btnDirUp", "Go one folder up", "..", &THauptForm::FolderUp},
+        {"btnProjDir", "Goto project folder", "~", &THauptForm::GotoProjectFolder},
+        {"btnNewDir", "New subdirectory", "+", &THauptForm::NewSubdirectory},
+        {"btnDelFile", "Delete file", "x", &THauptForm::DeleteFile},
+    };
+    for (const Btn &b : btns) {
+        auto *btn = new QToolButton(buttons);
+        btn->setObjectName(QString::fromLatin1(b.name));
+        btn->setText(QString::fromLatin1(b.text));
+        btn->setToolTip(_(b.hint));
+        btn->setAccessibleName(_(b.hint));
+        connect(btn, &QToolButton::clicked, this, b.run);
+        h->addWidget(btn);
+    }
     h->addStretch(1);
-    v->addWidget(m_projectCombo);
     v->addWidget(m_laPath);
     v->addWidget(m_navSplitter, 1);
     v->addWidget(buttons);
@@ -875,7 +899,9 @@ void THauptForm::FormCreate(const QStringList &args)
     CreateActions();
     CreateLayout();
     CreateMenus();
-    m_projects = new TProjectCommands(*this);
+    m_projects = new TProjectCommands(*m_services);
+    m_projects->Install();
+    connect(m_services, &TMainWindowServices::activeProjectChanged, this, &THauptForm::UpdateSearchScope);
     TransferProject = [this] { return m_projects->ActProject(); };
     WatchLongWork();
     GnuGetText::TranslateComponent(this);
@@ -890,7 +916,6 @@ void THauptForm::FormCreate(const QStringList &args)
 
     IdList.Clear();
     ComLineFiles.clear();
-    m_loadingProj = false;
     Languages = new TLanguageList(PrgPath, QString(), this);
     Languages->SetMenu(m_langMenu);
     Languages->LoadLanguageNames(LangCode());
@@ -1004,7 +1029,7 @@ void THauptForm::CreatePreview()
             return PreviewDocumentOf(*doc);
         return std::nullopt;
     };
-    hooks.HtmPath = [this] { return m_htmPath; };
+    hooks.HtmPath = [this] { return HtmPath(); };
     Preview = std::make_unique<TPreviewControl>(this, Settings.Config, hooks);
     Preview->FormCreate();
 
@@ -1352,6 +1377,16 @@ bool THauptForm::WriteSettingsFile()
 
 // ---- document windows -----------------------------------------------------------
 
+QString THauptForm::HtmPath() const
+{
+    return m_projects ? m_projects->HtmPath() : QString();
+}
+
+bool THauptForm::LoadingProj() const
+{
+    return m_projects && m_projects->LoadingProj();
+}
+
 int THauptForm::GetId()
 {
     return IdList.NewId();
@@ -1499,7 +1534,7 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
     QString folder;
     if (inCurrentFolder) {
         TMDIForm *active = ActiveDocument();
-        folder = active ? active->TextPath() : m_htmPath;
+        folder = active ? active->TextPath() : HtmPath();
     }
     TMDIForm *form = NewWindow(fileType);
     const QString caption = _("*New") + QString::number(NewNr);
@@ -1927,7 +1962,60 @@ void THauptForm::ShowFileInExplorer(const QString &fileName)
 
 QString THauptForm::RelativeToRoot(const QString &fileName) const
 {
-    return RelativePath(m_htmPath, fileName);
+    return RelativePath(HtmPath(), fileName);
+}
+
+// ---- explorer buttons ---------------------------------------------------------------------
+
+void THauptForm::FolderUp()
+{
+    const QString current = ExplorerFolder();
+    if (current.isEmpty() || current == QLatin1String("/"))
+        return;
+    QString parent = ParentDir(current);
+    // "/home" has no parent folder of its own: the next step up is the computer level.
+    if (parent.isEmpty() || parent == current)
+        parent = QStringLiteral("/");
+    ShowFolderInTree(parent);
+}
+
+void THauptForm::GotoProjectFolder()
+{
+    ShowFolderInTree(HtmPath());
+}
+
+void THauptForm::NewSubdirectory()
+{
+    const QString base = ExplorerFolder();
+    if (base.isEmpty())
+        return;
+    const QString name = m_projects->InputText(base, _("New subdirectory"));
+    if (name.trimmed().isEmpty())
+        return;
+    const QString dir = AddPath(base, name.trimmed());
+    const TProjectInfo *project = m_projects->ActProject();
+    const QString title = _("Project: ") + (project ? project->ProjName : QString());
+    if (QFileInfo::exists(dir) || !QDir().mkpath(dir)) {
+        ErrorDialogAt(QCursor::pos(), title, MsgFormat(_("Cannot create directory: %s!"), dir));
+        return;
+    }
+    m_folderTree->setFocus();
+}
+
+void THauptForm::DeleteFile()
+{
+    const QModelIndex idx = m_fileList->currentIndex();
+    if (!idx.isValid())
+        return;
+    const QFileInfo fi = m_fileModel->fileInfo(m_fileFilter->mapToSource(idx));
+    if (!fi.isFile())
+        return;
+    const TProjectInfo *project = m_projects->ActProject();
+    const QString title = _("Project: ") + (project ? project->ProjName : QString());
+    if (!ConfirmDialog(title, MsgFormat(_("Delete file: %s?"), fi.fileName())))
+        return;
+    if (!QFile::remove(fi.absoluteFilePath()))
+        ErrorDialog(title, MsgFormat(_("Cannot delete file: %s!"), fi.absoluteFilePath()));
 }
 
 void THauptForm::ShowStatus(bool updateTabs)
@@ -1981,7 +2069,7 @@ void THauptForm::ShowStatus(bool updateTabs)
     UpdateProjectCommands();
     for (int i : {3, 4})
         m_panels[i]->setMinimumWidth(m_panels[i]->fontMetrics().horizontalAdvance(m_panels[i]->text()) + 10);
-    const QString root = _("Root-Path") + QStringLiteral(": ") + m_htmPath;
+    const QString root = _("Root-Path") + QStringLiteral(": ") + HtmPath();
     m_panels[0]->setText(m_panels[0]->fontMetrics().elidedText(root, Qt::ElideMiddle, qMax(100, m_pnlButtons->width())));
     m_laPath->setText(m_laPath->fontMetrics().elidedText(ExplorerFolder(), Qt::ElideMiddle, qMax(80, m_pcLeft->width() - 10)));
 }

@@ -99,7 +99,6 @@ private:
 class THauptForm : public QMainWindow, public TMainWindowLink
 {
     Q_OBJECT
-    friend class TProjectCommands;
 
 public:
     // args: the command-line arguments after the program name.
@@ -151,11 +150,11 @@ public:
     int GetClientTop() override;
     bool GetCurrentDecMode() override;
     void UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions) override;
-    QString HtmPath() const override { return m_htmPath; }
+    QString HtmPath() const override;
     QString ProgVers() const override { return ProgVersText; }
     bool DynTB() const override { return Settings.Config.Toolbar; }
     void SetDynTB(bool on) override;
-    bool LoadingProj() const override { return m_loadingProj; }
+    bool LoadingProj() const override;
     void ShowFolderInTree(const QString &folder) override;
     TSynEditSpellCheck *SpellChecker() const override { return SynEditSpellCheck; }
     QList<QPair<QString, quint16>> DictLanguages() const override;
@@ -177,7 +176,6 @@ public:
     QString ProgVersText;
     QString ProgVersDate;
     bool IdeDecComma = true;
-    int ProjectIndex = -1;
     TEditorSettings Settings;
     std::array<TSynEditProperties, FileTypeCount> EditorProps;
     std::array<TSynGutterProperties, FileTypeCount> GutterProps;
@@ -348,6 +346,11 @@ private:
     QString AllFilesFilter() const;
     QString FileTypeFilter(TFileTypes type) const;
     QString RelativeToRoot(const QString &fileName) const;
+    // The explorer's buttons below the file list.
+    void FolderUp();
+    void GotoProjectFolder();
+    void NewSubdirectory();
+    void DeleteFile();
     void ShowAbout();
     void StoreWindowRect();
     bool HandleKey(QKeyEvent *event);
@@ -388,8 +391,8 @@ private:
     QTabWidget *m_pcLeft = nullptr;
     QSplitter *m_splitter2 = nullptr;
     QSplitter *m_navSplitter = nullptr;
-    QComboBox *m_projectCombo = nullptr;
     TProjectCommands *m_projects = nullptr;
+    QVBoxLayout *m_explorerLayout = nullptr;
     QLabel *m_laPath = nullptr;
     QTreeView *m_folderTree = nullptr;
     QTreeView *m_fileList = nullptr;
@@ -422,9 +425,7 @@ private:
     QPointer<TStartScreen> m_startScreen;
     QPointer<TMDIForm> m_lastActive;
     QPointer<TMDIForm> m_activatedDoc; // the document whose activation step ran last
-    QString m_htmPath;
     QString m_actHint;
-    bool m_loadingProj = false;
     bool m_shownOnce = false;
     bool m_closed = false;
     bool m_closingAll = false;

@@ -243,8 +243,8 @@ void THauptForm::ActionSaveTemplateExecute()
     TMDIForm *doc = ActiveDocument();
     if (!doc)
         return;
-    QString dir = doc->TextName().isEmpty() ? m_htmPath : QFileInfo(doc->TextName()).absolutePath();
-    if (!ExecuteShellDirDialog(_("Select subdirectory for template"), false, false, m_htmPath, dir))
+    QString dir = doc->TextName().isEmpty() ? HtmPath() : QFileInfo(doc->TextName()).absolutePath();
+    if (!ExecuteShellDirDialog(_("Select subdirectory for template"), false, false, HtmPath(), dir))
         return;
     const QString file = AddPathDelimiter(dir) + QStringLiteral("~template.html");
     if (QFileInfo::exists(file)

@@ -60,7 +60,7 @@ void THauptForm::RemoveTags()
         ErrorDialog(_("No untagged text found!"));
         return;
     }
-    const QString name = textFileName(*doc, m_htmPath);
+    const QString name = textFileName(*doc, HtmPath());
     const QFileInfo target(name);
 
     m_mdiArea->setUpdatesEnabled(false);

@@ -11,7 +11,6 @@
 #include "foundation/LongWork.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QKeyEvent>
@@ -29,8 +28,6 @@ void THauptForm::UpdateProjectCommands()
                               || a->objectName() == QLatin1String("ActionClearServer");
         a->setEnabled(!busy && (publishing || !transfer));
     }
-    if (m_projectCombo)
-        m_projectCombo->setEnabled(!busy);
 }
 
 void THauptForm::TranslateLateTexts()

@@ -355,7 +355,7 @@ void tst_ProjectCommands::firstStartAsksRootAndOpensDefault()
     QCOMPARE(form->Settings.Config.StdPath, path("root/"));
     TProjectCommands *pc = form->Projects();
     QCOMPARE(pc->Count(), 1);
-    QCOMPARE(form->ProjectIndex, 0);
+    QCOMPARE(form->Projects()->ProjectIndex(), 0);
     QCOMPARE(pc->ActProject()->ProjName, QString("default"));
     QCOMPARE(pc->ActProject()->ProjFileName, path("root/Quelto-Projects/Default.prj"));
     QVERIFY(QFileInfo(path("root/default")).isDir());
@@ -554,7 +554,7 @@ void tst_ProjectCommands::orderListReordersAndDrops()
     QTRY_VERIFY(m_script->Done());
     QCOMPARE(form->Projects()->Count(), 2);
     QCOMPARE(form->Projects()->Project(0)->ProjName, QString("Gamma"));
-    QCOMPARE(form->ProjectIndex, 0);
+    QCOMPARE(form->Projects()->ProjectIndex(), 0);
     QCOMPARE(combo()->currentIndex(), 0);
     QCOMPARE(combo()->itemText(1), QString("Beta"));
 }

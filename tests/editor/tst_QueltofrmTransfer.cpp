@@ -357,7 +357,7 @@ void TestQueltofrmTransfer::commandDuringUpload()
     QCOMPARE(TestSupport::readAll(remote), big);
     QCOMPARE(TestSupport::readAll(server.root() + "/site/index.html"), TestSupport::readAll(m_dir->filePath("web/index.html")));
     QCOMPARE(form->Projects()->ActProject(), project);
-    QCOMPARE(form->ProjectIndex, 0);
+    QCOMPARE(form->Projects()->ProjectIndex(), 0);
     QCOMPARE(form->Projects()->Count(), 2);
     QCOMPARE(form->findChild<QComboBox *>("cbProjects")->currentIndex(), 0);
     const QByteArray log = TestSupport::readAll(form->LogName);

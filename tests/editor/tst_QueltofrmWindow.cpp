@@ -586,7 +586,7 @@ void TestQueltofrmWindow::explorerOpensOnTheProjectFolder()
     // As at start-up: the project opens before the window is shown, on folders not read yet.
     form->hide();
     form->findChild<QAction *>("itmUpdateTree")->trigger();
-    form->Projects()->OpenProject(form->ProjectIndex);
+    form->Projects()->OpenProject(form->Projects()->ProjectIndex());
     form->show();
     QCOMPARE(form->ExplorerFolder(), web);
 
@@ -606,7 +606,7 @@ void TestQueltofrmWindow::explorerOpensOnTheProjectFolder()
     QTRY_VERIFY_WITH_TIMEOUT(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).center()), 20000);
     // A project folder made inside the folder the list shows, as on the first start.
     project->ProjPath = m_dir->filePath("site/");
-    form->Projects()->OpenProject(form->ProjectIndex);
+    form->Projects()->OpenProject(form->Projects()->ProjectIndex());
     QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()), 81, 20000);
     const QString fresh = m_dir->filePath("site/new");
     QVERIFY(QDir().mkpath(fresh));
@@ -614,14 +614,14 @@ void TestQueltofrmWindow::explorerOpensOnTheProjectFolder()
     QVERIFY(other.open(QIODevice::WriteOnly));
     other.close();
     project->ProjPath = fresh + QLatin1Char('/');
-    form->Projects()->OpenProject(form->ProjectIndex);
+    form->Projects()->OpenProject(form->Projects()->ProjectIndex());
     QCOMPARE(form->ExplorerFolder(), fresh);
     QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()), 1, 20000);
     QCOMPARE(list->model()->index(0, 0, list->rootIndex()).data().toString(), QString("other.css"));
     // A folder made while the list's model reads its parent (the first start makes the default
     // project's folder so): the finished read lacks it, the model drops it and reads it again.
     project->ProjPath = m_dir->filePath("site/");
-    form->Projects()->OpenProject(form->ProjectIndex);
+    form->Projects()->OpenProject(form->Projects()->ProjectIndex());
     form->findChild<QAction *>("itmUpdateList")->trigger(); // a new model starts reading "site"
     QThread::msleep(300); // its reader thread lists "site" before the folder exists
     const QString late = m_dir->filePath("site/late");
@@ -630,7 +630,7 @@ void TestQueltofrmWindow::explorerOpensOnTheProjectFolder()
     QVERIFY(lateFile.open(QIODevice::WriteOnly));
     lateFile.close();
     project->ProjPath = late + QLatin1Char('/');
-    form->Projects()->OpenProject(form->ProjectIndex);
+    form->Projects()->OpenProject(form->Projects()->ProjectIndex());
     auto *source = qobject_cast<QFileSystemModel *>(
         qobject_cast<QAbstractProxyModel *>(list->model())->sourceModel());
     QVERIFY(source);
