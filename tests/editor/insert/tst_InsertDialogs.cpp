@@ -1,3 +1,4 @@
+#include "support/ScriptedPrompts.h"
 #include "support/TestProgram.h"
 #include "support/TransferDialogDriver.h"
 
@@ -219,15 +220,18 @@ void tst_InsertDialogs::imageAndItsMapInTheProgram()
     TMDIForm *doc = form->ActiveDocument();
     TSynEdit *ed = doc->TextBuffer();
     ed->SetText(QString());
-    InsertDialogs::ImageDialog()->SelectFile = [&](const QString &, const QString &) { return image; };
-    OnNextModal([&](QWidget *modal) {
-        auto *dlg = qobject_cast<TImageDialog *>(modal);
-        QVERIFY(dlg);
-        dlg->btnFile->click();
-        typeInto(dlg->edHinweis, QStringLiteral("Plan"));
-        dlg->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
-    });
-    doc->ActionByTag(4406)->trigger();
+    {
+        TScriptedPrompts prompts;
+        prompts.ExpectOpenFileName(image);
+        OnNextModal([&](QWidget *modal) {
+            auto *dlg = qobject_cast<TImageDialog *>(modal);
+            QVERIFY(dlg);
+            dlg->btnFile->click();
+            typeInto(dlg->edHinweis, QStringLiteral("Plan"));
+            dlg->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+        });
+        doc->ActionByTag(4406)->trigger();
+    }
     QCOMPARE(ed->Text(), QStringLiteral("<img src=\"img/pic.png\" alt=\"Plan\" width=\"120\" height=\"80\" border=\"0\">"));
 
     emit ed->MouseDown(Qt::RightButton, TBufferCoord{3, 1});
