@@ -124,8 +124,11 @@ void tst_InsertDialogs::historiesComeBackFromTheSettingsFile()
     QCOMPARE(InsertDialogs::UrlDialog()->FileFilter(), QStringLiteral("PDF document (*.pdf)|*.pdf|all (*.*)|*.*"));
 
     ed->SetText(QString());
-    InsertDialogs::LinkDialog()->SelectFile = [&](const QString &, const QString &, const QString &) { return image; };
-    doc->ActionByTag(4207)->trigger();
+    {
+        TScriptedPrompts prompts;
+        prompts.ExpectOpenFileName(image);
+        doc->ActionByTag(4207)->trigger();
+    }
     QCOMPARE(ed->Text(), QStringLiteral(" background=\"img/bg.png\""));
 
     ed->SetText(QString());
