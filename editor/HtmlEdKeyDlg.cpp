@@ -3,13 +3,13 @@
 #include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
+#include "foundation/dialogs/UserPrompts.h"
 #include "platform/SaveFile.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -521,21 +521,6 @@ TKeyboardDialog::TKeyboardDialog(QWidget *parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    OpenFileName = [this](const QString &title, const QString &dir, const QString &filter) {
-        QFileDialog dlg(this, title, dir, filter);
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        dlg.setFileMode(QFileDialog::ExistingFile);
-        dlg.setDefaultSuffix(QStringLiteral("key"));
-        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
-    };
-    SaveFileName = [this](const QString &title, const QString &dir, const QString &filter, const QString &defExt) {
-        QFileDialog dlg(this, title, dir, filter);
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        dlg.setOption(QFileDialog::DontConfirmOverwrite);
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setDefaultSuffix(defExt);
-        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
-    };
 }
 
 QString TKeyboardDialog::LayoutFilter()
@@ -650,7 +635,9 @@ void TKeyboardDialog::deleteCode()
 
 void TKeyboardDialog::loadLayout()
 {
-    const QString name = OpenFileName ? OpenFileName(_("Load keyboard layout"), StartFolder, LayoutFilter()) : QString();
+    TFileQuestion question(this, _("Load keyboard layout"), StartFolder, LayoutFilter());
+    question.DefaultSuffix = QStringLiteral("key");
+    const QString name = Prompts().OpenFileName(question);
     if (name.isEmpty())
         return;
     TSynEditKeyStrokes loaded;
@@ -668,9 +655,9 @@ void TKeyboardDialog::loadLayout()
 
 void TKeyboardDialog::saveLayout()
 {
-    const QString name = SaveFileName ? SaveFileName(_("Save keyboard layout"), StartFolder, LayoutFilter(),
-                                                     QStringLiteral("key"))
-                                      : QString();
+    TFileQuestion question(this, _("Save keyboard layout"), StartFolder, LayoutFilter());
+    question.DefaultSuffix = QStringLiteral("key");
+    const QString name = Prompts().SaveFileName(question);
     if (name.isEmpty())
         return;
     // The text already names the file and the system's reason.

@@ -170,11 +170,6 @@ public:
     std::function<void(TSynEditKeyStrokes &ks)> CompleteLayout;
     // Where "Load" and "Save" start.
     QString StartFolder;
-    // Replaceable file choosers (tests); empty = cancelled.
-    std::function<QString(const QString &title, const QString &dir, const QString &filter)> OpenFileName;
-    std::function<QString(const QString &title, const QString &dir, const QString &filter,
-                          const QString &defExt)>
-        SaveFileName;
     // The overview window "Overview" shows (created with the dialog when not set).
     TShowKeyCodes *Overview = nullptr;
 

@@ -3,8 +3,8 @@
 #include "foundation/GnuGetText.h"
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/WinUtils.h"
-#include "foundation/dialogs/SelectColorDlg.h"
 #include "foundation/dialogs/SelectFontDlg.h"
+#include "foundation/dialogs/UserPrompts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -339,17 +339,6 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     main->addWidget(buttons);
 
-    SelectColor = [](QWidget *anchor, const QString &title, TColor &color) {
-        return ExecuteSelectColorDialog(TopRightPos(anchor), title, CustomColorList(), color);
-    };
-    SelectFont = [](QWidget *anchor, QFont &font, TColor &color) {
-        TFontSettings fs = FontSettingsOf(font, color);
-        // pitch and family 1: fixed-pitch fonts; the picker's own preview line
-        if (!ExecuteSelectFontDialog(BottomRightPos(anchor), 1, CustomColorList(), fs))
-            return false;
-        ApplyFontSettings(fs, font, color);
-        return true;
-    };
 
     connect(m_pastEol, &QCheckBox::toggled, this, [this](bool on) { m_keepCaretX->setEnabled(!on); });
     connect(m_attrList, &QListWidget::currentRowChanged, this, &THtmlOptionsDialog::selectAttribute);
@@ -366,21 +355,27 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *parent) : QDialog(parent)
     styleBit(m_italic, fsItalic);
     styleBit(m_underline, fsUnderline);
     connect(m_fg, &QPushButton::clicked, this, [this] {
-        if (m_ha && SelectColor(m_fg, _("Syntax highlighting: foreground color"), m_ha->Foreground))
+        if (m_ha && Prompts().SelectColor(TopRightPos(m_fg), _("Syntax highlighting: foreground color"),
+                                          m_ha->Foreground))
             m_highlighter->Changed();
         updateSample();
     });
     connect(m_bg, &QPushButton::clicked, this, [this] {
-        if (m_ha && SelectColor(m_bg, _("Syntax highlighting: background color"), m_ha->Background))
+        if (m_ha && Prompts().SelectColor(TopRightPos(m_bg), _("Syntax highlighting: background color"),
+                                          m_ha->Background))
             m_highlighter->Changed();
         updateSample();
     });
     connect(m_fontButton, &QPushButton::clicked, this, [this] {
-        if (SelectFont(m_fg, m_font, m_fontColor))
-            updateSample();
+        TFontSettings fs = FontSettingsOf(m_font, m_fontColor);
+        // pitch and family 1: fixed-pitch fonts; the picker's own preview line
+        if (!Prompts().SelectFont(BottomRightPos(m_fg), 1, fs))
+            return;
+        ApplyFontSettings(fs, m_font, m_fontColor);
+        updateSample();
     });
     connect(m_bgColorButton, &QPushButton::clicked, this, [this] {
-        if (SelectColor(m_bg, _("Select background color"), m_color))
+        if (Prompts().SelectColor(TopRightPos(m_bg), _("Select background color"), m_color))
             drawColorGlyph();
     });
 

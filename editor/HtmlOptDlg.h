@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -98,10 +97,6 @@ public:
                  const TSynGutterProperties &gutter);
     void Apply(TSynCustomHighlighter *highlighter, TSynEditProperties &props,
                TSynGutterProperties &gutter);
-
-    // Choosers, replaceable (tests, other pickers). Return false on cancel.
-    std::function<bool(QWidget *anchor, const QString &title, TColor &color)> SelectColor;
-    std::function<bool(QWidget *anchor, QFont &font, TColor &color)> SelectFont;
 
     // Shown texts of the attribute list for a type.
     static QStringList AttributeTitles(TFileTypes type);

@@ -10,7 +10,7 @@
 #include "foundation/dialogs/DlgPlacement.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/NumberEd.h"
-#include "foundation/dialogs/ShellDirDlg.h"
+#include "foundation/dialogs/UserPrompts.h"
 #include "publishing/FtpProxyDlg.h"
 
 #include <QButtonGroup>
@@ -562,11 +562,6 @@ TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
     connect(m_btnPath, &QToolButton::clicked, this, &TProjectDialog::PathClicked);
     connect(m_btnShare, &QToolButton::clicked, this, &TProjectDialog::ShareClicked);
 
-    ChooseFolder = [](const QString &title, const QString &start, const QString &home) {
-        QString dir = start;
-        return ExecuteShellDirDialog(title, false, true, home, dir) ? dir : QString();
-    };
-
     GnuGetText::TranslateComponent(this);
     m_defHeight = sizeHint().height();
 }
@@ -676,7 +671,7 @@ void TProjectDialog::ProxyClicked()
 void TProjectDialog::PathClicked()
 {
     const QString start = ExistingDirOrDefault(m_edPath->text(), m_fPath);
-    const QString dir = ChooseFolder(_("Project: ") + m_edName->text(), start, m_fPath);
+    const QString dir = Prompts().ChooseFolder(_("Project: ") + m_edName->text(), start, m_fPath);
     if (!dir.isEmpty())
         m_edPath->setText(AddPathDelimiter(dir));
 }
@@ -684,7 +679,7 @@ void TProjectDialog::PathClicked()
 void TProjectDialog::ShareClicked()
 {
     const QString start = ExistingDirOrDefault(m_hcbShare->Text(), m_fPath);
-    const QString dir = ChooseFolder(_("Project: ") + m_edName->text(), start, m_fPath);
+    const QString dir = Prompts().ChooseFolder(_("Project: ") + m_edName->text(), start, m_fPath);
     if (!dir.isEmpty())
         m_hcbShare->SetText(AddPathDelimiter(dir));
 }

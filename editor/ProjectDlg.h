@@ -12,7 +12,6 @@
 #include <QPoint>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 class QButtonGroup;
@@ -156,9 +155,6 @@ public:
     void LoadFromIni(const QString &aIniName);
 
     void accept() override;
-
-    // Chooses a folder: (title, start folder, home folder) -> folder or empty.
-    std::function<QString(const QString &title, const QString &start, const QString &home)> ChooseFolder;
 
     QLineEdit *NameEdit() const { return m_edName; }
     QLineEdit *PathEdit() const { return m_edPath; }

@@ -10,7 +10,7 @@
 #include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
-#include "foundation/dialogs/ShellDirDlg.h"
+#include "foundation/dialogs/UserPrompts.h"
 #include "platform/LanguageIds.h"
 #include "platform/SaveFile.h"
 
@@ -314,14 +314,6 @@ TMDIForm::TMDIForm(TMainWindowLink *mainWindow, TFileTypes fileType, QWidget *ex
     m_textLangId = 0;
     m_formSet = QLocale(); // the user's format until the document has a language
     enableSpelling();
-
-    SelectTemplateFolder = [](const QString &startDir, const QString &homeDir) {
-        QString dir = startDir;
-        return ExecuteShellDirDialog(_("Select subdirectory of template for new document"), false, true,
-                                     homeDir, dir)
-                   ? dir
-                   : QString();
-    };
 
     connect(m_textBuffer, &TSynEdit::StatusChanged, this, &TMDIForm::statusChanged);
     m_textBuffer->OnKeyDown = [this](quint16 sc) {
@@ -912,7 +904,7 @@ QString TMDIForm::templateFor(const QString &dir)
                                                 : AddPathDelimiter(root) + QStringLiteral("~template.html");
     if (dir.isEmpty())
         return rootTemplate;
-    const QString chosen = SelectTemplateFolder ? SelectTemplateFolder(dir, root) : QString();
+    const QString chosen = Prompts().ChooseFolder(_("Select subdirectory of template for new document"), dir, root);
     if (chosen.isEmpty())
         return {};
     const QString own = AddPathDelimiter(chosen) + QStringLiteral("~template.html");

@@ -9,7 +9,6 @@
 #include <QPoint>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -199,9 +198,6 @@ public:
     QWidget *LokPanel() const { return m_lokPanel; }
     QTabWidget *ToolPages() const { return m_pcTools; }
     QCheckBox *DynamicToolbarsBox() const { return m_cbDynTB; }
-
-    // The folder question of a new HTML document; empty = cancelled. Replaceable (tests).
-    std::function<QString(const QString &startDir, const QString &homeDir)> SelectTemplateFolder;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

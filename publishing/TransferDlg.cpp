@@ -8,7 +8,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/dialogs/DlgPlacement.h"
 #include "foundation/dialogs/HListBox.h"
-#include "foundation/dialogs/ShellDirDlg.h"
+#include "foundation/dialogs/UserPrompts.h"
 #include "publishing/TransferStat.h"
 
 #include <QCheckBox>
@@ -30,11 +30,6 @@ const QString filterSection = QStringLiteral("TransferFilter");
 const QString allFiles = QStringLiteral("*.*");
 // Width the destination and folder labels shorten their paths to.
 constexpr int pathLabelWidth = 300;
-
-bool defaultPicker(QWidget *, const QString &title, const QString &home, QString &folder)
-{
-    return ExecuteShellDirDialog(title, false, true, home, folder);
-}
 
 // The platform's comma text: items split at commas and at blanks outside double quotes;
 // "\"my images\",css" -> {"my images", "css"}.
@@ -97,7 +92,7 @@ QString commaText(const QStringList &items)
 } // namespace
 
 TTransferDialog::TTransferDialog(QWidget *parent)
-    : QDialog(parent), PickFolder(defaultPicker)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TransferDialog"));
     setWindowTitle(QStringLiteral("File transfer"));
@@ -387,8 +382,8 @@ void TTransferDialog::onFolderButton()
         m_edPath->hidePopup();
     }
     m_fPath = m_prPath + m_edPath->currentText().trimmed();
-    QString folder = m_fPath;
-    if (!PickFolder || !PickFolder(this, _("Select directory"), m_prPath, folder))
+    const QString folder = Prompts().ChooseFolder(_("Select directory"), m_fPath, m_prPath);
+    if (folder.isEmpty())
         return;
     m_fPath = AddPathDelimiter(QDir::cleanPath(folder));
     const QString relative = relativeFolder(m_fPath);

@@ -3,8 +3,6 @@
 #include <QDialog>
 #include <QPoint>
 
-#include <functional>
-
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -29,10 +27,6 @@ enum TTransferModeBits : int {
 class TTransferDialog : public QDialog {
     Q_OBJECT
 public:
-    // Runs the folder picker: title, home folder, in/out folder; false when cancelled.
-    using TFolderPicker =
-        std::function<bool(QWidget *parent, const QString &title, const QString &home, QString &folder)>;
-
     explicit TTransferDialog(QWidget *parent = nullptr);
     ~TTransferDialog() override;
 
@@ -46,9 +40,6 @@ public:
     // tmFolder, "*.*" otherwise. True for "Start".
     bool Execute(const QString &dest, const QString &prPath, QPoint pos, int &transferMode,
                  QString &directory, QString &subDirs, QString &filter);
-
-    // The picker the folder button runs; replaceable (tests, other pickers).
-    TFolderPicker PickFolder;
 
     void accept() override;
 

@@ -4,12 +4,12 @@
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/NumberUtils.h"
+#include "foundation/dialogs/UserPrompts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -71,12 +71,9 @@ TFileSizeDialog::TFileSizeDialog(QWidget *parent) : QDialog(parent)
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     for (QRadioButton *r : {rbDecimal, rbBinary, rbComma, rbPoint})
         connect(r, &QRadioButton::toggled, this, [this](bool on) { if (on) showSize(); });
-    SelectFile = [this](const QString &startDir) {
-        return QFileDialog::getOpenFileName(this, _("Select file"), startDir, _("all") + QLatin1String(" (*)"),
-                                            nullptr, QFileDialog::DontUseNativeDialog);
-    };
     connect(btnFile, &QPushButton::clicked, this, [this] {
-        const QString f = SelectFile ? SelectFile(QFileInfo(edFileName->text()).absolutePath()) : QString();
+        const QString f = Prompts().OpenFileName({this, _("Select file"), QFileInfo(edFileName->text()).absolutePath(),
+                                                  _("all") + QLatin1String(" (*)")});
         if (!f.isEmpty())
             setFile(f);
     });

@@ -2,8 +2,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -15,9 +13,6 @@ class TFileSizeDialog : public QDialog
 public:
     explicit TFileSizeDialog(QWidget *parent = nullptr);
     bool Execute(const QString &fileName, bool &fileSzDec, bool &decComma, QString &fileSize);
-
-    // The file question of the file button; replaceable for tests. Empty = cancelled.
-    std::function<QString(const QString &startDir)> SelectFile;
 
     QLineEdit *edFileName = nullptr;
     QLineEdit *edSize = nullptr;

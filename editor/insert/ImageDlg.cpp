@@ -6,13 +6,13 @@
 #include "foundation/IniFileUtils.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/dialogs/HListBox.h"
+#include "foundation/dialogs/UserPrompts.h"
 #include "platform/SaveFile.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -376,12 +376,6 @@ TImageDialog::TImageDialog(QWidget *parent) : QDialog(parent)
             udHSpace->setValue(5);
     });
 
-    SelectFile = [this](const QString &startDir, const QString &filter) {
-        return QFileDialog::getOpenFileName(this, _("Select image"), startDir, LinkTargets::QtFilter(filter), nullptr,
-                                            QFileDialog::DontUseNativeDialog);
-    };
-    ShowError = [](const QString &text) { ErrorDialog(TMsgText::Plain(text), dmMainForm); };
-    ShowInfo = [](const QString &text) { InfoDialog(TMsgText::Plain(text), dmMainForm); };
     GnuGetText::TranslateComponent(this);
 }
 
@@ -410,7 +404,7 @@ bool TImageDialog::LoadLocal(const QString &fileName)
     if (m_cancel || fileName.isEmpty())
         return false;
     if (!QFileInfo(fileName).isFile()) {
-        ShowError(TryFormat(_("File: \"%s\"\r\nnot found!"), {fileName}));
+        Prompts().ShowError(TMsgText::Plain(TryFormat(_("File: \"%s\"\r\nnot found!"), {fileName})));
         URLCombo->setFocus();
         PaintBox->SetImage(QImage());
         return false;
@@ -419,7 +413,7 @@ bool TImageDialog::LoadLocal(const QString &fileName)
     const QString error = ImageFiles::ReadPicture(fileName, image);
     PaintBox->SetImage(image);
     if (!error.isEmpty()) {
-        ShowError(error);
+        Prompts().ShowError(TMsgText::Plain(error));
         return false;
     }
     return true;
@@ -437,7 +431,8 @@ bool TImageDialog::LoadRemote(const QString &url)
     QGuiApplication::restoreOverrideCursor();
     if (!loaded) {
         PaintBox->SetImage(QImage());
-        ShowError(TryFormat(_("The picture \"%s\" could not be loaded:\r\n%s"), {url, error}));
+        Prompts().ShowError(
+            TMsgText::Plain(TryFormat(_("The picture \"%s\" could not be loaded:\r\n%s"), {url, error})));
         return false;
     }
     return LoadLocal(target);
@@ -458,7 +453,7 @@ void TImageDialog::fileClicked()
         start = QFileInfo(fullName(url)).absolutePath();
     const QString filter = _("all images") + QLatin1String("|*.gif;*.jpg;*.png|GIF|*.gif|JPEG|*.jpg|PNG|*.png|")
                            + _("all files") + QLatin1String("|*.*");
-    const QString chosen = SelectFile ? SelectFile(start, filter) : QString();
+    const QString chosen = Prompts().OpenFileName({this, _("Select image"), start, LinkTargets::QtFilter(filter)});
     if (chosen.isEmpty())
         return;
     m_imgName = chosen;
@@ -502,7 +497,7 @@ void TImageDialog::calcClicked()
     if (ok)
         setSize(true);
     else
-        ShowInfo(_("Image dimensions not available!"));
+        Prompts().ShowInfo(TMsgText::Plain(_("Image dimensions not available!")));
 }
 
 void TImageDialog::resetValues()

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 
 class QComboBox;
 class QPushButton;
@@ -103,10 +102,6 @@ public:
     TTextChange LinkCase = tcNone;
     int TimeoutMs = 30000;
     QString LastPath;
-    // Replaceable for tests: the open-picture question (empty = cancelled), messages.
-    std::function<QString(const QString &startDir, const QString &filter)> SelectFile;
-    std::function<void(const QString &text)> ShowError;
-    std::function<void(const QString &text)> ShowInfo;
 
     THistoryCombo *URLCombo = nullptr;
     QToolButton *btnFile = nullptr;

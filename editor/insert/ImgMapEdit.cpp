@@ -7,6 +7,7 @@
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/MsgDialogs.h"
+#include "foundation/dialogs/UserPrompts.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -436,8 +437,6 @@ TImageMapEditor::TImageMapEditor(QWidget *parent) : QDialog(parent)
     main->addWidget(sbImage, 1);
     main->addLayout(bottom);
 
-    ShowError = [](const QString &text) { ErrorDialog(TMsgText::Plain(text), dmMainForm); };
-    Confirm = [this](const QString &text) { return ConfirmDialogAt(QCursor::pos(), windowTitle(), TMsgText::Plain(text)); };
     EditLink = [](const QString &path, const QStringList &anchors, TAreaDataObject &area) {
         InsertDialogs::PrepareUrlDialog();
         return InsertDialogs::UrlDialog()->AreaRef(_("Link for selected region"), path, anchors, area.Link, area.Alt,
@@ -487,11 +486,11 @@ bool TImageMapEditor::Execute(const QString &path, const QString &img, const QSt
     const QString file = QDir::isAbsolutePath(img) || path.isEmpty() ? img : QDir(path).absoluteFilePath(img);
     bool ok = false;
     if (img.isEmpty() || !QFileInfo(file).isFile()) {
-        ShowError(TryFormat(_("File: \"%s\"\r\nnot found!"), {img}));
+        Prompts().ShowError(TMsgText::Plain(TryFormat(_("File: \"%s\"\r\nnot found!"), {img})));
     } else {
         const QString error = ImageFiles::ReadPicture(file, m_image);
         if (!error.isEmpty()) {
-            ShowError(error + QLatin1Char('\r') + img);
+            Prompts().ShowError(TMsgText::Plain(error + QLatin1Char('\r') + img));
         } else {
             setWindowTitle(_("Image-Map-Editor - Map: ") + map);
             m_areas = areas;
@@ -573,9 +572,9 @@ void TImageMapEditor::press(QPoint pos)
         if (ImageMaps::HitTest(m_areas, pos, sel)) {
             TAreaDataObject &a = m_areas[sel.AreaNr];
             if (a.Shape == asPoly && sel.PointNr >= 0) {
-                if (Confirm(_("Delete point?")))
+                if (Prompts().Confirm(QCursor::pos(), windowTitle(), TMsgText::Plain(_("Delete point?"))))
                     a.Points.removeAt(sel.PointNr);
-            } else if (Confirm(_("Delete region?"))) {
+            } else if (Prompts().Confirm(QCursor::pos(), windowTitle(), TMsgText::Plain(_("Delete region?")))) {
                 m_areas.removeAt(sel.AreaNr);
             }
         }

@@ -124,9 +124,7 @@ public:
     bool Execute(const QString &path, const QString &img, const QString &map, const QStringList &anchors,
                  TAreaList &areas);
 
-    // Replaceable for tests: messages, the yes/no question, the area's link question.
-    std::function<void(const QString &text)> ShowError;
-    std::function<bool(const QString &text)> Confirm;
+    // The area's link question (the link dialog); replaceable for tests.
     std::function<bool(const QString &path, const QStringList &anchors, TAreaDataObject &area)> EditLink;
 
     const TAreaList &Areas() const { return m_areas; }

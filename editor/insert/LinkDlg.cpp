@@ -5,15 +5,20 @@
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/HListBox.h"
+#include "foundation/dialogs/UserPrompts.h"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+
+QString TLinkDialog::selectFile(const QString &title, const QString &startDir, const QString &filter)
+{
+    return Prompts().OpenFileName({this, title, startDir, LinkTargets::QtFilter(filter)});
+}
 
 TLinkDialog::TLinkDialog(QWidget *parent) : QDialog(parent)
 {
@@ -47,12 +52,8 @@ TLinkDialog::TLinkDialog(QWidget *parent) : QDialog(parent)
 
     m_title = QStringLiteral("Link to internal document");
     m_filter = QStringLiteral("HTML documents|*.htm;*.html|all|*.*");
-    SelectFile = [this](const QString &title, const QString &startDir, const QString &filter) {
-        return QFileDialog::getOpenFileName(this, title, startDir, LinkTargets::QtFilter(filter), nullptr,
-                                            QFileDialog::DontUseNativeDialog);
-    };
     connect(FileBtn, &QToolButton::clicked, this, [this] {
-        const QString f = SelectFile ? SelectFile(m_title, m_path, m_filter) : QString();
+        const QString f = selectFile(m_title, m_path, m_filter);
         if (f.isEmpty())
             return;
         cbLink->setEditText(f);
@@ -101,7 +102,7 @@ bool TLinkDialog::Execute(const QString &title, const QString &hint, const QStri
         result = cbLink->currentText();
         text = edHinweis->text();
     } else {
-        result = SelectFile ? SelectFile(title, path, filter) : QString();
+        result = selectFile(title, path, filter);
         if (result.isEmpty())
             return false;
         text = edHinweis->text();

@@ -2,8 +2,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -27,15 +25,15 @@ public:
     bool Execute(const QString &title, const QString &hint, const QString &filter, const QString &path,
                  QString &link, QString &text);
 
-    // The open-file question; replaceable for tests. Empty = cancelled.
-    std::function<QString(const QString &title, const QString &startDir, const QString &filter)> SelectFile;
-
     THistoryCombo *cbLink = nullptr;
     QLabel *lblHinweis = nullptr;
     QLineEdit *edHinweis = nullptr;
     QToolButton *FileBtn = nullptr;
 
 private:
+    // The open-file question; empty when cancelled.
+    QString selectFile(const QString &title, const QString &startDir, const QString &filter);
+
     QString m_title;
     QString m_path;
     QString m_filter;

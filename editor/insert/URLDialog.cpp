@@ -9,6 +9,7 @@
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/InpText.h"
 #include "foundation/dialogs/SelectFromListDlg.h"
+#include "foundation/dialogs/UserPrompts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,7 +17,6 @@
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -280,12 +280,6 @@ TURLEingabeDialog::TURLEingabeDialog(QWidget *parent) : QDialog(parent)
     connect(btnCopy, &QToolButton::clicked, this, [this] { edHinweis->setText(edText->text()); });
     connect(btnFilter, &QToolButton::clicked, this, [this] { filterClicked(); });
 
-    SelectFile = [this](const QString &startDir, const QString &filter, int filterIndex) {
-        const QString qtFilter = LinkTargets::QtFilter(filter);
-        QString selected = qtFilter.split(QLatin1String(";;")).value(filterIndex - 1);
-        return QFileDialog::getOpenFileName(this, _("Select local file"), startDir, qtFilter, &selected,
-                                            QFileDialog::DontUseNativeDialog);
-    };
     SelectAnchor = [this](const QStringList &entries, const QString &fileName) {
         TSelectFromListDialog dlg(this);
         QStringList list = entries;
@@ -367,7 +361,12 @@ void TURLEingabeDialog::fileClicked()
             start = dir;
     }
     const QString ext = QFileInfo(url.section(QLatin1Char('#'), 0, 0)).suffix();
-    const QString chosen = SelectFile ? SelectFile(start, m_filter, GetFilterIndex(m_filter, ext)) : QString();
+    const QString qtFilter = LinkTargets::QtFilter(m_filter);
+    // GetFilterIndex counts from 1.
+    const QString selected = qtFilter.split(QLatin1String(";;")).value(GetFilterIndex(m_filter, ext) - 1);
+    TFileQuestion question(this, _("Select local file"), start, qtFilter);
+    question.SelectedFilter = selected;
+    const QString chosen = Prompts().OpenFileName(question);
     if (chosen.isEmpty())
         return;
     URLCombo->setEditText(ChangeTextCase(LinkTargets::RelativeLink(m_path, chosen), LinkCase));

@@ -80,8 +80,6 @@ public:
     bool SizeDec1000 = true;
     // Letter case of chosen local files (the active project's rule).
     TTextChange LinkCase = tcNone;
-    // The open-file question; replaceable for tests. filterIndex is 1-based. Empty = cancelled.
-    std::function<QString(const QString &startDir, const QString &filter, int filterIndex)> SelectFile;
     // The anchor question: the entries (without "|"); returns the chosen or typed entry, empty = cancel.
     std::function<QString(const QStringList &entries, const QString &fileName)> SelectAnchor;
     // The names typed for anchors, newest first (the main window's list); nullptr: none kept.

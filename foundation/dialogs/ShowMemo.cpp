@@ -8,6 +8,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/dialogs/ListSelectDlg.h"
 #include "foundation/dialogs/SelectDlg.h" // the font style bits
+#include "foundation/dialogs/UserPrompts.h"
 #include "platform/SaveFile.h"
 #include "platform/SynUnicode.h"
 #include "platform/Win1252.h"
@@ -17,7 +18,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
@@ -30,7 +30,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -529,17 +528,6 @@ TShowTextDialog::TShowTextDialog(QWidget *parent) : QDialog(parent)
         shortcut(window, QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findAgain(true); });
     }
 
-    PrintDialog = [](QPrinter &printer, QWidget *parent) {
-        QPrintDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    OpenFileName = [this](const QString &dir, const QString &title, const QString &filter) {
-        QFileDialog dialog(this, title, dir, filter);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-    };
-
     resize(kDesignWidth, kDesignHeight);
     m_lWidth = kDesignWidth;
     Memo->clear();
@@ -962,7 +950,7 @@ void TShowTextDialog::printClicked()
                                          QPrinter::HighResolution);
         printer = own.get();
     }
-    if (!PrintDialog(*printer, this))
+    if (!Prompts().PrintDialog(this, *printer, std::nullopt))
         return;
 
     QStringList lines;
@@ -1023,7 +1011,7 @@ void TShowTextDialog::codePageChosen(int codePage)
 void TShowTextDialog::openClicked()
 {
     const QString dir = m_textName.isEmpty() ? QString() : QFileInfo(m_textName).absolutePath();
-    const QString name = OpenFileName(dir, m_title, qtFilter(m_filter));
+    const QString name = Prompts().OpenFileName({this, m_title, dir, qtFilter(m_filter)});
     if (name.isEmpty() || !QFileInfo(name).isFile())
         return;
     loadFile(name);

@@ -179,10 +179,6 @@ public:
 
     // Prints to this printer instead of an installed one (not owned; null: the system's).
     void SetPrinter(QPrinter *printer);
-    // Runs the print dialog for a printer; false cancels. The default is Qt's print dialog.
-    std::function<bool(QPrinter &printer, QWidget *parent)> PrintDialog;
-    // Asks for a file to open; empty cancels. The default is Qt's file dialog.
-    std::function<QString(const QString &dir, const QString &title, const QString &filter)> OpenFileName;
 
     QString TextName() const { return m_textName; }
     int CodePage() const { return m_codePage; }

@@ -1,6 +1,7 @@
 #include "editor/HtmlEdKeyDlg.h"
 
 #include "support/DialogsTestSupport.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
@@ -476,13 +477,8 @@ void tst_HtmlEdKeyDlg::dialogLoad()
     QVERIFY(TestSupport::writeAll(file, bytes));
     TKeyboardDialog dlg;
     dlg.StartFolder = dir.path();
-    QString askedTitle, askedDir, askedFilter;
-    dlg.OpenFileName = [&](const QString &title, const QString &d, const QString &filter) {
-        askedTitle = title;
-        askedDir = d;
-        askedFilter = filter;
-        return file;
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectOpenFileName(file);
     dlg.CompleteLayout = [](TSynEditKeyStrokes &ks) { KeyLayout::AddMissingEditorCommands(ks); };
     TSynEditKeyStrokes ks = dialogTable();
     QString message;
@@ -493,9 +489,10 @@ void tst_HtmlEdKeyDlg::dialogLoad()
         QTest::mouseClick(dlg.Button(QStringLiteral("btnLoad")), Qt::LeftButton);
         rows = dlg.CommandList()->topLevelItemCount();
     });
-    QCOMPARE(askedTitle, QString("Load keyboard layout"));
-    QCOMPARE(askedDir, dir.path());
-    QCOMPARE(askedFilter, QString("Keyboard layout (*.key);;all (*)"));
+    const TAskedPrompt asked = prompts.Last();
+    QCOMPARE(asked.Title, QString("Load keyboard layout"));
+    QCOMPARE(asked.Dir, dir.path());
+    QCOMPARE(asked.Filter, QString("Keyboard layout (*.key);;all (*)"));
     if (loads) {
         QCOMPARE(ks.Count(), 74);
         QCOMPARE(keyOf(ks, ecSelWord), QString("Ctrl+Q"));
@@ -513,11 +510,8 @@ void tst_HtmlEdKeyDlg::dialogSaveBytes()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("saved.key"));
     TKeyboardDialog dlg;
-    QString defExt;
-    dlg.SaveFileName = [&](const QString &, const QString &, const QString &, const QString &ext) {
-        defExt = ext;
-        return file;
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectSaveFileName(file);
     TSynEditKeyStrokes ks;
     ks.Add(ecLeft, VK::Left);
     ks.Add(ecSelWord, 0);
@@ -527,7 +521,7 @@ void tst_HtmlEdKeyDlg::dialogSaveBytes()
         QTest::mouseClick(dlg.Button(QStringLiteral("btnChange")), Qt::LeftButton);
         QTest::mouseClick(dlg.Button(QStringLiteral("btnSave")), Qt::LeftButton);
     }, false);
-    QCOMPARE(defExt, QString("key"));
+    QCOMPARE(prompts.Last().DefaultSuffix, QString("key"));
     const QByteArray expected("\x02\x00\x00\x00"
                               "\x25\x00\x00\x00\x00\x00\x00\x00\x01\x00"
                               "\x57\x00\x05\x00\x00\x00\x00\x00\xC6\x00", 24);
@@ -543,7 +537,8 @@ void tst_HtmlEdKeyDlg::dialogSaveFailureNamesTheFileOnce()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("no|such dir/lay out.key"));
     TKeyboardDialog dlg;
-    dlg.SaveFileName = [&](const QString &, const QString &, const QString &, const QString &) { return file; };
+    TScriptedPrompts prompts;
+    prompts.ExpectSaveFileName(file);
     TSynEditKeyStrokes ks = dialogTable();
     QString message, title;
     runDialog(dlg, ks, [&] {

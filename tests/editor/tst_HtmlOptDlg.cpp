@@ -2,6 +2,7 @@
 
 #include "foundation/dialogs/SelectColorDlg.h"
 #include "foundation/dialogs/SelectFontDlg.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
@@ -244,7 +245,10 @@ void tst_HtmlOptDlg::keepCaretNeedsNoPastEol()
 void tst_HtmlOptDlg::executeOkAndCancel()
 {
     THtmlOptionsDialog dlg;
-    dlg.SelectColor = [](QWidget *, const QString &, TColor &c) { c = 0x0000FF; return true; };
+    TScriptedPrompts prompts;
+    prompts.ExpectSelectColor(TColor(0x0000FF));
+    prompts.ExpectSelectColor(TColor(0x0000FF));
+    prompts.ExpectSelectColor(TColor(0x0000FF));
     auto hl = CreateHighlighter(ftCss);
     TSynEditProperties props = DefaultSynEditProperties(ftCss);
     TSynGutterProperties gutter;

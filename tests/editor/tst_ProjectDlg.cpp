@@ -3,6 +3,7 @@
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/NumberEd.h"
 #include "publishing/FtpProxyDlg.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
@@ -790,18 +791,16 @@ void tst_ProjectDlg::folderButtonFillsRoot()
 {
     TProjectDialog dlg;
     QTemporaryDir dir;
-    QString asked;
-    dlg.ChooseFolder = [&](const QString &title, const QString &start, const QString &home) {
-        asked = title + QLatin1Char('|') + start + QLatin1Char('|') + home;
-        return dir.filePath(QStringLiteral("site"));
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectChooseFolder(dir.filePath(QStringLiteral("site")));
     TProjectInfo p;
     p.ProjName = QStringLiteral("Site");
     QVERIFY(runDialog(dlg, p, [&](TProjectDialog &d) {
         d.PathEdit()->setText(dir.filePath(QStringLiteral("missing/deeper")));
         d.PathButton()->click();
     }, true, dir.path()));
-    QCOMPARE(asked, QStringLiteral("Project: Site|%1|%1").arg(dir.path()));
+    const TAskedPrompt asked = prompts.Last();
+    QCOMPARE(asked.Title + u'|' + asked.Dir + u'|' + asked.Home, QStringLiteral("Project: Site|%1|%1").arg(dir.path()));
     QCOMPARE(p.ProjPath, dir.filePath(QStringLiteral("site/")));
 }
 

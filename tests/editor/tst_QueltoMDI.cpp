@@ -3,6 +3,7 @@
 #include "foundation/InitProg.h"
 #include "platform/DialogTypes.h"
 #include "support/EditorDialogAnswer.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
 #include "support/WriteFaults.h"
 
@@ -467,18 +468,20 @@ void tst_QueltoMDI::noTemplateInChosenFolderTellsUser()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
     QVERIFY(TestSupport::writeAll(path(QStringLiteral("~template.html")), "<root/>\r\n$1,3\r\n"));
     TMDIForm form(&m_main, ftHtml, nullptr);
-    form.SelectTemplateFolder = [this](const QString &start, const QString &home) {
-        return start == path(QStringLiteral("sub")) && home == m_main.htmPath ? start : QString();
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectChooseFolder(path(QStringLiteral("sub")));
     m_answer->Queue(mrOk);
     form.InitNewText(QStringLiteral("*New2"), path(QStringLiteral("sub")), seAnsi);
+    QCOMPARE(prompts.Last().Title, QStringLiteral("Select subdirectory of template for new document"));
+    QCOMPARE(prompts.Last().Dir, path(QStringLiteral("sub")));
+    QCOMPARE(prompts.Last().Home, m_main.htmPath);
     QCOMPARE(m_answer->Texts().size(), 1);
     QVERIFY(m_answer->Texts().constFirst().contains(QStringLiteral("Using project default template!")));
     QCOMPARE(form.TextBuffer()->Text(), QStringLiteral("<root/>\r\n"));
     QCOMPARE(form.TextBuffer()->CaretXY(), (TBufferCoord{3, 1}));
     // Cancelled folder question: no template, the program's default.
     TMDIForm other(&m_main, ftHtml, nullptr);
-    other.SelectTemplateFolder = [](const QString &, const QString &) { return QString(); };
+    prompts.ExpectChooseFolder(QString());
     other.InitNewText(QStringLiteral("*New3"), path(QStringLiteral("sub")), seAnsi);
     QVERIFY(other.TextBuffer()->Text().contains(QStringLiteral("ISO-8859-1")));
     QCOMPARE(other.TextPath(), path(QStringLiteral("sub")) + u'/');
@@ -536,7 +539,8 @@ void tst_QueltoMDI::saveTemplateKeepsModifiedFlag()
 void tst_QueltoMDI::autosaveNamesAndDeletion()
 {
     TMDIForm fresh(&m_main, ftHtml, nullptr);
-    fresh.SelectTemplateFolder = [](const QString &, const QString &) { return QString(); };
+    TScriptedPrompts prompts;
+    prompts.ExpectChooseFolder(QString());
     fresh.InitNewText(QStringLiteral("*New2"), m_dir->path(), seAnsi);
     QVERIFY(fresh.SaveTextToTemp());
     QVERIFY(fresh.TsvName().isEmpty()); // not modified: nothing written

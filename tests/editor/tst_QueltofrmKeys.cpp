@@ -4,6 +4,7 @@
 #include "platform/SynEdit.h"
 #include "support/DialogsTestSupport.h"
 #include "support/EditorDialogAnswer.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
@@ -122,12 +123,9 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
     const QString edited = m_dir->filePath(QStringLiteral("edited.key"));
     QCOMPARE(form->ActKeyStrokes.CommandOf(C | 'S'), quint16(0));
     TKeyboardDialog *dlg = form->KeyboardDialog();
-    QString saveFolder;
-    QString saveTo = defaults;
-    dlg->SaveFileName = [&](const QString &, const QString &dir, const QString &, const QString &) {
-        saveFolder = dir;
-        return saveTo;
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectSaveFileName(defaults);
+    prompts.ExpectSaveFileName(edited);
     TransferDialogDriver::OnNextModal([&](QWidget *) {
         QTest::mouseClick(dlg->Button(QStringLiteral("btnSave")), Qt::LeftButton);
         // "Row mode" gives Ctrl+Shift+L to "To lower case"; Ctrl+S, Save's fixed second key
@@ -135,12 +133,13 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
         assignKey(dlg, QStringLiteral("To lower case"), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier, true);
         chooseCategory(dlg, QStringLiteral("File"));
         assignKey(dlg, QStringLiteral("Save all files"), Qt::Key_S, Qt::ControlModifier, false);
-        saveTo = edited;
         QTest::mouseClick(dlg->Button(QStringLiteral("btnSave")), Qt::LeftButton);
         QTest::mouseClick(dlg->Button(QStringLiteral("btnOk")), Qt::LeftButton);
     });
     form->Action("ActionEditKeys")->trigger();
-    QCOMPARE(saveFolder, form->AppPath);
+    QCOMPARE(prompts.Asked().size(), 2);
+    for (const TAskedPrompt &asked : prompts.Asked())
+        QCOMPARE(asked.Dir, form->AppPath);
     QVERIFY(QFileInfo::exists(defaults));
     QCOMPARE(TestSupport::readAll(edited), form->ActKeyStrokes.ToBytes());
 
@@ -181,7 +180,7 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
 
     // Loading the saved defaults brings the old keys back.
     dlg = form->KeyboardDialog();
-    dlg->OpenFileName = [&](const QString &, const QString &, const QString &) { return defaults; };
+    prompts.ExpectOpenFileName(defaults);
     TransferDialogDriver::OnNextModal([&](QWidget *) {
         QTest::mouseClick(dlg->Button(QStringLiteral("btnLoad")), Qt::LeftButton);
         QTest::mouseClick(dlg->Button(QStringLiteral("btnOk")), Qt::LeftButton);

@@ -18,6 +18,7 @@
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "publishing/TransferStat.h"
 #include "platform/SynEditKeyCmds.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestProgram.h"
 #include "support/LanguageWalk.h"
 #include "support/TestSupport.h"
@@ -1120,12 +1121,8 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             expect(QFileInfo::exists(css), "the question did not keep the file");
         } else if (dialog == "invalid keyboard layout") {
             const QString bad = file("bad.key", "not a layout\r\n");
-            form->KeyboardDialog()->OpenFileName = [&](const QString &title, const QString &, const QString &filter) {
-                texts << title;
-                for (const QString &type : filter.split(";;"))
-                    texts << type.left(type.indexOf(" ("));
-                return bad;
-            };
+            TScriptedPrompts prompts;
+            prompts.ExpectOpenFileName(bad);
             TransferDialogDriver::OnNextModal([&](QWidget *keys) {
                 TransferDialogDriver::OnNextModal(inspect, keys);
                 if (auto *load = keys->findChild<QAbstractButton *>("btnLoad"))
@@ -1134,6 +1131,11 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             });
             form->Action("ActionEditKeys")->trigger();
             expect(QTest::qWaitFor([&] { return shown > 0; }, 5000), "no error came up");
+            for (const TAskedPrompt &asked : prompts.Asked()) {
+                texts << asked.Title;
+                for (const QString &type : asked.Filter.split(";;"))
+                    texts << type.left(type.indexOf(" ("));
+            }
         } else if (dialog == "replace confirmation") {
             doc->TextBuffer()->SetText("ab ab\r\n");
             doc->findChild<QAction *>("actReplace")->trigger();

@@ -2,6 +2,7 @@
 
 #include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/HListBox.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TransferDialogDriver.h"
 
 #include <QApplication>
@@ -267,14 +268,8 @@ void tst_TransferDlg::folderWithAllFilesKeepsTheHistory()
 void tst_TransferDlg::folderButtonOutsideTheProject()
 {
     TTransferDialog dlg;
-    QString askedTitle, askedHome, askedStart;
-    dlg.PickFolder = [&](QWidget *, const QString &title, const QString &home, QString &folder) {
-        askedTitle = title;
-        askedHome = home;
-        askedStart = folder;
-        folder = m_dir->filePath("other");
-        return true;
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectChooseFolder(m_dir->filePath("other"));
     QString shownPath;
     OnNextModal([&](QWidget *d) {
         click(d, "btnPath");
@@ -284,9 +279,10 @@ void tst_TransferDlg::folderButtonOutsideTheProject()
     int mode = 0;
     QString directory = m_prj + "/img/a.png", subDirs = "img", filter;
     QVERIFY(dlg.Execute("/srv", m_prj, QPoint(100, 100), mode, directory, subDirs, filter));
-    QCOMPARE(askedTitle, QString("Select directory"));
-    QCOMPARE(askedHome, m_prj + "/");
-    QCOMPARE(askedStart, m_prj + "/img");
+    const TAskedPrompt asked = prompts.Last();
+    QCOMPARE(asked.Title, QString("Select directory"));
+    QCOMPARE(asked.Home, m_prj + "/");
+    QCOMPARE(asked.Dir, m_prj + "/img");
     QCOMPARE(shownPath, QString("../other"));
     QCOMPARE(mode, int(tmFolder));
     QCOMPARE(directory, m_dir->filePath("other") + "/");

@@ -2,6 +2,7 @@
 
 #include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/HListBox.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TransferDialogDriver.h"
 
 #include <QBuffer>
@@ -198,8 +199,7 @@ void tst_ImageDlg::pictureSizes()
 
     // the dialog gives the size with "Calculate size"
     TImageDialog dlg;
-    QStringList errors;
-    dlg.ShowError = [&errors](const QString &t) { errors << t; };
+    TScriptedPrompts prompts;
     QString img2 = name, attr;
     OnNextModal([&](QWidget *) {
         dlg.btnCalc->click();
@@ -208,7 +208,7 @@ void tst_ImageDlg::pictureSizes()
         dlg.accept();
     });
     QVERIFY(dlg.Execute(dir.path(), img2, attr));
-    QVERIFY(errors.isEmpty());
+    QVERIFY(prompts.Asked().isEmpty());
     QCOMPARE(attr, QStringLiteral(" width=\"%1\" height=\"%2\" border=\"0\"").arg(size.width()).arg(size.height()));
 }
 
@@ -256,8 +256,7 @@ void tst_ImageDlg::remotePicture()
     QVERIFY(server.isListening());
     TImageDialog dlg;
     dlg.AppPath = app.path();
-    QStringList errors;
-    dlg.ShowError = [&errors](const QString &t) { errors << t; };
+    TScriptedPrompts prompts;
     const QString url = server.Url(QStringLiteral("/pics/a.png?v=1"));
     QString img = url, attr = QStringLiteral(" alt=\"x\"");
     OnNextModal([&](QWidget *) {
@@ -267,7 +266,7 @@ void tst_ImageDlg::remotePicture()
         dlg.accept();
     });
     QVERIFY(dlg.Execute(app.path(), img, attr));
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QVERIFY2(prompts.Asked().isEmpty(), qPrintable(prompts.Texts(pkShowError).join('\n')));
     QCOMPARE(img, url);
     QVERIFY(server.m_request.startsWith("GET /pics/a.png?v=1 HTTP/1.1"));
     QVERIFY(QFileInfo(app.filePath(QStringLiteral("~Quelto.png"))).size() > 0);
@@ -293,9 +292,10 @@ void tst_ImageDlg::remoteErrors()
     TImageDialog dlg;
     dlg.AppPath = app.path();
     dlg.TimeoutMs = 300;
-    QStringList errors;
-    dlg.ShowError = [&errors](const QString &t) { errors << t; };
+    TScriptedPrompts prompts;
+    prompts.ExpectShowError();
     QVERIFY(!dlg.LoadRemote(server.Url(QStringLiteral("/a.png"))));
+    const QStringList errors = prompts.Texts(pkShowError);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].endsWith(reason), qPrintable(errors[0]));
     QVERIFY(dlg.PaintBox->Image().isNull());
@@ -350,11 +350,8 @@ void tst_ImageDlg::fileButtonGivesRelativePathAndSize()
     QVERIFY(!pic.isEmpty());
     TImageDialog dlg;
     dlg.LinkCase = tcLower;
-    QString start;
-    dlg.SelectFile = [&](const QString &startDir, const QString &) {
-        start = startDir;
-        return pic;
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectOpenFileName(pic);
     QString img, attr;
     OnNextModal([&](QWidget *) {
         dlg.btnFile->click();
@@ -364,7 +361,7 @@ void tst_ImageDlg::fileButtonGivesRelativePathAndSize()
         dlg.accept();
     });
     QVERIFY(dlg.Execute(dir.filePath("doc"), img, attr));
-    QCOMPARE(start, dir.filePath("doc"));
+    QCOMPARE(prompts.Last().Dir, dir.filePath("doc"));
     QCOMPARE(img, QStringLiteral("../img/my pic%1.png"));
     QCOMPARE(dlg.LastPath, dir.filePath("img"));
 }
@@ -374,9 +371,7 @@ void tst_ImageDlg::unknownReferenceStaysAndCancelRestoresTheFolder()
     QTemporaryDir dir;
     const QString before = QDir::currentPath();
     TImageDialog dlg;
-    QStringList errors, infos;
-    dlg.ShowError = [&errors](const QString &t) { errors << t; };
-    dlg.ShowInfo = [&infos](const QString &t) { infos << t; };
+    TScriptedPrompts prompts;
     QString img = QStringLiteral("//cdn.host/a.png"), attr = QStringLiteral(" alt=\"x\"");
     OnNextModal([&](QWidget *) {
         QCOMPARE(dlg.URLCombo->currentText(), QStringLiteral("//cdn.host/a.png"));
@@ -392,12 +387,15 @@ void tst_ImageDlg::unknownReferenceStaysAndCancelRestoresTheFolder()
         QCOMPARE(dlg.edWidth->text(), QString());
         dlg.findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
     });
+    prompts.ExpectShowError();
+    prompts.ExpectShowInfo();
     QVERIFY(!dlg.Execute(dir.path(), img, attr));
     QCOMPARE(img, QStringLiteral("later.png"));
     QCOMPARE(attr, QStringLiteral(" alt=\"x\""));
+    const QStringList errors = prompts.Texts(pkShowError);
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors[0].contains(QStringLiteral("not found!")));
-    QCOMPARE(infos, QStringList{QStringLiteral("Image dimensions not available!")});
+    QCOMPARE(prompts.Texts(pkShowInfo), QStringList{QStringLiteral("Image dimensions not available!")});
     QCOMPARE(QDir::currentPath(), before);
 }
 

@@ -3,6 +3,7 @@
 #include "editor/insert/ImageDlg.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TransferDialogDriver.h"
 
 #include <QAction>
@@ -328,11 +329,9 @@ void tst_ImgMapEdit::polygonMoveDeleteAndLink()
     img.fill(Qt::gray);
     QVERIFY(img.save(dir.filePath("p.gif.png")));
     TImageMapEditor ed;
-    QStringList confirmed;
-    ed.Confirm = [&confirmed](const QString &text) {
-        confirmed << text;
-        return true;
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectConfirm(true);
+    prompts.ExpectConfirm(true);
     ed.EditLink = [](const QString &, const QStringList &anchors, TAreaDataObject &a) {
         a.Link = QStringLiteral("x.html#") + anchors.value(0);
         a.Alt = QStringLiteral("X");
@@ -368,7 +367,7 @@ void tst_ImgMapEdit::polygonMoveDeleteAndLink()
         ed.accept();
     });
     QVERIFY(ed.Execute(dir.path(), QStringLiteral("p.gif.png"), QStringLiteral("m"), {QStringLiteral("top")}, areas));
-    QCOMPARE(confirmed, (QStringList{QStringLiteral("Delete point?"), QStringLiteral("Delete region?")}));
+    QCOMPARE(prompts.Texts(pkConfirm), (QStringList{QStringLiteral("Delete point?"), QStringLiteral("Delete region?")}));
     QCOMPARE(coordsOf(areas), QStringLiteral("LO=(18,15) RU=(58,45) (100,10),(140,10)"));
     QCOMPARE(areas[0].Link, QStringLiteral("x.html#top"));
     QCOMPARE(areas[0].Alt, QStringLiteral("X"));
@@ -413,11 +412,11 @@ void tst_ImgMapEdit::pictureErrors()
     img.fill(Qt::white);
     QVERIFY(img.save(dir.filePath("x.jpeg"), "JPEG"));
     TImageMapEditor ed;
-    QStringList errors;
-    ed.ShowError = [&errors](const QString &t) { errors << t; };
+    TScriptedPrompts prompts;
+    prompts.ExpectShowError();
     TAreaList areas;
     QVERIFY(!ed.Execute(dir.path(), name, QStringLiteral("m"), {}, areas));
-    QCOMPARE(errors, QStringList{error});
+    QCOMPARE(prompts.Texts(pkShowError), QStringList{error});
 }
 
 void tst_ImgMapEdit::cursorsComeFromTheResources()

@@ -1,3 +1,4 @@
+#include "support/ScriptedPrompts.h"
 #include "support/TestProgram.h"
 #include "support/TransferDialogDriver.h"
 
@@ -123,8 +124,11 @@ void tst_InsertDialogs::historiesComeBackFromTheSettingsFile()
     QCOMPARE(InsertDialogs::UrlDialog()->FileFilter(), QStringLiteral("PDF document (*.pdf)|*.pdf|all (*.*)|*.*"));
 
     ed->SetText(QString());
-    InsertDialogs::LinkDialog()->SelectFile = [&](const QString &, const QString &, const QString &) { return image; };
-    doc->ActionByTag(4207)->trigger();
+    {
+        TScriptedPrompts prompts;
+        prompts.ExpectOpenFileName(image);
+        doc->ActionByTag(4207)->trigger();
+    }
     QCOMPARE(ed->Text(), QStringLiteral(" background=\"img/bg.png\""));
 
     ed->SetText(QString());
@@ -219,15 +223,18 @@ void tst_InsertDialogs::imageAndItsMapInTheProgram()
     TMDIForm *doc = form->ActiveDocument();
     TSynEdit *ed = doc->TextBuffer();
     ed->SetText(QString());
-    InsertDialogs::ImageDialog()->SelectFile = [&](const QString &, const QString &) { return image; };
-    OnNextModal([&](QWidget *modal) {
-        auto *dlg = qobject_cast<TImageDialog *>(modal);
-        QVERIFY(dlg);
-        dlg->btnFile->click();
-        typeInto(dlg->edHinweis, QStringLiteral("Plan"));
-        dlg->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
-    });
-    doc->ActionByTag(4406)->trigger();
+    {
+        TScriptedPrompts prompts;
+        prompts.ExpectOpenFileName(image);
+        OnNextModal([&](QWidget *modal) {
+            auto *dlg = qobject_cast<TImageDialog *>(modal);
+            QVERIFY(dlg);
+            dlg->btnFile->click();
+            typeInto(dlg->edHinweis, QStringLiteral("Plan"));
+            dlg->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+        });
+        doc->ActionByTag(4406)->trigger();
+    }
     QCOMPARE(ed->Text(), QStringLiteral("<img src=\"img/pic.png\" alt=\"Plan\" width=\"120\" height=\"80\" border=\"0\">"));
 
     emit ed->MouseDown(Qt::RightButton, TBufferCoord{3, 1});

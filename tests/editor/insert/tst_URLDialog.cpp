@@ -3,6 +3,7 @@
 #include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/FileFilterDlg.h"
 #include "foundation/dialogs/HListBox.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TransferDialogDriver.h"
 
 #include <QClipboard>
@@ -295,13 +296,8 @@ void tst_URLDialog::fileButton()
     dlg.LinkCase = TTextChange(linkCase);
     dlg.SizeDec1000 = dec1000;
     dlg.DecComma = decComma;
-    QString askedDir;
-    int askedIndex = 0;
-    dlg.SelectFile = [&](const QString &start, const QString &, int index) {
-        askedDir = start;
-        askedIndex = index;
-        return f.fileName();
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectOpenFileName(f.fileName());
     QString url = address, text, attr;
     QWidget *focused = nullptr;
     QTimer::singleShot(0, &dlg, [&] {
@@ -311,8 +307,10 @@ void tst_URLDialog::fileButton()
     });
     QVERIFY(dlg.HtmlRef(QStringLiteral("Insert reference"), dir.path(), url, text, attr));
     QCOMPARE(focused, dlg.edText);
-    QCOMPARE(askedIndex, filterIndex);
-    QCOMPARE(QDir::cleanPath(askedDir), QDir::cleanPath(dir.filePath(startDir)));
+    const TAskedPrompt asked = prompts.Last();
+    QVERIFY(!asked.SelectedFilter.isEmpty());
+    QCOMPARE(asked.Filter.split(QStringLiteral(";;")).indexOf(asked.SelectedFilter) + 1, filterIndex);
+    QCOMPARE(QDir::cleanPath(asked.Dir), QDir::cleanPath(dir.filePath(startDir)));
     QCOMPARE(url, link);
     QCOMPARE(QGuiApplication::clipboard()->text(), size);
 }

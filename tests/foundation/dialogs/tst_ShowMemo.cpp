@@ -5,6 +5,7 @@
 #include "foundation/dialogs/ListSelectDlg.h"
 #include "platform/Win1252.h"
 #include "support/EditorDialogAnswer.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
@@ -616,11 +617,8 @@ void tst_ShowMemo::printToPdf()
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(m_dir->filePath("out.pdf"));
     m_viewer->SetPrinter(&printer);
-    bool dialogShown = false;
-    m_viewer->PrintDialog = [&](QPrinter &p, QWidget *) {
-        dialogShown = &p == &printer;
-        return true;
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectPrintDialog(true);
     TEditorDialogAnswer answers;
     showLog(log);
     QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
@@ -633,7 +631,7 @@ void tst_ShowMemo::printToPdf()
         QTest::keyClick(m_viewer->Memo, Qt::Key_Right, Qt::ShiftModifier); // into line 3
     }
     QTest::mouseClick(m_viewer->PrintBtn, Qt::LeftButton);
-    QVERIFY(dialogShown);
+    QVERIFY(prompts.Last().Printer == &printer);
     QCOMPARE(answers.Texts(), selection ? QStringList{"Print selected lines?"} : QStringList{});
 
     QProcess p;
@@ -677,7 +675,8 @@ void tst_ShowMemo::printErrorIsReported()
     const QString pdf = m_dir->filePath("no such folder/out.pdf");
     printer.setOutputFileName(pdf);
     m_viewer->SetPrinter(&printer);
-    m_viewer->PrintDialog = [](QPrinter &, QWidget *) { return true; };
+    TScriptedPrompts prompts;
+    prompts.ExpectPrintDialog(true);
     TEditorDialogAnswer answers;
     showLog(writeFile("quelto.log", twoRunLog()));
     QTest::mouseClick(m_viewer->PrintBtn, Qt::LeftButton);
@@ -823,17 +822,13 @@ void tst_ShowMemo::openAnotherFile()
 {
     const QString first = writeFile("a.log", "first\r\n");
     const QString second = writeFile("sub/b.log", "second\r\n");
-    QString askedDir, askedFilter;
-    m_viewer->OpenFileName = [&](const QString &dir, const QString &, const QString &filter) {
-        askedDir = dir;
-        askedFilter = filter;
-        return second;
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectOpenFileName(second);
     m_viewer->Execute("Viewer", first, {}, {}, {}, {}, {}, {}, "Log files|*.log|All files|*.*",
                       QPoint(40, 30), 0, stShow, {sbOpen}, 0);
     QTest::mouseClick(m_viewer->OpenBtn, Qt::LeftButton);
-    QCOMPARE(askedDir, m_dir->path());
-    QCOMPARE(askedFilter, "Log files (*.log);;All files (*)");
+    QCOMPARE(prompts.Last().Dir, m_dir->path());
+    QCOMPARE(prompts.Last().Filter, "Log files (*.log);;All files (*)");
     QCOMPARE(m_viewer->Memo->toPlainText(), "second\n");
     QCOMPARE(m_viewer->TextName(), second);
     QCOMPARE(m_viewer->windowTitle(), "Viewer [" + second + "]");
