@@ -104,7 +104,7 @@ void TStartScreen::showName(int index)
     m_lblProject->setText(m_names.at(index));
     // The pause counts from after whoever watches has seen the name.
     emit NameShown(m_names.at(index));
-    m_nameHiddenBefore = 0;
+    m_nameSeenMs = 0;
     if (isVisible())
         m_nameClock.start();
     else
@@ -113,7 +113,7 @@ void TStartScreen::showName(int index)
 
 qint64 TStartScreen::nameShownMs() const
 {
-    return m_nameHiddenBefore + (m_nameClock.isValid() ? m_nameClock.elapsed() : 0);
+    return m_nameSeenMs + (m_nameClock.isValid() ? m_nameClock.elapsed() : 0);
 }
 
 void TStartScreen::Recheck()
@@ -179,7 +179,7 @@ void TStartScreen::showEvent(QShowEvent *event)
 void TStartScreen::hideEvent(QHideEvent *event)
 {
     if (!NamesShown() && m_nameClock.isValid()) {
-        m_nameHiddenBefore += m_nameClock.elapsed();
+        m_nameSeenMs += m_nameClock.elapsed();
         m_nameClock.invalidate();
         m_pauseTimer.stop();
     }

@@ -61,7 +61,7 @@ private:
     int m_pauseMs = 0;
     std::function<bool(int)> m_ready;
     QElapsedTimer m_nameClock; // runs while the screen is visible
-    qint64 m_nameHiddenBefore = 0; // ms the name was visible before the screen was hidden
+    qint64 m_nameSeenMs = 0; // how long the name was seen before the screen was last hidden
     QTimer m_pauseTimer;
     bool m_skipPauses = false;
     // What was to be shown while the names ran.
