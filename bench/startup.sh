@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start to the painted window with a document on the command line, beside Geany opening
-# the same document: one X event watcher times both (map and first paint of the window
-# titled with the document), pairs in alternating order, median of the pair ratios.
+# the same document: one X event watcher times both (map and first paint of the main
+# window), in alternating order, medians of the pair ratios with their spread. Quelto starts
+# with its default settings (every dictionary of dict/ loaded, each name on the start screen
+# for its pause), and once more without the pauses (QUELTO_START_PAUSE_MS=0).
 set -u
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -47,8 +47,12 @@ int RunQuelto(int argc, char *argv[])
     bool quitRequested = false;
     OnTerminationSignal([&program, &quitRequested]() {
         quitRequested = true;
-        if (program.MainForm() && program.MainForm()->isVisible())
-            program.MainForm()->EndProgram();
+        THauptForm *form = program.MainForm();
+        if (form && form->isVisible())
+            form->EndProgram();
+        else if (TStartScreen *screen = form ? form->StartScreen() : nullptr)
+            // Nobody is to read the dictionaries' names any more.
+            screen->SkipPauses();
     });
     if (!program.Start(args))
         return 0;

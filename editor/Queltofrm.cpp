@@ -42,7 +42,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QPrinter>
-#include <QThread>
 #include <QApplication>
 #include <QKeySequence>
 #include <QCloseEvent>
@@ -1079,14 +1078,23 @@ void THauptForm::CreatePreview()
     connect(m_engineMenu, &QMenu::aboutToShow, this, sync);
 }
 
+namespace {
+
+// How long the start screen shows each dictionary's name at least; QUELTO_START_PAUSE_MS
+// changes it for measurements.
+int dictionaryPauseMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("QUELTO_START_PAUSE_MS", &ok);
+    return ok && ms >= 0 ? ms : 500;
+}
+
+} // namespace
+
 void THauptForm::LoadDictionaries()
 {
-    connect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, [this](quint16 langId) {
-        if (m_startScreen)
-            m_startScreen->ShowProject(TSynEditSpellCheck::LanguageNameOf(langId));
-        TLongWork::ProcessEvents();
-        QThread::msleep(500);
-    });
+    QList<quint16> shown;
+    connect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, [&shown](quint16 langId) { shown << langId; });
     SynEditSpellCheck->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
     TIdArray ids;
     for (int id : std::as_const(Settings.Dictionaries)) {
@@ -1095,6 +1103,19 @@ void THauptForm::LoadDictionaries()
     }
     SynEditSpellCheck->LoadDictionaries(DictPath, ids);
     disconnect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, nullptr);
+    // Built on a worker while their names are shown and the rest of the start goes on;
+    // Init waits for both at its end (WaitForStartScreen).
+    SynEditSpellCheck->PrepareDictionaries();
+    if (m_startScreen) {
+        QStringList names;
+        for (quint16 id : std::as_const(shown))
+            names << TSynEditSpellCheck::LanguageNameOf(id);
+        connect(SynEditSpellCheck, &TSynEditSpellCheck::DictReady, m_startScreen, &TStartScreen::Recheck);
+        const QPointer<TSynEditSpellCheck> checker = SynEditSpellCheck;
+        m_startScreen->ShowNames(names, dictionaryPauseMs(), [checker, shown](int index) {
+            return !checker || checker->DictionaryReady(shown.at(index));
+        });
+    }
     QList<TDictLanguage> langs;
     SynEditSpellCheck->GetDictLanguages(langs);
     DictLangList.clear();
@@ -1217,6 +1238,7 @@ bool THauptForm::Init()
     }
 
     SelectPrinter();
+    WaitForStartScreen();
     if (m_startScreen) {
         m_startScreen->close();
         m_startScreen->deleteLater();
@@ -1234,6 +1256,17 @@ bool THauptForm::Init()
     if (Settings.Config.StdPath != rootBefore || m_projects->Count() != projectsBefore)
         SettingsChanged();
     return true;
+}
+
+void THauptForm::WaitForStartScreen()
+{
+    // The window shows with each name shown its time and every dictionary ready to check.
+    // A screen nobody sees any more needs no pauses.
+    if (m_startScreen && !m_startScreen->isVisible())
+        m_startScreen->SkipPauses();
+    TLongWork::WaitUntil([this] {
+        return SynEditSpellCheck->AllDictionariesReady() && (!m_startScreen || m_startScreen->NamesShown());
+    });
 }
 
 void THauptForm::showEvent(QShowEvent *event)

@@ -356,6 +356,7 @@ private:
     bool HandleKey(QKeyEvent *event);
     void SubWindowActivated(QMdiSubWindow *sub);
     void LoadDictionaries();
+    void WaitForStartScreen();
     void BuildDictionaryMenu();
     void SelectDocumentDictionary(TMDIForm *form);
     void SelectDictionaries();

@@ -6,6 +6,7 @@
 #include "foundation/WinApiUtils.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -41,6 +42,10 @@ TStartScreen::TStartScreen(QWidget *parent)
     layout->addWidget(m_lblProject);
     layout->addWidget(m_lblFiles);
     GnuGetText::TranslateComponent(this);
+    m_pauseTimer.setSingleShot(true);
+    // A coarse timer may fire early; the pause is a minimum.
+    m_pauseTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pauseTimer, &QTimer::timeout, this, &TStartScreen::Recheck);
 }
 
 void TStartScreen::ShowMsg(const TFileVersionInfo &versInfo)
@@ -57,10 +62,132 @@ void TStartScreen::ShowMsg(const TFileVersionInfo &versInfo)
     raise();
 }
 
-void TStartScreen::ShowStatus(const QString &text) { m_lblStat->setText(text); }
-void TStartScreen::ShowProject(const QString &text) { m_lblProject->setText(text); }
+void TStartScreen::ShowStatus(const QString &text)
+{
+    if (!NamesShown())
+        m_laterStatus = text;
+    else
+        m_lblStat->setText(text);
+}
+
+void TStartScreen::ShowProject(const QString &text)
+{
+    if (!NamesShown())
+        m_laterProject = text;
+    else
+        m_lblProject->setText(text);
+}
 
 void TStartScreen::ShowFileName(const QString &fileName)
+{
+    if (!NamesShown())
+        m_laterFile = fileName;
+    else
+        setFileText(fileName);
+}
+
+void TStartScreen::ShowNames(const QStringList &names, int pauseMs, std::function<bool(int)> ready)
+{
+    m_names = names;
+    m_pauseMs = qMax(0, pauseMs);
+    m_ready = std::move(ready);
+    if (m_names.isEmpty()) {
+        finishNames();
+        return;
+    }
+    showName(0);
+    Recheck();
+}
+
+void TStartScreen::showName(int index)
+{
+    m_nameIndex = index;
+    m_lblProject->setText(m_names.at(index));
+    // The pause counts from after whoever watches has seen the name.
+    emit NameShown(m_names.at(index));
+    m_nameSeenMs = 0;
+    if (isVisible())
+        m_nameClock.start();
+    else
+        m_nameClock.invalidate();
+}
+
+qint64 TStartScreen::nameShownMs() const
+{
+    return m_nameSeenMs + (m_nameClock.isValid() ? m_nameClock.elapsed() : 0);
+}
+
+void TStartScreen::Recheck()
+{
+    // One name after another while each has had its time and its work is done.
+    while (!NamesShown()) {
+        const qint64 left = m_skipPauses ? 0 : m_pauseMs - nameShownMs();
+        if (left > 0) {
+            // While the screen is hidden (a question over it) the name waits to be seen.
+            if (m_nameClock.isValid())
+                m_pauseTimer.start(int(left));
+            return;
+        }
+        if (m_ready && !m_ready(m_nameIndex))
+            return;
+        if (m_nameIndex + 1 >= m_names.size()) {
+            finishNames();
+            return;
+        }
+        showName(m_nameIndex + 1);
+    }
+}
+
+void TStartScreen::SkipPauses()
+{
+    m_skipPauses = true;
+    if (!NamesShown())
+        QTimer::singleShot(0, this, &TStartScreen::Recheck);
+}
+
+void TStartScreen::finishNames()
+{
+    m_pauseTimer.stop();
+    m_nameIndex = -1;
+    m_ready = nullptr;
+    if (m_laterStatus)
+        m_lblStat->setText(*m_laterStatus);
+    if (m_laterProject)
+        m_lblProject->setText(*m_laterProject);
+    if (m_laterFile)
+        setFileText(*m_laterFile);
+    m_laterStatus.reset();
+    m_laterProject.reset();
+    m_laterFile.reset();
+    emit NamesDone();
+}
+
+void TStartScreen::closeEvent(QCloseEvent *event)
+{
+    SkipPauses();
+    QWidget::closeEvent(event);
+}
+
+void TStartScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!NamesShown() && !m_nameClock.isValid()) {
+        m_nameClock.start();
+        Recheck();
+    }
+}
+
+void TStartScreen::hideEvent(QHideEvent *event)
+{
+    if (!NamesShown() && m_nameClock.isValid()) {
+        m_nameSeenMs += m_nameClock.elapsed();
+        m_nameClock.invalidate();
+        m_pauseTimer.stop();
+    }
+    QWidget::hideEvent(event);
+}
+
+void TStartScreen::setFileText(const QString &fileName)
 {
     // Shorten by whole folders until the text fits the label.
     const QFontMetrics fm(m_lblFiles->font());

@@ -20,10 +20,13 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QHash>
+#include <QThread>
 
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 
 namespace {
 
@@ -89,9 +92,32 @@ TSynEditSpellCheck::TSynEditSpellCheck(QObject *parent, TCheckAttributes checkAt
         m_checkAttribs << QStringLiteral("Documentation");
 }
 
+// What the worker of PrepareDictionaries builds, taken over on the checker's thread.
+struct TSynEditSpellCheck::TLoadState {
+    std::mutex Lock;
+    std::vector<std::unique_ptr<THunspellDict>> Built; // by loaded index
+    std::atomic_bool Stop{false};
+};
+
 TSynEditSpellCheck::~TSynEditSpellCheck()
 {
     CloseDictionary();
+    // The worker holds no lock of ours and never waits for this thread, so this wait ends
+    // with the dictionary it is building.
+    stopLoading();
+}
+
+void TSynEditSpellCheck::stopLoading()
+{
+    if (m_loadState)
+        m_loadState->Stop = true;
+    if (m_loader)
+        m_loader->wait();
+    m_loader.reset();
+    // Hand-overs still queued belong to the old state and are ignored.
+    m_loadState.reset();
+    for (TDictSlot &slot : m_slots)
+        slot.Pending = false;
 }
 
 QString TSynEditSpellCheck::DefaultUserDirectory()
@@ -134,6 +160,14 @@ bool TSynEditSpellCheck::LoadDictionaries(const QString &path, const TIdArray &d
     bool result = false;
     m_loadErrors.clear();
     if (!path.isEmpty() && QFileInfo(path).isDir()) {
+        stopLoading();
+        if (m_dict) {
+            CloseDictionary();
+            m_langId = 0;
+            m_enabled = false;
+        }
+        m_selectPending = false;
+        m_slots.clear();
         m_dictPath = withSlash(path);
         m_loadedDicts.clear();
         // A second load must not list every dictionary twice.
@@ -158,12 +192,103 @@ bool TSynEditSpellCheck::LoadDictionaries(const QString &path, const TIdArray &d
             m_loadedDicts.push_back(dict);
         }
         result = !m_loadedDicts.empty();
+        m_slots.resize(m_loadedDicts.size());
         if (!m_loadErrors.isEmpty())
             m_lastError = m_loadErrors.last();
     }
     if (m_userDictPath.isEmpty())
         m_userDictPath = DefaultUserDirectory();
     return result;
+}
+
+void TSynEditSpellCheck::PrepareDictionaries()
+{
+    stopLoading();
+    if (!m_lib->Available())
+        return;
+    struct TJob {
+        int Index;
+        QString Aff, Dic;
+    };
+    std::vector<TJob> jobs;
+    for (size_t i = 0; i < m_loadedDicts.size(); ++i) {
+        if (m_slots[i].Dict)
+            continue;
+        const QString base = m_dictPath + m_loadedDicts[i].Filename;
+        jobs.push_back(TJob{int(i), base + QStringLiteral(".aff"), base + QStringLiteral(".dic")});
+        m_slots[i].Pending = true;
+    }
+    if (jobs.empty())
+        return;
+    auto state = std::make_shared<TLoadState>();
+    state->Built.resize(m_loadedDicts.size());
+    m_loadState = state;
+    const THunspellLib *lib = m_lib;
+    m_loader.reset(QThread::create([this, state, lib, jobs = std::move(jobs)] {
+        // One after another: Hunspell builds one object at a time anyway (see HunspellLib).
+        for (const TJob &job : jobs) {
+            if (state->Stop)
+                return;
+            std::unique_ptr<THunspellDict> dict;
+            try {
+                dict = THunspellDict::Open(*lib, job.Aff, job.Dic);
+            } catch (...) {
+                // Not built; its selection reports it as a dictionary that cannot be opened.
+                dict.reset();
+            }
+            {
+                const std::lock_guard<std::mutex> guard(state->Lock);
+                state->Built[size_t(job.Index)] = std::move(dict);
+            }
+            // This object outlives the thread: its destructor waits for it.
+            QMetaObject::invokeMethod(
+                this, [this, state, index = job.Index] { takeBuilt(state, index); }, Qt::QueuedConnection);
+        }
+    }));
+    m_loader->setObjectName(QStringLiteral("Dictionaries"));
+    m_loader->start();
+}
+
+void TSynEditSpellCheck::takeBuilt(const std::shared_ptr<TLoadState> &state, int index)
+{
+    if (state != m_loadState || index < 0 || size_t(index) >= m_slots.size())
+        return;
+    TDictSlot &slot = m_slots[size_t(index)];
+    {
+        const std::lock_guard<std::mutex> guard(state->Lock);
+        slot.Dict = std::move(state->Built[size_t(index)]);
+    }
+    slot.Pending = false;
+    if (AllDictionariesReady()) {
+        // Its last hand-over is posted: the thread is about to end.
+        m_loader->wait();
+        m_loader.reset();
+        m_loadState.reset();
+    }
+    const quint16 id = quint16(m_loadedDicts[size_t(index)].Id);
+    if (m_selectPending && GetDictIndex(m_langId) == index) {
+        m_selectPending = false;
+        // One that could not be built is not tried again now: that would read the files on
+        // this thread. The next selection tries.
+        openSlot(index, false);
+        // Switched off (id 0) meanwhile: open, but not checking.
+        if (!m_enableWhenReady)
+            m_enabled = false;
+    }
+    emit DictReady(id);
+}
+
+bool TSynEditSpellCheck::DictionaryReady(quint16 langId) const
+{
+    for (size_t i = 0; i < m_loadedDicts.size(); ++i)
+        if (m_loadedDicts[i].Id == langId && m_slots[i].Pending)
+            return false;
+    return true;
+}
+
+bool TSynEditSpellCheck::AllDictionariesReady() const
+{
+    return std::none_of(m_slots.begin(), m_slots.end(), [](const TDictSlot &slot) { return slot.Pending; });
 }
 
 int TSynEditSpellCheck::GetDictIndex(quint16 langId) const
@@ -202,11 +327,13 @@ bool TSynEditSpellCheck::SelectDictionary(quint16 langId)
     ++m_revision;
     if (langId == 0) {
         m_enabled = false;
+        m_enableWhenReady = false;
         return true;
     }
     if (langId == m_langId) {
         // Only a dictionary that really opened turns checking on.
         m_enabled = m_dict != nullptr;
+        m_enableWhenReady = m_selectPending;
         return m_enabled;
     }
     const int index = GetDictIndex(langId);
@@ -214,21 +341,39 @@ bool TSynEditSpellCheck::SelectDictionary(quint16 langId)
         CloseDictionary();
         m_langId = 0;
         m_enabled = false;
+        m_selectPending = false;
         return false;
     }
-    const TWaitCursor wait(m_options.testFlag(sscoHourGlass));
     if (m_dict) {
         CloseDictionary();
         if (m_useUserDictionary)
             SaveUserDictionary();
     }
     m_langId = langId;
+    m_selectPending = false;
     const TLoadedDict &dict = m_loadedDicts[size_t(index)];
-    const QString base = m_dictPath + dict.Filename;
-    QString error;
-    m_dict = THunspellDict::Open(*m_lib, base + QStringLiteral(".aff"), base + QStringLiteral(".dic"), &error);
     m_userFileName = dict.Shortname + QStringLiteral(".user.dic");
     m_modified = false;
+    if (m_slots[size_t(index)].Pending) {
+        // Still being built: it opens when it arrives, and checking waits until then.
+        m_selectPending = true;
+        m_enableWhenReady = true;
+        m_enabled = false;
+        return false;
+    }
+    return openSlot(index, true);
+}
+
+bool TSynEditSpellCheck::openSlot(int index, bool build)
+{
+    TDictSlot &slot = m_slots[size_t(index)];
+    const QString base = m_dictPath + m_loadedDicts[size_t(index)].Filename;
+    if (!slot.Dict && build) {
+        const TWaitCursor wait(m_options.testFlag(sscoHourGlass));
+        slot.Dict = THunspellDict::Open(*m_lib, base + QStringLiteral(".aff"), base + QStringLiteral(".dic"));
+    }
+    m_dict = slot.Dict.get();
+    m_openIndex = m_dict ? index : -1;
     if (m_dict) {
         if (m_useUserDictionary)
             loadUserDictionary();
@@ -239,6 +384,7 @@ bool TSynEditSpellCheck::SelectDictionary(quint16 langId)
             m_lastError = _("Cannot open the dictionary:") + QLatin1Char(' ') + base + QStringLiteral(".aff");
     }
     m_enabled = m_dict != nullptr;
+    ++m_revision;
     emit DictSelect();
     return m_enabled;
 }
@@ -267,7 +413,7 @@ void TSynEditSpellCheck::loadUserDictionary()
         if (clean.isEmpty())
             continue;
         insertUserWord(clean);
-        m_dict->Add(clean);
+        giveWord(clean);
     }
     setModified();
 }
@@ -278,7 +424,9 @@ bool TSynEditSpellCheck::CloseDictionary()
     if (m_useUserDictionary)
         saved = SaveUserDictionary();
     emit DictClose();
-    m_dict.reset();
+    // The built dictionary stays in its slot for the next selection.
+    m_dict = nullptr;
+    m_openIndex = -1;
     ++m_revision;
     return saved;
 }
@@ -371,6 +519,19 @@ bool TSynEditSpellCheck::hasUserWord(const QString &word) const
     return std::binary_search(m_userDict.begin(), m_userDict.end(), word);
 }
 
+bool TSynEditSpellCheck::giveWord(const QString &word)
+{
+    // A kept dictionary knows the words it was given before.
+    QStringList &given = m_slots[size_t(m_openIndex)].Given;
+    const auto it = std::lower_bound(given.begin(), given.end(), word);
+    if (it != given.end() && *it == word)
+        return true;
+    if (!m_dict->Add(word))
+        return false;
+    given.insert(it, word);
+    return true;
+}
+
 void TSynEditSpellCheck::setModified()
 {
     m_modified = true;
@@ -382,7 +543,7 @@ void TSynEditSpellCheck::AddDictWord(const QString &word)
     if (!m_enabled || !m_dict || trimmed.isEmpty() || hasUserWord(trimmed))
         return;
     // A word the dictionary's encoding cannot hold would never be found again.
-    if (!m_dict->Add(trimmed))
+    if (!giveWord(trimmed))
         return;
     insertUserWord(trimmed);
     ++m_revision;
@@ -399,6 +560,9 @@ void TSynEditSpellCheck::RemoveDictWord(const QString &word)
         return;
     m_userDict.erase(it);
     m_dict->Remove(trimmed);
+    QStringList &given = m_slots[size_t(m_openIndex)].Given;
+    if (const auto g = std::lower_bound(given.begin(), given.end(), trimmed); g != given.end() && *g == trimmed)
+        given.erase(g);
     setModified();
     ++m_revision;
 }

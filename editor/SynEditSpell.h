@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class QThread;
 class THunspellLib;
 class THunspellDict;
 class TSynEdit;
@@ -43,7 +44,7 @@ struct TDictionaryProps {
     QString Shortname; // file base name ("de_DE")
 };
 
-// One dictionary chosen for loading; its files are read when it is selected.
+// One dictionary chosen for loading; built when it is selected or by PrepareDictionaries.
 struct TLoadedDict {
     quint32 Id = 0;
     QString Filename;  // base name without folder and extension
@@ -75,6 +76,14 @@ public:
     // when empty); signals DictLoad per dictionary. A pair that cannot be read is left
     // out (LoadErrors). False when no dictionary was loaded.
     bool LoadDictionaries(const QString &path, const TIdArray &dicts = {});
+    // Builds the loaded dictionaries on a worker thread, one after another in load order,
+    // while the caller goes on; each is handed over on this object's thread (DictReady).
+    // A dictionary selected before it is there opens when it arrives. Built dictionaries
+    // stay until the checker goes, so that switching the language reads no file again.
+    void PrepareDictionaries();
+    // No dictionary with that id is still being built.
+    bool DictionaryReady(quint16 langId) const;
+    bool AllDictionariesReady() const;
     // Appends the .aff files of DictionaryPath() to AllDictionaries().
     bool GetDictionaryFiles();
     // Index of the first loaded dictionary with that id, -1 when none.
@@ -110,6 +119,8 @@ public:
     bool Busy() const { return m_busy; }
     bool Enabled() const { return m_enabled; }
     bool HasDictionary() const { return m_dict != nullptr; }
+    // The selected dictionary is still being built; checking starts when it arrives.
+    bool SelectionPending() const { return m_selectPending; }
     quint16 LangId() const { return m_langId; }
     // Display name of the selected language (translated), empty when none.
     QString LanguageName() const;
@@ -144,6 +155,8 @@ public:
 
 signals:
     void DictLoad(quint16 langId);
+    // A dictionary of PrepareDictionaries was handed over (or could not be built).
+    void DictReady(quint16 langId);
     void DictSelect();
     void DictClose();
     void AddWord(const QString &word);
@@ -151,15 +164,32 @@ signals:
     void Done();
 
 private:
+    // A loaded dictionary's built object, kept while the checker lives.
+    struct TDictSlot {
+        std::unique_ptr<THunspellDict> Dict;
+        QStringList Given; // user words handed to Dict, sorted
+        bool Pending = false;
+    };
+    struct TLoadState;
+
     void setModified();
+    // Hands a user word to the open dictionary once; false when its encoding cannot hold it.
+    bool giveWord(const QString &word);
+    // Opens the slot's dictionary (building it now when it is not there) and its user words.
+    bool openSlot(int index, bool build);
+    void takeBuilt(const std::shared_ptr<TLoadState> &state, int index);
+    void stopLoading();
     // Adds to the sorted list; false when already there.
     bool insertUserWord(const QString &word);
     bool hasUserWord(const QString &word) const;
     void loadUserDictionary();
 
     THunspellLib *m_lib;
-    std::unique_ptr<THunspellDict> m_dict;
+    THunspellDict *m_dict = nullptr; // the open dictionary, in its slot
+    int m_openIndex = -1;             // its slot
     bool m_enabled = false;
+    bool m_selectPending = false;
+    bool m_enableWhenReady = false;
     quint16 m_langId = 0;
     bool m_busy = false;
     bool m_modified = false;
@@ -173,6 +203,9 @@ private:
     QStringList m_userDict;
     std::vector<TDictionaryProps> m_dictionaries;
     std::vector<TLoadedDict> m_loadedDicts;
+    std::vector<TDictSlot> m_slots; // one per loaded dictionary
+    std::shared_ptr<TLoadState> m_loadState;
+    std::unique_ptr<QThread> m_loader;
     QStringList m_checkAttribs;
     TSynSpellCheckOptions m_options;
     QString m_lastError;

@@ -7,6 +7,8 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+
 void THunspellLib::TModuleCloser::operator()(void *module) const
 {
     if (module)
@@ -88,7 +90,23 @@ bool readable(const QString &fileName)
     return QFileInfo(fileName).isFile() && f.open(QIODevice::ReadOnly);
 }
 
+// Hunspell keeps one Unicode table for all its objects and counts its users without a
+// lock: two objects made or freed at once on two threads corrupt it.
+std::mutex &createLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 } // namespace
+
+void THunspellDict::THandleDeleter::operator()(Hunhandle *h) const
+{
+    if (!h || !destroy)
+        return;
+    const std::lock_guard<std::mutex> guard(createLock());
+    destroy(h);
+}
 
 std::unique_ptr<THunspellDict> THunspellDict::Open(const THunspellLib &lib, const QString &affFile,
                                                    const QString &dicFile, QString *error)
@@ -103,8 +121,11 @@ std::unique_ptr<THunspellDict> THunspellDict::Open(const THunspellLib &lib, cons
     for (const QString &f : {affFile, dicFile})
         if (!readable(f))
             return fail(QStringLiteral("Cannot read the dictionary file %1").arg(f));
-    Hunhandle *handle = lib.EntryPoints().Create(QFile::encodeName(affFile).constData(),
-                                                 QFile::encodeName(dicFile).constData());
+    Hunhandle *handle = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(createLock());
+        handle = lib.EntryPoints().Create(QFile::encodeName(affFile).constData(), QFile::encodeName(dicFile).constData());
+    }
     if (!handle)
         return fail(QStringLiteral("Cannot open the dictionary %1").arg(affFile));
     std::unique_ptr<THunspellDict> dict(new THunspellDict(lib.EntryPoints(), handle));

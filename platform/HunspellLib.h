@@ -56,7 +56,8 @@ private:
 };
 
 // One open dictionary. Words are passed in the dictionary's own encoding (SET of
-// the .aff file). The library object must outlive its dictionaries.
+// the .aff file). The library object must outlive its dictionaries. Dictionaries may be
+// opened and freed on any thread; each one is used by one thread at a time.
 class THunspellDict
 {
 public:
@@ -77,11 +78,7 @@ public:
 private:
     struct THandleDeleter {
         void (*destroy)(Hunhandle *) = nullptr;
-        void operator()(Hunhandle *h) const
-        {
-            if (h && destroy)
-                destroy(h);
-        }
+        void operator()(Hunhandle *h) const;
     };
 
     THunspellDict(const THunspellLib::TEntryPoints &entry, Hunhandle *handle);

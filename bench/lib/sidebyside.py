@@ -85,11 +85,86 @@ def figure(name, q, g, goal, unit='s', scale=1.0):
           % (name, qm, unit, gm, unit, r, len(ratios), goal))
 
 
+def start_one(program, binary, work, n):
+    """One start to the painted window: Quelto with its default dictionaries (with or without
+    the start screen's pauses) or Geany, each in a fresh home with its own session bus."""
+    home = os.path.join(work, '%s-%d' % (program, n))
+    shutil.rmtree(home, ignore_errors=True)
+    web = os.path.join(home, 'web')
+    os.makedirs(web)
+    doc = os.path.join(web, 'page.html')
+    shutil.copyfile(os.path.join(work, 'page.html'), doc)
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, 'config'),
+               XDG_CACHE_HOME=os.path.join(home, 'cache'), XDG_DATA_HOME=os.path.join(home, 'data'))
+    env.pop('QT_QPA_PLATFORM', None)
+    env.pop('QUELTO_START_PAUSE_MS', None)
+    if program.startswith('quelto'):
+        quelto_settings(home, web)
+        if program == 'quelto-nopause':
+            env['QUELTO_START_PAUSE_MS'] = '0'
+        cmd = ['dbus-run-session', '--', binary, doc]
+    else:
+        cmd = ['dbus-run-session', '--', 'geany', '--new-instance', '-c', os.path.join(home, 'geany'), doc]
+    res = run(['--'] + cmd, env)
+    shutil.rmtree(home, ignore_errors=True)
+    return res
+
+
+def start_row(name, q, g, goal, offset=0.0):
+    """Medians of both and of the pair ratios with their spread; the goal holds for Quelto's
+    time less offset (what the start screen must show) against Geany's."""
+    ratios = sorted(a / b for a, b in zip(q, g) if b > 0)
+    if not ratios:
+        print('%-44s no valid pair' % name)
+        return
+    beyond = sorted((a - offset) / b for a, b in zip(q, g) if b > 0)
+    line = ('%-44s Quelto %6.3f s  Geany %6.3f s  ratio %5.2f (%.2f-%.2f, %d pairs)'
+            % (name, statistics.median(q), statistics.median(g), statistics.median(ratios),
+               ratios[0], ratios[-1], len(ratios)))
+    if offset:
+        line += '; less the names %.2f (%.2f-%.2f)' % (statistics.median(beyond), beyond[0], beyond[-1])
+    print(line + '; goal <= %.1f' % goal)
+
+
+def start_main(binary, work, pairs):
+    dicts = len([f for f in os.listdir(os.path.join(os.path.dirname(binary), 'dict')) if f.endswith('.dic')])
+    names = DICT_PAUSE * dicts
+    programs = ['quelto', 'geany', 'quelto-nopause']
+    rows = {k: ([], []) for k in ('map', 'paint', 'nopause')}
+    for n in range(pairs):
+        order = programs if n % 2 == 0 else programs[::-1]
+        got = {p: start_one(p, binary, work, n) for p in order}
+        q, g, u = got['quelto'], got['geany'], got['quelto-nopause']
+        if not g.get('ok'):
+            print('pair %d left out: Geany %s' % (n, g.get('error')))
+            continue
+        if q.get('ok'):
+            rows['map'][0].append(q['map'])
+            rows['map'][1].append(g['map'])
+            rows['paint'][0].append(q['paint'])
+            rows['paint'][1].append(g['paint'])
+        else:
+            print('pair %d left out: Quelto %s' % (n, q.get('error')))
+        if u.get('ok'):
+            rows['nopause'][0].append(u['paint'])
+            rows['nopause'][1].append(g['paint'])
+        else:
+            print('pair %d left out without the pauses: Quelto %s' % (n, u.get('error')))
+    print('(%d dictionaries loaded; the start screen shows each name for at least %.1f s, %.1f s in all; '
+          'the machine may be loaded by other work)' % (dicts, DICT_PAUSE, names))
+    start_row('start with dictionaries, window mapped', rows['map'][0], rows['map'][1], 1.0, names)
+    start_row('start with dictionaries (default settings)', rows['paint'][0], rows['paint'][1], 1.0, names)
+    start_row("start without the start screen's pauses", rows['nopause'][0], rows['nopause'][1], 1.0)
+    return 0
+
+
 def main():
     if sys.argv[1] in ('publish', 'publish-slow', 'ftp'):
         sys.path.insert(0, HERE)
         import ftpside
         sys.exit(ftpside.main(sys.argv[1], sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 5))
+    if sys.argv[1] == 'start':
+        sys.exit(start_main(os.path.abspath(sys.argv[2]), sys.argv[3], int(sys.argv[4]) if len(sys.argv) > 4 else 5))
     mode, binary, work = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
     pairs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
     if mode == 'start':

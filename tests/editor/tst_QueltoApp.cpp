@@ -3,6 +3,8 @@
 #include "editor/QueltoApp.h"
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
+#include "editor/SynEditSpell.h"
+#include "editor/QueltoMDI.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
@@ -11,6 +13,7 @@
 #include "platform/SaveFile.h"
 #include "platform/SynEdit.h"
 #include "support/DialogsTestSupport.h"
+#include "support/SpellTestDicts.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 #include "support/WriteFaults.h"
@@ -19,6 +22,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -88,6 +93,93 @@ void answerRootQuestion(const QString &root)
         [root](QWidget *modal) { TransferDialogDriver::ChooseFolder(modal, root); });
 }
 
+// Watches the start screens of a start: the names they show, when, and how far the start
+// had come then.
+class TStartWatch : public QObject
+{
+public:
+    struct TName {
+        QString Name;
+        qint64 AtNs = 0;
+    };
+    QList<TName> Names;
+    qint64 DoneNs = -1;     // the names were through
+    int DocumentsAtDone = -1;
+    std::function<void(TStartScreen *)> OnName; // at each name
+
+    TStartWatch()
+    {
+        m_clock.start();
+        qApp->installEventFilter(this);
+    }
+    ~TStartWatch() override { qApp->removeEventFilter(this); }
+    qint64 Now() const { return m_clock.nsecsElapsed(); }
+    QStringList NameTexts() const
+    {
+        QStringList out;
+        for (const TName &n : Names)
+            out << n.Name;
+        return out;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *screen = event->type() == QEvent::Show ? qobject_cast<TStartScreen *>(watched) : nullptr;
+        if (screen && !m_seen.contains(screen)) {
+            m_seen << screen;
+            connect(screen, &TStartScreen::NameShown, this, [this, screen](const QString &name) {
+                Names.append(TName{name, Now()});
+                if (OnName)
+                    OnName(screen);
+            });
+            connect(screen, &TStartScreen::NamesDone, this, [this, screen] {
+                DoneNs = Now();
+                auto *form = qobject_cast<THauptForm *>(screen->parentWidget());
+                DocumentsAtDone = form ? int(form->Documents().size()) : -1;
+            });
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QList<QPointer<TStartScreen>> m_seen;
+};
+
+// The words of the document that its painter underlines now.
+QStringList underlinedNow(TMDIForm *doc)
+{
+    auto *painter = doc->TextBuffer()->findChild<TDrawAutoSpellCheckPlugin *>();
+    if (!painter)
+        return {QStringLiteral("(no painter)")};
+    painter->UpdateUnderlines();
+    QStringList out;
+    const QString text = doc->TextBuffer()->Text();
+    for (const auto &[start, length] : painter->UnderlinedRanges())
+        out << text.mid(start, length);
+    return out;
+}
+
+// Chooses the document's language from its popup, as a user does.
+bool chooseLanguage(TMDIForm *doc, quint16 langId)
+{
+    emit doc->TextBuffer()->EditorWidget()->customContextMenuRequested(QPoint(5, 5));
+    QMenu *popup = doc->EditorPopup();
+    if (!QTest::qWaitFor([popup] { return popup->isVisible(); }))
+        return false;
+    auto *menu = popup->findChild<QMenu *>(QStringLiteral("mnuSelectLanguage"));
+    QAction *item = nullptr;
+    for (QAction *a : menu ? menu->actions() : QList<QAction *>())
+        if (a->text() == TSynEditSpellCheck::LanguageNameOf(langId))
+            item = a;
+    popup->hide();
+    if (!item)
+        return false;
+    item->trigger();
+    return doc->TextLangId() == langId;
+}
+
 } // namespace
 
 class TestQueltoApp : public QObject
@@ -107,8 +199,20 @@ private slots:
     void settingsSurviveAKill();
     void interruptedSaveIsOfferedAtStart_data();
     void interruptedSaveIsOfferedAtStart();
+    void startScreenShowsEachDictionaryWhileTheStartGoesOn();
+    void dictionariesAreReadyWhenTheWindowShows();
+    void brokenDictionaryDoesNotStopTheStart();
+    void closingDuringTheStart_data();
+    void closingDuringTheStart();
+    void terminatedWhileDictionariesLoad();
 
 private:
+    // The main window as the program makes it, with its dictionaries from dictDir; null
+    // when its Init failed.
+    std::unique_ptr<THauptForm> startWithDictionaries(const QStringList &args, const QString &dictDir);
+    // A settings file with a projects root and a page in it.
+    QString prepareStart(const QByteArray &page);
+
     QString m_config;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -377,6 +481,190 @@ void TestQueltoApp::interruptedSaveIsOfferedAtStart()
     QVERIFY(TestSupport::readAll(page) == (oldBack ? old : mixed));
     QCOMPARE(PendingSaveRecoveries().size(), copyStays ? 1 : 0);
     program.MainForm()->close();
+}
+
+QString TestQueltoApp::prepareStart(const QByteArray &page)
+{
+    const QString root = m_dir->filePath("root");
+    const QString ini = m_config + "/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
+    TestSupport::writeAll(ini, "[Config]\r\nStdPath=" + root.toUtf8() + "/\r\n");
+    const QString file = root + "/page.html";
+    TestSupport::writeAll(file, page);
+    return file;
+}
+
+std::unique_ptr<THauptForm> TestQueltoApp::startWithDictionaries(const QStringList &args, const QString &dictDir)
+{
+    InitProgramPaths();
+    AppSubDir = QStringLiteral("Koltrane");
+    auto form = std::make_unique<THauptForm>(args);
+    form->DictPath = dictDir + '/';
+    if (!form->Init())
+        return {};
+    form->show();
+    return form;
+}
+
+void TestQueltoApp::startScreenShowsEachDictionaryWhileTheStartGoesOn()
+{
+    const QString page = prepareStart("<p>A sentance here.</p>\r\n");
+    TStartWatch watch;
+    TQueltoProgram program;
+    QVERIFY(program.Start({page}));
+    const qint64 startedNs = watch.Now();
+    THauptForm *form = program.MainForm();
+    QVERIFY(form->isVisible());
+    // Each name of the default dictionaries, in the folder's order, for at least 500 ms.
+    QCOMPARE(watch.NameTexts(), QStringList({TSynEditSpellCheck::LanguageNameOf(1031),
+                                             TSynEditSpellCheck::LanguageNameOf(1033),
+                                             TSynEditSpellCheck::LanguageNameOf(1038)}));
+    QVERIFY(watch.DoneNs >= 0 && watch.DoneNs <= startedNs);
+    for (int i = 0; i < watch.Names.size(); ++i) {
+        const qint64 until = i + 1 < watch.Names.size() ? watch.Names[i + 1].AtNs : watch.DoneNs;
+        QVERIFY2(until - watch.Names[i].AtNs >= 500'000'000,
+                 qPrintable(QString("%1 shown %2 ms").arg(watch.Names[i].Name).arg((until - watch.Names[i].AtNs) / 1e6)));
+    }
+    // Meanwhile the start went on: the document was open before the names were through.
+    QVERIFY2(watch.DocumentsAtDone > 0, qPrintable(QString::number(watch.DocumentsAtDone)));
+    // Spelling works at once in the first document, without waiting for anything.
+    TSynEditSpellCheck *checker = form->SpellChecker();
+    QVERIFY(checker->AllDictionariesReady());
+    QVERIFY(checker->Enabled());
+    QCOMPARE(checker->LangId(), quint16(1033));
+    QCOMPARE(underlinedNow(form->ActiveDocument()), QStringList{"sentance"});
+    QVERIFY(form->StartScreen() == nullptr || !form->StartScreen()->isVisible());
+    form->close();
+}
+
+void TestQueltoApp::dictionariesAreReadyWhenTheWindowShows()
+{
+    QTemporaryDir dicts;
+    QString error;
+    QVERIFY2(SpellTestDicts::copyAll(dicts.path(), &error), qPrintable(error));
+    const QString page = prepareStart(QString("<p>Die Strase ist lang.</p>\r\n<p>tükörfúrógép</p>\r\n").toUtf8());
+    std::unique_ptr<THauptForm> form = startWithDictionaries({page}, dicts.path());
+    QVERIFY(form);
+    TMDIForm *doc = form->ActiveDocument();
+    QVERIFY(doc);
+    QVERIFY(underlinedNow(doc).contains("Strase"));
+    // Loaded at the start: no language the user has on needs its files any more.
+    QVERIFY(QDir(dicts.path()).removeRecursively());
+    TSynEditSpellCheck *checker = form->SpellChecker();
+    QVERIFY(chooseLanguage(doc, 1031));
+    QVERIFY(checker->Enabled());
+    QStringList words = underlinedNow(doc);
+    QVERIFY2(words.contains("Strase") && !words.contains("ist"), qPrintable(words.join(',')));
+    QVERIFY(chooseLanguage(doc, 1038));
+    QVERIFY(checker->Enabled());
+    words = underlinedNow(doc);
+    QVERIFY2(!words.contains(QString("tükörfúrógép")) && words.contains("Strase"), qPrintable(words.join(',')));
+    QVERIFY(chooseLanguage(doc, 1033));
+    QVERIFY(checker->Enabled());
+    QVERIFY(underlinedNow(doc).contains("Strase"));
+    form->close();
+}
+
+void TestQueltoApp::brokenDictionaryDoesNotStopTheStart()
+{
+    QTemporaryDir dicts;
+    QString error;
+    for (const char *name : {"de_DE", "en_US", "hu_HU"})
+        QVERIFY2(SpellTestDicts::copyDictionary(dicts.path(), name, &error), qPrintable(error));
+    // German without its word list; Hungarian in an encoding nobody knows.
+    QVERIFY(QFile::remove(dicts.filePath("de_DE.dic")));
+    QVERIFY(TestSupport::writeAll(dicts.filePath("hu_HU.aff"), "SET X-NO-SUCH-SET\n"));
+    const QString page = prepareStart("<p>A sentance here.</p>\r\n");
+    TStartWatch watch;
+    std::unique_ptr<THauptForm> form = startWithDictionaries({page}, dicts.path());
+    QVERIFY(form);
+    QVERIFY(form->isVisible());
+    // Every name is shown, as before; the unreadable one is left out of the menus.
+    QCOMPARE(watch.NameTexts().size(), 3);
+    QCOMPARE(form->DictLangIds, QList<quint16>({1033, 1038}));
+    TSynEditSpellCheck *checker = form->SpellChecker();
+    QCOMPARE(checker->LoadErrors().size(), 1);
+    QVERIFY2(checker->LoadErrors()[0].endsWith("de_DE.dic"), qPrintable(checker->LoadErrors()[0]));
+    TMDIForm *doc = form->ActiveDocument();
+    QCOMPARE(underlinedNow(doc), QStringList{"sentance"});
+    // The one that cannot be opened says so when it is chosen; checking is then off.
+    QVERIFY(chooseLanguage(doc, 1038));
+    QVERIFY(!checker->Enabled());
+    QCOMPARE(checker->LastError(), "Cannot open the dictionary: " + dicts.filePath("hu_HU.aff"));
+    QCOMPARE(underlinedNow(doc), QStringList{});
+    QVERIFY(chooseLanguage(doc, 1033));
+    QCOMPARE(underlinedNow(doc), QStringList{"sentance"});
+    form->close();
+}
+
+void TestQueltoApp::closingDuringTheStart_data()
+{
+    QTest::addColumn<bool>("firstStart");
+    QTest::newRow("the start screen closed at the first name") << false;
+    QTest::newRow("the projects root question cancelled") << true;
+}
+
+void TestQueltoApp::closingDuringTheStart()
+{
+    QFETCH(bool, firstStart);
+    const QString page = prepareStart("<p>A sentance here.</p>\r\n");
+    if (firstStart) {
+        QVERIFY(QFile::remove(m_config + "/Koltrane/" + PrgName + ".ini"));
+        // Hungarian twice: building takes long enough for the question to come first.
+        QTemporaryDir dicts;
+        QString error;
+        QVERIFY2(SpellTestDicts::copyAll(dicts.path(), &error), qPrintable(error));
+        QVERIFY2(SpellTestDicts::copyDictionary(dicts.path(), "hu_HU", &error, "hu-HU"), qPrintable(error));
+        bool asked = false;
+        bool stillBuilding = false;
+        TransferDialogDriver::OnNextModal([&](QWidget *modal) {
+            asked = true;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *form = qobject_cast<THauptForm *>(w))
+                    stillBuilding = !form->SpellChecker()->AllDictionariesReady();
+            qobject_cast<QDialog *>(modal)->reject();
+        });
+        // The program ends at once, its dictionaries still being built.
+        QVERIFY(!startWithDictionaries({page}, dicts.path()));
+        QVERIFY(asked);
+        QVERIFY(stillBuilding);
+        return;
+    }
+    TStartWatch watch;
+    bool closed = false;
+    watch.OnName = [&closed](TStartScreen *screen) {
+        if (!closed) {
+            closed = true;
+            screen->close();
+        }
+    };
+    TQueltoProgram program;
+    QVERIFY(program.Start({page}));
+    QVERIFY(closed);
+    THauptForm *form = program.MainForm();
+    QVERIFY(form->isVisible());
+    QCOMPARE(watch.NameTexts().size(), 3);
+    QVERIFY(form->SpellChecker()->AllDictionariesReady());
+    QCOMPARE(underlinedNow(form->ActiveDocument()), QStringList{"sentance"});
+    form->close();
+}
+
+void TestQueltoApp::terminatedWhileDictionariesLoad()
+{
+    QProcess quelto;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", m_config);
+    quelto.setProcessEnvironment(env);
+    const QString root = m_dir->filePath("root");
+    QVERIFY(TestSupport::writeAll(m_config + "/Koltrane/Quelto.ini", "[Config]\r\nStdPath=" + root.toUtf8() + "/\r\n"));
+    quelto.start(TestSupport::binDir() + "/Quelto", {});
+    QVERIFY2(quelto.waitForStarted(), qPrintable(quelto.errorString()));
+    // The default project is made while the names are still shown and the dictionaries built.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(root + "/default").isDir(), 20000);
+    ::kill(pid_t(quelto.processId()), SIGTERM);
+    QVERIFY(quelto.waitForFinished(20000));
+    QCOMPARE(quelto.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(quelto.exitCode(), 0);
+    QCOMPARE(TestSupport::readAll(m_config + "/Koltrane/Quelto.ini"), utf16le(firstStartSettings(root)));
 }
 
 namespace {

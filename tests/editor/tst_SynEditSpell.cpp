@@ -49,6 +49,12 @@ private slots:
     void unknownNameCannotBeSelected();
     void missingFolderLoadsNothing();
     void leavesOutAPairWithoutDic();
+    void preparedDictionariesNeedNoFilesLater();
+    void selectionWaitsForItsDictionary_data();
+    void selectionWaitsForItsDictionary();
+    void dictionaryThatCannotBeBuiltIsReportedWhenSelected();
+    void endingWhileDictionariesAreBuilt_data();
+    void endingWhileDictionariesAreBuilt();
     void checkAndSuggest_data();
     void checkAndSuggest();
     void wordsAreTrimmed();
@@ -309,6 +315,155 @@ void tst_SynEditSpell::leavesOutAPairWithoutDic()
     QVERIFY2(checker.LoadErrors()[0].contains(QStringLiteral("de_DE.dic")), qPrintable(checker.LoadErrors()[0]));
     QVERIFY(!checker.SelectDictionary(quint16(1031)));
     QVERIFY(checker.SelectDictionary(quint16(1033)));
+}
+
+void tst_SynEditSpell::preparedDictionariesNeedNoFilesLater()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(SpellTestDicts::copyAll(dir.path(), &error), qPrintable(error));
+    TSynEditSpellCheck checker(nullptr);
+    checker.SetOptions(editorOptions);
+    checker.SetUserDirectory(m_user->path());
+    QVERIFY(checker.LoadDictionaries(dir.path()));
+    QSignalSpy ready(&checker, &TSynEditSpellCheck::DictReady);
+    checker.PrepareDictionaries();
+    QVERIFY(!checker.AllDictionariesReady());
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, 60000);
+    QVERIFY(checker.AllDictionariesReady());
+    // In load order.
+    QCOMPARE(ready.at(0).at(0).value<quint16>(), quint16(1031));
+    QCOMPARE(ready.at(2).at(0).value<quint16>(), quint16(1038));
+    // Built: switching the language reads no file any more.
+    QVERIFY(QDir(dir.path()).removeRecursively());
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(checker.SelectDictionary(quint16(1031)));
+        QVERIFY(checker.CheckWord(u8("Straße")));
+        QVERIFY(!checker.CheckWord(u8("Strase")));
+        QVERIFY(checker.SelectDictionary(quint16(1038)));
+        QVERIFY(checker.CheckWord(u8("tükörfúrógép")));
+        QVERIFY(checker.SelectDictionary(quint16(1033)));
+        QVERIFY(checker.CheckWord(QStringLiteral("receive")));
+        QVERIFY(!checker.CheckWord(QStringLiteral("recieve")));
+    }
+}
+
+void tst_SynEditSpell::selectionWaitsForItsDictionary_data()
+{
+    QTest::addColumn<QList<int>>("selections"); // made while the dictionaries are built
+    QTest::addColumn<int>("langId");            // open at the end
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("selected") << QList<int>{1033} << 1033 << true;
+    QTest::newRow("selected twice") << QList<int>{1033, 1033} << 1033 << true;
+    QTest::newRow("switched off meanwhile") << QList<int>{1033, 0} << 1033 << false;
+    QTest::newRow("another one meanwhile") << QList<int>{1033, 1038} << 1038 << true;
+}
+
+void tst_SynEditSpell::selectionWaitsForItsDictionary()
+{
+    QFETCH(QList<int>, selections);
+    QFETCH(int, langId);
+    QFETCH(bool, enabled);
+    QVERIFY(TestSupport::writeAll(userFile(QStringLiteral("en_US")), "Queltoish\r\n"));
+    QVERIFY(TestSupport::writeAll(userFile(QStringLiteral("hu_HU")), "Queltoish\r\n"));
+    auto checker = makeChecker();
+    QSignalSpy selected(checker.get(), &TSynEditSpellCheck::DictSelect);
+    checker->PrepareDictionaries();
+    // de_DE comes first: nothing after it is there yet.
+    for (int id : selections)
+        checker->SelectDictionary(quint16(id));
+    QVERIFY(checker->SelectionPending());
+    QVERIFY(!checker->Enabled());
+    QVERIFY(checker->CheckWord(QStringLiteral("recieve")));
+    QTRY_VERIFY_WITH_TIMEOUT(checker->AllDictionariesReady(), 60000);
+    QVERIFY(!checker->SelectionPending());
+    QCOMPARE(checker->LangId(), quint16(langId));
+    QVERIFY(checker->HasDictionary());
+    QCOMPARE(checker->Enabled(), enabled);
+    QVERIFY(selected.count() >= 1);
+    if (enabled) {
+        // With the user's words, as a selection made later.
+        QVERIFY(checker->CheckWord(QStringLiteral("Queltoish")));
+        QVERIFY(!checker->CheckWord(langId == 1033 ? QStringLiteral("recieve") : QStringLiteral("xqzwvk")));
+        QCOMPARE(checker->UserDict(), QStringList{QStringLiteral("Queltoish")});
+    } else {
+        QVERIFY(checker->CheckWord(QStringLiteral("recieve")));
+        QVERIFY(checker->SelectDictionary(quint16(1033)));
+        QVERIFY(!checker->CheckWord(QStringLiteral("recieve")));
+    }
+}
+
+void tst_SynEditSpell::dictionaryThatCannotBeBuiltIsReportedWhenSelected()
+{
+    QTemporaryDir dir;
+    QString error;
+    for (const char *name : {"de_DE", "en_US", "hu_HU"})
+        QVERIFY2(SpellTestDicts::copyDictionary(dir.path(), QString::fromLatin1(name), &error), qPrintable(error));
+    // An encoding no converter knows.
+    QVERIFY(TestSupport::writeAll(QDir(dir.path()).filePath(QStringLiteral("hu_HU.aff")), "SET X-NO-SUCH-SET\n"));
+    TSynEditSpellCheck checker(nullptr);
+    checker.SetOptions(editorOptions);
+    checker.SetUserDirectory(m_user->path());
+    QVERIFY(checker.LoadDictionaries(dir.path()));
+    QCOMPARE(checker.LoadedDictionaries().size(), size_t(3));
+    // Gone between the look at the folder and the building.
+    QVERIFY(QFile::remove(QDir(dir.path()).filePath(QStringLiteral("de_DE.dic"))));
+    QSignalSpy ready(&checker, &TSynEditSpellCheck::DictReady);
+    checker.PrepareDictionaries();
+    QVERIFY(!checker.SelectDictionary(quint16(1031)));
+    QVERIFY(checker.SelectionPending());
+    // Each is handed over, built or not: nothing waits for it for ever.
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 3, 60000);
+    QVERIFY(checker.AllDictionariesReady());
+    QVERIFY(!checker.SelectionPending());
+    QVERIFY(!checker.Enabled());
+    QCOMPARE(checker.LangId(), quint16(0));
+    QVERIFY2(checker.LastError().startsWith(QStringLiteral("Cannot open the dictionary: ")), qPrintable(checker.LastError()));
+    QVERIFY2(checker.LastError().endsWith(QStringLiteral("de_DE.aff")), qPrintable(checker.LastError()));
+    QVERIFY(!checker.SelectDictionary(quint16(1038)));
+    QVERIFY2(checker.LastError().endsWith(QStringLiteral("hu_HU.aff")), qPrintable(checker.LastError()));
+    QVERIFY(checker.SelectDictionary(quint16(1033)));
+    QVERIFY(!checker.CheckWord(QStringLiteral("recieve")));
+    // Put back, it opens on the next selection.
+    QVERIFY2(SpellTestDicts::copyDictionary(dir.path(), QStringLiteral("de_DE"), &error), qPrintable(error));
+    QVERIFY(checker.SelectDictionary(quint16(1031)));
+    QVERIFY(!checker.CheckWord(u8("Strase")));
+}
+
+void tst_SynEditSpell::endingWhileDictionariesAreBuilt_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("checkers");
+    QTest::newRow("nothing selected") << 0 << 1;
+    QTest::newRow("a selection waiting") << 1038 << 1;
+    QTest::newRow("two checkers building at once") << 1033 << 2;
+}
+
+void tst_SynEditSpell::endingWhileDictionariesAreBuilt()
+{
+    QFETCH(int, selected);
+    QFETCH(int, checkers);
+    QVERIFY(TestSupport::writeAll(userFile(QStringLiteral("hu_HU")), "Queltoish\r\n"));
+    QVERIFY(TestSupport::writeAll(userFile(QStringLiteral("en_US")), "Queltoish\r\n"));
+    std::vector<std::unique_ptr<TSynEditSpellCheck>> list;
+    for (int i = 0; i < checkers; ++i) {
+        list.push_back(makeChecker());
+        list.back()->PrepareDictionaries();
+        if (selected)
+            list.back()->SelectDictionary(quint16(selected));
+    }
+    // The first goes while the others still build theirs.
+    list.front().reset();
+    for (size_t i = 1; i < list.size(); ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(list[i]->AllDictionariesReady(), 60000);
+        QVERIFY(list[i]->Enabled());
+        QVERIFY(!list[i]->CheckWord(QStringLiteral("recieve")));
+        QVERIFY(list[i]->CheckWord(QStringLiteral("Queltoish")));
+    }
+    list.clear();
+    // A list whose words were never read is not written over.
+    QCOMPARE(TestSupport::readAll(userFile(QStringLiteral("hu_HU"))), QByteArray("Queltoish\r\n"));
+    QCOMPARE(TestSupport::readAll(userFile(QStringLiteral("en_US"))), QByteArray("Queltoish\r\n"));
 }
 
 void tst_SynEditSpell::checkAndSuggest_data()
