@@ -521,15 +521,25 @@ QStringList TSearchPages::OpenFileNames(bool activeOnly) const
     return names;
 }
 
-QTreeWidgetItem *TSearchPages::AddFileNode(QTreeWidget *tree, const QString &text, bool sorted)
+QTreeWidgetItem *TSearchPages::AddFileNode(QTreeWidget *tree, const QString &text, bool sorted,
+                                           const QList<QTreeWidgetItem *> &children)
 {
     auto *item = new QTreeWidgetItem(QStringList{text});
     item->setIcon(0, QIcon::fromTheme(QStringLiteral("text-html")));
+    item->addChildren(children);
     int at = tree->topLevelItemCount();
     if (sorted) {
-        at = 0;
-        while (at < tree->topLevelItemCount() && compareNodeText(tree->topLevelItem(at)->text(0), text) <= 0)
-            ++at;
+        // behind every node that sorts before or with it; the nodes are in order
+        int low = 0;
+        int high = at;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (compareNodeText(tree->topLevelItem(mid)->text(0), text) <= 0)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        at = low;
     }
     tree->insertTopLevelItem(at, item);
     return item;
@@ -672,14 +682,14 @@ void TSearchPages::StartSearch()
     QStringList changedMeanwhile;
     QStringList passedOver;
     QStringList written;
+    const QIcon hitIcon = QIcon::fromTheme(QStringLiteral("go-next"));
+    TSearchFile file; // one buffer for the bytes of every file
     for (int i = 0; i < files.size() && !cancelled; ++i) {
         current = files.at(i);
-        TSearchFile file;
         const TSearchLoad load = ReadSearchFile(current, file);
-        // most files hold no match: their bytes tell so without decoding them
-        if (load == slOk && finder.MayMatchBytes(file.Bytes)) {
-            DecodeSearchFile(file);
-            const TFileSearchResult r = SearchFile(file, request);
+        if (load == slOk) {
+            // searched on the bytes where they allow it; most files are never decoded
+            const TFileSearchResult r = SearchReadFile(file, request);
             cancelled = r.Cancelled;
             // Changed or removed while the questions were open: the new bytes would bring
             // back the old state (or the file).
@@ -705,14 +715,18 @@ void TSearchPages::StartSearch()
             if (r.PassedOver > 0 && !cancelled)
                 passedOver << current;
             if (!cancelled && !changed && !r.Hits.isEmpty()) {
-                QTreeWidgetItem *node = AddFileNode(m_tvSearchresults, current, true);
+                // the node goes into the tree with its hits: one insertion for the view
+                QList<QTreeWidgetItem *> children;
+                children.reserve(r.Hits.size());
                 for (const TSearchHit &hit : r.Hits) {
-                    auto *child = new QTreeWidgetItem(node, QStringList{hit.Text});
-                    child->setIcon(0, QIcon::fromTheme(QStringLiteral("go-next")));
+                    auto *child = new QTreeWidgetItem(QStringList{hit.Text});
+                    child->setIcon(0, hitIcon);
                     child->setData(0, srBlockRole, QVariant::fromValue(hit.Pos));
                     child->setData(0, srMarkStartRole, hit.MarkStart);
                     child->setData(0, srMarkLengthRole, hit.MarkLength);
+                    children << child;
                 }
+                AddFileNode(m_tvSearchresults, current, true, children);
                 ++filesWithHits;
                 totalHits += int(r.Hits.size());
             }
