@@ -41,6 +41,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -101,6 +103,64 @@ public:
     TCursorPause(const TCursorPause &) = delete;
     TCursorPause &operator=(const TCursorPause &) = delete;
 };
+
+// A hit node: its icon, block and framed part come from the hit, not from item data
+// stored for each of thousands of nodes.
+class THitItem : public QTreeWidgetItem
+{
+public:
+    THitItem(const TSearchHit &hit, const QIcon &icon)
+        : QTreeWidgetItem(QStringList{hit.Text}), m_pos(hit.Pos), m_markStart(hit.MarkStart),
+          m_markLength(hit.MarkLength), m_icon(icon)
+    {
+    }
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            switch (role) {
+            case Qt::DecorationRole: return m_icon;
+            case srBlockRole: return QVariant::fromValue(m_pos);
+            case srMarkStartRole: return m_markStart;
+            case srMarkLengthRole: return m_markLength;
+            default: break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    TTextBlockPos m_pos;
+    int m_markStart;
+    int m_markLength;
+    QIcon m_icon;
+};
+
+std::unique_ptr<QTreeWidgetItem> newFileNode(const QString &text)
+{
+    auto item = std::make_unique<QTreeWidgetItem>(QStringList{text});
+    item->setIcon(0, QIcon::fromTheme(QStringLiteral("text-html")));
+    return item;
+}
+
+void insertFileNode(QTreeWidget *tree, std::unique_ptr<QTreeWidgetItem> item, bool sorted)
+{
+    int at = tree->topLevelItemCount();
+    if (sorted) {
+        // behind every node that sorts before or with it; the nodes are in order
+        const QString text = item->text(0);
+        int low = 0;
+        int high = at;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (compareNodeText(tree->topLevelItem(mid)->text(0), text) <= 0)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        at = low;
+    }
+    tree->insertTopLevelItem(at, item.release()); // the tree takes it
+}
 
 } // namespace
 
@@ -375,6 +435,8 @@ void TSearchPages::CreateResultsPage()
     m_tvSearchresults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tvSearchresults->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tvSearchresults->setAllColumnsShowFocus(true);
+    // one font and icon size on every row: the view need not measure each of thousands
+    m_tvSearchresults->setUniformRowHeights(true);
     m_tvSearchresults->setItemDelegate(m_delegate);
     left->addWidget(m_tvSearchresults, 1);
     h->addLayout(left, 1);
@@ -521,28 +583,12 @@ QStringList TSearchPages::OpenFileNames(bool activeOnly) const
     return names;
 }
 
-QTreeWidgetItem *TSearchPages::AddFileNode(QTreeWidget *tree, const QString &text, bool sorted,
-                                           const QList<QTreeWidgetItem *> &children)
+QTreeWidgetItem *TSearchPages::AddFileNode(QTreeWidget *tree, const QString &text, bool sorted)
 {
-    auto *item = new QTreeWidgetItem(QStringList{text});
-    item->setIcon(0, QIcon::fromTheme(QStringLiteral("text-html")));
-    item->addChildren(children);
-    int at = tree->topLevelItemCount();
-    if (sorted) {
-        // behind every node that sorts before or with it; the nodes are in order
-        int low = 0;
-        int high = at;
-        while (low < high) {
-            const int mid = low + (high - low) / 2;
-            if (compareNodeText(tree->topLevelItem(mid)->text(0), text) <= 0)
-                low = mid + 1;
-            else
-                high = mid;
-        }
-        at = low;
-    }
-    tree->insertTopLevelItem(at, item);
-    return item;
+    std::unique_ptr<QTreeWidgetItem> item = newFileNode(text);
+    QTreeWidgetItem *shown = item.get();
+    insertFileNode(tree, std::move(item), sorted);
+    return shown;
 }
 
 void TSearchPages::SetRunning(bool on, TLongWorkKind kind)
@@ -674,6 +720,14 @@ void TSearchPages::StartSearch()
     QElapsedTimer treeShown;
     treeShown.start();
     m_tvSearchresults->setUpdatesEnabled(false);
+    // The nodes found since the tree was last shown: each insertion would have the view lay
+    // out all its nodes again at the next event pump.
+    std::vector<std::unique_ptr<QTreeWidgetItem>> found;
+    auto showFound = [&] {
+        for (std::unique_ptr<QTreeWidgetItem> &node : found)
+            insertFileNode(m_tvSearchresults, std::move(node), true);
+        found.clear();
+    };
     int totalHits = 0;
     int filesWithHits = 0;
     int skipped = 0;
@@ -715,18 +769,13 @@ void TSearchPages::StartSearch()
             if (r.PassedOver > 0 && !cancelled)
                 passedOver << current;
             if (!cancelled && !changed && !r.Hits.isEmpty()) {
-                // the node goes into the tree with its hits: one insertion for the view
+                std::unique_ptr<QTreeWidgetItem> node = newFileNode(current);
                 QList<QTreeWidgetItem *> children;
                 children.reserve(r.Hits.size());
-                for (const TSearchHit &hit : r.Hits) {
-                    auto *child = new QTreeWidgetItem(QStringList{hit.Text});
-                    child->setIcon(0, hitIcon);
-                    child->setData(0, srBlockRole, QVariant::fromValue(hit.Pos));
-                    child->setData(0, srMarkStartRole, hit.MarkStart);
-                    child->setData(0, srMarkLengthRole, hit.MarkLength);
-                    children << child;
-                }
-                AddFileNode(m_tvSearchresults, current, true, children);
+                for (const TSearchHit &hit : r.Hits)
+                    children << new THitItem(hit, hitIcon); // the node takes them
+                node->addChildren(children);
+                found.push_back(std::move(node));
                 ++filesWithHits;
                 totalHits += int(r.Hits.size());
             }
@@ -737,6 +786,7 @@ void TSearchPages::StartSearch()
         // the tree shows its new nodes a few times a second, not after every file
         const bool showTree = treeShown.hasExpired(250);
         if (showTree) {
+            showFound();
             m_tvSearchresults->setUpdatesEnabled(true);
             treeShown.start();
         }
@@ -746,6 +796,7 @@ void TSearchPages::StartSearch()
         if (m_cancel)
             cancelled = true;
     }
+    showFound();
     m_tvSearchresults->setUpdatesEnabled(true);
     SetRunning(false);
 

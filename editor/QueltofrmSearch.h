@@ -3,7 +3,6 @@
 #include "editor/QueltofrmTypes.h"
 #include "foundation/LongWork.h"
 
-#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -98,8 +97,7 @@ private:
     void ChooseFolder();
     void SetStatus(QLabel *label, const QString &text);
     QStringList OpenFileNames(bool activeOnly) const;
-    QTreeWidgetItem *AddFileNode(QTreeWidget *tree, const QString &text, bool sorted,
-                                 const QList<QTreeWidgetItem *> &children = {});
+    QTreeWidgetItem *AddFileNode(QTreeWidget *tree, const QString &text, bool sorted);
     void OpenAt(const QString &fileName, const TTextBlockPos &pos);
     void ReloadChanged(const QStringList &files);
     // The search is the program's long work while it runs.

@@ -109,23 +109,6 @@ bool isWordEndAt(const QString &text, qsizetype pos)
     return (before == ccWord || before == ccPunctuation) && at != before;
 }
 
-// Delphi's Trim: characters up to the blank go at both ends.
-qsizetype leadingBlanks(const QString &s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s.at(i).unicode() <= ' ')
-        ++i;
-    return i;
-}
-
-qsizetype trailingStart(const QString &s)
-{
-    qsizetype i = s.size();
-    while (i > 0 && s.at(i - 1).unicode() <= ' ')
-        --i;
-    return i;
-}
-
 bool hasUtf16Bom(const char *data, qsizetype size)
 {
     return size >= 2
@@ -623,7 +606,7 @@ TSearchHit MakeSearchHit(const QString &text, qsizetype start, qsizetype end, TL
     const qsizetype lineStart = lines.LineStart(start);
     const qsizetype lineEnd = lines.LineEnd(start);
     hit.Pos.BEnd = lines.CoordOf(end);
-    const QString line = text.mid(lineStart, lineEnd - lineStart);
+    const QStringView line = QStringView(text).mid(lineStart, lineEnd - lineStart);
     const qsizetype markStart = start - lineStart;
     // A match that runs into the next line is marked to the end of its first line.
     const qsizetype markEnd = qMin(end, lineEnd) - lineStart;
@@ -631,13 +614,23 @@ TSearchHit MakeSearchHit(const QString &text, qsizetype start, qsizetype end, TL
     while (first < line.size() && (line.at(first) == QLatin1Char(' ') || line.at(first) == QLatin1Char('\t')))
         ++first;
     hit.Pos.FSpaces = int(first + 1);
-    const QString marked = line.left(markStart) + QLatin1Char('|') + line.mid(markStart, markEnd - markStart)
-        + QLatin1Char('|') + line.mid(markEnd);
-    const qsizetype lead = qMin(leadingBlanks(marked), markStart);
-    const qsizetype tail = qMax(trailingStart(marked), markEnd + 2);
-    const QString prefix = QString::number(hit.Pos.BBegin.Line) + QStringLiteral(": ");
-    hit.Text = prefix + marked.mid(lead, tail - lead);
-    hit.MarkStart = int(prefix.size() + markStart - lead + 1);
+    // The line with "|" before and after the match, trimmed (Delphi's Trim, characters up
+    // to the blank) but never into the match and its bars.
+    qsizetype lead = 0;
+    while (lead < markStart && line.at(lead).unicode() <= ' ')
+        ++lead;
+    qsizetype tail = line.size();
+    while (tail > markEnd && line.at(tail - 1).unicode() <= ' ')
+        --tail;
+    const QString number = QString::number(hit.Pos.BBegin.Line);
+    QString shown;
+    shown.reserve(number.size() + 2 + (tail - lead) + 2);
+    shown.append(number).append(QLatin1String(": "));
+    shown.append(line.mid(lead, markStart - lead)).append(QLatin1Char('|'));
+    shown.append(line.mid(markStart, markEnd - markStart)).append(QLatin1Char('|'));
+    shown.append(line.mid(markEnd, tail - markEnd));
+    hit.Text = shown;
+    hit.MarkStart = int(number.size() + 2 + markStart - lead + 1);
     hit.MarkLength = int(markEnd - markStart);
     return hit;
 }
