@@ -738,9 +738,10 @@ void TSearchPages::StartSearch()
     QStringList written;
     const QIcon hitIcon = QIcon::fromTheme(QStringLiteral("go-next"));
     TSearchFile file; // one buffer for the bytes of every file
+    TSearchFolder folder;
     for (int i = 0; i < files.size() && !cancelled; ++i) {
         current = files.at(i);
-        const TSearchLoad load = ReadSearchFile(current, file);
+        const TSearchLoad load = ReadSearchFile(current, file, folder);
         if (load == slOk) {
             // searched on the bytes where they allow it; most files are never decoded
             const TFileSearchResult r = SearchReadFile(file, request);

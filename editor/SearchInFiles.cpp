@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -156,13 +157,21 @@ bool isAsciiLetter(unsigned char c)
 
 // U+017F and U+212A fold to "s" and "k" when case is ignored; in UTF-8 they are
 // C5 BF and E2 84 AA (in Windows-1252 there are no such characters).
+bool holdsSequence(const QByteArray &bytes, const char *sequence, qsizetype length)
+{
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
+    while ((p = static_cast<const char *>(std::memchr(p, sequence[0], size_t(end - p)))) != nullptr) {
+        if (end - p >= length && std::memcmp(p, sequence, size_t(length)) == 0)
+            return true;
+        ++p;
+    }
+    return false;
+}
+
 bool mayHoldFoldingToAscii(const QByteArray &bytes)
 {
-    if (isAsciiBytes(bytes))
-        return false;
-    const char *d = bytes.constData();
-    const size_t n = size_t(bytes.size());
-    return memmem(d, n, "\xC5\xBF", 2) != nullptr || memmem(d, n, "\xE2\x84\xAA", 3) != nullptr;
+    return holdsSequence(bytes, "\xC5\xBF", 2) || holdsSequence(bytes, "\xE2\x84\xAA", 3);
 }
 
 QByteArray encodeReplacement(const QString &text, TSynEncoding encoding)
@@ -294,7 +303,47 @@ TSearchLoad unreadable(int err, QString *error)
 
 } // namespace
 
+TSearchFolder::~TSearchFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int TSearchFolder::Open(const QString &folder)
+{
+    if (folder == m_path)
+        return m_fd;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_path = folder;
+    // only a place to look names up in: it needs no right to list the folder
+    m_fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return m_fd;
+}
+
+namespace {
+
+TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file, QString *error);
+
+} // namespace
+
 TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *error)
+{
+    return readSearchFile(AT_FDCWD, QFile::encodeName(fileName), file, error);
+}
+
+TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, TSearchFolder &folder, QString *error)
+{
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const int dirFd = slash > 0 ? folder.Open(fileName.left(slash)) : -1;
+    if (dirFd < 0)
+        return ReadSearchFile(fileName, file, error);
+    return readSearchFile(dirFd, QFile::encodeName(fileName.mid(slash + 1)), file, error);
+}
+
+namespace {
+
+TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file, QString *error)
 {
     QByteArray bytes = std::move(file.Bytes);
     file = TSearchFile();
@@ -305,7 +354,7 @@ TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *
         QByteArray &bytes;
         ~TGiveBack() { file.Bytes = std::move(bytes); }
     } giveBack{file, bytes};
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
@@ -376,6 +425,8 @@ TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *
     }
     return slOk;
 }
+
+} // namespace
 
 void DecodeSearchFile(TSearchFile &file)
 {
@@ -622,15 +673,16 @@ TSearchHit MakeSearchHit(const QString &text, qsizetype start, qsizetype end, TL
     qsizetype tail = line.size();
     while (tail > markEnd && line.at(tail - 1).unicode() <= ' ')
         --tail;
-    const QString number = QString::number(hit.Pos.BBegin.Line);
+    char digits[16];
+    const qsizetype numberSize = std::to_chars(digits, digits + sizeof digits, hit.Pos.BBegin.Line).ptr - digits;
     QString shown;
-    shown.reserve(number.size() + 2 + (tail - lead) + 2);
-    shown.append(number).append(QLatin1String(": "));
+    shown.reserve(numberSize + 2 + (tail - lead) + 2);
+    shown.append(QLatin1String(digits, numberSize)).append(QLatin1String(": "));
     shown.append(line.mid(lead, markStart - lead)).append(QLatin1Char('|'));
     shown.append(line.mid(markStart, markEnd - markStart)).append(QLatin1Char('|'));
     shown.append(line.mid(markEnd, tail - markEnd));
     hit.Text = shown;
-    hit.MarkStart = int(number.size() + 2 + markStart - lead + 1);
+    hit.MarkStart = int(numberSize + 2 + markStart - lead + 1);
     hit.MarkLength = int(markEnd - markStart);
     return hit;
 }

@@ -50,6 +50,25 @@ TSearchLoad LoadSearchFile(const QString &fileName, TSearchFile &file, QString *
 TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *error = nullptr);
 void DecodeSearchFile(TSearchFile &file);
 
+// The folder of the file read last, kept open: the files of a folder come one after the
+// other, and a name looked up in an open folder costs less than its whole path.
+class TSearchFolder
+{
+public:
+    TSearchFolder() = default;
+    ~TSearchFolder();
+    TSearchFolder(const TSearchFolder &) = delete;
+    TSearchFolder &operator=(const TSearchFolder &) = delete;
+    // A descriptor of the folder, or -1 when it cannot be opened.
+    int Open(const QString &folder);
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
+// ReadSearchFile with the file's name looked up in its folder, opened through `folder`.
+TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, TSearchFolder &folder, QString *error = nullptr);
+
 // The encoding new text is written in: the detected one, except that a file of plain ASCII
 // (which reads the same in every encoding) takes UTF-8 when it declares it, in an HTML meta
 // charset or a leading @charset rule.

@@ -133,6 +133,7 @@ private slots:
     void byteSearchAgreesOnMixedText_data();
     void byteSearchAgreesOnMixedText();
     void oneBufferForFileAfterFile();
+    void readThroughTheOpenFolder();
 };
 
 void tst_SearchInFiles::collectFiles_data()
@@ -784,6 +785,36 @@ void tst_SearchInFiles::oneBufferForFileAfterFile()
     QCOMPARE(int(ReadSearchFile(dir.filePath(QStringLiteral("gone.html")), file)), int(slMissing));
     QVERIFY(file.Bytes.isEmpty());
     QVERIFY(!file.Stamp.Exists);
+}
+
+void tst_SearchInFiles::readThroughTheOpenFolder()
+{
+    // one name in two folders, read in turns; a folder that may not be listed; gone ones
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a, 100%"));
+    const QString b = dir.filePath(QStringLiteral("b"));
+    const QString hidden = dir.filePath(QStringLiteral("unlisted"));
+    QVERIFY(writeAll(a + QStringLiteral("/x.html"), "in a"));
+    QVERIFY(writeAll(a + QStringLiteral("/y.html"), "y in a"));
+    QVERIFY(writeAll(b + QStringLiteral("/x.html"), "in b"));
+    QVERIFY(writeAll(hidden + QStringLiteral("/x.html"), "unlisted"));
+    QVERIFY(QFile::setPermissions(hidden, QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    TSearchFolder folder;
+    TSearchFile file;
+    const QList<QPair<QString, QByteArray>> reads = {
+        {a + QStringLiteral("/x.html"), "in a"},         {b + QStringLiteral("/x.html"), "in b"},
+        {a + QStringLiteral("/x.html"), "in a"},         {a + QStringLiteral("/y.html"), "y in a"},
+        {hidden + QStringLiteral("/x.html"), "unlisted"}, {a + QStringLiteral("/x.html"), "in a"}};
+    for (const auto &r : reads) {
+        QCOMPARE(int(ReadSearchFile(r.first, file, folder)), int(slOk));
+        QCOMPARE(file.Bytes, r.second);
+        QVERIFY(file.Stamp.Exists);
+    }
+    QCOMPARE(int(ReadSearchFile(a + QStringLiteral("/gone.html"), file, folder)), int(slMissing));
+    QCOMPARE(int(ReadSearchFile(dir.filePath(QStringLiteral("gone/x.html")), file, folder)), int(slMissing));
+    QCOMPARE(int(ReadSearchFile(b + QStringLiteral("/x.html"), file, folder)), int(slOk));
+    QCOMPARE(file.Bytes, QByteArray("in b"));
+    QVERIFY(QFile::setPermissions(hidden, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 QTEST_MAIN(tst_SearchInFiles)
