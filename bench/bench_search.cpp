@@ -22,8 +22,11 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -93,8 +96,23 @@ QStringList grepArgs(const TRow &row)
 
 struct TRun {
     double seconds = 0;
+    double cpu = 0; // user and system time
     QString result;
 };
+
+double processCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+double childrenCpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 TRun runGrep(const TRow &row, const QString &outFile)
 {
@@ -102,10 +120,11 @@ TRun runGrep(const TRow &row, const QString &outFile)
     grep.setStandardOutputFile(outFile);
     grep.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer t;
+    const double cpu = childrenCpu();
     t.start();
     grep.start(QStringLiteral("grep"), grepArgs(row));
     grep.waitForFinished(-1);
-    TRun run{t.nsecsElapsed() / 1e9, QString()};
+    TRun run{t.nsecsElapsed() / 1e9, childrenCpu() - cpu, QString()};
     QFile out(outFile);
     qsizetype lines = 0;
     if (out.open(QIODevice::ReadOnly))
@@ -128,11 +147,12 @@ TRun runQuelto(QWidget *page, QTreeWidget *results, const TRow &row)
     auto *status = page->findChild<QLabel *>(QStringLiteral("laSearchStatus"));
     QApplication::processEvents();
     QElapsedTimer t;
+    const double cpu = processCpu();
     t.start();
     start->click();
     QApplication::processEvents();
     results->viewport()->repaint();
-    TRun run{t.nsecsElapsed() / 1e9, status->text().replace(QLatin1Char('\n'), QLatin1Char(' '))};
+    TRun run{t.nsecsElapsed() / 1e9, processCpu() - cpu, status->text().replace(QLatin1Char('\n'), QLatin1Char(' '))};
     return run;
 }
 
@@ -175,6 +195,7 @@ int compare(const QList<TRow> &rows, int pairs)
         std::vector<double> q;
         std::vector<double> g;
         std::vector<double> ratios;
+        std::vector<double> cpuRatios;
         TRun lastQ;
         TRun lastG;
         for (int i = 0; i < pairs; ++i) {
@@ -188,11 +209,15 @@ int compare(const QList<TRow> &rows, int pairs)
             q.push_back(lastQ.seconds);
             g.push_back(lastG.seconds);
             ratios.push_back(lastQ.seconds / lastG.seconds);
+            cpuRatios.push_back(lastQ.cpu / lastG.cpu);
         }
         const double r = median(ratios);
         std::printf("%-40s Quelto %6.3f s  grep -r %6.3f s  ratio %5.2f (median of %d pair ratios, spread %.2f-%.2f; goal <= 1.0)\n",
                     qPrintable(row.name), median(q), median(g), r, pairs,
                     *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+        std::printf("%-40s   processor time (user + system): ratio %.2f (spread %.2f-%.2f)\n", "", median(cpuRatios),
+                    *std::min_element(cpuRatios.begin(), cpuRatios.end()),
+                    *std::max_element(cpuRatios.begin(), cpuRatios.end()));
         std::printf("%-40s   Quelto: %s; grep %s: %s\n", "", qPrintable(lastQ.result),
                     qPrintable(grepArgs(row).join(QLatin1Char(' '))), qPrintable(lastG.result));
         std::fflush(stdout);

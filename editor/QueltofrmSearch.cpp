@@ -104,20 +104,21 @@ public:
     TCursorPause &operator=(const TCursorPause &) = delete;
 };
 
-// A hit node: its icon, block and framed part come from the hit, not from item data
-// stored for each of thousands of nodes.
+// A hit node: its text, icon, block and framed part come from the hit, not from item
+// data stored for each of thousands of nodes.
 class THitItem : public QTreeWidgetItem
 {
 public:
     THitItem(const TSearchHit &hit, const QIcon &icon)
-        : QTreeWidgetItem(QStringList{hit.Text}), m_pos(hit.Pos), m_markStart(hit.MarkStart),
-          m_markLength(hit.MarkLength), m_icon(icon)
+        : m_text(hit.Text), m_pos(hit.Pos), m_markStart(hit.MarkStart), m_markLength(hit.MarkLength), m_icon(icon)
     {
     }
     QVariant data(int column, int role) const override
     {
         if (column == 0) {
             switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole: return m_text;
             case Qt::DecorationRole: return m_icon;
             case srBlockRole: return QVariant::fromValue(m_pos);
             case srMarkStartRole: return m_markStart;
@@ -129,6 +130,7 @@ public:
     }
 
 private:
+    QString m_text;
     TTextBlockPos m_pos;
     int m_markStart;
     int m_markLength;
@@ -719,6 +721,8 @@ void TSearchPages::StartSearch()
     SetRunning(true);
     QElapsedTimer treeShown;
     treeShown.start();
+    QElapsedTimer pumped;
+    pumped.start();
     m_tvSearchresults->setUpdatesEnabled(false);
     // The nodes found since the tree was last shown: each insertion would have the view lay
     // out all its nodes again at the next event pump.
@@ -783,17 +787,23 @@ void TSearchPages::StartSearch()
         } else if (load != slMissing && load != slOk) {
             ++skipped;
         }
-        m_pbSearch->setValue(i);
-        // the tree shows its new nodes a few times a second, not after every file
-        const bool showTree = treeShown.hasExpired(250);
-        if (showTree) {
-            showFound();
-            m_tvSearchresults->setUpdatesEnabled(true);
-            treeShown.start();
+        // Pending events after the first file (a key pressed before the start counts at
+        // once), then every few milliseconds: thousands of files take less than that each,
+        // and the progress bar repaints itself on each new value.
+        if (i == 0 || i + 1 == files.size() || cancelled || pumped.hasExpired(10)) {
+            m_pbSearch->setValue(i);
+            // the tree shows its new nodes a few times a second, not after every file
+            const bool showTree = treeShown.hasExpired(250);
+            if (showTree) {
+                showFound();
+                m_tvSearchresults->setUpdatesEnabled(true);
+                treeShown.start();
+            }
+            TLongWork::ProcessEvents();
+            pumped.start();
+            if (showTree)
+                m_tvSearchresults->setUpdatesEnabled(false);
         }
-        TLongWork::ProcessEvents();
-        if (showTree)
-            m_tvSearchresults->setUpdatesEnabled(false);
         if (m_cancel)
             cancelled = true;
     }

@@ -372,6 +372,12 @@ TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file,
         const qsizetype want = qsizetype(st.st_size) + 1;
         if (bytes.capacity() > KeptRoom && want < bytes.capacity() / 4)
             bytes = QByteArray();
+        if (want > bytes.capacity()) {
+            // a new buffer, not a larger copy of the old one; room for some growth
+            const qsizetype room = qMax(want, 2 * bytes.capacity());
+            bytes = QByteArray();
+            bytes.reserve(room);
+        }
         bytes.resize(want);
         bool head = true;
         for (;;) {
