@@ -826,6 +826,22 @@ const std::array<TCharClass, 256> &ansiClasses()
     return classes;
 }
 
+// The 256 Windows-1252 characters.
+const std::array<char16_t, 256> &ansiChars()
+{
+    static const std::array<char16_t, 256> chars = [] {
+        QByteArray all(256, Qt::Uninitialized);
+        for (int i = 0; i < 256; ++i)
+            all[i] = char(i);
+        const QString text = Win1252::decode(all);
+        std::array<char16_t, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[size_t(i)] = text.at(i).unicode();
+        return t;
+    }();
+    return chars;
+}
+
 // The code point of the sequence at p in valid UTF-8.
 char32_t utf8CodePointAt(const unsigned char *p, const unsigned char *end)
 {
@@ -879,6 +895,33 @@ public:
             units += c >= 0xF0;          // ... and four bytes need a surrogate pair
         }
         return units;
+    }
+    // Decodes bytes from..to to out (room for Units(from, to)); the end of what it wrote.
+    char16_t *DecodeTo(char16_t *out, qsizetype from, qsizetype to) const
+    {
+        if (!m_utf8) {
+            const std::array<char16_t, 256> &chars = ansiChars();
+            for (qsizetype i = from; i < to; ++i)
+                *out++ = chars[m_p[i]];
+            return out;
+        }
+        for (qsizetype i = from; i < to;) {
+            const unsigned char c = m_p[i];
+            if (c < 0x80) {
+                *out++ = c;
+                ++i;
+                continue;
+            }
+            const char32_t cp = utf8CodePointAt(m_p + i, m_p + to);
+            i += c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            if (cp >= 0x10000) {
+                *out++ = QChar::highSurrogate(cp);
+                *out++ = QChar::lowSurrogate(cp);
+            } else {
+                *out++ = char16_t(cp);
+            }
+        }
+        return out;
     }
     QString Decode(qsizetype from, qsizetype to) const
     {
@@ -988,6 +1031,46 @@ TSearchHit byteHit(const TByteText &text, TByteLines &lines, qsizetype start, qs
     lines.MoveTo(start);
     const qsizetype lineStart = lines.LineStart();
     const unsigned char *p = text.Data();
+    qsizetype lineEnd = start;
+    while (lineEnd < text.Size() && p[lineEnd] != '\r' && p[lineEnd] != '\n')
+        ++lineEnd;
+    if (lineEnd >= end) {
+        // The match within one line: MakeSearchHit straight from the bytes. Blanks, tabs
+        // and line breaks are single bytes in UTF-8 and in Windows-1252, and an ASCII
+        // match is as many units as bytes.
+        TSearchHit hit;
+        const qsizetype column = text.Units(lineStart, start);
+        hit.Pos.BBegin = TBufferCoord{int(column + 1), lines.Line()};
+        hit.Pos.BEnd = TBufferCoord{int(column + (end - start) + 1), lines.Line()};
+        qsizetype first = lineStart;
+        while (first < lineEnd && (p[first] == ' ' || p[first] == '\t'))
+            ++first;
+        hit.Pos.FSpaces = int(first - lineStart + 1);
+        qsizetype lead = lineStart;
+        while (lead < start && p[lead] <= ' ')
+            ++lead;
+        qsizetype tail = lineEnd;
+        while (tail > end && p[tail - 1] <= ' ')
+            --tail;
+        char digits[16];
+        const qsizetype numberSize = std::to_chars(digits, digits + sizeof digits, hit.Pos.BBegin.Line).ptr - digits;
+        const qsizetype before = text.Units(lead, start);
+        QString shown(numberSize + 2 + before + 1 + (end - start) + 1 + text.Units(end, tail), Qt::Uninitialized);
+        auto *out = reinterpret_cast<char16_t *>(shown.data());
+        for (qsizetype i = 0; i < numberSize; ++i)
+            *out++ = char16_t(digits[i]);
+        *out++ = ':';
+        *out++ = ' ';
+        out = text.DecodeTo(out, lead, start);
+        *out++ = '|';
+        out = text.DecodeTo(out, start, end);
+        *out++ = '|';
+        text.DecodeTo(out, end, tail);
+        hit.Text = shown;
+        hit.MarkStart = int(numberSize + 2 + before + 1);
+        hit.MarkLength = int(end - start);
+        return hit;
+    }
     // through the line break behind the match: all MakeSearchHit looks at
     qsizetype stop = end;
     while (stop < text.Size() && p[stop] != '\r' && p[stop] != '\n')
