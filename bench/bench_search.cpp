@@ -77,8 +77,8 @@ struct TRow {
     bool wholeWord = false;
 };
 
-// grep with the options of the row, its output into a file (to /dev/null grep would stop
-// at the first match of each file).
+// grep with the options of the row (with its output to /dev/null grep would stop at the
+// first match of each file).
 QStringList grepArgs(const TRow &row)
 {
     QStringList args{QStringLiteral("-r"), QStringLiteral("-n")};
@@ -114,10 +114,11 @@ double childrenCpu()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-TRun runGrep(const TRow &row, const QString &outFile)
+// Its output read through a pipe: a file written in a folder the program's explorer
+// watches would make work for the next search.
+TRun runGrep(const TRow &row)
 {
     QProcess grep;
-    grep.setStandardOutputFile(outFile);
     grep.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer t;
     const double cpu = childrenCpu();
@@ -125,11 +126,7 @@ TRun runGrep(const TRow &row, const QString &outFile)
     grep.start(QStringLiteral("grep"), grepArgs(row));
     grep.waitForFinished(-1);
     TRun run{t.nsecsElapsed() / 1e9, childrenCpu() - cpu, QString()};
-    QFile out(outFile);
-    qsizetype lines = 0;
-    if (out.open(QIODevice::ReadOnly))
-        lines = out.readAll().count('\n');
-    run.result = QStringLiteral("%1 lines").arg(lines);
+    run.result = QStringLiteral("%1 lines").arg(grep.readAllStandardOutput().count('\n'));
     return run;
 }
 
@@ -187,10 +184,14 @@ int compare(const QList<TRow> &rows, int pairs)
     form->LeftPages()->setCurrentWidget(pages->SearchPage());
     QWidget *page = pages->SearchPage();
     auto *results = pages->ResultsPage()->findChild<QTreeWidget *>(QStringLiteral("tvSearchresults"));
-    const QString grepOut = settings.filePath(QStringLiteral("grep.out"));
     for (const TRow &row : rows) {
+        if (!QFileInfo(row.folder).isDir()) {
+            // the page would ask with a message box
+            std::printf("%-40s no folder %s\n", qPrintable(row.name), qPrintable(row.folder));
+            continue;
+        }
         // a first run of each, not counted: the files in the cache
-        runGrep(row, grepOut);
+        runGrep(row);
         runQuelto(page, results, row);
         std::vector<double> q;
         std::vector<double> g;
@@ -201,9 +202,9 @@ int compare(const QList<TRow> &rows, int pairs)
         for (int i = 0; i < pairs; ++i) {
             if (i % 2 == 0) {
                 lastQ = runQuelto(page, results, row);
-                lastG = runGrep(row, grepOut);
+                lastG = runGrep(row);
             } else {
-                lastG = runGrep(row, grepOut);
+                lastG = runGrep(row);
                 lastQ = runQuelto(page, results, row);
             }
             q.push_back(lastQ.seconds);

@@ -745,7 +745,8 @@ void TSearchPages::StartSearch()
     TSearchFolder folder;
     for (int i = 0; i < files.size() && !cancelled; ++i) {
         current = files.at(i);
-        const TSearchLoad load = ReadSearchFile(current, file, folder);
+        // the state the file was read in guards a replacement only
+        const TSearchLoad load = ReadSearchFile(current, file, folder, replacing);
         if (load == slOk) {
             // searched on the bytes where they allow it; most files are never decoded
             const TFileSearchResult r = SearchReadFile(file, request);

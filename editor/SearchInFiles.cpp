@@ -323,27 +323,28 @@ int TSearchFolder::Open(const QString &folder)
 
 namespace {
 
-TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file, QString *error);
+TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file, bool stamp, QString *error);
 
 } // namespace
 
 TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *error)
 {
-    return readSearchFile(AT_FDCWD, QFile::encodeName(fileName), file, error);
+    return readSearchFile(AT_FDCWD, QFile::encodeName(fileName), file, true, error);
 }
 
-TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, TSearchFolder &folder, QString *error)
+TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, TSearchFolder &folder, bool stamp,
+                           QString *error)
 {
     const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
     const int dirFd = slash > 0 ? folder.Open(fileName.left(slash)) : -1;
     if (dirFd < 0)
-        return ReadSearchFile(fileName, file, error);
-    return readSearchFile(dirFd, QFile::encodeName(fileName.mid(slash + 1)), file, error);
+        return readSearchFile(AT_FDCWD, QFile::encodeName(fileName), file, stamp, error);
+    return readSearchFile(dirFd, QFile::encodeName(fileName.mid(slash + 1)), file, stamp, error);
 }
 
 namespace {
 
-TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file, QString *error)
+TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file, bool stamp, QString *error)
 {
     QByteArray bytes = std::move(file.Bytes);
     file = TSearchFile();
@@ -366,6 +367,8 @@ TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file,
     bool haveAfter = false;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     bool notText = false;
+    bool nulSeen = false;
+    qsizetype nulChecked = 0; // bytes looked at for a NUL
     qsizetype got = 0;
     if (ok) {
         // read to the end: the size may change while we read
@@ -398,12 +401,17 @@ TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file,
             got += n;
             if (head) {
                 head = false;
-                if (std::memchr(bytes.constData(), 0, size_t(got)) && got >= 2 && !hasUtf16Bom(bytes.constData(), got)) {
+                nulSeen = std::memchr(bytes.constData(), 0, size_t(got)) != nullptr;
+                nulChecked = got;
+                if (nulSeen && got >= 2 && !hasUtf16Bom(bytes.constData(), got)) {
                     notText = true;
                     break;
                 }
             }
-            // a short read is the end when the size says so: no read of nothing to learn it
+            // A short read is the end (when the size says so, if the state is taken): no
+            // read of nothing to learn it.
+            if (n < room && !stamp)
+                break;
             if (n < room && ::fstat(fd, &after) == 0 && qint64(after.st_size) == got) {
                 haveAfter = true;
                 break;
@@ -411,7 +419,7 @@ TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file,
         }
         bytes.resize(got);
         // The state the bytes were read in; a file that grew or shrank meanwhile has none.
-        if (ok && !notText && (haveAfter || ::fstat(fd, &after) == 0) && qint64(after.st_size) == got
+        if (stamp && ok && !notText && (haveAfter || ::fstat(fd, &after) == 0) && qint64(after.st_size) == got
             && after.st_mtim.tv_sec == st.st_mtim.tv_sec && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
             file.Stamp = FileStateOf(after);
     }
@@ -422,7 +430,9 @@ TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file,
         return unreadable(err, error);
     }
     // NUL bytes belong to UTF-16 text only, and only to UTF-16 that the detection takes.
-    if (!notText && std::memchr(bytes.constData(), 0, size_t(bytes.size())) != nullptr)
+    if (!notText && !nulSeen && bytes.size() > nulChecked)
+        nulSeen = std::memchr(bytes.constData() + nulChecked, 0, size_t(bytes.size() - nulChecked)) != nullptr;
+    if (!notText && nulSeen)
         notText = !hasUtf16Bom(bytes) || SynUnicode::DetectEncoding(bytes).encoding == seAnsi;
     if (notText) {
         bytes.resize(0);
@@ -857,11 +867,13 @@ char32_t utf8CodePointAt(const unsigned char *p, const unsigned char *end)
     return cp;
 }
 
+#if !defined(__SSE2__)
 // True when some byte of the eight is CR, LF or another byte below 0x0E.
 bool hasByteBelow14(quint64 w)
 {
     return ((w - 0x0E0E0E0E0E0E0E0EULL) & ~w & 0x8080808080808080ULL) != 0;
 }
+#endif
 
 // A file's bytes as its decoded text sees them (UTF-8 or Windows-1252, never UTF-16):
 // characters and word classes at byte offsets, lengths in UTF-16 units, parts decoded.
@@ -986,6 +998,20 @@ public:
     {
         qsizetype i = m_pos;
         while (i < offset && i < m_size) {
+#if defined(__SSE2__)
+            // sixteen bytes at a time while they hold no CR: their LFs counted at once
+            while (i + 16 <= offset) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_p + i));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))) != 0)
+                    break;
+                const auto lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+                if (lf != 0) {
+                    m_line += __builtin_popcount(lf);
+                    m_lineStart = i + (31 - __builtin_clz(lf)) + 1;
+                }
+                i += 16;
+            }
+#else
             // eight bytes at a time past those without a line break
             while (i + 8 <= offset) {
                 quint64 w;
@@ -994,6 +1020,7 @@ public:
                     break;
                 i += 8;
             }
+#endif
             if (i >= offset)
                 break;
             const unsigned char c = m_p[i];

@@ -10,7 +10,6 @@
 #include <QStringList>
 #include <QStringMatcher>
 
-#include <array>
 #include <functional>
 
 class TTextFilter;
@@ -67,7 +66,10 @@ private:
     int m_fd = -1;
 };
 // ReadSearchFile with the file's name looked up in its folder, opened through `folder`.
-TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, TSearchFolder &folder, QString *error = nullptr);
+// Only with `stamp` is the state the bytes were read in taken (for FileUnchangedSince),
+// at the cost of a second look at the file; without it a short read is the end.
+TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, TSearchFolder &folder, bool stamp,
+                           QString *error = nullptr);
 
 // The encoding new text is written in: the detected one, except that a file of plain ASCII
 // (which reads the same in every encoding) takes UTF-8 when it declares it, in an HTML meta

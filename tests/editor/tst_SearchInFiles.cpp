@@ -805,15 +805,22 @@ void tst_SearchInFiles::readThroughTheOpenFolder()
         {a + QStringLiteral("/x.html"), "in a"},         {b + QStringLiteral("/x.html"), "in b"},
         {a + QStringLiteral("/x.html"), "in a"},         {a + QStringLiteral("/y.html"), "y in a"},
         {hidden + QStringLiteral("/x.html"), "unlisted"}, {a + QStringLiteral("/x.html"), "in a"}};
-    for (const auto &r : reads) {
-        QCOMPARE(int(ReadSearchFile(r.first, file, folder)), int(slOk));
-        QCOMPARE(file.Bytes, r.second);
-        QVERIFY(file.Stamp.Exists);
+    for (const bool stamp : {true, false}) {
+        for (const auto &r : reads) {
+            QCOMPARE(int(ReadSearchFile(r.first, file, folder, stamp)), int(slOk));
+            QCOMPARE(file.Bytes, r.second);
+            QCOMPARE(file.Stamp.Exists, stamp);
+        }
     }
-    QCOMPARE(int(ReadSearchFile(a + QStringLiteral("/gone.html"), file, folder)), int(slMissing));
-    QCOMPARE(int(ReadSearchFile(dir.filePath(QStringLiteral("gone/x.html")), file, folder)), int(slMissing));
-    QCOMPARE(int(ReadSearchFile(b + QStringLiteral("/x.html"), file, folder)), int(slOk));
+    QCOMPARE(int(ReadSearchFile(a + QStringLiteral("/gone.html"), file, folder, true)), int(slMissing));
+    QCOMPARE(int(ReadSearchFile(dir.filePath(QStringLiteral("gone/x.html")), file, folder, true)), int(slMissing));
+    QCOMPARE(int(ReadSearchFile(b + QStringLiteral("/x.html"), file, folder, false)), int(slOk));
     QCOMPARE(file.Bytes, QByteArray("in b"));
+    // a file bigger than the first read, read whole without its state
+    QVERIFY(writeAll(b + QStringLiteral("/big.html"), QByteArray(200000, 'b') + "end"));
+    QCOMPARE(int(ReadSearchFile(b + QStringLiteral("/big.html"), file, folder, false)), int(slOk));
+    QCOMPARE(file.Bytes.size(), 200003);
+    QVERIFY(file.Bytes.endsWith("end"));
     QVERIFY(QFile::setPermissions(hidden, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
