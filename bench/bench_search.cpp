@@ -1,7 +1,7 @@
-// Search in files: a generated tree of HTML files searched for a word in the real main
-// window (offscreen), from the "Start search" click to the final status.
-// Usage: bench_search generate DIR WORD; bench_search search DIR WORD RUNS
-// Prints one line per run and the median in seconds.
+// Search in files in the real main window (offscreen), from the click on "Start search" to
+// the results painted, beside grep -r with the same options on the same folder.
+// Usage: bench_search generate DIR WORD (a tree of HTML files);
+//        bench_search compare PAIRS {NAME FOLDER TYPES WHAT case|nocase word|noword}...
 #include "editor/QueltoApp.h"
 #include "editor/Queltofrm.h"
 #include "editor/QueltofrmSearch.h"
@@ -14,14 +14,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -63,7 +68,101 @@ int generate(const QString &root, const QString &word)
     return 0;
 }
 
-int search(const QString &root, const QString &word, int runs)
+struct TRow {
+    QString name;
+    QString folder;
+    QString types;      // the page's file types; "*" for every file
+    QString what;
+    bool matchCase = false;
+    bool wholeWord = false;
+};
+
+// grep with the options of the row (with its output to /dev/null grep would stop at the
+// first match of each file).
+QStringList grepArgs(const TRow &row)
+{
+    QStringList args{QStringLiteral("-r"), QStringLiteral("-n")};
+    if (!row.matchCase)
+        args << QStringLiteral("-i");
+    if (row.wholeWord)
+        args << QStringLiteral("-w");
+    for (const QString &mask : row.types.split(QLatin1Char(','))) {
+        if (mask != QLatin1String("*"))
+            args << QStringLiteral("--include=*.") + mask;
+    }
+    args << QStringLiteral("-e") << row.what << row.folder;
+    return args;
+}
+
+struct TRun {
+    double seconds = 0;
+    double cpu = 0; // user and system time
+    QString result;
+};
+
+double processCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+double childrenCpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Its output read through a pipe: a file written in a folder the program's explorer
+// watches would make work for the next search.
+TRun runGrep(const TRow &row)
+{
+    QProcess grep;
+    grep.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    const double cpu = childrenCpu();
+    t.start();
+    grep.start(QStringLiteral("grep"), grepArgs(row));
+    grep.waitForFinished(-1);
+    TRun run{t.nsecsElapsed() / 1e9, childrenCpu() - cpu, QString()};
+    run.result = QStringLiteral("%1 lines").arg(grep.readAllStandardOutput().count('\n'));
+    return run;
+}
+
+// From the click on "Start search" to the results painted.
+TRun runQuelto(QWidget *page, QTreeWidget *results, const TRow &row)
+{
+    page->findChild<THistoryCombo *>(QStringLiteral("hcSearch"))->SetText(row.what);
+    page->findChild<QRadioButton *>(QStringLiteral("rbSearchFolder"))->click();
+    page->findChild<THistoryCombo *>(QStringLiteral("hcSearchDir"))->SetText(row.folder);
+    page->findChild<THistoryCombo *>(QStringLiteral("hcSearchTypes"))->SetText(row.types);
+    page->findChild<QCheckBox *>(QStringLiteral("cbSearchSubDir"))->setChecked(true);
+    page->findChild<QCheckBox *>(QStringLiteral("cbWord"))->setChecked(row.wholeWord);
+    page->findChild<QCheckBox *>(QStringLiteral("cbCase"))->setChecked(!row.matchCase); // "Ignore case"
+    auto *start = page->findChild<QPushButton *>(QStringLiteral("btnStartSearch"));
+    auto *status = page->findChild<QLabel *>(QStringLiteral("laSearchStatus"));
+    QApplication::processEvents();
+    QElapsedTimer t;
+    const double cpu = processCpu();
+    t.start();
+    start->click();
+    QApplication::processEvents();
+    results->viewport()->repaint();
+    TRun run{t.nsecsElapsed() / 1e9, processCpu() - cpu, status->text().replace(QLatin1Char('\n'), QLatin1Char(' '))};
+    return run;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Each row in alternating pairs (Quelto first, then grep first, ...); one line per row:
+// the medians, the median of the pair ratios and their spread.
+int compare(const QList<TRow> &rows, int pairs)
 {
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.filePath(QStringLiteral("config")).toUtf8());
@@ -84,26 +183,46 @@ int search(const QString &root, const QString &word, int runs)
     TSearchPages *pages = form->SearchPages();
     form->LeftPages()->setCurrentWidget(pages->SearchPage());
     QWidget *page = pages->SearchPage();
-    page->findChild<THistoryCombo *>(QStringLiteral("hcSearch"))->SetText(word);
-    page->findChild<QRadioButton *>(QStringLiteral("rbSearchFolder"))->click();
-    page->findChild<THistoryCombo *>(QStringLiteral("hcSearchDir"))->SetText(root);
-    page->findChild<THistoryCombo *>(QStringLiteral("hcSearchTypes"))->SetText(QStringLiteral("htm*"));
-    page->findChild<QCheckBox *>(QStringLiteral("cbSearchSubDir"))->setChecked(true);
-    page->findChild<QCheckBox *>(QStringLiteral("cbWord"))->setChecked(true);
-    auto *start = page->findChild<QPushButton *>(QStringLiteral("btnStartSearch"));
-    auto *status = page->findChild<QLabel *>(QStringLiteral("laSearchStatus"));
-    QApplication::processEvents();
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        start->click();
-        times.push_back(t.nsecsElapsed() / 1e9);
-        std::printf("run %d: %.3f s  (%s)\n", i + 1, times.back(),
-                    qPrintable(status->text().replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    auto *results = pages->ResultsPage()->findChild<QTreeWidget *>(QStringLiteral("tvSearchresults"));
+    for (const TRow &row : rows) {
+        if (!QFileInfo(row.folder).isDir()) {
+            // the page would ask with a message box
+            std::printf("%-40s no folder %s\n", qPrintable(row.name), qPrintable(row.folder));
+            continue;
+        }
+        // a first run of each, not counted: the files in the cache
+        runGrep(row);
+        runQuelto(page, results, row);
+        std::vector<double> q;
+        std::vector<double> g;
+        std::vector<double> ratios;
+        std::vector<double> cpuRatios;
+        TRun lastQ;
+        TRun lastG;
+        for (int i = 0; i < pairs; ++i) {
+            if (i % 2 == 0) {
+                lastQ = runQuelto(page, results, row);
+                lastG = runGrep(row);
+            } else {
+                lastG = runGrep(row);
+                lastQ = runQuelto(page, results, row);
+            }
+            q.push_back(lastQ.seconds);
+            g.push_back(lastG.seconds);
+            ratios.push_back(lastQ.seconds / lastG.seconds);
+            cpuRatios.push_back(lastQ.cpu / lastG.cpu);
+        }
+        const double r = median(ratios);
+        std::printf("%-40s Quelto %6.3f s  grep -r %6.3f s  ratio %5.2f (median of %d pair ratios, spread %.2f-%.2f; goal <= 1.0)\n",
+                    qPrintable(row.name), median(q), median(g), r, pairs,
+                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+        std::printf("%-40s   processor time (user + system): ratio %.2f (spread %.2f-%.2f)\n", "", median(cpuRatios),
+                    *std::min_element(cpuRatios.begin(), cpuRatios.end()),
+                    *std::max_element(cpuRatios.begin(), cpuRatios.end()));
+        std::printf("%-40s   Quelto: %s; grep %s: %s\n", "", qPrintable(lastQ.result),
+                    qPrintable(grepArgs(row).join(QLatin1Char(' '))), qPrintable(lastG.result));
+        std::fflush(stdout);
     }
-    std::sort(times.begin(), times.end());
-    std::printf("median %.3f\n", times[times.size() / 2]);
     for (TMDIForm *doc : form->Documents())
         doc->TextBuffer()->SetModified(false);
     form->close();
@@ -115,14 +234,19 @@ int search(const QString &root, const QString &word, int runs)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s generate|search DIR WORD [RUNS]\n", argv[0]);
-        return 2;
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args.at(1) == QLatin1String("generate"))
+        return generate(args.at(2), args.at(3));
+    // compare PAIRS then rows of six: NAME FOLDER TYPES WHAT case|nocase word|noword
+    if (args.size() >= 9 && args.at(1) == QLatin1String("compare") && (args.size() - 3) % 6 == 0) {
+        QList<TRow> rows;
+        for (qsizetype i = 3; i + 6 <= args.size(); i += 6)
+            rows.append({args.at(i), args.at(i + 1), args.at(i + 2), args.at(i + 3), args.at(i + 4) == QLatin1String("case"),
+                         args.at(i + 5) == QLatin1String("word")});
+        return compare(rows, qMax(1, args.at(2).toInt()));
     }
-    const QString mode = QString::fromLocal8Bit(argv[1]);
-    const QString dir = QString::fromLocal8Bit(argv[2]);
-    const QString word = QString::fromLocal8Bit(argv[3]);
-    if (mode == QLatin1String("generate"))
-        return generate(dir, word);
-    return search(dir, word, argc > 4 ? std::atoi(argv[4]) : 5);
+    std::fprintf(stderr, "usage: %s generate DIR WORD\n"
+                         "       %s compare PAIRS {NAME FOLDER TYPES WHAT case|nocase word|noword}...\n",
+                 argv[0], argv[0]);
+    return 2;
 }

@@ -42,6 +42,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -102,6 +104,66 @@ public:
     TCursorPause(const TCursorPause &) = delete;
     TCursorPause &operator=(const TCursorPause &) = delete;
 };
+
+// A hit node: its text, icon, block and framed part come from the hit, not from item
+// data stored for each of thousands of nodes.
+class THitItem : public QTreeWidgetItem
+{
+public:
+    THitItem(const TSearchHit &hit, const QIcon &icon)
+        : m_text(hit.Text), m_pos(hit.Pos), m_markStart(hit.MarkStart), m_markLength(hit.MarkLength), m_icon(icon)
+    {
+    }
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole: return m_text;
+            case Qt::DecorationRole: return m_icon;
+            case srBlockRole: return QVariant::fromValue(m_pos);
+            case srMarkStartRole: return m_markStart;
+            case srMarkLengthRole: return m_markLength;
+            default: break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    QString m_text;
+    TTextBlockPos m_pos;
+    int m_markStart;
+    int m_markLength;
+    QIcon m_icon;
+};
+
+std::unique_ptr<QTreeWidgetItem> newFileNode(const QString &text)
+{
+    auto item = std::make_unique<QTreeWidgetItem>(QStringList{text});
+    item->setIcon(0, QIcon::fromTheme(QStringLiteral("text-html")));
+    return item;
+}
+
+void insertFileNode(QTreeWidget *tree, std::unique_ptr<QTreeWidgetItem> item, bool sorted)
+{
+    int at = tree->topLevelItemCount();
+    if (sorted) {
+        // behind every node that sorts before or with it; the nodes are in order
+        const QString text = item->text(0);
+        int low = 0;
+        int high = at;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (compareNodeText(tree->topLevelItem(mid)->text(0), text) <= 0)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        at = low;
+    }
+    tree->insertTopLevelItem(at, item.release()); // the tree takes it
+}
 
 } // namespace
 
@@ -376,6 +438,8 @@ void TSearchPages::CreateResultsPage()
     m_tvSearchresults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tvSearchresults->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tvSearchresults->setAllColumnsShowFocus(true);
+    // one font and icon size on every row: the view need not measure each of thousands
+    m_tvSearchresults->setUniformRowHeights(true);
     m_tvSearchresults->setItemDelegate(m_delegate);
     left->addWidget(m_tvSearchresults, 1);
     h->addLayout(left, 1);
@@ -524,16 +588,10 @@ QStringList TSearchPages::OpenFileNames(bool activeOnly) const
 
 QTreeWidgetItem *TSearchPages::AddFileNode(QTreeWidget *tree, const QString &text, bool sorted)
 {
-    auto *item = new QTreeWidgetItem(QStringList{text});
-    item->setIcon(0, QIcon::fromTheme(QStringLiteral("text-html")));
-    int at = tree->topLevelItemCount();
-    if (sorted) {
-        at = 0;
-        while (at < tree->topLevelItemCount() && compareNodeText(tree->topLevelItem(at)->text(0), text) <= 0)
-            ++at;
-    }
-    tree->insertTopLevelItem(at, item);
-    return item;
+    std::unique_ptr<QTreeWidgetItem> item = newFileNode(text);
+    QTreeWidgetItem *shown = item.get();
+    insertFileNode(tree, std::move(item), sorted);
+    return shown;
 }
 
 void TSearchPages::SetRunning(bool on, TLongWorkKind kind)
@@ -664,7 +722,17 @@ void TSearchPages::StartSearch()
     SetRunning(true);
     QElapsedTimer treeShown;
     treeShown.start();
+    QElapsedTimer pumped;
+    pumped.start();
     m_tvSearchresults->setUpdatesEnabled(false);
+    // The nodes found since the tree was last shown: each insertion would have the view lay
+    // out all its nodes again at the next event pump.
+    std::vector<std::unique_ptr<QTreeWidgetItem>> found;
+    auto showFound = [&] {
+        for (std::unique_ptr<QTreeWidgetItem> &node : found)
+            insertFileNode(m_tvSearchresults, std::move(node), true);
+        found.clear();
+    };
     int totalHits = 0;
     int filesWithHits = 0;
     int skipped = 0;
@@ -673,14 +741,16 @@ void TSearchPages::StartSearch()
     QStringList changedMeanwhile;
     QStringList passedOver;
     QStringList written;
+    const QIcon hitIcon = QIcon::fromTheme(QStringLiteral("go-next"));
+    TSearchFile file; // one buffer for the bytes of every file
+    TSearchFolder folder;
     for (int i = 0; i < files.size() && !cancelled; ++i) {
         current = files.at(i);
-        TSearchFile file;
-        const TSearchLoad load = ReadSearchFile(current, file);
-        // most files hold no match: their bytes tell so without decoding them
-        if (load == slOk && finder.MayMatchBytes(file.Bytes)) {
-            DecodeSearchFile(file);
-            const TFileSearchResult r = SearchFile(file, request);
+        // the state the file was read in guards a replacement only
+        const TSearchLoad load = ReadSearchFile(current, file, folder, replacing);
+        if (load == slOk) {
+            // searched on the bytes where they allow it; most files are never decoded
+            const TFileSearchResult r = SearchReadFile(file, request);
             cancelled = r.Cancelled;
             // Changed or removed while the questions were open: the new bytes would bring
             // back the old state (or the file).
@@ -705,33 +775,40 @@ void TSearchPages::StartSearch()
             if (r.PassedOver > 0 && !cancelled)
                 passedOver << current;
             if (!cancelled && !changed && !r.Hits.isEmpty()) {
-                QTreeWidgetItem *node = AddFileNode(m_tvSearchresults, current, true);
-                for (const TSearchHit &hit : r.Hits) {
-                    auto *child = new QTreeWidgetItem(node, QStringList{hit.Text});
-                    child->setIcon(0, QIcon::fromTheme(QStringLiteral("go-next")));
-                    child->setData(0, srBlockRole, QVariant::fromValue(hit.Pos));
-                    child->setData(0, srMarkStartRole, hit.MarkStart);
-                    child->setData(0, srMarkLengthRole, hit.MarkLength);
-                }
+                std::unique_ptr<QTreeWidgetItem> node = newFileNode(current);
+                QList<QTreeWidgetItem *> children;
+                children.reserve(r.Hits.size());
+                for (const TSearchHit &hit : r.Hits)
+                    children << new THitItem(hit, hitIcon); // the node takes them
+                node->addChildren(children);
+                found.push_back(std::move(node));
                 ++filesWithHits;
                 totalHits += int(r.Hits.size());
             }
         } else if (load != slMissing && load != slOk) {
             ++skipped;
         }
-        m_pbSearch->setValue(i);
-        // the tree shows its new nodes a few times a second, not after every file
-        const bool showTree = treeShown.hasExpired(250);
-        if (showTree) {
-            m_tvSearchresults->setUpdatesEnabled(true);
-            treeShown.start();
+        // Pending events after the first file (a key pressed before the start counts at
+        // once), then every few milliseconds: thousands of files take less than that each,
+        // and the progress bar repaints itself on each new value.
+        if (i == 0 || i + 1 == files.size() || cancelled || pumped.hasExpired(10)) {
+            m_pbSearch->setValue(i);
+            // the tree shows its new nodes a few times a second, not after every file
+            const bool showTree = treeShown.hasExpired(250);
+            if (showTree) {
+                showFound();
+                m_tvSearchresults->setUpdatesEnabled(true);
+                treeShown.start();
+            }
+            TLongWork::ProcessEvents();
+            pumped.start();
+            if (showTree)
+                m_tvSearchresults->setUpdatesEnabled(false);
         }
-        TLongWork::ProcessEvents();
-        if (showTree)
-            m_tvSearchresults->setUpdatesEnabled(false);
         if (m_cancel)
             cancelled = true;
     }
+    showFound();
     m_tvSearchresults->setUpdatesEnabled(true);
     SetRunning(false);
 

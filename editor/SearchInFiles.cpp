@@ -7,6 +7,8 @@
 #include "platform/Win1252.h"
 
 #include <QFile>
+#include <QHash>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,7 +16,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -102,27 +110,15 @@ bool isWordEndAt(const QString &text, qsizetype pos)
     return (before == ccWord || before == ccPunctuation) && at != before;
 }
 
-// Delphi's Trim: characters up to the blank go at both ends.
-qsizetype leadingBlanks(const QString &s)
+bool hasUtf16Bom(const char *data, qsizetype size)
 {
-    qsizetype i = 0;
-    while (i < s.size() && s.at(i).unicode() <= ' ')
-        ++i;
-    return i;
-}
-
-qsizetype trailingStart(const QString &s)
-{
-    qsizetype i = s.size();
-    while (i > 0 && s.at(i - 1).unicode() <= ' ')
-        --i;
-    return i;
+    return size >= 2
+        && ((uchar(data[0]) == 0xFF && uchar(data[1]) == 0xFE) || (uchar(data[0]) == 0xFE && uchar(data[1]) == 0xFF));
 }
 
 bool hasUtf16Bom(const QByteArray &bytes)
 {
-    return bytes.size() >= 2
-        && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) || (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF));
+    return hasUtf16Bom(bytes.constData(), bytes.size());
 }
 
 bool isAsciiBytes(const QByteArray &bytes)
@@ -144,6 +140,38 @@ bool isAsciiBytes(const QByteArray &bytes)
 char asciiLower(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+
+// Bytes with ASCII letters in lower case; every other byte as it is.
+constexpr std::array<unsigned char, 256> kFolded = [] {
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[size_t(i)] = (i >= 'A' && i <= 'Z') ? (unsigned char)(i + 32) : (unsigned char)(i);
+    return t;
+}();
+
+bool isAsciiLetter(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// U+017F and U+212A fold to "s" and "k" when case is ignored; in UTF-8 they are
+// C5 BF and E2 84 AA (in Windows-1252 there are no such characters).
+bool holdsSequence(const QByteArray &bytes, const char *sequence, qsizetype length)
+{
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
+    while ((p = static_cast<const char *>(std::memchr(p, sequence[0], size_t(end - p)))) != nullptr) {
+        if (end - p >= length && std::memcmp(p, sequence, size_t(length)) == 0)
+            return true;
+        ++p;
+    }
+    return false;
+}
+
+bool mayHoldFoldingToAscii(const QByteArray &bytes)
+{
+    return holdsSequence(bytes, "\xC5\xBF", 2) || holdsSequence(bytes, "\xE2\x84\xAA", 3);
 }
 
 QByteArray encodeReplacement(const QString &text, TSynEncoding encoding)
@@ -210,8 +238,12 @@ private:
 
 } // namespace
 
-void CollectFiles(const QString &base, const QString &subDir, QStringList &list, bool recursive,
-                  const TTextFilter &filter)
+namespace {
+
+// The filter's answer per extension, asked once for each of them (the masks are parsed
+// on every question).
+void collectFiles(const QString &base, const QString &subDir, QStringList &list, bool recursive,
+                  const TTextFilter &filter, QHash<QString, bool> &passes)
 {
     const QString dir = joinDir(base, subDir);
     QStringList folders;
@@ -219,12 +251,27 @@ void CollectFiles(const QString &base, const QString &subDir, QStringList &list,
     ListLocalNames(dir, folders, files);
     if (recursive) {
         for (const QString &name : std::as_const(folders))
-            CollectFiles(base, subDir.isEmpty() ? name : subDir + QLatin1Char('/') + name, list, true, filter);
+            collectFiles(base, subDir.isEmpty() ? name : subDir + QLatin1Char('/') + name, list, true, filter, passes);
     }
     for (const QString &name : std::as_const(files)) {
-        if (!name.startsWith(QLatin1Char('~')) && filter.MatchesFilter(ExtractExtNoDot(name)))
+        if (name.startsWith(QLatin1Char('~')))
+            continue;
+        const QString ext = ExtractExtNoDot(name);
+        auto known = passes.constFind(ext);
+        if (known == passes.cend())
+            known = passes.insert(ext, filter.MatchesFilter(ext));
+        if (known.value())
             list << joinDir(dir, name);
     }
+}
+
+} // namespace
+
+void CollectFiles(const QString &base, const QString &subDir, QStringList &list, bool recursive,
+                  const TTextFilter &filter)
+{
+    QHash<QString, bool> passes;
+    collectFiles(base, subDir, list, recursive, filter, passes);
 }
 
 bool FileUnchangedSince(const QString &fileName, const TFileState &stamp)
@@ -240,28 +287,109 @@ TSearchLoad LoadSearchFile(const QString &fileName, TSearchFile &file, QString *
     return load;
 }
 
+namespace {
+
+// The first read of a file: a NUL byte in it rules out the rest, unless a UTF-16 mark leads.
+constexpr qsizetype HeadSize = 64 * 1024;
+// A buffer that grew for a big file is not kept for the small ones after it.
+constexpr qsizetype KeptRoom = 8 * 1024 * 1024;
+
+TSearchLoad unreadable(int err, QString *error)
+{
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(err));
+    return slUnreadable;
+}
+
+} // namespace
+
+TSearchFolder::~TSearchFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int TSearchFolder::Open(const QString &folder)
+{
+    if (folder == m_path)
+        return m_fd;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_path = folder;
+    // only a place to look names up in: it needs no right to list the folder
+    m_fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return m_fd;
+}
+
+namespace {
+
+TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file, bool stamp, QString *error);
+
+} // namespace
+
 TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *error)
 {
+    return readSearchFile(AT_FDCWD, QFile::encodeName(fileName), file, true, error);
+}
+
+TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, TSearchFolder &folder, bool stamp,
+                           QString *error)
+{
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const int dirFd = slash > 0 ? folder.Open(fileName.left(slash)) : -1;
+    if (dirFd < 0)
+        return readSearchFile(AT_FDCWD, QFile::encodeName(fileName), file, stamp, error);
+    return readSearchFile(dirFd, QFile::encodeName(fileName.mid(slash + 1)), file, stamp, error);
+}
+
+namespace {
+
+TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file, bool stamp, QString *error)
+{
+    QByteArray bytes = std::move(file.Bytes);
     file = TSearchFile();
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    bytes.resize(0);
+    // Every return leaves the buffer to the file, empty unless the file is text.
+    struct TGiveBack {
+        TSearchFile &file;
+        QByteArray &bytes;
+        ~TGiveBack() { file.Bytes = std::move(bytes); }
+    } giveBack{file, bytes};
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
             return slMissing;
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(err));
-        return slUnreadable;
+        return unreadable(err, error);
     }
     struct stat st {};
+    struct stat after {};
+    bool haveAfter = false;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool notText = false;
+    bool nulSeen = false;
+    qsizetype nulChecked = 0; // bytes looked at for a NUL
+    qsizetype got = 0;
     if (ok) {
         // read to the end: the size may change while we read
-        file.Bytes.resize(qsizetype(st.st_size) + 1);
-        qsizetype got = 0;
+        const qsizetype want = qsizetype(st.st_size) + 1;
+        if (bytes.capacity() > KeptRoom && want < bytes.capacity() / 4)
+            bytes = QByteArray();
+        if (want > bytes.capacity()) {
+            // a new buffer, not a larger copy of the old one; room for some growth
+            const qsizetype room = qMax(want, 2 * bytes.capacity());
+            bytes = QByteArray();
+            bytes.reserve(room);
+        }
+        bytes.resize(want);
+        bool head = true;
         for (;;) {
-            if (got == file.Bytes.size())
-                file.Bytes.resize(got * 2 + 4096);
-            const ssize_t n = ::read(fd, file.Bytes.data() + got, size_t(file.Bytes.size() - got));
+            if (got == bytes.size())
+                bytes.resize(got * 2 + 4096);
+            qsizetype room = bytes.size() - got;
+            if (head)
+                room = qMin(room, HeadSize);
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(room));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -271,30 +399,50 @@ TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *
             if (n == 0)
                 break;
             got += n;
+            if (head) {
+                head = false;
+                nulSeen = std::memchr(bytes.constData(), 0, size_t(got)) != nullptr;
+                nulChecked = got;
+                if (nulSeen && got >= 2 && !hasUtf16Bom(bytes.constData(), got)) {
+                    notText = true;
+                    break;
+                }
+            }
+            // A short read is the end (when the size says so, if the state is taken): no
+            // read of nothing to learn it.
+            if (n < room && !stamp)
+                break;
+            if (n < room && ::fstat(fd, &after) == 0 && qint64(after.st_size) == got) {
+                haveAfter = true;
+                break;
+            }
         }
-        file.Bytes.resize(got);
+        bytes.resize(got);
         // The state the bytes were read in; a file that grew or shrank meanwhile has none.
-        struct stat after {};
-        if (ok && ::fstat(fd, &after) == 0 && qint64(after.st_size) == got && after.st_mtim.tv_sec == st.st_mtim.tv_sec
-            && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
+        if (stamp && ok && !notText && (haveAfter || ::fstat(fd, &after) == 0) && qint64(after.st_size) == got
+            && after.st_mtim.tv_sec == st.st_mtim.tv_sec && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
             file.Stamp = FileStateOf(after);
     }
     const int err = errno;
     ::close(fd);
     if (!ok) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(err));
-        file.Bytes.clear();
-        return slUnreadable;
+        bytes.resize(0);
+        return unreadable(err, error);
     }
     // NUL bytes belong to UTF-16 text only, and only to UTF-16 that the detection takes.
-    const bool nul = std::memchr(file.Bytes.constData(), 0, size_t(file.Bytes.size())) != nullptr;
-    if (nul && (!hasUtf16Bom(file.Bytes) || SynUnicode::DetectEncoding(file.Bytes).encoding == seAnsi)) {
-        file.Bytes.clear();
+    if (!notText && !nulSeen && bytes.size() > nulChecked)
+        nulSeen = std::memchr(bytes.constData() + nulChecked, 0, size_t(bytes.size() - nulChecked)) != nullptr;
+    if (!notText && nulSeen)
+        notText = !hasUtf16Bom(bytes) || SynUnicode::DetectEncoding(bytes).encoding == seAnsi;
+    if (notText) {
+        bytes.resize(0);
+        file.Stamp = TFileState();
         return slNotText;
     }
     return slOk;
 }
+
+} // namespace
 
 void DecodeSearchFile(TSearchFile &file)
 {
@@ -322,53 +470,141 @@ bool IsWordAt(const QString &text, qsizetype start, qsizetype end)
     return start < end && isWordStartAt(text, start) && isWordEndAt(text, end);
 }
 
+TByteSearcher::TByteSearcher(const QByteArray &needle, bool foldAscii) : m_needle(needle), m_fold(foldAscii)
+{
+    if (m_needle.isEmpty())
+        return;
+    if (m_fold) {
+        for (char &c : m_needle)
+            c = asciiLower(c);
+    }
+    const auto first = uchar(m_needle.front());
+    const auto last = uchar(m_needle.back());
+    m_firstOr = m_fold && isAsciiLetter(first) ? 0x20 : 0;
+    m_lastOr = m_fold && isAsciiLetter(last) ? 0x20 : 0;
+}
+
+bool TByteSearcher::EqualAt(const unsigned char *at) const
+{
+    const auto *needle = reinterpret_cast<const unsigned char *>(m_needle.constData());
+    const qsizetype m = m_needle.size();
+    if (!m_fold)
+        return std::memcmp(at, needle, size_t(m)) == 0;
+    for (qsizetype k = 0; k < m; ++k) {
+        if (kFolded[at[k]] != needle[k])
+            return false;
+    }
+    return true;
+}
+
+qsizetype TByteSearcher::IndexIn(const char *data, qsizetype size, qsizetype from) const
+{
+    const qsizetype m = m_needle.size();
+    if (m == 0 || from < 0 || size - from < m)
+        return -1;
+    const auto *hay = reinterpret_cast<const unsigned char *>(data);
+    if (m == 1 && !m_fold) {
+        const void *hit = std::memchr(hay + from, m_needle.front(), size_t(size - from));
+        return hit ? static_cast<const unsigned char *>(hit) - hay : -1;
+    }
+    const qsizetype lastStart = size - m;
+    qsizetype i = from;
+#if defined(__SSE2__)
+    // Sixteen starts at a time: the needle's first and last bytes (a letter's bit 0x20 set
+    // when folding) pick the candidates, compared whole only then.
+    const __m128i first = _mm_set1_epi8(char(m_needle.front()));
+    const __m128i last = _mm_set1_epi8(char(m_needle.back()));
+    const __m128i firstOr = _mm_set1_epi8(char(m_firstOr));
+    const __m128i lastOr = _mm_set1_epi8(char(m_lastOr));
+    for (; i + 15 <= lastStart; i += 16) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i)), firstOr);
+        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i + m - 1)), lastOr);
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (EqualAt(hay + i + bit))
+                return i + bit;
+            mask &= mask - 1;
+        }
+    }
+#else
+    if (!m_fold) {
+        const void *hit = memmem(hay + from, size_t(size - from), m_needle.constData(), size_t(m));
+        return hit ? static_cast<const unsigned char *>(hit) - hay : -1;
+    }
+#endif
+    const auto firstByte = uchar(m_needle.front());
+    for (; i <= lastStart; ++i) {
+        if ((hay[i] | m_firstOr) == firstByte && EqualAt(hay + i))
+            return i;
+    }
+    return -1;
+}
+
 TTextFinder::TTextFinder(const QString &what, const TSearchOptions &options)
     : m_matcher(what, options.MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive),
-      m_matchCase(options.MatchCase),
       m_length(what.size()),
       m_wholeWord(options.WholeWord)
 {
-    bool ascii = !what.isEmpty();
+    if (what.isEmpty())
+        return;
+    const bool fold = !options.MatchCase;
+    auto foldsOutside = [fold](const QByteArray &ascii) {
+        return fold && (ascii.contains('s') || ascii.contains('S') || ascii.contains('k') || ascii.contains('K'));
+    };
+    bool ascii = true;
     for (const QChar c : what)
         ascii = ascii && c.unicode() < 0x80;
-    if (!ascii)
+    if (ascii) {
+        m_bytes = TByteSearcher(what.toLatin1(), fold);
+        m_foldsOutside = foldsOutside(what.toLatin1());
         return;
-    m_byteCheck = true;
-    m_bytes = what.toLatin1();
-    if (!m_matchCase) {
-        for (char &c : m_bytes)
-            c = asciiLower(c);
-        // U+017F and U+212A fold to "s" and "k": outside ASCII they could still match
-        m_asciiOnly = m_bytes.contains('s') || m_bytes.contains('k');
-        m_skip.fill(m_bytes.size());
-        for (qsizetype i = 0; i + 1 < m_bytes.size(); ++i)
-            m_skip[uchar(m_bytes[i])] = m_bytes.size() - 1 - i;
     }
+    if (!fold) {
+        // the text in either encoding a file can be read in; a lone surrogate is in neither
+        const QByteArray utf8 = what.toUtf8();
+        if (QString::fromUtf8(utf8) != what)
+            return;
+        m_utf8Part = TByteSearcher(utf8, false);
+        if (Win1252::canEncode(what))
+            m_ansiPart = TByteSearcher(Win1252::encode(what), false);
+        return;
+    }
+    // Ignoring case, only ASCII stands for ASCII (U+017F and U+212A aside): its longest run.
+    qsizetype best = 0;
+    qsizetype bestLength = 0;
+    for (qsizetype i = 0; i < what.size();) {
+        qsizetype j = i;
+        while (j < what.size() && what.at(j).unicode() < 0x80)
+            ++j;
+        if (j - i > bestLength) {
+            best = i;
+            bestLength = j - i;
+        }
+        i = j + 1;
+    }
+    if (bestLength == 0)
+        return;
+    const QByteArray run = what.mid(best, bestLength).toLatin1();
+    m_utf8Part = TByteSearcher(run, true);
+    m_partFoldsOutside = foldsOutside(run);
+}
+
+bool TTextFinder::MatchesBytes(const QByteArray &bytes) const
+{
+    return !m_bytes.IsEmpty() && !hasUtf16Bom(bytes) && !(m_foldsOutside && mayHoldFoldingToAscii(bytes));
 }
 
 bool TTextFinder::MayMatchBytes(const QByteArray &bytes) const
 {
-    if (!m_byteCheck || hasUtf16Bom(bytes))
-        return true;
-    if (m_asciiOnly && !isAsciiBytes(bytes))
+    if (hasUtf16Bom(bytes))
         return true;
     // ASCII characters are single bytes in UTF-8 and in Windows-1252
-    if (m_matchCase)
-        return memmem(bytes.constData(), size_t(bytes.size()), m_bytes.constData(), size_t(m_bytes.size())) != nullptr;
-    // Horspool over bytes, letters compared in lower case
-    const auto *hay = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const auto *needle = reinterpret_cast<const unsigned char *>(m_bytes.constData());
-    const qsizetype n = bytes.size();
-    const qsizetype m = m_bytes.size();
-    for (qsizetype i = 0; i + m <= n;) {
-        qsizetype j = m - 1;
-        while (j >= 0 && uchar(asciiLower(char(hay[i + j]))) == needle[j])
-            --j;
-        if (j < 0)
-            return true;
-        i += m_skip[uchar(asciiLower(char(hay[i + m - 1])))];
-    }
-    return false;
+    if (!m_bytes.IsEmpty())
+        return (m_foldsOutside && mayHoldFoldingToAscii(bytes)) || m_bytes.FoundIn(bytes);
+    if (m_utf8Part.IsEmpty() || (m_partFoldsOutside && mayHoldFoldingToAscii(bytes)))
+        return true;
+    return m_utf8Part.FoundIn(bytes) || (!m_ansiPart.IsEmpty() && m_ansiPart.FoundIn(bytes));
 }
 
 qsizetype TTextFinder::FindNext(const QString &text, qsizetype from) const
@@ -426,7 +662,7 @@ void TLineCursor::TextChanged(qsizetype at)
     if (at < m_pos) {
         m_pos = 0;
         m_lineStart = 0;
-        m_line = 1;
+        m_line = m_firstLine;
     }
 }
 
@@ -437,7 +673,7 @@ TSearchHit MakeSearchHit(const QString &text, qsizetype start, qsizetype end, TL
     const qsizetype lineStart = lines.LineStart(start);
     const qsizetype lineEnd = lines.LineEnd(start);
     hit.Pos.BEnd = lines.CoordOf(end);
-    const QString line = text.mid(lineStart, lineEnd - lineStart);
+    const QStringView line = QStringView(text).mid(lineStart, lineEnd - lineStart);
     const qsizetype markStart = start - lineStart;
     // A match that runs into the next line is marked to the end of its first line.
     const qsizetype markEnd = qMin(end, lineEnd) - lineStart;
@@ -445,13 +681,24 @@ TSearchHit MakeSearchHit(const QString &text, qsizetype start, qsizetype end, TL
     while (first < line.size() && (line.at(first) == QLatin1Char(' ') || line.at(first) == QLatin1Char('\t')))
         ++first;
     hit.Pos.FSpaces = int(first + 1);
-    const QString marked = line.left(markStart) + QLatin1Char('|') + line.mid(markStart, markEnd - markStart)
-        + QLatin1Char('|') + line.mid(markEnd);
-    const qsizetype lead = qMin(leadingBlanks(marked), markStart);
-    const qsizetype tail = qMax(trailingStart(marked), markEnd + 2);
-    const QString prefix = QString::number(hit.Pos.BBegin.Line) + QStringLiteral(": ");
-    hit.Text = prefix + marked.mid(lead, tail - lead);
-    hit.MarkStart = int(prefix.size() + markStart - lead + 1);
+    // The line with "|" before and after the match, trimmed (Delphi's Trim, characters up
+    // to the blank) but never into the match and its bars.
+    qsizetype lead = 0;
+    while (lead < markStart && line.at(lead).unicode() <= ' ')
+        ++lead;
+    qsizetype tail = line.size();
+    while (tail > markEnd && line.at(tail - 1).unicode() <= ' ')
+        --tail;
+    char digits[16];
+    const qsizetype numberSize = std::to_chars(digits, digits + sizeof digits, hit.Pos.BBegin.Line).ptr - digits;
+    QString shown;
+    shown.reserve(numberSize + 2 + (tail - lead) + 2);
+    shown.append(QLatin1String(digits, numberSize)).append(QLatin1String(": "));
+    shown.append(line.mid(lead, markStart - lead)).append(QLatin1Char('|'));
+    shown.append(line.mid(markStart, markEnd - markStart)).append(QLatin1Char('|'));
+    shown.append(line.mid(markEnd, tail - markEnd));
+    hit.Text = shown;
+    hit.MarkStart = int(numberSize + 2 + markStart - lead + 1);
     hit.MarkLength = int(markEnd - markStart);
     return hit;
 }
@@ -569,4 +816,330 @@ TFileSearchResult SearchFile(TSearchFile &file, const TFileSearchRequest &reques
     out.append(src.constData() + copied, src.size() - copied);
     result.NewBytes = out;
     return result;
+}
+
+namespace {
+
+// Word classes of the 256 Windows-1252 characters.
+const std::array<TCharClass, 256> &ansiClasses()
+{
+    static const std::array<TCharClass, 256> classes = [] {
+        QByteArray all(256, Qt::Uninitialized);
+        for (int i = 0; i < 256; ++i)
+            all[i] = char(i);
+        const QString text = Win1252::decode(all);
+        std::array<TCharClass, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[size_t(i)] = classOfCodePoint(text.at(i).unicode());
+        return t;
+    }();
+    return classes;
+}
+
+// The 256 Windows-1252 characters.
+const std::array<char16_t, 256> &ansiChars()
+{
+    static const std::array<char16_t, 256> chars = [] {
+        QByteArray all(256, Qt::Uninitialized);
+        for (int i = 0; i < 256; ++i)
+            all[i] = char(i);
+        const QString text = Win1252::decode(all);
+        std::array<char16_t, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[size_t(i)] = text.at(i).unicode();
+        return t;
+    }();
+    return chars;
+}
+
+// The code point of the sequence at p in valid UTF-8.
+char32_t utf8CodePointAt(const unsigned char *p, const unsigned char *end)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return c;
+    const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (end - p < length)
+        return 0xFFFD;
+    char32_t cp = c & (0x7F >> length);
+    for (int k = 1; k < length; ++k)
+        cp = (cp << 6) | (p[k] & 0x3F);
+    return cp;
+}
+
+#if !defined(__SSE2__)
+// True when some byte of the eight is CR, LF or another byte below 0x0E.
+bool hasByteBelow14(quint64 w)
+{
+    return ((w - 0x0E0E0E0E0E0E0E0EULL) & ~w & 0x8080808080808080ULL) != 0;
+}
+#endif
+
+// A file's bytes as its decoded text sees them (UTF-8 or Windows-1252, never UTF-16):
+// characters and word classes at byte offsets, lengths in UTF-16 units, parts decoded.
+class TByteText
+{
+public:
+    TByteText(const QByteArray &bytes, const SynUnicode::TDetected &detected)
+        : m_p(reinterpret_cast<const unsigned char *>(bytes.constData())), m_size(bytes.size()),
+          m_utf8(detected.encoding == seUTF8),
+          m_start(detected.hasBom ? SynUnicode::BomLength(detected.encoding) : 0)
+    {
+    }
+    const unsigned char *Data() const { return m_p; }
+    qsizetype Size() const { return m_size; }
+    // Where the text begins: behind a UTF-8 byte-order mark.
+    qsizetype Start() const { return m_start; }
+
+    // IsWordAt on the decoded text, for a match from byte start to byte end.
+    bool IsWordAt(qsizetype start, qsizetype end) const
+    {
+        return start < end && isWordStart(start) && isWordEnd(end);
+    }
+    qsizetype Units(qsizetype from, qsizetype to) const
+    {
+        if (!m_utf8)
+            return to - from;
+        qsizetype units = 0;
+        for (qsizetype i = from; i < to; ++i) {
+            const unsigned char c = m_p[i];
+            units += (c & 0xC0) != 0x80; // a lead or ASCII byte starts a character...
+            units += c >= 0xF0;          // ... and four bytes need a surrogate pair
+        }
+        return units;
+    }
+    // Decodes bytes from..to to out (room for Units(from, to)); the end of what it wrote.
+    char16_t *DecodeTo(char16_t *out, qsizetype from, qsizetype to) const
+    {
+        if (!m_utf8) {
+            const std::array<char16_t, 256> &chars = ansiChars();
+            for (qsizetype i = from; i < to; ++i)
+                *out++ = chars[m_p[i]];
+            return out;
+        }
+        for (qsizetype i = from; i < to;) {
+            const unsigned char c = m_p[i];
+            if (c < 0x80) {
+                *out++ = c;
+                ++i;
+                continue;
+            }
+            const char32_t cp = utf8CodePointAt(m_p + i, m_p + to);
+            i += c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            if (cp >= 0x10000) {
+                *out++ = QChar::highSurrogate(cp);
+                *out++ = QChar::lowSurrogate(cp);
+            } else {
+                *out++ = char16_t(cp);
+            }
+        }
+        return out;
+    }
+    QString Decode(qsizetype from, qsizetype to) const
+    {
+        const QByteArrayView part(reinterpret_cast<const char *>(m_p) + from, to - from);
+        if (!m_utf8)
+            return Win1252::decode(part);
+        // as the whole file is decoded: a U+FEFF at the start of the part stays
+        QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return d.decode(part);
+    }
+
+private:
+    TCharClass classAt(qsizetype i) const
+    {
+        const unsigned char c = m_p[i];
+        if (c < 0x80 || !m_utf8)
+            return ansiClasses()[c];
+        return classOfCodePoint(utf8CodePointAt(m_p + i, m_p + m_size));
+    }
+    TCharClass classBefore(qsizetype i) const
+    {
+        const unsigned char c = m_p[i - 1];
+        if (c < 0x80 || !m_utf8)
+            return ansiClasses()[c];
+        qsizetype lead = i - 1;
+        while (lead > m_start && lead > i - 4 && (m_p[lead] & 0xC0) == 0x80)
+            --lead;
+        return classOfCodePoint(utf8CodePointAt(m_p + lead, m_p + i));
+    }
+    bool isWordStart(qsizetype pos) const
+    {
+        if (pos >= m_size)
+            return false;
+        if (pos == m_start)
+            return true;
+        const TCharClass at = classAt(pos);
+        return (at == ccWord || at == ccPunctuation) && at != classBefore(pos);
+    }
+    bool isWordEnd(qsizetype pos) const
+    {
+        if (pos <= m_start)
+            return false;
+        if (pos >= m_size)
+            return true;
+        const TCharClass before = classBefore(pos);
+        return (before == ccWord || before == ccPunctuation) && classAt(pos) != before;
+    }
+
+    const unsigned char *m_p;
+    qsizetype m_size;
+    bool m_utf8;
+    qsizetype m_start;
+};
+
+// TLineCursor's line count over the bytes: the line (from 1) of rising byte offsets and
+// the byte its line begins at. Offsets between CR and LF are still on the CR's line.
+class TByteLines
+{
+public:
+    explicit TByteLines(const TByteText &text) : m_p(text.Data()), m_size(text.Size()), m_pos(text.Start()), m_lineStart(text.Start()) {}
+    void MoveTo(qsizetype offset)
+    {
+        qsizetype i = m_pos;
+        while (i < offset && i < m_size) {
+#if defined(__SSE2__)
+            // sixteen bytes at a time while they hold no CR: their LFs counted at once
+            while (i + 16 <= offset) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_p + i));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))) != 0)
+                    break;
+                const auto lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+                if (lf != 0) {
+                    m_line += __builtin_popcount(lf);
+                    m_lineStart = i + (31 - __builtin_clz(lf)) + 1;
+                }
+                i += 16;
+            }
+#else
+            // eight bytes at a time past those without a line break
+            while (i + 8 <= offset) {
+                quint64 w;
+                std::memcpy(&w, m_p + i, 8);
+                if (hasByteBelow14(w))
+                    break;
+                i += 8;
+            }
+#endif
+            if (i >= offset)
+                break;
+            const unsigned char c = m_p[i];
+            if (c == '\n') {
+                ++m_line;
+                m_lineStart = i + 1;
+            } else if (c == '\r') {
+                if (i + 1 < m_size && m_p[i + 1] == '\n') {
+                    if (i + 1 >= offset)
+                        break;
+                    ++i;
+                }
+                ++m_line;
+                m_lineStart = i + 1;
+            }
+            ++i;
+        }
+        m_pos = qMax(m_pos, qMin(offset, i));
+    }
+    int Line() const { return m_line; }
+    qsizetype LineStart() const { return m_lineStart; }
+
+private:
+    const unsigned char *m_p;
+    qsizetype m_size;
+    qsizetype m_pos;
+    qsizetype m_lineStart;
+    int m_line = 1;
+};
+
+// The hit of a match from byte start to end: its lines decoded alone, as MakeSearchHit
+// takes them from the whole text.
+TSearchHit byteHit(const TByteText &text, TByteLines &lines, qsizetype start, qsizetype end)
+{
+    lines.MoveTo(start);
+    const qsizetype lineStart = lines.LineStart();
+    const unsigned char *p = text.Data();
+    qsizetype lineEnd = start;
+    while (lineEnd < text.Size() && p[lineEnd] != '\r' && p[lineEnd] != '\n')
+        ++lineEnd;
+    if (lineEnd >= end) {
+        // The match within one line: MakeSearchHit straight from the bytes. Blanks, tabs
+        // and line breaks are single bytes in UTF-8 and in Windows-1252, and an ASCII
+        // match is as many units as bytes.
+        TSearchHit hit;
+        const qsizetype column = text.Units(lineStart, start);
+        hit.Pos.BBegin = TBufferCoord{int(column + 1), lines.Line()};
+        hit.Pos.BEnd = TBufferCoord{int(column + (end - start) + 1), lines.Line()};
+        qsizetype first = lineStart;
+        while (first < lineEnd && (p[first] == ' ' || p[first] == '\t'))
+            ++first;
+        hit.Pos.FSpaces = int(first - lineStart + 1);
+        qsizetype lead = lineStart;
+        while (lead < start && p[lead] <= ' ')
+            ++lead;
+        qsizetype tail = lineEnd;
+        while (tail > end && p[tail - 1] <= ' ')
+            --tail;
+        char digits[16];
+        const qsizetype numberSize = std::to_chars(digits, digits + sizeof digits, hit.Pos.BBegin.Line).ptr - digits;
+        const qsizetype before = text.Units(lead, start);
+        QString shown(numberSize + 2 + before + 1 + (end - start) + 1 + text.Units(end, tail), Qt::Uninitialized);
+        auto *out = reinterpret_cast<char16_t *>(shown.data());
+        for (qsizetype i = 0; i < numberSize; ++i)
+            *out++ = char16_t(digits[i]);
+        *out++ = ':';
+        *out++ = ' ';
+        out = text.DecodeTo(out, lead, start);
+        *out++ = '|';
+        out = text.DecodeTo(out, start, end);
+        *out++ = '|';
+        text.DecodeTo(out, end, tail);
+        hit.Text = shown;
+        hit.MarkStart = int(numberSize + 2 + before + 1);
+        hit.MarkLength = int(end - start);
+        return hit;
+    }
+    // through the line break behind the match: all MakeSearchHit looks at
+    qsizetype stop = end;
+    while (stop < text.Size() && p[stop] != '\r' && p[stop] != '\n')
+        ++stop;
+    stop = qMin(stop + 1, text.Size());
+    const QString part = text.Decode(lineStart, stop);
+    const qsizetype from = text.Units(lineStart, start);
+    TLineCursor partLines(part, lines.Line());
+    return MakeSearchHit(part, from, from + text.Units(start, end), partLines);
+}
+
+TFileSearchResult searchBytes(TSearchFile &file, const TTextFinder &finder)
+{
+    TFileSearchResult result;
+    const QByteArray &bytes = file.Bytes;
+    qsizetype p = finder.FindNextBytes(bytes, 0);
+    if (p < 0)
+        return result;
+    file.Detected = SynUnicode::DetectEncoding(bytes);
+    const TByteText text(bytes, file.Detected);
+    TByteLines lines(text);
+    while (p >= 0) {
+        const qsizetype end = p + finder.Length(); // ASCII: one byte per unit
+        if (finder.WholeWord() && !text.IsWordAt(p, end)) {
+            p = finder.FindNextBytes(bytes, p + 1);
+            continue;
+        }
+        result.Hits << byteHit(text, lines, p, end);
+        p = finder.FindNextBytes(bytes, end);
+    }
+    return result;
+}
+
+} // namespace
+
+TFileSearchResult SearchReadFile(TSearchFile &file, const TFileSearchRequest &request)
+{
+    const TTextFinder &finder = *request.Finder;
+    if (!request.Replacement && finder.MatchesBytes(file.Bytes))
+        return searchBytes(file, finder);
+    if (!finder.MayMatchBytes(file.Bytes))
+        return {};
+    DecodeSearchFile(file);
+    return SearchFile(file, request);
 }

@@ -10,7 +10,6 @@
 #include <QStringList>
 #include <QStringMatcher>
 
-#include <array>
 #include <functional>
 
 class TTextFilter;
@@ -45,8 +44,32 @@ struct TSearchFile {
 };
 TSearchLoad LoadSearchFile(const QString &fileName, TSearchFile &file, QString *error = nullptr);
 // The two halves of LoadSearchFile: the bytes (and whether they are text), then the text.
+// ReadSearchFile reads into the room file.Bytes already has, so that one TSearchFile
+// passed file after file reads every file without a new buffer.
 TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *error = nullptr);
 void DecodeSearchFile(TSearchFile &file);
+
+// The folder of the file read last, kept open: the files of a folder come one after the
+// other, and a name looked up in an open folder costs less than its whole path.
+class TSearchFolder
+{
+public:
+    TSearchFolder() = default;
+    ~TSearchFolder();
+    TSearchFolder(const TSearchFolder &) = delete;
+    TSearchFolder &operator=(const TSearchFolder &) = delete;
+    // A descriptor of the folder, or -1 when it cannot be opened.
+    int Open(const QString &folder);
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
+// ReadSearchFile with the file's name looked up in its folder, opened through `folder`.
+// Only with `stamp` is the state the bytes were read in taken (for FileUnchangedSince),
+// at the cost of a second look at the file; without it a short read is the end.
+TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, TSearchFolder &folder, bool stamp,
+                           QString *error = nullptr);
 
 // The encoding new text is written in: the detected one, except that a file of plain ASCII
 // (which reads the same in every encoding) takes UTF-8 when it declares it, in an HTML meta
@@ -64,6 +87,29 @@ struct TSearchOptions {
     bool WholeWord = false;
 };
 
+// A byte string found in bytes, exactly or with ASCII letters in either case:
+// "zephyr" folding finds "<P>ZEPHYR" at 3.
+class TByteSearcher
+{
+public:
+    TByteSearcher() = default;
+    TByteSearcher(const QByteArray &needle, bool foldAscii);
+    bool IsEmpty() const { return m_needle.isEmpty(); }
+    qsizetype Size() const { return m_needle.size(); }
+    // Offset of the first match at or after from; -1 when none.
+    qsizetype IndexIn(const char *data, qsizetype size, qsizetype from = 0) const;
+    bool FoundIn(const QByteArray &bytes) const { return IndexIn(bytes.constData(), bytes.size()) >= 0; }
+
+private:
+    bool EqualAt(const unsigned char *at) const;
+
+    QByteArray m_needle; // lower case when folding
+    bool m_fold = false;
+    // Per end of the needle: OR-ed into a byte before comparing (0x20 for a folded letter).
+    unsigned char m_firstOr = 0;
+    unsigned char m_lastOr = 0;
+};
+
 // Finds a text again and again in many texts.
 class TTextFinder
 {
@@ -72,26 +118,42 @@ public:
     // Position of the next match at or after from; -1 when none.
     qsizetype FindNext(const QString &text, qsizetype from) const;
     qsizetype Length() const { return m_length; }
+    bool WholeWord() const { return m_wholeWord; }
     // A look at the raw bytes of a file: false only when its text cannot hold a match
     // (most files of a search), so that it need not be decoded.
     bool MayMatchBytes(const QByteArray &bytes) const;
+    // True when the matches in the bytes are the matches in the decoded text, before the
+    // whole-word rule: an ASCII search text in a file that is not UTF-16, unless case is
+    // ignored and U+017F or U+212A (which fold to "s" and "k") may stand in the file.
+    bool MatchesBytes(const QByteArray &bytes) const;
+    // The next match in the bytes at or after from (MatchesBytes must hold); -1 when none.
+    qsizetype FindNextBytes(const QByteArray &bytes, qsizetype from) const
+    {
+        return m_bytes.IndexIn(bytes.constData(), bytes.size(), from);
+    }
 
 private:
     QStringMatcher m_matcher;
-    QByteArray m_bytes;       // the ASCII search text (lower case when case is ignored)
-    bool m_byteCheck = false; // the look at the bytes can rule out a match
-    bool m_asciiOnly = false; // ... only in files without bytes >= 0x80
-    bool m_matchCase = false;
-    std::array<qsizetype, 256> m_skip{}; // Horspool shifts of the lower-case bytes
+    TByteSearcher m_bytes;        // the ASCII search text
+    bool m_foldsOutside = false;  // ... holds "s" or "k" and case is ignored
+    // Non-ASCII search texts: bytes every file that can match holds, in one encoding or the
+    // other (UTF-8, Windows-1252), or an ASCII part of the text; none: no look at the bytes.
+    TByteSearcher m_utf8Part;
+    TByteSearcher m_ansiPart;
+    bool m_partFoldsOutside = false;
     qsizetype m_length = 0;
     bool m_wholeWord = false;
 };
 
 // The 1-based (char, line) of 0-based offsets of one text, asked for in rising order.
+// A text that is a part of a longer one, beginning at a line start, counts its lines from
+// that line's number.
 class TLineCursor
 {
 public:
-    explicit TLineCursor(const QString &text) : m_text(text) {}
+    explicit TLineCursor(const QString &text, int firstLine = 1) : m_text(text), m_line(firstLine), m_firstLine(firstLine)
+    {
+    }
     TBufferCoord CoordOf(qsizetype offset);
     // Offsets of the line that holds the offset: its start and the end before its line break.
     qsizetype LineStart(qsizetype offset);
@@ -104,6 +166,7 @@ private:
     qsizetype m_pos = 0;       // offsets before m_pos are counted
     qsizetype m_lineStart = 0; // start of the line that holds m_pos
     int m_line = 1;
+    int m_firstLine = 1;
 };
 
 // One line of the result tree: "12: text |match| more" and where the match stands in it.
@@ -154,3 +217,9 @@ struct TFileSearchRequest {
     std::function<bool()> BeforeFirstReplace;
 };
 TFileSearchResult SearchFile(TSearchFile &file, const TFileSearchRequest &request);
+
+// SearchFile for a file as ReadSearchFile left it (its bytes, no text yet). A search
+// without replacement whose matches the bytes show is done on the bytes, decoding only the
+// lines of the hits; any other is decoded first, when the bytes do not rule out a match.
+// Either way the result is the one SearchFile gives on the decoded text.
+TFileSearchResult SearchReadFile(TSearchFile &file, const TFileSearchRequest &request);

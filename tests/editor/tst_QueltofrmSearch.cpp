@@ -111,6 +111,9 @@ private slots:
     void cleanup();
     void pageTakesTheUpperPanel();
     void searchFolderTreeWithMasks();
+    void searchOverFilesOfEveryKind_data();
+    void searchOverFilesOfEveryKind();
+    void fileNodesInNameOrder();
     void replaceChangesOnlyTheMatches();
     void readOnlyFileEndsTheReplace();
     void confirmationInTheDialog();
@@ -250,6 +253,155 @@ void tst_QueltofrmSearch::searchFolderTreeWithMasks()
     clickStart();
     QCOMPARE(status(), QString("Found no matches\n1 file(s) skipped: not text or not readable"));
     QCOMPARE(tree("tvSearchresults"), QStringList());
+}
+
+namespace {
+
+// Files of every encoding the search reads, with hits beside letters, signs and line ends.
+QMap<QString, QByteArray> filesOfEveryKind()
+{
+    QByteArray late;
+    while (late.size() < 20 * 1024)
+        late += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\r\n";
+    late += "<p>\xC2\xA9 2024 Andr\xC3\xA9 Haus, \xC3\xA4haus \xF0\x9F\x98\x80Haus\xC2\xA0</p>\r\n";
+    return {
+        {"late.html", late},
+        {"mixed.html", "<p>Andr\xC3\xA9 \xC2\xA9 Haus</p>\n<p>caf\xE9 \xA9 haus\xE9 HAUS\x81</p>\r"},
+        {"bom.html", "\xEF\xBB\xBFHaus \xC2\xA9 Haus\r\n\tHAUS\r\n"},
+        {"le.html", SynUnicode::Encode(QStringLiteral("ein Haus\r\nH\u00e4user \u00a9 haus\n"), seUTF16LE, true)},
+        {"be.html", SynUnicode::Encode(QStringLiteral("\u017fHaus Hau\u017f"), seUTF16BE, true)},
+        {"long-s.html", "Hau\xC5\xBF, haus\n"},
+        {"plain.html", "<p>Haus</p>\n  haus\rHaushalt"},
+    };
+}
+
+} // namespace
+
+void tst_QueltofrmSearch::searchOverFilesOfEveryKind_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<bool>("word");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("ASCII, case") << "Haus" << false << false
+        << QStringList{"e/be.html",
+                       QStringLiteral("  1: \u017f|Haus| Hau\u017f"),
+                       "e/bom.html",
+                       QStringLiteral("  1: |Haus| \u00a9 Haus"),
+                       QStringLiteral("  1: Haus \u00a9 |Haus|"),
+                       "e/late.html",
+                       QStringLiteral("  317: <p>\u00a9 2024 Andr\u00e9 |Haus|, \u00e4haus \U0001F600Haus\u00a0</p>"),
+                       QStringLiteral("  317: <p>\u00a9 2024 Andr\u00e9 Haus, \u00e4haus \U0001F600|Haus|\u00a0</p>"),
+                       "e/le.html",
+                       "  1: ein |Haus|",
+                       "e/mixed.html",
+                       QStringLiteral("  1: <p>Andr\u00c3\u00a9 \u00c2\u00a9 |Haus|</p>"),
+                       "e/plain.html",
+                       "  1: <p>|Haus|</p>",
+                       "  3: |Haus|halt"}
+        << QStringLiteral("9 matches found in\n6 file(s)!");
+    QTest::newRow("ASCII, ignore case") << "haus" << true << false
+        << QStringList{"e/be.html",
+                       QStringLiteral("  1: \u017f|Haus| Hau\u017f"),
+                       QStringLiteral("  1: \u017fHaus |Hau\u017f|"),
+                       "e/bom.html",
+                       QStringLiteral("  1: |Haus| \u00a9 Haus"),
+                       QStringLiteral("  1: Haus \u00a9 |Haus|"),
+                       "  2: |HAUS|",
+                       "e/late.html",
+                       QStringLiteral("  317: <p>\u00a9 2024 Andr\u00e9 |Haus|, \u00e4haus \U0001F600Haus\u00a0</p>"),
+                       QStringLiteral("  317: <p>\u00a9 2024 Andr\u00e9 Haus, \u00e4|haus| \U0001F600Haus\u00a0</p>"),
+                       QStringLiteral("  317: <p>\u00a9 2024 Andr\u00e9 Haus, \u00e4haus \U0001F600|Haus|\u00a0</p>"),
+                       "e/le.html",
+                       "  1: ein |Haus|",
+                       QStringLiteral("  2: H\u00e4user \u00a9 |haus|"),
+                       "e/long-s.html",
+                       QStringLiteral("  1: |Hau\u017f|, haus"),
+                       QStringLiteral("  1: Hau\u017f, |haus|"),
+                       "e/mixed.html",
+                       QStringLiteral("  1: <p>Andr\u00c3\u00a9 \u00c2\u00a9 |Haus|</p>"),
+                       QStringLiteral("  2: <p>caf\u00e9 \u00a9 |haus|\u00e9 HAUS\u0081</p>"),
+                       QStringLiteral("  2: <p>caf\u00e9 \u00a9 haus\u00e9 |HAUS|\u0081</p>"),
+                       "e/plain.html",
+                       "  1: <p>|Haus|</p>",
+                       "  2: |haus|",
+                       "  3: |Haus|halt"}
+        << QStringLiteral("18 matches found in\n7 file(s)!");
+    QTest::newRow("ASCII, whole word") << "HAUS" << true << true
+        << QStringList{"e/be.html",
+                       QStringLiteral("  1: \u017fHaus |Hau\u017f|"),
+                       "e/bom.html",
+                       QStringLiteral("  1: |Haus| \u00a9 Haus"),
+                       QStringLiteral("  1: Haus \u00a9 |Haus|"),
+                       "  2: |HAUS|",
+                       "e/late.html",
+                       QStringLiteral("  317: <p>\u00a9 2024 Andr\u00e9 |Haus|, \u00e4haus \U0001F600Haus\u00a0</p>"),
+                       QStringLiteral("  317: <p>\u00a9 2024 Andr\u00e9 Haus, \u00e4haus \U0001F600|Haus|\u00a0</p>"),
+                       "e/le.html",
+                       "  1: ein |Haus|",
+                       QStringLiteral("  2: H\u00e4user \u00a9 |haus|"),
+                       "e/long-s.html",
+                       QStringLiteral("  1: |Hau\u017f|, haus"),
+                       QStringLiteral("  1: Hau\u017f, |haus|"),
+                       "e/mixed.html",
+                       QStringLiteral("  1: <p>Andr\u00c3\u00a9 \u00c2\u00a9 |Haus|</p>"),
+                       QStringLiteral("  2: <p>caf\u00e9 \u00a9 haus\u00e9 |HAUS|\u0081</p>"),
+                       "e/plain.html",
+                       "  1: <p>|Haus|</p>",
+                       "  2: |haus|"}
+        << QStringLiteral("14 matches found in\n7 file(s)!");
+    QTest::newRow("non-ASCII, case") << QStringLiteral("\u00a9") << false << false
+        << QStringList{"e/bom.html",
+                       QStringLiteral("  1: Haus |\u00a9| Haus"),
+                       "e/late.html",
+                       QStringLiteral("  317: <p>|\u00a9| 2024 Andr\u00e9 Haus, \u00e4haus \U0001F600Haus\u00a0</p>"),
+                       "e/le.html",
+                       QStringLiteral("  2: H\u00e4user |\u00a9| haus"),
+                       "e/mixed.html",
+                       QStringLiteral("  2: <p>caf\u00e9 |\u00a9| haus\u00e9 HAUS\u0081</p>")}
+        << QStringLiteral("4 matches found in\n4 file(s)!\n"
+                          "Matches inside UTF-8 characters passed over (the file is not valid UTF-8): <dir>/e/mixed.html");
+    QTest::newRow("non-ASCII, ignore case, whole word") << QStringLiteral("\u00c4HAUS") << true << true
+        << QStringList{"e/late.html",
+                       QStringLiteral("  317: <p>\u00a9 2024 Andr\u00e9 Haus, |\u00e4haus| \U0001F600Haus\u00a0</p>")}
+        << QStringLiteral("1 matches found in\n1 file(s)!");
+}
+
+void tst_QueltofrmSearch::searchOverFilesOfEveryKind()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, ignoreCase);
+    QFETCH(bool, word);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, status);
+    const QMap<QString, QByteArray> files = filesOfEveryKind();
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        file("e/" + it.key(), it.value());
+    QVERIFY(start());
+    searchIn(m_dir->filePath("e"), what, "html", false);
+    child<QCheckBox>("cbCase")->setChecked(ignoreCase);
+    child<QCheckBox>("cbWord")->setChecked(word);
+    clickStart();
+    QCOMPARE(tree("tvSearchresults"), expected);
+    QCOMPARE(this->status(), QString(status).replace("<dir>", m_dir->path()));
+}
+
+void tst_QueltofrmSearch::fileNodesInNameOrder()
+{
+    // found subfolders first, names in byte order; shown in the order of their names
+    for (const char *name : {"o/sub/c.html", "o/sub/C.html", "o/b.html", "o/B.html", "o/a.html", "o/A.html",
+                             "o/A b.html", "o/Ab.html"})
+        file(QString::fromLatin1(name), "Haus\n");
+    QVERIFY(start());
+    searchIn(m_dir->filePath("o"), "Haus", "html", true);
+    clickStart();
+    QStringList nodes;
+    for (const QString &line : tree("tvSearchresults"))
+        if (!line.startsWith(QLatin1Char(' ')))
+            nodes << line;
+    QCOMPARE(nodes, (QStringList{"o/A b.html", "o/A.html", "o/a.html", "o/Ab.html", "o/B.html", "o/b.html",
+                                 "o/sub/C.html", "o/sub/c.html"}));
 }
 
 void tst_QueltofrmSearch::replaceChangesOnlyTheMatches()

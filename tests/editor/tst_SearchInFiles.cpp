@@ -58,6 +58,47 @@ QString editorMatches(const QString &text, const QString &what, bool matchCase, 
     return out.join(QLatin1Char(' '));
 }
 
+// Every hit as one line: "12: text |match| [12,3-12,7 s1 m4+4]".
+QStringList hitDump(const TFileSearchResult &r)
+{
+    QStringList out;
+    for (const TSearchHit &h : r.Hits)
+        out << QStringLiteral("%1 [%2,%3-%4,%5 s%6 m%7+%8]")
+                   .arg(h.Text)
+                   .arg(h.Pos.BBegin.Line)
+                   .arg(h.Pos.BBegin.Char)
+                   .arg(h.Pos.BEnd.Line)
+                   .arg(h.Pos.BEnd.Char)
+                   .arg(h.Pos.FSpaces)
+                   .arg(h.MarkStart)
+                   .arg(h.MarkLength);
+    return out;
+}
+
+// The file searched as read (bytes where they allow it) and searched on its whole decoded text.
+struct TBothWays {
+    QStringList read;
+    QStringList decoded;
+    bool onBytes = false;
+};
+
+TBothWays searchBothWays(const QString &name, const QString &what, bool matchCase, bool word)
+{
+    const TTextFinder finder(what, TSearchOptions{matchCase, word});
+    TFileSearchRequest request;
+    request.Finder = &finder;
+    TBothWays both;
+    TSearchFile file;
+    if (ReadSearchFile(name, file) != slOk)
+        return both;
+    both.onBytes = finder.MatchesBytes(file.Bytes);
+    both.read = hitDump(SearchReadFile(file, request));
+    TSearchFile whole;
+    if (LoadSearchFile(name, whole) == slOk)
+        both.decoded = hitDump(SearchFile(whole, request));
+    return both;
+}
+
 } // namespace
 
 class tst_SearchInFiles : public QObject
@@ -87,6 +128,12 @@ private slots:
     void replacementInDeclaredEncoding();
     void fileChangedSinceItWasRead_data();
     void fileChangedSinceItWasRead();
+    void byteSearchGivesTheDecodedResult_data();
+    void byteSearchGivesTheDecodedResult();
+    void byteSearchAgreesOnMixedText_data();
+    void byteSearchAgreesOnMixedText();
+    void oneBufferForFileAfterFile();
+    void readThroughTheOpenFolder();
 };
 
 void tst_SearchInFiles::collectFiles_data()
@@ -152,6 +199,13 @@ void tst_SearchInFiles::loadKinds_data()
         << QString(20 * 1024, QLatin1Char('a')) + QStringLiteral("\u00A9");
     QTest::newRow("valid UTF-8, then an invalid byte: Windows-1252")
         << QByteArray("Andr\xC3\xA9 \xE9") << int(slOk) << int(seAnsi) << false << QStringLiteral("Andr\u00C3\u00A9 \u00E9");
+    QTest::newRow("NUL byte behind the first 64 KiB: not text")
+        << QByteArray(70000, 'a') + QByteArray("\0b", 2) << int(slNotText) << 0 << false << QString();
+    const QString big = QStringLiteral("K\u00e4se ").repeated(20000);
+    QTest::newRow("UTF-16 LE of 200 KB: NUL bytes from the start, read whole")
+        << encoded(big, seUTF16LE, true) << int(slOk) << int(seUTF16LE) << true << big;
+    QTest::newRow("UTF-16 LE mark, then a NUL in a unit cut at the end: not text")
+        << encoded(big, seUTF16LE, true) + QByteArray("\0", 1) << int(slNotText) << 0 << false << QString();
     QTest::newRow("UTF-8 BOM, then U+FEFF")
         << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFK\xC3\xA4se") << int(slOk) << int(seUTF8) << true
         << QStringLiteral("\uFEFFK\u00E4se");
@@ -548,6 +602,226 @@ void tst_SearchInFiles::fileChangedSinceItWasRead()
     if (change == "time" || change == "size")
         QCOMPARE(FileStateOf(name).Inode, file.Stamp.Inode); // the same file, written in place
     QCOMPARE(FileUnchangedSince(name, file.Stamp), unchanged);
+}
+
+void tst_SearchInFiles::byteSearchGivesTheDecodedResult_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("word");
+    QTest::addColumn<bool>("onBytes"); // the bytes are searched, not the decoded text
+    QTest::addColumn<QStringList>("hits");
+    const QByteArray haus("<p>Haus haus HAUS</p>\r\n\tHausboot, Bootshaus: haus.");
+    QTest::newRow("ASCII, case") << haus << "haus" << true << false << true
+                                 << QStringList{"1: <p>Haus |haus| HAUS</p> [1,9-1,13 s1 m12+4]",
+                                                "2: Hausboot, Boots|haus|: haus. [2,17-2,21 s2 m19+4]",
+                                                "2: Hausboot, Bootshaus: |haus|. [2,23-2,27 s2 m25+4]"};
+    QTest::newRow("ASCII, ignore case") << haus << "haus" << false << false << true
+                                        << QStringList{"1: <p>|Haus| haus HAUS</p> [1,4-1,8 s1 m7+4]",
+                                                       "1: <p>Haus |haus| HAUS</p> [1,9-1,13 s1 m12+4]",
+                                                       "1: <p>Haus haus |HAUS|</p> [1,14-1,18 s1 m17+4]",
+                                                       "2: |Haus|boot, Bootshaus: haus. [2,2-2,6 s2 m4+4]",
+                                                       "2: Hausboot, Boots|haus|: haus. [2,17-2,21 s2 m19+4]",
+                                                       "2: Hausboot, Bootshaus: |haus|. [2,23-2,27 s2 m25+4]"};
+    QTest::newRow("ASCII, whole word") << haus << "HAUS" << false << true << true
+                                       << QStringList{"1: <p>|Haus| haus HAUS</p> [1,4-1,8 s1 m7+4]",
+                                                      "1: <p>Haus |haus| HAUS</p> [1,9-1,13 s1 m12+4]",
+                                                      "1: <p>Haus haus |HAUS|</p> [1,14-1,18 s1 m17+4]",
+                                                      "2: Hausboot, Bootshaus: |haus|. [2,23-2,27 s2 m25+4]"};
+    QTest::newRow("UTF-8: columns in UTF-16 units behind two- and four-byte characters")
+        << QByteArray("K\xC3\xA4se \xF0\x9F\x98\x80 Haus\nStra\xC3\x9F" "e Haus") << "haus" << false << false << true
+        << QStringList{"1: K\u00e4se \U0001F600 |Haus| [1,9-1,13 s1 m12+4]", "2: Stra\u00dfe |Haus| [2,8-2,12 s1 m11+4]"};
+    QTest::newRow("UTF-8 with BOM: a word at the text's start")
+        << QByteArray("\xEF\xBB\xBFHaus am Haus") << "Haus" << true << true << true
+        << QStringList{"1: |Haus| am Haus [1,1-1,5 s1 m4+4]", "1: Haus am |Haus| [1,9-1,13 s1 m12+4]"};
+    QTest::newRow("UTF-8 BOM: punctuation word at the text's start")
+        << QByteArray("\xEF\xBB\xBF<p>x</p>") << "<p" << true << true << true
+        << QStringList{"1: |<p|>x</p> [1,1-1,3 s1 m4+2]"};
+    QTest::newRow("the BOM's bytes in a Windows-1252 file are text: no word start behind them")
+        << QByteArray("\xEF\xBB\xBF<p>x</p>\xFF") << "<p" << true << true << true << QStringList{};
+    QTest::newRow("the same as a plain match: columns count the three characters")
+        << QByteArray("\xEF\xBB\xBF<p>x</p>\xFF") << "<p" << true << false << true
+        << QStringList{"1: \u00ef\u00bb\u00bf|<p|>x</p>\u00ff [1,4-1,6 s1 m7+2]"};
+    QTest::newRow("UTF-16 LE with BOM: decoded") << encoded(QStringLiteral("Haus\r\nein Haus"), seUTF16LE, true)
+                                                 << "haus" << false << false << false
+                                                 << QStringList{"1: |Haus| [1,1-1,5 s1 m4+4]",
+                                                                "2: ein |Haus| [2,5-2,9 s1 m8+4]"};
+    QTest::newRow("UTF-16 BE with BOM: decoded") << encoded(QStringLiteral("\u00e4Haus Haus"), seUTF16BE, true)
+                                                 << "haus" << false << true << false
+                                                 << QStringList{"1: \u00e4Haus |Haus| [1,7-1,11 s1 m10+4]"};
+    QTest::newRow("Windows-1252: a letter after the match is a word character")
+        << QByteArray("caf\xE9 Haus\r\nHaus\xE9 \xABHaus\xBB") << "haus" << false << true << true
+        << QStringList{"1: caf\u00e9 |Haus| [1,6-1,10 s1 m9+4]", "2: Haus\u00e9 \u00ab|Haus|\u00bb [2,8-2,12 s1 m11+4]"};
+    QTest::newRow("UTF-8: letter neighbours are word characters, others are not")
+        << QByteArray("\xC3\xA4haus haus\xC3\xA4 \xC2\xA0haus\xC2\xA0 \xC2\xABhaus\xC2\xBB") << "haus" << true << true
+        << true << QStringList{"1: \u00e4haus haus\u00e4 \u00a0|haus|\u00a0 \u00abhaus\u00bb [1,14-1,18 s1 m17+4]",
+                               "1: \u00e4haus haus\u00e4 \u00a0haus\u00a0 \u00ab|haus|\u00bb [1,21-1,25 s1 m24+4]"};
+    QTest::newRow("UTF-8: a four-byte letter before, a four-byte symbol after")
+        << QByteArray("\xF0\x90\x90\x80haus haus\xF0\x9F\x98\x80") << "haus" << true << true << true
+        << QStringList{"1: \U00010400haus |haus|\U0001F600 [1,8-1,12 s1 m11+4]"};
+    QTest::newRow("hit at the end of the file") << QByteArray("lorem\r\nipsum haus") << "HAUS" << false << false
+                                                << true << QStringList{"2: ipsum |haus| [2,7-2,11 s1 m10+4]"};
+    QTest::newRow("hit across the end of the first 64 KiB read")
+        << QByteArray(65534, 'x') + " Haus" << "haus" << false << true << true
+        << QStringList{"1: " + QString(65534, QLatin1Char('x')) + " |Haus| [1,65536-1,65540 s1 m65539+4]"};
+    QTest::newRow("hit across a CR LF") << QByteArray("x a\r\nb y\r\n") << "a\r\nb" << true << false << true
+                                        << QStringList{"1: x |a| [1,3-2,2 s1 m6+1]"};
+    QTest::newRow("hit from between CR and LF") << QByteArray("x a\r\nb y") << "\nb" << true << false << true
+                                                << QStringList{"1: x a\r|| [1,5-2,2 s1 m8+0]"};
+    QTest::newRow("hit up to between CR and LF") << QByteArray("x a\r\nb y") << "a\r" << true << false << true
+                                                 << QStringList{"1: x |a| [1,3-1,5 s1 m6+1]"};
+    QTest::newRow("lines ended by CR alone and by LF") << QByteArray("a\rb\n\rc\r\n  haus") << "haus" << true << false
+                                                       << true << QStringList{"5: |haus| [5,3-5,7 s3 m4+4]"};
+    QTest::newRow("non-ASCII text, ignore case, UTF-8 file: decoded")
+        << QByteArray("<p>K\xC3\xA4se und K\xC3\x84SE</p>") << QStringLiteral("k\u00e4se") << false << false << false
+        << QStringList{"1: <p>|K\u00e4se| und K\u00c4SE</p> [1,4-1,8 s1 m7+4]",
+                       "1: <p>K\u00e4se und |K\u00c4SE|</p> [1,13-1,17 s1 m16+4]"};
+    QTest::newRow("non-ASCII text, case, Windows-1252 file: decoded")
+        << QByteArray("K\xE4se \xFF") << QStringLiteral("K\u00e4se") << true << true << false
+        << QStringList{"1: |K\u00e4se| \u00ff [1,1-1,5 s1 m4+4]"};
+    QTest::newRow("non-ASCII text that the file does not hold")
+        << QByteArray("Kase K\xC3\xA9se") << QStringLiteral("K\u00e4se") << true << false << false << QStringList{};
+    QTest::newRow("long s in UTF-8 stands for s when case is ignored: decoded")
+        << QByteArray("Hau\xC5\xBF haus") << "haus" << false << false << false
+        << QStringList{"1: |Hau\u017f| haus [1,1-1,5 s1 m4+4]", "1: Hau\u017f |haus| [1,6-1,10 s1 m9+4]"};
+    QTest::newRow("Kelvin sign in UTF-8 stands for k when case is ignored: decoded")
+        << QByteArray("\xE2\x84\xAAorb") << "KORB" << false << true << false
+        << QStringList{"1: |\u212aorb| [1,1-1,5 s1 m4+4]"};
+    QTest::newRow("the same bytes in Windows-1252 are three other characters")
+        << QByteArray("\xE2\x84\xAAorb korb \xFF") << "KORB" << false << false << false
+        << QStringList{"1: \u00e2\u201e\u00aaorb |korb| \u00ff [1,8-1,12 s1 m11+4]"};
+    QTest::newRow("long s matters not when case counts") << QByteArray("Hau\xC5\xBF haus") << "haus" << true << false
+                                                         << true << QStringList{"1: Hau\u017f |haus| [1,6-1,10 s1 m9+4]"};
+    QTest::newRow("empty file") << QByteArray() << "haus" << false << false << true << QStringList{};
+    QTest::newRow("ASCII, no match") << QByteArray("<p>lorem</p>") << "haus" << false << true << true << QStringList{};
+}
+
+void tst_SearchInFiles::byteSearchGivesTheDecodedResult()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, what);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, word);
+    QFETCH(bool, onBytes);
+    QFETCH(QStringList, hits);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("f.html"));
+    QVERIFY(writeAll(name, bytes));
+    const TBothWays both = searchBothWays(name, what, matchCase, word);
+    QCOMPARE(both.read, both.decoded);
+    QCOMPARE(both.read, hits);
+    QCOMPARE(both.onBytes, onBytes);
+}
+
+void tst_SearchInFiles::byteSearchAgreesOnMixedText_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("bom");
+    QTest::newRow("UTF-8") << int(seUTF8) << false;
+    QTest::newRow("UTF-8 with BOM") << int(seUTF8) << true;
+    QTest::newRow("Windows-1252") << int(seAnsi) << false;
+}
+
+void tst_SearchInFiles::byteSearchAgreesOnMixedText()
+{
+    // Pieces that meet the search texts at every offset: letters of both cases, digits,
+    // line ends of the three kinds, blanks, non-ASCII letters and signs on both sides.
+    QFETCH(int, encoding);
+    QFETCH(bool, bom);
+    const QStringList pieces = {"ab", "AB", "aB", "b", "a", "_", "1", " ", "\t", "\r", "\n", "\r\n", "<", ".",
+                                "\u00e4", "\u00c4", "\u00df", "\u00a0", "\u00ab", "\u20ac", "\u0151",
+                                "\U0001F600", "\U00010400"};
+    QTemporaryDir dir;
+    quint32 seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    int hits = 0;
+    for (int round = 0; round < 40; ++round) {
+        QString text;
+        while (text.size() < 300 + round * 37)
+            text += pieces.at(int(next() % pieces.size()));
+        QByteArray bytes = SynUnicode::Encode(text, TSynEncoding(encoding), bom);
+        if (encoding == seAnsi)
+            bytes += "\xFF"; // never valid UTF-8
+        const QString name = dir.filePath(QStringLiteral("f%1.html").arg(round));
+        QVERIFY(writeAll(name, bytes));
+        for (const char *what : {"ab", "a", "AB a", "b\r\na", "b\n", "<"}) {
+            for (const bool matchCase : {false, true}) {
+                for (const bool word : {false, true}) {
+                    const TBothWays both = searchBothWays(name, QString::fromLatin1(what), matchCase, word);
+                    QVERIFY(both.onBytes);
+                    QCOMPARE(both.read, both.decoded);
+                    hits += int(both.read.size());
+                }
+            }
+        }
+    }
+    QVERIFY(hits > 1000);
+}
+
+void tst_SearchInFiles::oneBufferForFileAfterFile()
+{
+    // A long file, then a short one and one that is not text: nothing of the first stays.
+    QTemporaryDir dir;
+    const QString longFile = dir.filePath(QStringLiteral("long.html"));
+    const QString shortFile = dir.filePath(QStringLiteral("short.html"));
+    const QString binary = dir.filePath(QStringLiteral("bin.html"));
+    QVERIFY(writeAll(longFile, QByteArray(100000, 'x') + " Haus"));
+    QVERIFY(writeAll(shortFile, "ab\n"));
+    QVERIFY(writeAll(binary, QByteArray("Haus\0", 5)));
+    TSearchFile file;
+    QCOMPARE(int(ReadSearchFile(longFile, file)), int(slOk));
+    QCOMPARE(file.Bytes.size(), 100005);
+    const char *buffer = file.Bytes.constData();
+    QCOMPARE(int(ReadSearchFile(shortFile, file)), int(slOk));
+    QCOMPARE(file.Bytes, QByteArray("ab\n"));
+    QCOMPARE(file.Bytes.constData(), buffer);
+    QVERIFY(file.Stamp.Exists);
+    QCOMPARE(int(ReadSearchFile(binary, file)), int(slNotText));
+    QVERIFY(file.Bytes.isEmpty());
+    QCOMPARE(int(ReadSearchFile(dir.filePath(QStringLiteral("gone.html")), file)), int(slMissing));
+    QVERIFY(file.Bytes.isEmpty());
+    QVERIFY(!file.Stamp.Exists);
+}
+
+void tst_SearchInFiles::readThroughTheOpenFolder()
+{
+    // one name in two folders, read in turns; a folder that may not be listed; gone ones
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a, 100%"));
+    const QString b = dir.filePath(QStringLiteral("b"));
+    const QString hidden = dir.filePath(QStringLiteral("unlisted"));
+    QVERIFY(writeAll(a + QStringLiteral("/x.html"), "in a"));
+    QVERIFY(writeAll(a + QStringLiteral("/y.html"), "y in a"));
+    QVERIFY(writeAll(b + QStringLiteral("/x.html"), "in b"));
+    QVERIFY(writeAll(hidden + QStringLiteral("/x.html"), "unlisted"));
+    QVERIFY(QFile::setPermissions(hidden, QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    TSearchFolder folder;
+    TSearchFile file;
+    const QList<QPair<QString, QByteArray>> reads = {
+        {a + QStringLiteral("/x.html"), "in a"},         {b + QStringLiteral("/x.html"), "in b"},
+        {a + QStringLiteral("/x.html"), "in a"},         {a + QStringLiteral("/y.html"), "y in a"},
+        {hidden + QStringLiteral("/x.html"), "unlisted"}, {a + QStringLiteral("/x.html"), "in a"}};
+    for (const bool stamp : {true, false}) {
+        for (const auto &r : reads) {
+            QCOMPARE(int(ReadSearchFile(r.first, file, folder, stamp)), int(slOk));
+            QCOMPARE(file.Bytes, r.second);
+            QCOMPARE(file.Stamp.Exists, stamp);
+        }
+    }
+    QCOMPARE(int(ReadSearchFile(a + QStringLiteral("/gone.html"), file, folder, true)), int(slMissing));
+    QCOMPARE(int(ReadSearchFile(dir.filePath(QStringLiteral("gone/x.html")), file, folder, true)), int(slMissing));
+    QCOMPARE(int(ReadSearchFile(b + QStringLiteral("/x.html"), file, folder, false)), int(slOk));
+    QCOMPARE(file.Bytes, QByteArray("in b"));
+    // a file bigger than the first read, read whole without its state
+    QVERIFY(writeAll(b + QStringLiteral("/big.html"), QByteArray(200000, 'b') + "end"));
+    QCOMPARE(int(ReadSearchFile(b + QStringLiteral("/big.html"), file, folder, false)), int(slOk));
+    QCOMPARE(file.Bytes.size(), 200003);
+    QVERIFY(file.Bytes.endsWith("end"));
+    QVERIFY(QFile::setPermissions(hidden, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 QTEST_MAIN(tst_SearchInFiles)
