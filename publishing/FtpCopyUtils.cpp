@@ -9,6 +9,7 @@
 #include "platform/ftp/FtpTransport.h"
 #include "publishing/FtpUtils.h"
 
+#include <QAbstractEventDispatcher>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -209,6 +211,8 @@ void TCopyThread::run()
 void TCopyThread::FinishThread(int code)
 {
     // every report has run on the GUI thread before Done
+    if (!m_pending.isEmpty() && takeSlot())
+        sendPending();
     if (takeSlot())
         m_slot.release();
     if (m_sysError != 0)
@@ -216,6 +220,10 @@ void TCopyThread::FinishThread(int code)
     if (code != 0)
         m_error.store(code | m_errFlag);
     m_done.store(true);
+    // WaitDone sleeps until the next event: it sees Done now, not on its next tick
+    if (QCoreApplication *app = QCoreApplication::instance())
+        if (QAbstractEventDispatcher *events = QAbstractEventDispatcher::instance(app->thread()))
+            events->wakeUp();
 }
 
 bool TCopyThread::takeSlot()
@@ -228,22 +236,44 @@ bool TCopyThread::takeSlot()
 
 void TCopyThread::post(TReport report, bool waitRun)
 {
-    if (!takeSlot())
-        return;
-    if (m_abandoned.load()) {
-        m_slot.release();
-        return;
+    // A step's second count must not run ahead of the GUI thread, nor a step start that must
+    // be prepared for; the rest goes at once when nothing is in flight, else with the next
+    // report that goes.
+    const bool progress = report.Kind == TReport::rpProgress;
+    const bool holdBack = waitRun || (progress && report.Count >= 0 && m_stepCounted);
+    if (progress)
+        m_stepCounted = report.Count >= 0;
+    m_pending.append(std::move(report));
+    if (m_slot.tryAcquire()) {
+        sendPending();
+    } else if (holdBack || m_pending.size() >= MaxPendingReports) {
+        if (!takeSlot()) {
+            m_pending.clear();
+            return;
+        }
+        sendPending();
     }
-    Q_EMIT reportPosted(report, QPrivateSignal());
     if (waitRun && takeSlot())
         m_slot.release();
 }
 
-void TCopyThread::deliverReport(const TReport &report)
+void TCopyThread::sendPending()
 {
-    // The slot goes back only after the call returned: a call that runs the event loop
+    if (m_abandoned.load()) {
+        m_pending.clear();
+        m_slot.release();
+        return;
+    }
+    Q_EMIT reportPosted(std::exchange(m_pending, {}), QPrivateSignal());
+}
+
+void TCopyThread::deliverReport(const QList<TReport> &reports)
+{
+    // The slot goes back only after the calls returned: a call that runs the event loop
     // never meets the next report inside it.
-    if (!m_abandoned.load()) {
+    for (const TReport &report : reports) {
+        if (m_abandoned.load())
+            break;
         m_inReport = true;
         switch (report.Kind) {
         case TReport::rpProgress:

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QSemaphore>
 #include <QString>
@@ -88,13 +89,13 @@ public:
 Q_SIGNALS:
     // Sent from the worker's thread once Done is set.
     void finished();
-    // A report on its way to the GUI thread, sent from the worker's thread.
-    void reportPosted(const TCopyThread::TReport &report, QPrivateSignal);
+    // Reports on their way to the GUI thread, in order, sent from the worker's thread.
+    void reportPosted(const QList<TCopyThread::TReport> &reports, QPrivateSignal);
 
 private Q_SLOTS:
-    // On the GUI thread, through Qt's queue: runs the report's call, then lets the next
-    // one go.
-    void deliverReport(const TCopyThread::TReport &report);
+    // On the GUI thread, through Qt's queue: runs the reports' calls one after the other,
+    // then lets the next ones go.
+    void deliverReport(const QList<TCopyThread::TReport> &reports);
 
 protected:
     void run();
@@ -108,8 +109,9 @@ protected:
     virtual QString FailureCause() const { return m_sysErrMsg; }
     void FinishThread(int code);
     // On the GUI thread, in order, all before Done. A count (count >= 0) lets the work go on
-    // while the GUI thread shows it, up to the next report; the start of a step (-size)
-    // waits until the GUI thread has run it, unless `queued` (a step nobody prepares for).
+    // while the GUI thread shows it, up to the step's next count, which waits until the
+    // reports before it have run; the start of a step (-size) waits until the GUI thread
+    // has run it, unless `queued` (a step nobody prepares for).
     void ReportProgress(TFileAction action, bool speedLimit, qint64 count, bool queued = false);
     int CompareStreams(QIODevice &source, QIODevice &copy, bool speedLimit);
     void RecordSysError(int err) { m_sysError = err; }
@@ -132,20 +134,28 @@ private:
         bool started = false;
         bool ended = false;
     };
-    // Hands the report to the GUI thread once the one before it has run there; with
-    // `waitRun`, returns only when this one has run too. Gives up once abandoned.
+    // Hands the report to the GUI thread once the ones before it have run there; with
+    // `waitRun`, returns only when this one has run too. Gives up once abandoned. While
+    // reports are in flight, a file's start or end and a step's first count wait here for
+    // the next report instead of holding the work back.
     void post(TReport report, bool waitRun);
     // Takes m_slot, in short tries; false once abandoned.
     bool takeSlot();
+    // Sends what waits in m_pending (m_slot taken).
+    void sendPending();
     int runBody();
 
     std::shared_ptr<TRunState> m_state = std::make_shared<TRunState>();
-    // One report in flight: the worker takes it to send one, the GUI thread gives it back
-    // when the report's call returned. Qt's queue keeps the order.
+    // One batch of reports in flight: the worker takes it to send one, the GUI thread gives
+    // it back when the reports' calls returned. Qt's queue keeps the order.
     QSemaphore m_slot{1};
     std::atomic<bool> m_abandoned{false};
     // The GUI thread is inside one of this worker's report calls.
     bool m_inReport = false;
+    // Worker thread: reports that go with the next one sent; the running step has sent a count.
+    QList<TReport> m_pending;
+    bool m_stepCounted = false;
+    static constexpr qsizetype MaxPendingReports = 256;
     std::vector<TJob> m_jobs;
     const std::atomic<bool> *m_stop = nullptr;
     TFileProgressEvent m_onProgress;

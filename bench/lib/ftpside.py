@@ -11,6 +11,7 @@ BENCH_FTP_PASSWORD, the peers get it as they take one.
 """
 import json
 import os
+import pwd
 import random
 import re
 import secrets
@@ -125,6 +126,70 @@ class Vsftpd:
         self.proc.wait()
 
 
+class PureFtpd:
+    """pure-ftpd unpacked from its Debian package: one virtual user with a password of its own,
+    plain and TLS on one port (its own self-signed certificate), passive ports of its own."""
+
+    def __init__(self, work, name, peer):
+        top = os.path.join(work, 'pure-' + name)
+        shutil.rmtree(top, ignore_errors=True)
+        self.root = os.path.join(top, 'home')
+        os.makedirs(self.root)
+        shutil.chown(self.root, 'ftp')
+        self.user, self.password = 'bench', new_password()
+        passwd, pdb = os.path.join(top, 'passwd'), os.path.join(top, 'pure.pdb')
+        ftp = pwd.getpwnam('ftp')
+        # A SHA-512 crypt hash, not pure-pw's Argon2 (seconds per login on a loaded machine):
+        # the runs time the transfer, not the server's password check.
+        hashed = subprocess.run(['openssl', 'passwd', '-6', '-stdin'], input=self.password, text=True,
+                                check=True, capture_output=True).stdout.strip()
+        with open(os.open(passwd, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), 'w') as f:
+            f.write('%s:%s:%d:%d::%s/./::::::::::::\n' % (self.user, hashed, ftp.pw_uid, ftp.pw_gid, self.root))
+        subprocess.run([peer['pw'], 'mkdb', pdb, '-f', passwd], check=True, capture_output=True)
+        cert, key = make_certificate(work)
+        pem = os.path.join(top, 'pure-ftpd.pem')
+        with open(os.open(pem, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), 'w') as f:
+            f.write(open(key).read() + open(cert).read())
+        base = free_block(102)
+        self.port = base
+        self.proc = subprocess.Popen([peer['ftpd'], '-S', '127.0.0.1,%d' % base, '-l', 'puredb:' + pdb, '-E', '-A',
+                                      '-u', '1', '-p', '%d:%d' % (base + 1, base + 101), '-Y', '1', '-2', pem,
+                                      '-H', '-c', '50', '-C', '50'])
+        wait_port(self.port, self.proc)
+        self.base, self.tls = '/', False
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def pure_ftpd(build):
+    """pure-ftpd and pure-pw, unpacked once under the build folder (never installed); None when
+    the packages cannot be fetched."""
+    top = os.path.join(os.path.abspath(build), 'bench-peers', 'pure-ftpd')
+    peer = {'ftpd': os.path.join(top, 'usr', 'sbin', 'pure-ftpd'), 'pw': os.path.join(top, 'usr', 'bin', 'pure-pw')}
+    if all(os.access(p, os.X_OK) for p in peer.values()):
+        return peer
+    debs = os.path.join(top, 'debs')
+    os.makedirs(debs, exist_ok=True)
+    r = subprocess.run(['apt-get', 'download', 'pure-ftpd', 'pure-ftpd-common'], cwd=debs, capture_output=True, text=True)
+    if r.returncode != 0:
+        print('apt-get download pure-ftpd failed: ' + r.stderr.strip()[-300:])
+        return None
+    for deb in sorted(os.listdir(debs)):
+        if deb.endswith('.deb'):
+            subprocess.run(['dpkg', '-x', os.path.join(debs, deb), top], check=True)
+    return peer if all(os.access(p, os.X_OK) for p in peer.values()) else None
+
+
+class Side:
+    """One server seen plain or through TLS."""
+
+    def __init__(self, server, tls):
+        self.__dict__.update(vars(server))
+        self.tls = tls
+
+
 class Faulty:
     """tests/support/faulty_ftpd.py answering every failed command 100 ms late."""
 
@@ -230,8 +295,9 @@ def make_tree(work, sizes):
 class Client:
     """One program's runs against one server: argv per task, and how it reports its count."""
 
-    def __init__(self, name, work, server, tree):
+    def __init__(self, name, work, server, tree, program=None):
         self.name, self.work, self.server, self.tree = name, work, server, tree
+        self.program = program or name
 
     def lftp(self, commands):
         s = self.server
@@ -242,7 +308,9 @@ class Client:
 
 def publish_argv(bench, client, again):
     s, remote = client.server, client.server.base + client.name
-    if client.name == 'ours':
+    if client.program in ('ours', 'window'):
+        if client.program == 'window':
+            bench = os.path.join(os.path.dirname(bench), 'bench_publish_window')
         return [bench, '127.0.0.1', str(s.port), s.user, '2' if s.tls else '0', remote, client.tree]
     return client.lftp('mirror -R %s--no-perms %s %s' % ('--only-newer ' if again else '', client.tree, remote))
 
@@ -254,8 +322,9 @@ def publish_run(bench, client, again):
     secs, out, why = run_timed(client.work, client.server, publish_argv(bench, client, again))
     if why:
         return None, why
-    want = 0 if again else 1000
-    if client.name == 'ours':
+    files = len(tree_state(client.tree))
+    want = 0 if again else files
+    if client.program == 'ours':
         f = out.split()
         if len(f) < 2 or int(f[1]) != want:
             return None, 'sent %s files, not %d' % (f[1] if len(f) > 1 else '?', want)
@@ -264,8 +333,8 @@ def publish_run(bench, client, again):
             return None, 'the server tree changed'
     elif tree_state(dest) != tree_state(client.tree):
         got = tree_state(dest)
-        return None, '%d of 1000 files arrived with their sizes' % sum(
-            1 for k, v in tree_state(client.tree).items() if got.get(k) == v)
+        return None, '%d of %d files arrived with their sizes' % (sum(
+            1 for k, v in tree_state(client.tree).items() if got.get(k) == v), files)
     return secs, ''
 
 
@@ -274,42 +343,58 @@ def figure(name, ours, peer, peer_name, goal):
     if not ratios:
         print('%-40s no valid pair' % name)
         return
-    print('%-40s Quelto %8.3f s  %-4s %8.3f s  ratio %5.2f (median of %d pair ratios; goal <= %.1f)'
+    print('%-40s Quelto %8.3f s  %-5s %8.3f s  ratio %5.2f (median of %d pair ratios, spread %.2f-%.2f; goal <= %.1f)'
           % (name, statistics.median(ours), peer_name, statistics.median(peer), statistics.median(ratios),
-             len(ratios), goal))
+             len(ratios), min(ratios), max(ratios), goal))
 
 
-def publish_kind(bench, work, kind, sizes, pairs, goals):
-    """First and nothing-changed runs, ours beside lftp's mirror -R on `kind` servers."""
+def publish_kind(bench, work, kind, sizes, pairs, goals, window=False):
+    """First and nothing-changed runs, ours beside lftp's mirror -R on `kind` servers; with
+    `window`, also through the program's main window (bench_publish_window)."""
     ok = True
-    rows = {'first': ([], []), 'again': ([], [])}
+    programs = ['ours', 'lftp'] + (['window'] if window else [])
+    rows = {(run, p): ([], []) for run in ('first', 'again') for p in programs if p != 'lftp'}
     tree = make_tree(work, sizes) if not os.path.isdir(os.path.join(work, 'tree')) else os.path.join(work, 'tree')
     for n in range(pairs):
         server = {'vsftpd': lambda: Vsftpd(work, 'p%d' % n),
                   'slow-plain': lambda: Faulty(work, 'p%d' % n),
                   'slow-tls': lambda: Faulty(work, 't%d' % n, tls=True)}[kind]()
         try:
-            order = ['ours', 'lftp'] if n % 2 == 0 else ['lftp', 'ours']
+            # the order turns round pair by pair
+            order = programs[n % len(programs):] + programs[:n % len(programs)] if window else \
+                (programs if n % 2 == 0 else programs[::-1])
+            failed = set()
             for run in ('first', 'again'):
                 got = {}
                 for p in order:
+                    if p in failed:
+                        got[p] = (None, 'no complete first run')
+                        continue
                     got[p] = publish_run(bench, Client(p, work, server, tree), run == 'again')
-                    if p == 'ours' and got[p][0] is None:
+                    if p != 'lftp' and got[p][0] is None:
                         ok = False
-                (o, ow), (l, lw) = got['ours'], got['lftp']
-                if o is None or l is None:
-                    print('%s pair %d, %s run left out: Quelto %s, lftp %s'
-                          % (kind, n, run, ow or 'ok', lw or 'ok'))
-                    if run == 'first':
-                        break  # a nothing-changed run needs a complete first one
-                    continue
-                print('%s pair %d %-5s Quelto %.3f s  lftp %.3f s  ratio %.2f' % (kind, n, run, o, l, o / l))
-                rows[run][0].append(o)
-                rows[run][1].append(l)
+                l, lw = got['lftp']
+                for p in programs:
+                    if p == 'lftp':
+                        continue
+                    o, ow = got[p]
+                    label = 'Quelto' if p == 'ours' else 'window'
+                    if o is None or l is None:
+                        print('%s pair %d, %s run left out: %s %s, lftp %s'
+                              % (kind, n, run, label, ow or 'ok', lw or 'ok'))
+                        continue
+                    print('%s pair %d %-5s %-6s %.3f s  lftp %.3f s  ratio %.2f' % (kind, n, run, label, o, l, o / l))
+                    rows[(run, p)][0].append(o)
+                    rows[(run, p)][1].append(l)
+                # a nothing-changed run needs a complete first one
+                failed |= {p for p in programs if got[p][0] is None}
         finally:
             server.stop()
-    figure('%s: 1000 files, first run' % kind, *rows['first'], 'lftp', goals[0])
-    figure('%s: nothing changed' % kind, *rows['again'], 'lftp', goals[1])
+    figure('%s: 1000 files, first run' % kind, *rows[('first', 'ours')], 'lftp', goals[0])
+    figure('%s: nothing changed' % kind, *rows[('again', 'ours')], 'lftp', goals[1])
+    if window:
+        figure('%s: through the real window, first run' % kind, *rows[('first', 'window')], 'lftp', goals[0])
+        figure('%s: through the real window, nothing changed' % kind, *rows[('again', 'window')], 'lftp', goals[1])
     return ok
 
 
@@ -398,6 +483,89 @@ def ftp_mode(bench, work, pairs):
     return ok
 
 
+def make_folders_tree(work):
+    """200 files of 1-4 KiB in 36 folders: the root, 5 folders of 6 each."""
+    tree = os.path.join(work, 'tree36')
+    folders = [''] + ['d%d' % a for a in range(5)] + ['d%d/s%d' % (a, b) for a in range(5) for b in range(6)]
+    then = time.time() - 3600
+    for d in folders:
+        os.makedirs(os.path.join(tree, d), exist_ok=True)
+    for i in range(200):
+        p = os.path.join(tree, folders[i % len(folders)], 'page%03d.html' % i)
+        with open(p, 'wb') as fh:
+            fh.write(os.urandom(1024 + (i * 31) % 3072))
+        os.utime(p, (then, then))
+    return tree
+
+
+def tls_mode(bench, bench_ftp, build, work, pairs):
+    """Nothing changed over TLS on pure-ftpd beside lftp and beside the same run in plain FTP,
+    and one 200 MB file sent over TLS to vsftpd beside lftp."""
+    ok = True
+    peer = pure_ftpd(build)
+    if peer is None:
+        print('pure-ftpd: no valid pair (its package could not be unpacked)')
+        ok = False
+    else:
+        tree = make_folders_tree(work)
+        rows = {'lftp': ([], []), 'plain': ([], [])}
+        for n in range(pairs):
+            server = PureFtpd(work, 'n%d' % n, peer)
+            try:
+                sides = {'ours': Client('ours-tls', work, Side(server, True), tree, 'ours'),
+                         'lftp': Client('lftp-tls', work, Side(server, True), tree, 'lftp'),
+                         'plain': Client('ours-plain', work, Side(server, False), tree, 'ours')}
+                got = {}
+                for k, c in sides.items():  # the first runs, not timed
+                    first = publish_run(bench, c, False)
+                    if first[0] is None:
+                        got[k] = (None, 'first run: ' + first[1])
+                order = ['ours', 'lftp', 'plain']
+                order = order[n % 3:] + order[:n % 3]
+                for k in order:
+                    if k not in got:
+                        got[k] = publish_run(bench, sides[k], True)
+                if got['ours'][0] is None:
+                    ok = False
+                line = []
+                for k in ('lftp', 'plain'):
+                    (o, ow), (t, tw) = got['ours'], got[k]
+                    if o is None or t is None:
+                        print('pure-ftpd pair %d beside %s left out: Quelto %s, %s %s' % (n, k, ow or 'ok', k, tw or 'ok'))
+                        continue
+                    rows[k][0].append(o)
+                    rows[k][1].append(t)
+                    line.append('%s %.3f s (%.2f)' % (k, t, o / t))
+                if got['ours'][0] is not None:
+                    print('pure-ftpd pair %d nothing changed over TLS  Quelto %.3f s  %s' % (n, got['ours'][0], '  '.join(line)))
+            finally:
+                server.stop()
+        figure('pure-ftpd TLS, 200 files in 36 folders, nothing changed, beside lftp', *rows['lftp'], 'lftp', 1.0)
+        figure('pure-ftpd TLS, nothing changed, beside the plain FTP run', *rows['plain'], 'plain', 2.0)
+    with open(os.path.join(work, 'big.bin'), 'wb') as f:
+        for _ in range(200):
+            f.write(os.urandom(1000000))
+    rows = ([], [])
+    for n in range(pairs):
+        server = Vsftpd(work, 'big%d' % n, tls=True)
+        try:
+            order = ['ours', 'lftp'] if n % 2 == 0 else ['lftp', 'ours']
+            got = {p: upload_run(bench_ftp, Client(p, work, server, None), 'big') for p in order}
+            (o, ow), (t, tw) = got['ours'], got['lftp']
+            if o is None:
+                ok = False
+            if o is None or t is None:
+                print('200 MB TLS pair %d left out: Quelto %s, lftp %s' % (n, ow or 'ok', tw or 'ok'))
+                continue
+            rows[0].append(o)
+            rows[1].append(t)
+            print('200 MB TLS pair %d  Quelto %.3f s  lftp %.3f s  ratio %.2f' % (n, o, t, o / t))
+        finally:
+            server.stop()
+    figure('vsftpd: 200 MB file over TLS beside lftp', *rows, 'lftp', 1.0)
+    return ok
+
+
 def main(mode, build, pairs):
     for tool in ('tcpdump', 'lftp', 'openssl') + (('curl',) if mode == 'ftp' else ()):
         if not shutil.which(tool):
@@ -410,20 +578,25 @@ def main(mode, build, pairs):
         print('vsftpd and tcpdump need root here')
         return 1
     bench = os.path.abspath(os.path.join(build, 'bin', 'bench_ftp' if mode == 'ftp' else 'bench_publish'))
-    if not os.access(bench, os.X_OK):
-        print('missing %s (make bench builds it)' % bench)
-        return 1
+    bench_ftp = os.path.abspath(os.path.join(build, 'bin', 'bench_ftp'))
+    for b in (bench, bench_ftp) if mode == 'publish-tls' else (bench,):
+        if not os.access(b, os.X_OK):
+            print('missing %s (make bench builds it)' % b)
+            return 1
     sys.stdout.reconfigure(line_buffering=True)  # each pair shows as it ends
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # the servers are stopped on the way out
     work = tempfile.mkdtemp(prefix='%s-bench.' % mode)
     try:
         print('(times on the wire: first SYN to the last reply of the control connection; %d pairs)' % pairs)
         if mode == 'publish':
-            ok = publish_kind(bench, work, 'vsftpd', lambda f: 10240 + (f * 187) % 18432, pairs, (1.0, 1.0))
+            ok = publish_kind(bench, work, 'vsftpd', lambda f: 10240 + (f * 187) % 18432, pairs, (1.0, 1.0),
+                              window=os.access(os.path.join(os.path.dirname(bench), 'bench_publish_window'), os.X_OK))
         elif mode == 'publish-slow':
             ok = True
             for kind, goals in (('slow-plain', (1.3, 1.3)), ('slow-tls', (1.3, 1.3)), ('vsftpd', (1.0, 1.0))):
                 ok = publish_kind(bench, work, kind, lambda f: 1024 + (f * 31) % 3072, pairs, goals) and ok
+        elif mode == 'publish-tls':
+            ok = tls_mode(bench, bench_ftp, build, work, pairs)
         else:
             ok = ftp_mode(bench, work, pairs)
         return 0 if ok else 1

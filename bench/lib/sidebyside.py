@@ -3,7 +3,7 @@
 beside lftp and curl on local servers, timed alike on the wire (ftpside.py).
 
   sidebyside.py start|editor QUELTO-BINARY WORKDIR [pairs]
-  sidebyside.py publish|publish-slow|ftp BUILD-FOLDER [pairs]
+  sidebyside.py publish|publish-slow|publish-tls|ftp BUILD-FOLDER [pairs]
 
 Each pair runs both programs, in alternating order, each with a fresh settings folder, a
 fresh copy of the document and a session bus of its own; the editor pairs add a run of
@@ -159,7 +159,7 @@ def start_main(binary, work, pairs):
 
 
 def main():
-    if sys.argv[1] in ('publish', 'publish-slow', 'ftp'):
+    if sys.argv[1] in ('publish', 'publish-slow', 'publish-tls', 'ftp'):
         sys.path.insert(0, HERE)
         import ftpside
         sys.exit(ftpside.main(sys.argv[1], sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 5))

@@ -228,8 +228,22 @@ std::unique_ptr<TlsContext> TlsContext::create(const QString &rootFile, const QS
 
 Socket::~Socket() { close(); }
 
+void Socket::ackNow()
+{
+#ifdef TCP_QUICKACK
+    // Linux keeps quick-ack mode only for a while: asked again at every read. A server that
+    // holds its next bytes (Nagle's rule) until this side acknowledged the last ones, as
+    // some do with a TLS close_notify or the reply after a transfer, waits no delayed-ACK
+    // time (about 40 ms) then.
+    const int one = 1;
+    setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#endif
+}
+
 TransportStatus Socket::waitFor(bool forWrite, int timeoutMs)
 {
+    if (!forWrite)
+        ackNow(); // what came so far, before waiting for more
     pollfd p{m_fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
     if (m_cancel) {
         // in short steps, so that a cancel is seen within a fraction of a second
@@ -401,6 +415,7 @@ TransportStatus Socket::read(QByteArray &out, int timeoutMs)
             const int n = SSL_read(m_ssl.get(), buf, sizeof buf);
             if (n > 0) {
                 out.append(buf, n);
+                ackNow();
                 return {};
             }
             const int err = SSL_get_error(m_ssl.get(), n);
@@ -414,6 +429,7 @@ TransportStatus Socket::read(QByteArray &out, int timeoutMs)
         const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
         if (n > 0) {
             out.append(buf, n);
+            ackNow();
             return {};
         }
         if (n == 0)

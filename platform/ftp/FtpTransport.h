@@ -130,6 +130,8 @@ public:
     void setCancelFlag(const std::atomic<bool> *flag) { m_cancel = flag; }
 
 private:
+    // Acknowledges at once what has arrived (no delayed ACK).
+    void ackNow();
     TransportStatus waitFor(bool forWrite, int timeoutMs);
     TransportStatus sslWait(int sslError, int timeoutMs, const char *what);
 
