@@ -3,6 +3,7 @@
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/NumberEd.h"
 #include "publishing/FtpProxyDlg.h"
+#include "support/SettingsSave.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
@@ -810,6 +811,7 @@ void tst_ProjectDlg::historiesPersist()
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("q.ini"));
     {
+        const TSettingsFileScope settings(ini);
         TProjectDialog dlg;
         dlg.LoadFromIni(ini);
         TProjectInfo p = sampleProject(QString(), tmFtp);

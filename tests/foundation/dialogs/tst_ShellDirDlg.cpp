@@ -2,6 +2,7 @@
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "support/AccessibleCells.h"
 #include "support/DialogsTestSupport.h"
+#include "support/SettingsSave.h"
 #include "support/TestSupport.h"
 
 #include <QAccessible>
@@ -120,6 +121,7 @@ void tst_ShellDirDlg::historyAndGeometryRoundTrip()
     const QString ini = tmp.filePath(QStringLiteral("Quelto.ini"));
     const QString a = tmp.filePath(QStringLiteral("a"));
     QVERIFY(QDir().mkpath(a));
+    const TSettingsFileScope settings(ini);
     {
         TShellDirDialog dialog;
         dialog.LoadFromIni(ini, QStringLiteral("RecentFolders"));
