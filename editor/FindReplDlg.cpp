@@ -3,6 +3,7 @@
 #include "foundation/GnuGetText.h"
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/WinUtils.h"
 #include "platform/SynEdit.h"
 
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace FindReplHistory {
 
@@ -165,14 +168,7 @@ bool TFindReplDialog::worthStoring() const
     return m_keep || cbxSearch->count() > 0 || cbxReplace->count() > 0;
 }
 
-TFindReplDialog::~TFindReplDialog()
-{
-    if (m_iniFileName.isEmpty() || !worthStoring())
-        return;
-    const auto ini = TUnicodeIniFile::CreateForWrite(m_iniFileName);
-    SaveToIni(*ini);
-    (void)ini->Save(); // a destructor reports nothing
-}
+TFindReplDialog::~TFindReplDialog() = default;
 
 void TFindReplDialog::SaveToIni(TUnicodeIniFile &ini) const
 {
@@ -193,7 +189,10 @@ void TFindReplDialog::SaveToIni(TUnicodeIniFile &ini) const
 
 void TFindReplDialog::LoadFromIni(const QString &iniName)
 {
-    m_iniFileName = iniName;
+    // Loaded from the settings: its sections go back with every save of them.
+    if (!std::exchange(m_answersSettings, true))
+        connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this,
+                [this](TUnicodeIniFile &settings) { SaveToIni(settings); });
     const auto ini = TUnicodeIniFile::CreateForRead(iniName);
     m_keep = m_keep || ini->SectionExists(kFind) || ini->SectionExists(kReplace) || ini->SectionExists(kPos);
     const struct { const QString &section; QComboBox *combo; } lists[] = {{kFind, cbxSearch}, {kReplace, cbxReplace}};

@@ -26,8 +26,9 @@ class TFindReplDialog : public QDialog
     Q_OBJECT
 public:
     explicit TFindReplDialog(QWidget *parent = nullptr);
-    ~TFindReplDialog() override; // writes histories and position when loaded from a file
+    ~TFindReplDialog() override;
 
+    // Also makes the dialog answer the settings' save requests with its sections.
     void LoadFromIni(const QString &iniName);
     // Histories, position and the keep-open flag into an open settings file; nothing while the
     // dialog was never used nor loaded from a file that had them.
@@ -72,7 +73,7 @@ private:
     bool worthStoring() const;
 
     int m_options = 0;
-    QString m_iniFileName;
+    bool m_answersSettings = false;
     bool m_replace = false;
     bool m_repeat = false;
     bool m_keep = false; // there is something to store

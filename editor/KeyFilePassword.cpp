@@ -4,6 +4,7 @@
 #include "foundation/Crypt.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/WinUtils.h"
 #include "foundation/dialogs/PwdDlg.h"
@@ -26,7 +27,7 @@ bool IsStored(const TUnicodeIniFile &ini)
     return !ini.ReadString(section(), ident(), QString()).isEmpty();
 }
 
-bool Store(const QString &iniName, const TCryptSettings &crypt, const QString &password, QString *error)
+bool Store(const TCryptSettings &crypt, const QString &password, QString *error)
 {
     const TCryptResult armoured = StorePassword(crypt, password);
     if (!armoured.Ok()) {
@@ -34,14 +35,18 @@ bool Store(const QString &iniName, const TCryptSettings &crypt, const QString &p
             *error = armoured.Error;
         return false;
     }
-    const auto ini = TUnicodeIniFile::CreateForWrite(iniName, false);
-    if (armoured.Text.isEmpty()) {
-        ini->DeleteKey(section(), ident());
-    } else {
-        ini->WriteString(section(), ident(), armoured.Text);
-        ini->SetAccess(TFileAccess::Private);
-    }
-    const auto saved = ini->Save();
+    // Written with the rest of the settings, in the one rewrite of the file.
+    TSettingsHub &hub = TSettingsHub::Instance();
+    QObject writer;
+    QObject::connect(&hub, &TSettingsHub::writeRequested, &writer, [&armoured](TUnicodeIniFile &ini) {
+        if (armoured.Text.isEmpty()) {
+            ini.DeleteKey(section(), ident());
+        } else {
+            ini.WriteString(section(), ident(), armoured.Text);
+            ini.SetAccess(TFileAccess::Private);
+        }
+    });
+    const auto saved = hub.Save();
     if (!saved && error)
         *error = saved.Message();
     return saved.Ok();
@@ -91,7 +96,7 @@ bool Execute(QWidget *parent, const QString &caption, const QString &iniName, co
     }
     pwd = entered;
     QString error;
-    if (!Store(iniName, crypt, entered, &error))
+    if (!Store(crypt, entered, &error))
         ErrorDialog(TMsgText::Plain(error));
     return true;
 }

@@ -18,8 +18,9 @@ inline constexpr const char *Ident = "KeyPassword";
 // Empty when none is stored or it does not decipher under these settings.
 QString Read(const TUnicodeIniFile &ini, const TCryptSettings &crypt);
 bool IsStored(const TUnicodeIniFile &ini);
-// Writes the password at once (empty: removes it); false with the reason (translated).
-bool Store(const QString &iniName, const TCryptSettings &crypt, const QString &password, QString *error);
+// Writes the password at once into the settings file (TSettingsHub; empty: removes it); false
+// with the reason (translated).
+bool Store(const TCryptSettings &crypt, const QString &password, QString *error);
 
 // The command: asks for the password (masked) and checks it against the key file, or, while
 // there is no key file, asks for it a second time; an empty entry forgets the stored password

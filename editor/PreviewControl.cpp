@@ -107,8 +107,9 @@ void TPreviewControl::FormCreate()
 
 void TPreviewControl::Init(const QString &iniName)
 {
-    m_preview->LoadFromIni(iniName, QStringLiteral("Preview"));
+    // The windows write their sections in this order (a new file gets "Reference" first).
     m_helpWin->LoadFromIni(iniName, QStringLiteral("Reference"));
+    m_preview->LoadFromIni(iniName, QStringLiteral("Preview"));
     m_preview->SetOnRefresh([this](QObject *sender, QString &title, QString &url, QString &org) {
         RefreshPreview(sender, title, url, org);
     });

@@ -64,7 +64,8 @@ public:
     // config is the main window's Config section: HTMLHelp, HTMLRefPath and EdgeBrowser
     // are read and written there. Starts the browser run time when not yet started.
     TPreviewControl(QWidget *mainForm, TConfigSettings &config, THooks hooks);
-    // Destroys both windows (they write their sections) and removes the engine's cache.
+    // Destroys both windows and removes the engine's cache (their sections go with the
+    // settings' save, before).
     ~TPreviewControl() override;
 
     // At creation: a help file or HTML reference that does not exist switches the reference off.

@@ -6,6 +6,7 @@
 #include "foundation/PathUtils.h"
 
 #include "foundation/MsgDialogs.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/WinUtils.h"
 #include "foundation/dialogs/DlgPlacement.h"
 #include "foundation/dialogs/HListBox.h"
@@ -566,18 +567,7 @@ TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
     m_defHeight = sizeHint().height();
 }
 
-TProjectDialog::~TProjectDialog()
-{
-    // The histories go back to the settings file they came from.
-    const QString iniName = m_hcbServer->IniFileName();
-    if (iniName.isEmpty())
-        return;
-    const auto ini = TUnicodeIniFile::CreateForWrite(iniName, false);
-    const THistoryCombo *combos[] = {m_hcbServer, m_hcbUser, m_hcbDir, m_hcbShare};
-    for (int i = 0; i < 4; ++i)
-        combos[i]->SaveToIni(*ini, QString::fromLatin1(kHistorySections[i]), true);
-    (void)ini->Save(); // a destructor reports nothing
-}
+TProjectDialog::~TProjectDialog() = default;
 
 void TProjectDialog::LoadFromIni(const QString &aIniName)
 {
@@ -586,8 +576,10 @@ void TProjectDialog::LoadFromIni(const QString &aIniName)
     const auto ini = TUnicodeIniFile::CreateForRead(aIniName);
     THistoryCombo *combos[] = {m_hcbServer, m_hcbUser, m_hcbDir, m_hcbShare};
     for (int i = 0; i < 4; ++i) {
+        // The boxes write their histories back with every save of the settings.
         combos[i]->SetIniFileName(aIniName);
         combos[i]->SetIniSection(QString::fromLatin1(kHistorySections[i]));
+        combos[i]->SetEraseSection(true);
         combos[i]->LoadFromIni(*ini, QString::fromLatin1(kHistorySections[i]));
     }
 }
@@ -756,6 +748,10 @@ bool TProjectDialog::Execute(const QPoint &pos, const QString &aTitle, const QSt
     }
     prInfo.ProjEncoding = TSynEncoding(qBound(0, m_rgEncoding->checkedId(), 3));
     prInfo.UseBom = m_cbBom->isChecked();
+    if (!m_hcbServer->IniFileName().isEmpty()) {
+        if (const auto saved = TSettingsHub::Instance().Save(); !saved)
+            ErrorDialog(TMsgText::Plain(saved.Message()));
+    }
     return true;
 }
 

@@ -29,6 +29,7 @@
 #include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/StringUtils.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/SelectColorDlg.h"
@@ -485,8 +486,8 @@ THauptForm::~THauptForm()
     // The document area outlives this part of the form: no activation may reach it any more.
     disconnect(m_mdiArea, nullptr, this, nullptr);
     disconnect(m_tabs, nullptr, this, nullptr);
-    InsertDialogs::SetHistories(nullptr, nullptr, nullptr);
     InsertDialogs::SetUrlOptions(nullptr);
+    TSettingsHub::Instance().SetFileName(QString());
 }
 
 QAction *THauptForm::Action(const QString &objectName) const
@@ -925,6 +926,7 @@ void THauptForm::FormCreate(const QStringList &args)
     ReadCommandLine(args);
     LogName = ChangeExt(IniName, QStringLiteral("log"));
     ReadSettings();
+    connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this, &THauptForm::WriteSettingsSections);
     CreateTransferCommands();
     // search in files and anchor list: pages, filter and the four search histories
     m_search = new TSearchPages(*this);
@@ -1200,7 +1202,6 @@ bool THauptForm::Init()
     LoadDictionaries();
     Preview->Init(IniName);
     FindReplDialog()->LoadFromIni(IniName);
-    InsertDialogs::SetHistories(&Settings.AnchorList, &Settings.MailNames, &Settings.MailAddresses);
     InsertDialogs::LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
     InsertDialogs::SetAppPath(AppPath); // image downloads
     InsertDialogs::SetUrlOptions([this](TURLEingabeDialog &dlg) {
@@ -1244,6 +1245,8 @@ bool THauptForm::Init()
         m_startScreen->deleteLater();
     }
     m_initDone = true;
+    // From now on saves write the settings file: a start the user cancels leaves it as it was.
+    TSettingsHub::Instance().SetFileName(IniName);
     // What a killed writer left beside the files this program keeps.
     RemoveDeadTemporariesIn(AppPath);
     RemoveDeadTemporariesIn(m_projects->ProjFilePath());
@@ -1333,8 +1336,9 @@ void THauptForm::FormClose()
     if (Preview)
         Preview->ClosePreview();
     hide();
+    // Every owner of a section still lives: the one rewrite of the settings file at the end.
     SaveSettings();
-    // The preview windows write their own sections and remove the browser cache.
+    // The browser cache goes with the preview windows.
     Preview.reset();
 }
 
@@ -1377,35 +1381,36 @@ bool THauptForm::SaveKeyLayout()
 
 bool THauptForm::WriteSettingsFile()
 {
+    m_projects->WriteProjectFiles();
+    if (const auto saved = TSettingsHub::Instance().Save(); !saved) {
+        ErrorDialog(TMsgText::Plain(saved.Message()));
+        return false;
+    }
+    return true;
+}
+
+void THauptForm::WriteSettingsSections(TUnicodeIniFile &ini)
+{
     const QScopedValueRollback<bool> writing(m_writingSettings, true);
     // The colour pickers edit the shared list; an unchanged list keeps its stored text.
     TColorList stored{};
     SetCustomColors(stored, Settings.Config.CustomColors);
     if (stored != CustomColorList())
         Settings.Config.CustomColors = GetCustomColors();
-    const auto ini = TUnicodeIniFile::CreateForWrite(IniName, false);
-    WriteConfigSection(*ini, Settings.Config);
-    m_projects->WriteProjectsSection(*ini);
-    m_projects->WriteProjectFiles();
-    WriteDictionariesSection(*ini, Settings);
-    WriteFormSection(*ini, Settings.Form);
+    WriteConfigSection(ini, Settings.Config);
+    m_projects->WriteProjectsSection(ini);
+    WriteDictionariesSection(ini, Settings);
+    WriteFormSection(ini, Settings.Form);
     for (int t = 0; t < FileTypeCount; ++t)
-        WriteFileTypeSection(*ini, FileTypeRow(TFileTypes(t)).Section, EditorProps[t], GutterProps[t]);
-    WritePrinterSection(*ini, Settings.Printer);
-    WriteListSections(*ini, Settings);
-    InsertDialogs::SaveToIni(*ini);
-    FindReplDialog()->SaveToIni(*ini);
+        WriteFileTypeSection(ini, FileTypeRow(TFileTypes(t)).Section, EditorProps[t], GutterProps[t]);
+    WritePrinterSection(ini, Settings.Printer);
+    WriteListSections(ini, Settings);
     if (m_search)
-        m_search->SaveToIni(*ini);
+        m_search->SaveToIni(ini);
     if (m_recentFiles)
-        m_recentFiles->SaveToIni(*ini, QStringLiteral("RecentFiles"), true);
-    if (KeyFilePassword::IsStored(*ini))
-        ini->SetAccess(TFileAccess::Private);
-    if (const auto saved = ini->Save(); !saved) {
-        ErrorDialog(TMsgText::Plain(saved.Message()));
-        return false;
-    }
-    return true;
+        m_recentFiles->SaveToIni(ini, QStringLiteral("RecentFiles"), true);
+    if (KeyFilePassword::IsStored(ini))
+        ini.SetAccess(TFileAccess::Private);
 }
 
 // ---- document windows -----------------------------------------------------------

@@ -323,7 +323,10 @@ private:
     void FormClose();
     TFormDefaults FormDefaults() const;
     // The settings file alone (every owner's sections, the changed project files).
+    // Project files, then the settings file through TSettingsHub; a failure is shown.
     bool WriteSettingsFile();
+    // The window's sections into the hub's copy of the settings file.
+    void WriteSettingsSections(TUnicodeIniFile &ini);
     bool m_writingSettings = false;
     bool m_initDone = false; // before, nothing is written: a start that fails leaves the files alone
     bool LoadFileWindow(const QString &fileName, const TBufferCoord &caret, quint32 langId, int dateFormat);

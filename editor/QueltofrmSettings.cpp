@@ -16,8 +16,6 @@ const QString sDictionaries = QStringLiteral("Dictionaries");
 const QString sForm = QStringLiteral("Form");
 const QString sPrinter = QStringLiteral("Printer");
 const QString sFileSearch = QStringLiteral("FileSearch");
-const QString sAnchorList = QStringLiteral("AnchorList");
-const QString sMailtoList = QStringLiteral("MailtoList");
 
 QString twoDigits(const QString &base, int index)
 {
@@ -159,35 +157,11 @@ void WritePrinterSection(TUnicodeIniFile &ini, const TPrinterSettings &p)
 void ReadListSections(const TUnicodeIniFile &ini, TEditorSettings &s)
 {
     s.FileReplace = ini.ReadBool(sFileSearch, "FileReplace", false);
-    s.AnchorList.clear();
-    for (int i = 0; i < 20; ++i) {
-        const QString v = ini.ReadString(sAnchorList, QStringLiteral("History%1").arg(i), QString());
-        if (!v.isEmpty() && !s.AnchorList.contains(v))
-            s.AnchorList << v;
-    }
-    s.MailNames.clear();
-    s.MailAddresses.clear();
-    for (int i = 0; i < 20; ++i) {
-        const QString n = ini.ReadString(sMailtoList, QStringLiteral("Name%1").arg(i), QString());
-        if (!n.isEmpty())
-            s.MailNames << n;
-        const QString a = ini.ReadString(sMailtoList, QStringLiteral("Address%1").arg(i), QString());
-        if (!a.isEmpty())
-            s.MailAddresses << a;
-    }
 }
 
 void WriteListSections(TUnicodeIniFile &ini, const TEditorSettings &s)
 {
     ini.WriteBool(sFileSearch, "FileReplace", s.FileReplace);
-    ini.EraseSection(sAnchorList);
-    for (int i = 0; i < s.AnchorList.size() && i < 20; ++i)
-        ini.WriteString(sAnchorList, QStringLiteral("History%1").arg(i), s.AnchorList.at(i));
-    ini.EraseSection(sMailtoList);
-    for (int i = 0; i < s.MailNames.size() && i < 20; ++i)
-        ini.WriteString(sMailtoList, QStringLiteral("Name%1").arg(i), s.MailNames.at(i));
-    for (int i = 0; i < s.MailAddresses.size() && i < 20; ++i)
-        ini.WriteString(sMailtoList, QStringLiteral("Address%1").arg(i), s.MailAddresses.at(i));
 }
 
 void ReadFileTypeSection(const TUnicodeIniFile &ini, const QString &sec, TSynEditProperties &p,

@@ -70,9 +70,6 @@ struct TEditorSettings {
     TFormSettings Form;
     TPrinterSettings Printer;
     bool FileReplace = false;
-    QStringList AnchorList;
-    QStringList MailNames;
-    QStringList MailAddresses;
 };
 
 // The 16 custom colours the colour dialogs start with.

@@ -11,6 +11,7 @@
 #include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/dialogs/ShowMemo.h"
 #include "platform/SynEdit.h"
 #include "publishing/FtpUtils.h"
@@ -62,14 +63,27 @@ void THauptForm::CreateTransferCommands()
         const TMDIForm *doc = ActiveDocument();
         return doc && doc->Status() != tsNew ? doc->TextName() : QString();
     };
-    // accepted server certificates by fingerprint, per "host:port"
-    env.KnownFingerprint = [this](const QString &server) {
-        return TUnicodeIniFile::CreateForRead(IniName)->ReadString(QStringLiteral("CertFingerprints"), server, QString());
+    // accepted server certificates by fingerprint, per "host:port" (without regard to case, as
+    // in the file): kept in memory, written with the settings
+    const QString fingerprintSection = QStringLiteral("CertFingerprints");
+    auto fingerprints = std::make_shared<TUnicodeIniFile>(QString(), false, false);
+    {
+        const auto ini = TUnicodeIniFile::CreateForRead(IniName);
+        for (const QString &server : ini->ReadSection(fingerprintSection))
+            fingerprints->WriteString(fingerprintSection, server, ini->ReadString(fingerprintSection, server, QString()));
+    }
+    connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this,
+            [fingerprints, fingerprintSection](TUnicodeIniFile &ini) {
+                for (const QString &server : fingerprints->ReadSection(fingerprintSection))
+                    ini.WriteString(fingerprintSection, server,
+                                    fingerprints->ReadString(fingerprintSection, server, QString()));
+            });
+    env.KnownFingerprint = [fingerprints, fingerprintSection](const QString &server) {
+        return fingerprints->ReadString(fingerprintSection, server, QString());
     };
-    env.StoreFingerprint = [this](const QString &server, const QString &fingerprint) {
-        const auto ini = TUnicodeIniFile::CreateForWrite(IniName, false);
-        ini->WriteString(QStringLiteral("CertFingerprints"), server, fingerprint);
-        if (const auto saved = ini->Save(); !saved)
+    env.StoreFingerprint = [fingerprints, fingerprintSection](const QString &server, const QString &fingerprint) {
+        fingerprints->WriteString(fingerprintSection, server, fingerprint);
+        if (const auto saved = TSettingsHub::Instance().Save(); !saved)
             ErrorDialog(TMsgText::Plain(saved.Message()));
     };
     env.Documents = [this] {

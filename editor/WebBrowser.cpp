@@ -4,6 +4,7 @@
 #include "foundation/GnuGetText.h"
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/MsgDialogs.h"
 #include "platform/BrowserView.h"
 
@@ -120,25 +121,29 @@ TWebBrowserWin::TWebBrowserWin(QWidget *mainForm) : QDialog(nullptr, Qt::Window)
             button->setAccessibleName(a->toolTip());
 }
 
-TWebBrowserWin::~TWebBrowserWin()
+TWebBrowserWin::~TWebBrowserWin() = default;
+
+void TWebBrowserWin::saveToIni(TUnicodeIniFile &ini) const
 {
     if (m_iniName.isEmpty() || m_section.isEmpty())
         return;
-    const auto ini = TUnicodeIniFile::CreateForWrite(m_iniName);
     const Qt::WindowStates st = windowState();
     const int state = st & Qt::WindowMinimized ? 1 : st & Qt::WindowMaximized ? 2 : 0;
     if (state == 0) {
-        ini->WriteInteger(m_section, QStringLiteral("Left"), pos().x());
-        ini->WriteInteger(m_section, QStringLiteral("Top"), pos().y());
-        ini->WriteInteger(m_section, QStringLiteral("Width"), width());
-        ini->WriteInteger(m_section, QStringLiteral("Height"), height());
+        ini.WriteInteger(m_section, QStringLiteral("Left"), pos().x());
+        ini.WriteInteger(m_section, QStringLiteral("Top"), pos().y());
+        ini.WriteInteger(m_section, QStringLiteral("Width"), width());
+        ini.WriteInteger(m_section, QStringLiteral("Height"), height());
     }
-    ini->WriteInteger(m_section, QStringLiteral("State"), state);
-    (void)ini->Save(); // a failed write at the end is not reported
+    ini.WriteInteger(m_section, QStringLiteral("State"), state);
 }
 
 void TWebBrowserWin::LoadFromIni(const QString &iniName, const QString &section)
 {
+    // The window's place goes back with every save of the settings.
+    if (m_iniName.isEmpty() && m_section.isEmpty())
+        connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this,
+                [this](TUnicodeIniFile &ini) { saveToIni(ini); });
     m_iniName = iniName;
     m_section = section;
     const auto ini = TUnicodeIniFile::CreateForRead(iniName);

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QToolBar;
 class TBrowserView;
+class TUnicodeIniFile;
 
 // The reference window: a browser window shown by the reference command, or modally
 // with an OK button. Its browser is created on first use: the modern engine when it can
@@ -24,7 +25,8 @@ public:
     explicit TWebBrowserWin(QWidget *mainForm = nullptr);
     ~TWebBrowserWin() override;
 
-    // Reads Left, Top, Width, Height (client size) and State (0 normal, 2 maximised).
+    // Reads Left, Top, Width, Height (client size) and State (0 normal, 2 maximised), and
+    // writes them back with every save of the settings.
     void LoadFromIni(const QString &iniName, const QString &section);
     // Shows url (a file name or an address). With an empty shortcut the window runs
     // modally and the result is true when it closed with OK; otherwise it is shown
@@ -78,6 +80,8 @@ private:
     QAction *m_actCancel = nullptr;
     QWidget *m_browserHost = nullptr;
     TBrowserView *m_webBrowser = nullptr;
+
+    void saveToIni(TUnicodeIniFile &ini) const;
 
     QString m_iniName;
     QString m_section;

@@ -5,6 +5,7 @@
 #include "foundation/GnuGetText.h"
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/LongWork.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/WinShell.h"
@@ -247,10 +248,7 @@ TfrmWebView::TfrmWebView(QWidget *mainForm) : QWidget(nullptr, Qt::Window), m_ma
     SetBrowserMode(false);
 }
 
-TfrmWebView::~TfrmWebView()
-{
-    FormDestroy();
-}
+TfrmWebView::~TfrmWebView() = default;
 
 void TfrmWebView::connectBrowser(TBrowserView *view)
 {
@@ -271,6 +269,10 @@ TBrowserView *TfrmWebView::Browser() const
 
 void TfrmWebView::LoadFromIni(const QString &iniName, const QString &section)
 {
+    // The window's place goes back with every save of the settings.
+    if (m_iniName.isEmpty() && m_section.isEmpty())
+        connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this,
+                [this](TUnicodeIniFile &ini) { saveToIni(ini); });
     m_iniName = iniName;
     m_section = section;
     const auto ini = TUnicodeIniFile::CreateForRead(iniName);
@@ -284,19 +286,17 @@ void TfrmWebView::LoadFromIni(const QString &iniName, const QString &section)
     SetBrowserArea(area);
 }
 
-void TfrmWebView::FormDestroy()
+void TfrmWebView::saveToIni(TUnicodeIniFile &ini) const
 {
     if (m_iniName.isEmpty() || m_section.isEmpty())
         return;
-    const auto ini = TUnicodeIniFile::CreateForWrite(m_iniName);
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
         const QSize area = BrowserAreaSize();
-        ini->WriteInteger(m_section, QStringLiteral("Left"), pos().x());
-        ini->WriteInteger(m_section, QStringLiteral("Top"), pos().y());
-        ini->WriteInteger(m_section, QStringLiteral("Width"), area.width());
-        ini->WriteInteger(m_section, QStringLiteral("Height"), area.height());
+        ini.WriteInteger(m_section, QStringLiteral("Left"), pos().x());
+        ini.WriteInteger(m_section, QStringLiteral("Top"), pos().y());
+        ini.WriteInteger(m_section, QStringLiteral("Width"), area.width());
+        ini.WriteInteger(m_section, QStringLiteral("Height"), area.height());
     }
-    (void)ini->Save(); // a failed write at the end is not reported
 }
 
 QSize TfrmWebView::BrowserAreaSize() const

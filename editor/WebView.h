@@ -14,6 +14,7 @@ class QLineEdit;
 class QStackedWidget;
 class QToolButton;
 class TBrowserView;
+class TUnicodeIniFile;
 
 // Asked by a preview or reference window when it becomes active: the owner fills the
 // caption, the page to show (empty = nothing new) and the document the page comes from.
@@ -51,7 +52,8 @@ public:
     explicit TfrmWebView(QWidget *mainForm = nullptr);
     ~TfrmWebView() override;
 
-    // Reads Left, Top, Width and Height (the browser area) from the section.
+    // Reads Left, Top, Width and Height (the browser area) from the section, and writes them
+    // back with every save of the settings.
     void LoadFromIni(const QString &iniName, const QString &section);
     // False when the modern engine was asked for and cannot be used; the mode then stays.
     bool SetBrowserMode(bool edgeMode);
@@ -84,7 +86,7 @@ protected:
 
 private:
     void FormActivate();
-    void FormDestroy();
+    void saveToIni(TUnicodeIniFile &ini) const;
     void ensureBrowser();
     void navigate(const QString &text);
     void refresh();

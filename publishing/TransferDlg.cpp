@@ -5,6 +5,7 @@
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/StringUtils.h"
 #include "foundation/dialogs/DlgPlacement.h"
 #include "foundation/dialogs/HListBox.h"
@@ -209,7 +210,7 @@ void TTransferDialog::LoadFromIni(const QString &iniName)
     if (iniName.isEmpty())
         return;
     m_iniName = iniName;
-    // The box writes its history back to the section when it is destroyed.
+    // The box writes its history back to the section with every save of the settings.
     m_edFilter->LoadFromIni(iniName, filterSection);
     if (m_edFilter->count() > 0 && m_edFilter->currentText().isEmpty())
         m_edFilter->SetText(m_edFilter->itemText(0));
@@ -302,6 +303,10 @@ bool TTransferDialog::Execute(const QString &dest, const QString &prPath, QPoint
     if (m_cbOverwrite->isChecked())
         mode |= tmOverwrite;
     transferMode = mode;
+    if (!m_iniName.isEmpty()) {
+        if (const auto saved = TSettingsHub::Instance().Save(); !saved)
+            ErrorDialog(TMsgText::Plain(saved.Message()));
+    }
     return true;
 }
 

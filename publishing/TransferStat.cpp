@@ -6,6 +6,7 @@
 #include "foundation/IniFileUtils.h"
 #include "foundation/NumberUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/dialogs/Prgrss.h"
 #include "foundation/dialogs/StyleUtils.h"
 
@@ -139,13 +140,13 @@ TTransferStatus::TTransferStatus(QWidget *parent)
     GnuGetText::TranslateComponent(this, domain);
 }
 
-TTransferStatus::~TTransferStatus()
-{
-    (void)SaveToIni(); // a destructor reports nothing
-}
+TTransferStatus::~TTransferStatus() = default;
 
 void TTransferStatus::LoadFromIni(const QString &iniName, const QString &section)
 {
+    if (m_iniName.isEmpty() && m_iniSection.isEmpty())
+        connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this,
+                [this](TUnicodeIniFile &ini) { SaveToIni(ini); });
     m_iniName = iniName;
     m_iniSection = section;
     if (iniName.isEmpty() || section.isEmpty())
@@ -160,17 +161,15 @@ void TTransferStatus::LoadFromIni(const QString &iniName, const QString &section
     resize(std::max(w, minimumSizeHint().width()), std::max(h, minimumSizeHint().height()));
 }
 
-TResult<> TTransferStatus::SaveToIni() const
+void TTransferStatus::SaveToIni(TUnicodeIniFile &ini) const
 {
     // A window never shown has no position of the user's to keep.
     if (m_iniName.isEmpty() || m_iniSection.isEmpty() || !m_geometryKnown)
-        return TResult<>::Success();
-    const auto ini = TUnicodeIniFile::CreateForWrite(m_iniName);
-    ini->WriteInteger(m_iniSection, QStringLiteral("Top"), y());
-    ini->WriteInteger(m_iniSection, QStringLiteral("Left"), x());
-    ini->WriteInteger(m_iniSection, QStringLiteral("Width"), width());
-    ini->WriteInteger(m_iniSection, QStringLiteral("Height"), height());
-    return ini->Save();
+        return;
+    ini.WriteInteger(m_iniSection, QStringLiteral("Top"), y());
+    ini.WriteInteger(m_iniSection, QStringLiteral("Left"), x());
+    ini.WriteInteger(m_iniSection, QStringLiteral("Width"), width());
+    ini.WriteInteger(m_iniSection, QStringLiteral("Height"), height());
 }
 
 int TTransferStatus::pathWidth() const

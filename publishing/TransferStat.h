@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/Result.h"
-
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -16,6 +14,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class TNewProgressBar;
+class TUnicodeIniFile;
 
 // Posted to the window that the driver names when the user cancels a running transfer.
 inline constexpr QEvent::Type WM_CANCELTRANSFER = QEvent::Type(QEvent::User + 1);
@@ -30,13 +29,13 @@ class TTransferStatus : public QDialog {
     Q_OBJECT
 public:
     explicit TTransferStatus(QWidget *parent = nullptr);
-    // Writes the geometry back when LoadFromIni named a file and section.
     ~TTransferStatus() override;
 
-    // Reads Top, Left, Width and Height (client size) when both names are given.
+    // Reads Top, Left, Width and Height (client size) when both names are given; from then on
+    // the window writes them back with every save of the settings.
     void LoadFromIni(const QString &iniName, const QString &section);
-    // Writes the geometry into the file LoadFromIni named.
-    TResult<> SaveToIni() const;
+    // The geometry into the section LoadFromIni named, once the window has one of the user's.
+    void SaveToIni(TUnicodeIniFile &ini) const;
 
     // Starts a run: shows the window non-modal; Cancel notifies cfHandle (may be null).
     void ShowWindow(QObject *cfHandle, const QString &title, const QString &dest,

@@ -9,6 +9,8 @@
 #include "editor/insert/MailDlg.h"
 #include "editor/insert/StyleDlg.h"
 #include "editor/insert/URLDialog.h"
+#include "foundation/IniFileUtils.h"
+#include "foundation/SettingsHub.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -20,12 +22,12 @@ const QString kUrlList = QStringLiteral("UrlList");
 const QString kLinkList = QStringLiteral("LinkList");
 const QString kImageList = QStringLiteral("ImageList");
 const QString kImageMap = QStringLiteral("ImageMap");
+const QString kAnchorList = QStringLiteral("AnchorList");
+const QString kMailtoList = QStringLiteral("MailtoList");
+constexpr int kListLength = 20;
 
 struct THistories {
-    QStringList ownAnchors, ownNames, ownAddresses;
-    QStringList *anchors = &ownAnchors;
-    QStringList *names = &ownNames;
-    QStringList *addresses = &ownAddresses;
+    QStringList anchors, names, addresses;
 };
 
 THistories &histories()
@@ -54,7 +56,7 @@ template <typename T> T *shared(QPointer<T> &dialog)
 TURLEingabeDialog *UrlDialog()
 {
     TURLEingabeDialog *d = shared(urlDialog());
-    d->AnchorHistory = histories().anchors;
+    d->AnchorHistory = &histories().anchors;
     return d;
 }
 
@@ -114,16 +116,6 @@ bool &FileSzDec()
     return decimal;
 }
 
-void SetHistories(QStringList *anchorNames, QStringList *mailNames, QStringList *mailAddresses)
-{
-    THistories &h = histories();
-    h.anchors = anchorNames ? anchorNames : &h.ownAnchors;
-    h.names = mailNames ? mailNames : &h.ownNames;
-    h.addresses = mailAddresses ? mailAddresses : &h.ownAddresses;
-    if (urlDialog())
-        urlDialog()->AnchorHistory = h.anchors;
-}
-
 namespace {
 std::function<void(TURLEingabeDialog &)> &urlOptions()
 {
@@ -140,9 +132,9 @@ void PrepareUrlDialog()
         urlOptions()(*UrlDialog());
 }
 
-QStringList &AnchorNames() { return *histories().anchors; }
-QStringList &MailNames() { return *histories().names; }
-QStringList &MailAddresses() { return *histories().addresses; }
+QStringList &AnchorNames() { return histories().anchors; }
+QStringList &MailNames() { return histories().names; }
+QStringList &MailAddresses() { return histories().addresses; }
 
 void LoadFromIni(const TUnicodeIniFile &ini)
 {
@@ -157,10 +149,45 @@ void LoadFromIni(const TUnicodeIniFile &ini)
     LinkDialog()->LoadFromIni(ini, kLinkList);
     ImageDialog()->LoadFromIni(ini, kImageList);
     ImageMapEditor()->LoadFromIni(ini, kImageMap);
+
+    THistories &h = histories();
+    h.anchors.clear();
+    for (int i = 0; i < kListLength; ++i) {
+        const QString v = ini.ReadString(kAnchorList, QStringLiteral("History%1").arg(i), QString());
+        if (!v.isEmpty() && !h.anchors.contains(v))
+            h.anchors << v;
+    }
+    h.names.clear();
+    h.addresses.clear();
+    for (int i = 0; i < kListLength; ++i) {
+        const QString n = ini.ReadString(kMailtoList, QStringLiteral("Name%1").arg(i), QString());
+        if (!n.isEmpty())
+            h.names << n;
+        const QString a = ini.ReadString(kMailtoList, QStringLiteral("Address%1").arg(i), QString());
+        if (!a.isEmpty())
+            h.addresses << a;
+    }
+
+    // The forms live as long as the URL dialog: it answers the settings' save requests for all.
+    static QPointer<TURLEingabeDialog> answering;
+    if (answering != UrlDialog()) {
+        answering = UrlDialog();
+        QObject::connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, answering.data(),
+                         [](TUnicodeIniFile &settings) { SaveToIni(settings); });
+    }
 }
 
 void SaveToIni(TUnicodeIniFile &ini)
 {
+    const THistories &h = histories();
+    ini.EraseSection(kAnchorList);
+    for (int i = 0; i < h.anchors.size() && i < kListLength; ++i)
+        ini.WriteString(kAnchorList, QStringLiteral("History%1").arg(i), h.anchors.at(i));
+    ini.EraseSection(kMailtoList);
+    for (int i = 0; i < h.names.size() && i < kListLength; ++i)
+        ini.WriteString(kMailtoList, QStringLiteral("Name%1").arg(i), h.names.at(i));
+    for (int i = 0; i < h.addresses.size() && i < kListLength; ++i)
+        ini.WriteString(kMailtoList, QStringLiteral("Address%1").arg(i), h.addresses.at(i));
     UrlDialog()->SaveToIni(ini, kUrlList);
     LinkDialog()->SaveToIni(ini, kLinkList);
     ImageDialog()->SaveToIni(ini, kImageList);

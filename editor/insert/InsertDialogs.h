@@ -34,9 +34,8 @@ void SetAppPath(const QString &folder);
 // The main window's unit choice for file sizes (true: units of 1000), kept by the size dialog.
 bool &FileSzDec();
 
-// The lists the questions share with the main window's settings: anchor names, and the name
-// and domain parts of mail addresses. nullptr goes back to lists of their own.
-void SetHistories(QStringList *anchorNames, QStringList *mailNames, QStringList *mailAddresses);
+// The lists the questions share: anchor names, and the name and domain parts of mail
+// addresses (sections "AnchorList" and "MailtoList", 20 entries each).
 QStringList &AnchorNames();
 QStringList &MailNames();
 QStringList &MailAddresses();
@@ -48,7 +47,8 @@ void PrepareUrlDialog();
 
 // Makes the forms in the program's order, then loads the address histories of the URL dialog
 // (section "UrlList", with its file filter), the image dialog ("ImageList") and the link dialog
-// ("LinkList"), and the map editor's window ("ImageMap").
+// ("LinkList"), the map editor's window ("ImageMap") and the shared lists. From then on they
+// go back with every save of the settings.
 void LoadFromIni(const TUnicodeIniFile &ini);
 void SaveToIni(TUnicodeIniFile &ini);
 

@@ -1,6 +1,7 @@
 #include "foundation/dialogs/HListBox.h"
 
 #include "foundation/IniFileUtils.h"
+#include "foundation/SettingsHub.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -326,13 +327,13 @@ THistoryCombo::THistoryCombo(QWidget *parent)
     // The box completes from its own list of entries; Qt's completer would pick case-sensitively.
     setCompleter(nullptr);
     UpdateList();
+    connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this, [this](TUnicodeIniFile &ini) {
+        if (!m_iniFileName.isEmpty() && !m_iniSection.isEmpty())
+            m_historyList.SaveToIni(ini, m_iniSection, m_eraseSection);
+    });
 }
 
-THistoryCombo::~THistoryCombo()
-{
-    if (!m_iniFileName.isEmpty() && !m_iniSection.isEmpty())
-        (void)m_historyList.SaveToIni(m_iniFileName, m_iniSection, m_eraseSection); // a destructor reports nothing
-}
+THistoryCombo::~THistoryCombo() = default;
 
 void THistoryCombo::AddItem(const QString &s)
 {

@@ -95,7 +95,7 @@ private:
 };
 
 // A combo box whose drop-down items come from its own history list. Having loaded from a file
-// and section, it writes the history back there when it is destroyed.
+// and section, it writes the history back to that section at every save of the settings.
 class THistoryCombo : public QComboBox
 {
     Q_OBJECT

@@ -2,7 +2,9 @@
 
 #include "foundation/GnuGetText.h"
 #include "foundation/GnuGetTextForms.h"
+#include "foundation/IniFileUtils.h"
 #include "foundation/ListUtils.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/WinUtils.h"
 #include "foundation/dialogs/CharTableDlg.h"
 #include "foundation/dialogs/DlgPlacement.h"
@@ -59,11 +61,7 @@ TInputTextDialog::TInputTextDialog(QWidget *parent)
     GnuGetText::TranslateComponent(this, QStringLiteral("dialogs"));
 }
 
-TInputTextDialog::~TInputTextDialog()
-{
-    if (!m_iniName.isEmpty() && !m_iniSection.isEmpty())
-        SaveComboToIni(m_iniName, m_iniSection, true, false, -1, TextFeld);
-}
+TInputTextDialog::~TInputTextDialog() = default;
 
 QStringList TInputTextDialog::Items() const
 {
@@ -81,6 +79,11 @@ void TInputTextDialog::SetItems(const QStringList &items)
 
 void TInputTextDialog::LoadFromIni(const QString &iniName, const QString &iniSection)
 {
+    if (m_iniName.isEmpty() && m_iniSection.isEmpty())
+        connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this, [this](TUnicodeIniFile &ini) {
+            if (!m_iniName.isEmpty() && !m_iniSection.isEmpty())
+                SaveListToIni(ini, m_iniSection, QString(), false, TextFeld->maxVisibleItems(), Items(), true);
+        });
     m_iniName = iniName;
     m_iniSection = iniSection;
     LoadComboFromIni(iniName, iniSection, TextFeld, false, -1);

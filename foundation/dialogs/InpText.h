@@ -13,12 +13,12 @@ class TInputTextDialog : public QDialog
     Q_OBJECT
 public:
     explicit TInputTextDialog(QWidget *parent = nullptr);
-    // Writes the items back to the file and section LoadFromIni named.
     ~TInputTextDialog() override;
 
     // True for OK; then AText is the text, also put at the top of the drop-down items.
     bool Execute(QPoint pos, const QString &titel, const QString &desc, bool showTable,
                  const QString &fontName, QString &aText);
+    // The items from the section; from then on they go back with every save of the settings.
     void LoadFromIni(const QString &iniName, const QString &iniSection);
     QStringList Items() const;
     void SetItems(const QStringList &items);

@@ -7,6 +7,7 @@
 #include "foundation/MsgDialogs.h"
 #include "foundation/NumberUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinShell.h"
 #include "foundation/WinUtils.h"
@@ -538,12 +539,18 @@ void TShellDirDialog::done(int result)
         cbxSelectedDir->clear();
         cbxSelectedDir->addItems(m_dirList);
     }
-    saveToIni();
+    if (!m_iniName.isEmpty() && !m_iniSection.isEmpty()) {
+        if (const auto saved = TSettingsHub::Instance().Save(); !saved)
+            ErrorDialog(TMsgText::Plain(saved.Message()));
+    }
     QDialog::done(result);
 }
 
 void TShellDirDialog::LoadFromIni(const QString &iniName, const QString &section)
 {
+    if (m_iniName.isEmpty() && m_iniSection.isEmpty())
+        connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this,
+                [this](TUnicodeIniFile &ini) { saveToIni(ini); });
     m_iniName = iniName;
     m_iniSection = section;
     if (!QFileInfo::exists(iniName) || section.isEmpty())
@@ -570,23 +577,20 @@ void TShellDirDialog::LoadFromIni(const QString &iniName, const QString &section
         move(left, top);
 }
 
-void TShellDirDialog::saveToIni()
+void TShellDirDialog::saveToIni(TUnicodeIniFile &ini) const
 {
     if (m_iniName.isEmpty() || m_iniSection.isEmpty())
         return;
-    const auto ini = TUnicodeIniFile::CreateForWrite(m_iniName);
-    ini->EraseSection(m_iniSection);
+    ini.EraseSection(m_iniSection);
     for (int i = 0; i < m_dirList.count(); ++i)
-        ini->WriteString(m_iniSection, kHistory + QString::number(i), m_dirList.at(i));
-    ini->WriteInteger(m_iniSection, QStringLiteral("Top"), y());
-    ini->WriteInteger(m_iniSection, QStringLiteral("Left"), x());
-    ini->WriteInteger(m_iniSection, QStringLiteral("Height"), height());
+        ini.WriteString(m_iniSection, kHistory + QString::number(i), m_dirList.at(i));
+    ini.WriteInteger(m_iniSection, QStringLiteral("Top"), y());
+    ini.WriteInteger(m_iniSection, QStringLiteral("Left"), x());
+    ini.WriteInteger(m_iniSection, QStringLiteral("Height"), height());
     const QList<int> sizes = Splitter->sizes();
-    ini->WriteInteger(m_iniSection, QStringLiteral("DirWidth"), sizes.value(0));
-    ini->WriteInteger(m_iniSection, QStringLiteral("FileWidth"), m_filesShown ? sizes.value(1) : m_fileWidth);
-    ini->WriteBool(m_iniSection, QStringLiteral("Fileview"), cbxFiles->isChecked());
-    if (const auto saved = ini->Save(); !saved)
-        ErrorDialog(TMsgText::Plain(saved.Message()));
+    ini.WriteInteger(m_iniSection, QStringLiteral("DirWidth"), sizes.value(0));
+    ini.WriteInteger(m_iniSection, QStringLiteral("FileWidth"), m_filesShown ? sizes.value(1) : m_fileWidth);
+    ini.WriteBool(m_iniSection, QStringLiteral("Fileview"), cbxFiles->isChecked());
 }
 
 void TShellDirDialog::ResetPosition()

@@ -12,6 +12,7 @@ class QPushButton;
 class QSplitter;
 class QToolButton;
 class QTreeView;
+class TUnicodeIniFile;
 
 // Puts a folder at the top of the recent list: an entry that differs only in case moves up
 // and takes the new spelling; the oldest goes beyond max.
@@ -39,6 +40,8 @@ public:
     // True for OK; then Dir is the chosen folder with a trailing "/".
     bool Execute(const QString &title, bool hidden, bool fileView, bool zipAsFiles,
                  const QString &homeDir, QString &dir);
+    // Recent folders and geometry; from then on they go back with every save of the settings,
+    // and closing the dialog saves them.
     void LoadFromIni(const QString &iniName, const QString &section);
     void ResetPosition();
     // Goes to a folder text: empty -> home folder; a missing folder -> the documents folder.
@@ -82,7 +85,7 @@ private:
     QFileSystemModel *makeFileModel(QDir::Filters filter);
     void showCurrentFolder();
     void updateVolume(const QString &dir);
-    void saveToIni();
+    void saveToIni(TUnicodeIniFile &ini) const;
 
     QString m_defaultDir;
     QString m_iniName;

@@ -4,6 +4,7 @@
 #include "foundation/GnuGetText.h"
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
 #include "foundation/dialogs/ListSelectDlg.h"
@@ -535,25 +536,28 @@ TShowTextDialog::TShowTextDialog(QWidget *parent) : QDialog(parent)
     GnuGetText::TranslateComponent(this, kDomain);
 }
 
-TShowTextDialog::~TShowTextDialog()
+TShowTextDialog::~TShowTextDialog() = default;
+
+void TShowTextDialog::saveViewSettings(TUnicodeIniFile &ini) const
 {
-    if (m_iniName.isEmpty() || !QFileInfo::exists(m_iniName))
+    if (m_iniName.isEmpty())
         return;
-    auto ini = TUnicodeIniFile::CreateForWrite(m_iniName);
-    ini->WriteInteger(kViewSection, QStringLiteral("Top"), y());
-    ini->WriteInteger(kViewSection, QStringLiteral("Left"), x());
-    ini->WriteInteger(kViewSection, QStringLiteral("Height"), height());
-    ini->WriteInteger(kViewSection, QStringLiteral("Width"), isVisible() ? width() : m_lWidth);
-    ini->WriteString(kViewSection, QStringLiteral("FontName"), Memo->font().family());
-    ini->WriteInteger(kViewSection, QStringLiteral("FontSize"), Memo->font().pointSize());
-    ini->WriteInteger(kViewSection, QStringLiteral("FontStyle"), styleOf(Memo->font()));
-    (void)ini->Save(); // a destructor reports nothing
+    ini.WriteInteger(kViewSection, QStringLiteral("Top"), y());
+    ini.WriteInteger(kViewSection, QStringLiteral("Left"), x());
+    ini.WriteInteger(kViewSection, QStringLiteral("Height"), height());
+    ini.WriteInteger(kViewSection, QStringLiteral("Width"), isVisible() ? width() : m_lWidth);
+    ini.WriteString(kViewSection, QStringLiteral("FontName"), Memo->font().family());
+    ini.WriteInteger(kViewSection, QStringLiteral("FontSize"), Memo->font().pointSize());
+    ini.WriteInteger(kViewSection, QStringLiteral("FontStyle"), styleOf(Memo->font()));
 }
 
 void TShowTextDialog::LoadViewSettings(const QString &aIniName)
 {
     if (!QFileInfo::exists(aIniName))
         return;
+    if (m_iniName.isEmpty())
+        connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this,
+                [this](TUnicodeIniFile &ini) { saveViewSettings(ini); });
     m_iniName = aIniName;
     m_posFromIni = true;
     const auto ini = TUnicodeIniFile::CreateForRead(aIniName);

@@ -23,6 +23,7 @@ class QRadioButton;
 class QStatusBar;
 class QTextCursor;
 class QToolButton;
+class TUnicodeIniFile;
 class QWidget;
 class TListSelectDialog;
 
@@ -211,6 +212,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void saveViewSettings(TUnicodeIniFile &ini) const;
     void layoutButtons(TShowDlgButtons buttons);
     void showViewer();
     void selectPrinter();

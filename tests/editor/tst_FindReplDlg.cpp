@@ -1,4 +1,5 @@
 #include "support/EditorDialogAnswer.h"
+#include "support/SettingsSave.h"
 #include "support/TestProgram.h"
 
 #include "editor/FindReplDlg.h"
@@ -275,6 +276,8 @@ void tst_FindReplDlg::historiesStoredAsFirstLines()
         d.OnFind = [] {};
         d.Execute(false);
         d.btnSearch->click();
+        const auto saved = SaveSettingsInto(ini);
+        QVERIFY2(saved, qPrintable(saved.Message()));
     }
     const auto f = TUnicodeIniFile::CreateForRead(ini);
     QCOMPARE(f->ReadString(QStringLiteral("Find"), QStringLiteral("Text0"), QString()), QStringLiteral("first"));

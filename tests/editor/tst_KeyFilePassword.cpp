@@ -10,6 +10,7 @@
 #include "publishing/TransferDlg.h"
 #include "publishing/TransferStat.h"
 #include "support/FtpTestServers.h"
+#include "support/SettingsSave.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
@@ -90,6 +91,13 @@ void typeText(QWidget *w, const QString &text)
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
+// The password into that settings file, as the command stores it.
+bool storeIn(const QString &ini, const TCryptSettings &crypt, const QString &password, QString *error)
+{
+    const TSettingsFileScope settings(ini);
+    return KeyFilePassword::Store(crypt, password, error);
+}
+
 } // namespace
 
 bool tst_KeyFilePassword::openssl(const QStringList &args, const QByteArray &password)
@@ -245,7 +253,7 @@ void tst_KeyFilePassword::storedPasswordIsArmoured()
 {
     const QString ini = m_dir->filePath("armour.ini");
     QString error;
-    QVERIFY2(KeyFilePassword::Store(ini, TCryptSettings(), m_password, &error), qPrintable(error));
+    QVERIFY2(storeIn(ini, TCryptSettings(), m_password, &error), qPrintable(error));
     const QString raw = DecodeTextWithBom(TestSupport::readAll(ini));
     QVERIFY2(!raw.contains(m_password), qPrintable(raw));
     const QString value = TUnicodeIniFile::CreateForRead(ini)->ReadString("ClientCertificate", "KeyPassword", {});
@@ -256,7 +264,7 @@ void tst_KeyFilePassword::storedPasswordIsArmoured()
     other.KeyMaterial = QString("0123456789ABCDEF").repeated(3);
     QVERIFY(KeyFilePassword::Read(*TUnicodeIniFile::CreateForRead(ini), other).isEmpty());
     // an empty password removes the key
-    QVERIFY2(KeyFilePassword::Store(ini, TCryptSettings(), QString(), &error), qPrintable(error));
+    QVERIFY2(storeIn(ini, TCryptSettings(), QString(), &error), qPrintable(error));
     QVERIFY(!TUnicodeIniFile::CreateForRead(ini)->ValueExists("ClientCertificate", "KeyPassword"));
 }
 
@@ -276,7 +284,7 @@ void tst_KeyFilePassword::storedPasswordMakesSettingsPrivate()
     };
     QCOMPARE(modeOf(), 0644);
     QString error;
-    const bool stored = KeyFilePassword::Store(ini, TCryptSettings(), m_password, &error);
+    const bool stored = storeIn(ini, TCryptSettings(), m_password, &error);
     QCOMPARE(modeOf(), 0600);
     // Later writers of other sections keep it private.
     {
@@ -290,7 +298,7 @@ void tst_KeyFilePassword::storedPasswordMakesSettingsPrivate()
     QCOMPARE(KeyFilePassword::Read(*TUnicodeIniFile::CreateForRead(ini), TCryptSettings()), m_password);
     // A new settings file that gets the password is private from the start.
     const QString fresh = m_dir->filePath("fresh.ini");
-    QVERIFY2(KeyFilePassword::Store(fresh, TCryptSettings(), m_password, &error), qPrintable(error));
+    QVERIFY2(storeIn(fresh, TCryptSettings(), m_password, &error), qPrintable(error));
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(fresh).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), 0600);
@@ -313,7 +321,7 @@ void tst_KeyFilePassword::storedPasswordDecidesTheConnection()
     placeCertificateFiles(true);
     QString error;
     if (!stored.isEmpty())
-        QVERIFY2(KeyFilePassword::Store(m_program->IniFile(), TCryptSettings(),
+        QVERIFY2(storeIn(m_program->IniFile(), TCryptSettings(),
                                         stored == "right" ? m_password : m_password + "x", &error),
                  qPrintable(error));
     THauptForm *form = start();

@@ -4,6 +4,7 @@
 #include "foundation/dialogs/NumberEd.h"
 #include "publishing/FtpProxyDlg.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SettingsSave.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
@@ -809,6 +810,7 @@ void tst_ProjectDlg::historiesPersist()
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("q.ini"));
     {
+        const TSettingsFileScope settings(ini);
         TProjectDialog dlg;
         dlg.LoadFromIni(ini);
         TProjectInfo p = sampleProject(QString(), tmFtp);

@@ -1,21 +1,33 @@
+#include "editor/FindReplDlg.h"
 #include "editor/HtmlEdKeyDlg.h"
 #include "editor/MacroPage.h"
+#include "editor/PreviewControl.h"
+#include "editor/ProjectCommands.h"
+#include "editor/ProjectDlg.h"
 #include "editor/QueltoApp.h"
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
 #include "editor/SynEditSpell.h"
 #include "editor/QueltoMDI.h"
 #include "foundation/GnuGetText.h"
+#include "editor/WebBrowser.h"
+#include "editor/WebView.h"
+#include "editor/insert/InsertDialogs.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
+#include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/InpText.h"
+#include "foundation/dialogs/ShellDirDlg.h"
 #include "platform/DialogTypes.h"
 #include "platform/SaveFile.h"
 #include "platform/SynEdit.h"
+#include "publishing/TransferStat.h"
 #include "support/DialogsTestSupport.h"
 #include "support/SpellTestDicts.h"
+#include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
+#include "support/WriteCounter.h"
 #include "support/WriteFaults.h"
 
 #include <QAction>
@@ -37,6 +49,16 @@
 #include <sys/resource.h>
 
 namespace {
+
+// Closes every message box that comes up and keeps its text.
+void collectMessages(QStringList *shown)
+{
+    TransferDialogDriver::OnNextModal([shown](QWidget *modal) {
+        *shown << TransferDialogDriver::MessageText(modal);
+        collectMessages(shown);
+        modal->close();
+    });
+}
 
 QByteArray utf16le(const QString &text)
 {
@@ -205,6 +227,9 @@ private slots:
     void closingDuringTheStart_data();
     void closingDuringTheStart();
     void terminatedWhileDictionariesLoad();
+    void everySectionComesBackAfterAQuit();
+    void oneRewriteOfTheSettingsPerQuit();
+    void failedWriteAtQuitReportedOnceOldFileKept();
 
 private:
     // The main window as the program makes it, with its dictionaries from dictDir; null
@@ -665,6 +690,117 @@ void TestQueltoApp::terminatedWhileDictionariesLoad()
     QCOMPARE(quelto.exitStatus(), QProcess::NormalExit);
     QCOMPARE(quelto.exitCode(), 0);
     QCOMPARE(TestSupport::readAll(m_config + "/Koltrane/Quelto.ini"), utf16le(firstStartSettings(root)));
+}
+
+// Each owner of a section writes what this run changed into the one save at the quit:
+// nothing is lost because its owner died before the save or wrote from its destructor.
+void TestQueltoApp::everySectionComesBackAfterAQuit()
+{
+    TTestProgram program(*m_dir);
+    const QString ini = program.IniFile();
+    {
+        const auto f = TUnicodeIniFile::CreateForWrite(ini);
+        f->WriteInteger("TransferStatus", "Top", 100);
+        f->WriteInteger("TransferStatus", "Left", 90);
+        f->WriteInteger("TransferStatus", "Width", 420);
+        f->WriteInteger("TransferStatus", "Height", 350);
+        f->WriteString("CertFingerprints", "127.0.0.1:2121", "AB:CD:EF");
+        QVERIFY(f->Save());
+    }
+    THauptForm *form = program.Start();
+    QVERIFY(form);
+    const QString folder = m_dir->filePath("web/a b%|c,d");
+    QVERIFY(QDir().mkpath(folder));
+    // What the user changed in this run, in the memory of each owner.
+    FindReplDialog()->cbxSearch->insertItem(0, "needle |%, x");
+    TProjectDialog *projectDialog = form->Projects()->ProjectDialog();
+    projectDialog->ServerBox()->AddItem("ftp.example.org");
+    projectDialog->UserBox()->AddItem("anna");
+    projectDialog->DirBox()->AddItem("/htdocs");
+    projectDialog->ShareBox()->AddItem("/srv/share");
+    form->findChild<THistoryCombo *>("hcSearch")->AddItem("word");
+    form->Preview->PreviewWindow()->move(33, 44);
+    form->Preview->HelpWin()->move(55, 66);
+    form->findChild<TTransferStatus *>()->move(77, 88);
+    InsertDialogs::AnchorNames().prepend("top");
+    InsertDialogs::MailNames().prepend("info");
+    InsertDialogs::MailAddresses().prepend("example.org");
+    TransferDialogDriver::OnNextModal([&](QWidget *modal) { TransferDialogDriver::ChooseFolder(modal, folder); });
+    QString chosen = m_dir->path();
+    QVERIFY(ExecuteShellDirDialog("Folder", false, false, QString(), chosen));
+    // Another program dropped the fingerprints meanwhile: the accepted ones are this run's.
+    {
+        const auto f = TUnicodeIniFile::CreateForWrite(ini);
+        f->EraseSection("CertFingerprints");
+        QVERIFY(f->Save());
+    }
+    program.Stop();
+
+    const auto f = TUnicodeIniFile::CreateForRead(ini);
+    QCOMPARE(f->ReadString("Find", "Text0", ""), QString("needle |%, x"));
+    QCOMPARE(f->ReadString("FtpServer", "History0", ""), QString("ftp.example.org"));
+    QCOMPARE(f->ReadString("Usernames", "History0", ""), QString("anna"));
+    QCOMPARE(f->ReadString("FtpDirs", "History0", ""), QString("/htdocs"));
+    QCOMPARE(f->ReadString("Shares", "History0", ""), QString("/srv/share"));
+    QCOMPARE(f->ReadString("FileFind", "History0", ""), QString("word"));
+    QCOMPARE(f->ReadInteger("Preview", "Left", 0), 33);
+    QCOMPARE(f->ReadInteger("Preview", "Top", 0), 44);
+    QCOMPARE(f->ReadInteger("Reference", "Left", 0), 55);
+    QCOMPARE(f->ReadInteger("Reference", "Top", 0), 66);
+    QCOMPARE(f->ReadInteger("TransferStatus", "Left", 0), 77);
+    QCOMPARE(f->ReadInteger("TransferStatus", "Top", 0), 88);
+    QCOMPARE(QDir::cleanPath(f->ReadString("RecentFolders", "History0", "")), QDir::cleanPath(folder));
+    QCOMPARE(f->ReadString("CertFingerprints", "127.0.0.1:2121", ""), QString("AB:CD:EF"));
+    QCOMPARE(f->ReadString("AnchorList", "History0", ""), QString("top"));
+    QCOMPARE(f->ReadString("MailtoList", "Name0", ""), QString("info"));
+    QCOMPARE(f->ReadString("MailtoList", "Address0", ""), QString("example.org"));
+}
+
+// The owners that wrote the file from their destructors (project dialog and its boxes, the
+// preview windows, the transfer window) now answer the one save.
+void TestQueltoApp::oneRewriteOfTheSettingsPerQuit()
+{
+    TTestProgram program(*m_dir);
+    {
+        const auto f = TUnicodeIniFile::CreateForWrite(program.IniFile());
+        f->WriteInteger("TransferStatus", "Top", 100);
+        QVERIFY(f->Save());
+    }
+    THauptForm *form = program.Start();
+    QVERIFY(form);
+    form->Projects()->ProjectDialog()->ServerBox()->AddItem("ftp.example.org");
+    FindReplDialog()->cbxSearch->insertItem(0, "needle");
+    TWriteCounter counter(program.IniFile());
+    QVERIFY(counter.ok());
+    program.Stop();
+    QCOMPARE(counter.Writes(), 1);
+}
+
+// A full disk at the quit: one message, and no later writer replaces the old file.
+void TestQueltoApp::failedWriteAtQuitReportedOnceOldFileKept()
+{
+    TTestProgram program(*m_dir);
+    THauptForm *form = program.Start();
+    QVERIFY(form);
+    const QString ini = program.IniFile();
+    form->Projects()->ProjectDialog()->ServerBox()->AddItem("ftp.example.org");
+    form->findChild<THistoryCombo *>("hcSearch")->AddItem("word");
+    const QByteArray old = TestSupport::readAll(ini);
+    QStringList shown;
+    collectMessages(&shown);
+    {
+        // far below the size of the window's sections
+        WriteFaults::TFileSizeLimit full(1024);
+        QVERIFY(full.ok());
+        form->close();
+    }
+    // Whatever runs after the failed save (the end of the windows) has room again.
+    program.Stop();
+    TransferDialogDriver::CancelPending();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains("Error writing to \"" + ini + "\""), qPrintable(shown.first()));
+    QVERIFY2(shown.first().contains(WriteFaults::TooLargeText()), qPrintable(shown.first()));
+    QCOMPARE(TestSupport::readAll(ini), old);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "platform/BrowserView.h"
 #include "support/DialogsTestSupport.h"
 #include "support/PreviewTestSupport.h"
+#include "support/SettingsSave.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -280,6 +281,8 @@ void tst_WebBrowser::stateAndPlaceInSection()
             w.showMaximized();
             QTRY_VERIFY(w.windowState() & Qt::WindowMaximized);
         }
+        const auto saved = SaveSettingsInto(ini);
+        QVERIFY2(saved, qPrintable(saved.Message()));
     }
     const auto f = TUnicodeIniFile::CreateForRead(ini);
     QCOMPARE(f->ReadInteger(QStringLiteral("Reference"), QStringLiteral("State"), -1), maximised ? 2 : 0);

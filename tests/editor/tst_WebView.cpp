@@ -3,6 +3,7 @@
 #include "foundation/IniFileUtils.h"
 #include "platform/BrowserView.h"
 #include "support/PreviewTestSupport.h"
+#include "support/SettingsSave.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
@@ -181,6 +182,8 @@ void tst_WebView::positionInSection()
             w.showMaximized();
             QTRY_VERIFY(w.windowState() & Qt::WindowMaximized);
         }
+        const auto saved = SaveSettingsInto(ini);
+        QVERIFY2(saved, qPrintable(saved.Message()));
     }
     const auto f = TUnicodeIniFile::CreateForRead(ini);
     QCOMPARE(f->ReadInteger(QStringLiteral("Preview"), QStringLiteral("Width"), 0), maximised ? 720 : 660);

@@ -3,6 +3,7 @@
 #include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/HListBox.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SettingsSave.h"
 #include "support/TransferDialogDriver.h"
 
 #include <QApplication>
@@ -395,6 +396,7 @@ void tst_TransferDlg::filterHistoryInSettings()
         QVERIFY(file->Save());
     }
     {
+        const TSettingsFileScope settings(ini);
         TTransferDialog dlg;
         dlg.LoadFromIni(ini);
         QString shownFilter;

@@ -2,6 +2,7 @@
 
 #include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/Prgrss.h"
+#include "support/SettingsSave.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -354,6 +355,8 @@ void tst_TransferStat::geometryInSettings()
         QCOMPARE(w.pos(), QPoint(80, 120));
         w.resize(450, 400);
         w.move(10, 20);
+        const auto saved = SaveSettingsInto(name);
+        QVERIFY2(saved, qPrintable(saved.Message()));
     }
     const auto ini = TUnicodeIniFile::CreateForRead(name);
     QCOMPARE(ini->ReadInteger("TransferStatus", "Width", 0), 450);
@@ -362,9 +365,12 @@ void tst_TransferStat::geometryInSettings()
     QCOMPARE(ini->ReadInteger("TransferStatus", "Top", 0), 20);
 
     // Without a file nothing is written.
+    const QString other = dir.filePath("Other.ini");
     TTransferStatus w2;
     w2.LoadFromIni(QString(), "TransferStatus");
-    QVERIFY(w2.SaveToIni());
+    w2.move(30, 40);
+    QVERIFY(SaveSettingsInto(other));
+    QVERIFY(!TUnicodeIniFile::CreateForRead(other)->SectionExists("TransferStatus"));
 }
 
 QTEST_MAIN(tst_TransferStat)

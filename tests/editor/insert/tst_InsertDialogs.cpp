@@ -74,7 +74,6 @@ private slots:
 
 void tst_InsertDialogs::cleanup()
 {
-    InsertDialogs::SetHistories(nullptr, nullptr, nullptr);
     InsertDialogs::AnchorNames().clear();
     InsertDialogs::MailNames().clear();
     InsertDialogs::MailAddresses().clear();

@@ -1,5 +1,6 @@
 #include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/HListBox.h"
+#include "support/SettingsSave.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -28,7 +29,7 @@ private slots:
     void iniRoundTrip();
     void iniSkipsGaps();
     void comboStyleAndAutoUpdate();
-    void comboWritesBackOnDestroy();
+    void comboWritesBackWithTheSettings();
 };
 
 void tst_HListBox::menuCaption_data()
@@ -260,7 +261,7 @@ void tst_HListBox::comboStyleAndAutoUpdate()
     QCOMPARE(combo->FindItem(QStringLiteral("x")), -1);
 }
 
-void tst_HListBox::comboWritesBackOnDestroy()
+void tst_HListBox::comboWritesBackWithTheSettings()
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("q.ini"));
@@ -274,6 +275,8 @@ void tst_HListBox::comboWritesBackOnDestroy()
         combo.LoadFromIni(ini, QStringLiteral("Url"));
         QCOMPARE(combo.count(), 1);
         combo.AddItem(QStringLiteral("https://example.org/"));
+        const auto saved = SaveSettingsInto(ini);
+        QVERIFY2(saved, qPrintable(saved.Message()));
     }
     THistoryList back;
     back.LoadFromIni(ini, QStringLiteral("Url"));

@@ -1,6 +1,7 @@
 #include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/InpText.h"
 #include "support/DialogsTestSupport.h"
+#include "support/SettingsSave.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -69,6 +70,8 @@ void tst_InpText::itemsRoundTripThroughIni()
         });
         QString text;
         QVERIFY(dialog.Execute(QPoint(10, 10), QString(), QString(), false, QString(), text));
+        const auto saved = SaveSettingsInto(ini);
+        QVERIFY2(saved, qPrintable(saved.Message()));
     }
     const auto file = TUnicodeIniFile::CreateForRead(ini);
     QCOMPARE(file->ReadString(QStringLiteral("Text"), QStringLiteral("History0"), QString()), QStringLiteral("two"));

@@ -2,7 +2,9 @@
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "support/AccessibleCells.h"
 #include "support/DialogsTestSupport.h"
+#include "support/SettingsSave.h"
 #include "support/TestSupport.h"
+#include "support/WriteFaults.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -30,6 +32,7 @@ private slots:
     void chosenFolderEndsWithSlash();
     void missingFolderOpensDocuments();
     void historyAndGeometryRoundTrip();
+    void failedSaveAtCloseIsReported();
     void newFolderCreated();
     void updateShowsWhatWasMadeMeanwhile();
     void updateKeepsTheClickedFolderInView_data();
@@ -120,6 +123,7 @@ void tst_ShellDirDlg::historyAndGeometryRoundTrip()
     const QString ini = tmp.filePath(QStringLiteral("Quelto.ini"));
     const QString a = tmp.filePath(QStringLiteral("a"));
     QVERIFY(QDir().mkpath(a));
+    const TSettingsFileScope settings(ini);
     {
         TShellDirDialog dialog;
         dialog.LoadFromIni(ini, QStringLiteral("RecentFolders"));
@@ -138,6 +142,34 @@ void tst_ShellDirDlg::historyAndGeometryRoundTrip()
     again.LoadFromIni(ini, QStringLiteral("RecentFolders"));
     QCOMPARE(again.RecentFolders(), QStringList({a}));
     QCOMPARE(again.pos(), QPoint(120, 130));
+}
+
+// The folder chosen is kept at once: a full disk is said at the OK, the old file stays.
+void tst_ShellDirDlg::failedSaveAtCloseIsReported()
+{
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath(QStringLiteral("Quelto.ini"));
+    const QByteArray old = "\xFF\xFE[\0O\0]\0\r\0\n\0";
+    QVERIFY(TestSupport::writeAll(ini, old));
+    const TSettingsFileScope settings(ini);
+    TShellDirDialog dialog;
+    dialog.LoadFromIni(ini, QStringLiteral("RecentFolders"));
+    QString message;
+    whenModal([&](QWidget *) {
+        DialogsTestSupport::answerNextMessage(&message);
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    });
+    QString dir = tmp.path();
+    bool chosen = false;
+    {
+        WriteFaults::TFileSizeLimit full(old.size());
+        QVERIFY(full.ok());
+        chosen = dialog.Execute(QString(), false, false, true, QString(), dir);
+    }
+    QVERIFY(chosen);
+    QVERIFY2(message.contains(QStringLiteral("Error writing to \"%1\"").arg(ini)), qPrintable(message));
+    QVERIFY2(message.contains(WriteFaults::TooLargeText()), qPrintable(message));
+    QCOMPARE(TestSupport::readAll(ini), old);
 }
 
 void tst_ShellDirDlg::newFolderCreated()

@@ -6,6 +6,7 @@
 #include "platform/Win1252.h"
 #include "support/EditorDialogAnswer.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SettingsSave.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
@@ -857,6 +858,8 @@ void tst_ShowMemo::viewSettingsRoundTrip()
     QCOMPARE(m_viewer->Memo->font().pointSize(), 12);
     QVERIFY(m_viewer->Memo->font().bold());
     m_viewer->resize(500, 320);
+    const auto saved = SaveSettingsInto(ini);
+    QVERIFY2(saved, qPrintable(saved.Message()));
     m_viewer.reset();
     const auto r = TUnicodeIniFile::CreateForRead(ini);
     QCOMPARE(r->ReadInteger("View", "Width", 0), 500);
