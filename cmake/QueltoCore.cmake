@@ -12,6 +12,7 @@ set(QUELTO_CORE_UNITS
   platform/HunspellLib
   platform/LanguageIds
   platform/PosixSignals
+  platform/Result
   platform/SaveFile
   platform/SynUnicode
   platform/Win1252
@@ -29,6 +30,7 @@ set(QUELTO_CORE_UNITS
   foundation/LongWork
   foundation/NumberUtils
   foundation/PathUtils
+  foundation/SettingsHub
   foundation/StringUtils
   foundation/TextFilter
   foundation/WinApiUtils
