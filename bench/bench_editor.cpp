@@ -176,6 +176,11 @@ int main(int argc, char **argv)
     ed->SetCaretXY({5, atEnd() ? ed->LineCount() : ed->LineCount() / 2});
     QWidget *w = ed->EditorWidget();
     const int keys = keyCount();
+    // Keys into a document whose highlighting has settled, as a while after opening it.
+    t.restart();
+    while (ed->HighlightedLength() < ed->TextLength())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("highlighted  %8.3f s for the rest of the document after open\n", t.elapsed() / 1000.0);
     t.restart();
     for (int i = 0; i < keys; ++i) {
         const QChar c = QChar(u'a' + i % 26);

@@ -12,6 +12,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -99,9 +100,15 @@ TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(th
     send(SB::SCI_SETEOLMODE, SB::SC_EOL_CRLF);
     send(SB::SCI_ALLOCATELINECHARACTERINDEX, SB::SC_LINECHARACTERINDEX_UTF16);
     send(SB::SCI_SETCARETSTICKY, SB::SC_CARETSTICKY_OFF);
-    // A jump into a long document paints at once and highlights the rest in idle time,
-    // instead of highlighting everything up to the window first.
-    send(SB::SCI_SETIDLESTYLING, SB::SC_IDLESTYLING_ALL);
+    // A jump into a long document paints at once and highlights up to the window in idle
+    // time, instead of highlighting everything up to it first. Only up to the window: with
+    // "all", every key restarted the highlighting of the rest of the document in 20 ms
+    // pieces, and the next key waited for the piece under way. The rest is highlighted in
+    // the background by our own short pieces (backgroundStyleSlice).
+    send(SB::SCI_SETIDLESTYLING, SB::SC_IDLESTYLING_TOVISIBLE);
+    m_styleTimer = new QTimer(this);
+    m_styleTimer->setSingleShot(true);
+    connect(m_styleTimer, &QTimer::timeout, this, &TSynEdit::backgroundStyleSlice);
     // A click on a line number toggles the bookmark as a click on the marker column does.
     m_sci->setMarginSensitivity(kLineNumberMargin, true);
     m_sci->setMarginSensitivity(kBookmarkMargin, true);
@@ -128,13 +135,13 @@ TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(th
     // Only the notices before a change: on the ones after it QScintilla's accessibility glue
     // counts characters from the document start, so a key would cost more the further down
     // it is typed. Undo, markers and styling do not depend on these notices.
-    send(SB::SCI_SETMODEVENTMASK, SB::SC_MOD_BEFOREINSERT | SB::SC_MOD_BEFOREDELETE
-                                      | SB::SC_MOD_CHANGESTYLE | SB::SC_MOD_CHANGEFOLD);
+    send(SB::SCI_SETMODEVENTMASK, SB::SC_MOD_BEFOREINSERT | SB::SC_MOD_BEFOREDELETE | SB::SC_MOD_CHANGESTYLE);
     connect(m_sci, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int pos, int type, const char *text, int length, int, int, int, int, int, int) {
                 if (type & (SB::SC_MOD_BEFOREINSERT | SB::SC_MOD_BEFOREDELETE))
                     beforeChange(type, pos, text, length);
-                if (type & SB::SC_MOD_CHANGESTYLE)
+                // The background pieces outside the window change nothing shown.
+                if ((type & SB::SC_MOD_CHANGESTYLE) && !m_styleHeld)
                     emit ContentChanged();
             });
     connect(m_sci, &QsciScintilla::modificationChanged, this, [this](bool m) {
@@ -196,6 +203,8 @@ void TSynEdit::beforeChange(int type, long bytePos, const char *, long length)
         }
     }
     m_changePending = true;
+    // The background highlighting waits while the user types.
+    m_styleTimer->start(kStylePauseAfterEdit);
     if (!m_flushQueued) {
         m_flushQueued = true;
         QMetaObject::invokeMethod(this, [this] { flushChanges(); }, Qt::QueuedConnection);
@@ -373,6 +382,8 @@ void TSynEdit::setTextBytes(const char *data, qsizetype size)
     send(SB::SCI_GOTOPOS, 0);
     SetReadOnly(ro);
     flushChanges();
+    // The window highlights its page when painted; the rest follows from the start.
+    m_styleTimer->start(0);
     emitStatus(scCaretX | scCaretY | scModified | scSelection);
 }
 
@@ -1316,11 +1327,64 @@ void TSynEdit::applyHighlighter()
         }
     }
     m_sci->setLexer(lexer);
+    // QScintilla turns folding on with every lexer; nothing here folds, and the fold levels
+    // cost the lexer work and a change notice for every line.
+    m_sci->SendScintilla(SB::SCI_SETPROPERTY, "fold", "0");
     m_lexer = lexer;
     if (old)
         old->deleteLater();
     for (const auto &[style, on] : underlined)
         send(SB::SCI_STYLESETUNDERLINE, style, on);
+    m_styleTimer->start(0);
+}
+
+int TSynEdit::HighlightedLength() const
+{
+    if (!m_lexer)
+        return 0;
+    const long endStyled = send(SB::SCI_GETENDSTYLED);
+    return endStyled >= send(SB::SCI_GETLENGTH) ? TextLength() : offsetOfBytePos(endStyled);
+}
+
+// One piece of the highlighting of the rest of the document, short enough that a key
+// waits for no more than it, then the next piece from the event loop. Pieces outside the
+// window repaint nothing: Scintilla redraws the whole window for each line whose lexer
+// state changes, which the first pass over a document does on every line.
+void TSynEdit::backgroundStyleSlice()
+{
+    if (!m_lexer)
+        return;
+    const long length = send(SB::SCI_GETLENGTH);
+    const long endStyled = send(SB::SCI_GETENDSTYLED);
+    if (endStyled >= length)
+        return;
+    // From the start of the line, as Scintilla's own highlighting goes, to a line start.
+    const long lineFrom = send(SB::SCI_LINEFROMPOSITION, endStyled);
+    const long lineTo = send(SB::SCI_LINEFROMPOSITION, qMin(length, endStyled + m_styleSliceBytes)) + 1;
+    const long from = send(SB::SCI_POSITIONFROMLINE, lineFrom);
+    const long to = lineTo >= send(SB::SCI_GETLINECOUNT) ? length : send(SB::SCI_POSITIONFROMLINE, lineTo);
+    const TSynViewState view = ViewState();
+    const bool outside = lineTo < view.FirstLine - 1 || lineFrom > view.LastLine;
+    QWidget *vp = m_sci->viewport();
+    // The attribute itself, not setUpdatesEnabled(), which repaints when it is set again.
+    const bool hold = outside && !vp->testAttribute(Qt::WA_UpdatesDisabled);
+    if (hold) {
+        vp->setAttribute(Qt::WA_UpdatesDisabled, true);
+        m_styleHeld = true;
+    }
+    QElapsedTimer took;
+    took.start();
+    send(SB::SCI_COLOURISE, from, to);
+    const qint64 ns = qMax<qint64>(took.nsecsElapsed(), 1000);
+    if (hold) {
+        m_styleHeld = false;
+        vp->setAttribute(Qt::WA_UpdatesDisabled, false);
+    }
+    // The next piece sized for the time a piece may take.
+    const double scaled = double(to - from) * double(kStyleSliceNs) / double(ns);
+    m_styleSliceBytes = long(qBound(4096.0, (m_styleSliceBytes + scaled) / 2, 4.0 * 1024 * 1024));
+    if (to < length)
+        m_styleTimer->start(0);
 }
 
 bool TSynEdit::GetHighlighterAttriAtRowCol(const TBufferCoord &pos, QString &token,

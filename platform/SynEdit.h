@@ -11,6 +11,7 @@
 #include <vector>
 
 class QsciScintilla;
+class QTimer;
 class QsciLexer;
 class QAccessibleEvent;
 class SynSciWidget;
@@ -204,6 +205,10 @@ public:
     bool HighlighterEnabled() const { return m_hlEnabled; }
     // Applies the highlighter's attributes again after a change.
     void RefreshHighlighter();
+    // UTF-16 units from the start that are highlighted. The window's page is highlighted when
+    // painted; the rest of the document follows in short pieces from the event loop, paused
+    // while the user types.
+    int HighlightedLength() const;
     // Storage name of the attribute at the position and its token; false when none.
     bool GetHighlighterAttriAtRowCol(const TBufferCoord &pos, QString &token, QString &attrName) const;
     QString AttributeNameAt(const TBufferCoord &pos) const;
@@ -252,6 +257,7 @@ private:
     int offsetOfBytePos(long bytePos) const;
     void setTextBytes(const char *data, qsizetype size);
     void applyHighlighter();
+    void backgroundStyleSlice();
     void applyGutter();
     // Line numbers with leading zeros are margin texts, filled for the lines in view.
     void fillLineNumberTexts();
@@ -275,6 +281,12 @@ private:
 
     SynSciWidget *m_sci = nullptr;
     QsciLexer *m_lexer = nullptr;
+    // Background highlighting: one piece per shot; a piece should take about kStyleSliceNs.
+    static constexpr qint64 kStyleSliceNs = 1500000;
+    static constexpr int kStylePauseAfterEdit = 400; // ms without a change before it resumes
+    QTimer *m_styleTimer = nullptr;
+    long m_styleSliceBytes = 32 * 1024;
+    bool m_styleHeld = false; // a piece outside the window is under way
     const TSynCustomHighlighter *m_highlighter = nullptr;
     bool m_hlEnabled = true;
     TSynEditKeyStrokes m_keyStrokes;

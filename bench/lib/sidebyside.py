@@ -57,11 +57,16 @@ def one(program, binary, work, source, steps, tail, n):
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, 'config'),
                XDG_CACHE_HOME=os.path.join(home, 'cache'), XDG_DATA_HOME=os.path.join(home, 'data'))
     env.pop('QT_QPA_PLATFORM', None)
+    env.pop('QUELTO_START_PAUSE_MS', None)
     if program.startswith('quelto'):
         quelto_settings(home, web, program == 'quelto-utf8')
+        if program == 'quelto-nopause':
+            env['QUELTO_START_PAUSE_MS'] = '0'
         cmd = ['dbus-run-session', '--', binary, doc]
     else:
         cmd = ['dbus-run-session', '--', 'geany', '--new-instance', '-c', os.path.join(home, 'geany'), doc]
+    if callable(steps):
+        steps = steps(program)
     argv = []  # the same rule finds both main windows
     for s in steps:
         argv += ['--step', s]
@@ -72,17 +77,6 @@ def one(program, binary, work, source, steps, tail, n):
                                if f.endswith('.dic')]) if program.startswith('quelto') else 0
     shutil.rmtree(home, ignore_errors=True)
     return res
-
-
-def figure(name, q, g, goal, unit='s', scale=1.0):
-    ratios = [a / b for a, b in zip(q, g) if b > 0]
-    if not ratios:
-        print('%-34s no valid pair' % name)
-        return
-    qm, gm = statistics.median(q) * scale, statistics.median(g) * scale
-    r = statistics.median(ratios)
-    print('%-34s Quelto %9.3f %s  Geany %9.3f %s  ratio %5.2f (median of %d pair ratios; goal <= %.1f)'
-          % (name, qm, unit, gm, unit, r, len(ratios), goal))
 
 
 def start_one(program, binary, work, n):
@@ -156,6 +150,108 @@ def start_main(binary, work, pairs):
     start_row('start with dictionaries (default settings)', rows['paint'][0], rows['paint'][1], 1.0, names)
     start_row("start without the start screen's pauses", rows['nopause'][0], rows['nopause'][1], 1.0)
     return 0
+def figure_spread(name, q, g, goal, unit='s', scale=1.0):
+    """Medians of both, the median of the pair ratios and their spread."""
+    ratios = [a / b for a, b in zip(q, g) if b > 0]
+    if not ratios:
+        print('%-36s no valid pair' % name)
+        return
+    qm, gm = statistics.median(q) * scale, statistics.median(g) * scale
+    print('%-36s Quelto %9.3f %-3s Geany %9.3f %-3s ratio %5.2f (%.2f-%.2f, %d pairs; goal <= %.1f)'
+          % (name, qm, unit, gm, unit, statistics.median(ratios), min(ratios), max(ratios),
+             len(ratios), goal))
+
+
+# Where each program's vertical scroll bar is, and the button that moves its slider to the
+# place clicked (Qt: the middle button; GTK: the left one), then a click into the text there.
+MIDDLE_STEPS = {
+    'quelto': ['click:-8,0.5,2', 'click:0.5,0.5,1'],
+    'geany': ['click:-9,0.47,1', 'click:0.55,0.47,1'],
+}
+
+
+def editor_steps(size, tail, middle_tail):
+    def steps(program):
+        out = ['ctrl+End', 'type:' + tail]
+        if size == SAVE_SIZE:
+            out.append('save:ctrl+s')
+        return out + MIDDLE_STEPS[program.split('-')[0]] + ['type@middle:' + middle_tail]
+    return steps
+
+
+SAVE_SIZE = 20  # MB: the document of the Ctrl+End and save rows
+
+
+def editor(binary, work, pairs):
+    """Per document size: open to painted and to the last repaint of the opening (the page
+    highlighted), Ctrl+End, keys at the end, keys in the middle, peak memory; the saves on
+    the 20 MB document."""
+    sizes = [int(x) for x in os.environ.get('BENCH_SIZES', '1 5 20 100').split()]
+    tail, middle_tail = 'zqxzqxzqxz', 'qzxqzxqzxq'
+    for size in sizes:
+        source = os.path.join(work, 'big-%d.html' % size)
+        rows = {k: ([], []) for k in ('paint', 'rawpaint', 'settled', 'key', 'middle', 'ctrlend',
+                                      'save', 'save-utf8', 'peak')}
+        # The names of the start screen overlap the start's work, so they cannot be taken off
+        # a run that shows them: the open rows time a run without the pauses.
+        programs = ['quelto', 'geany', 'quelto-nopause'] + (['quelto-utf8'] if size == SAVE_SIZE else [])
+        q = {}
+        for n in range(pairs):
+            order = programs if n % 2 == 0 else programs[::-1]
+            got = {}
+            for p in order:
+                got[p] = one(p, binary, work, source, editor_steps(size, tail, middle_tail),
+                             tail, n)
+            q, g = got['quelto'], got['geany']
+            u = got.get('quelto-utf8')
+            if u is not None:
+                # Kept as UTF-8, as Geany keeps it: the document's bytes and the typed ones.
+                want = os.path.getsize(source) + len(tail)
+                if u.get('ok') and u.get('saved_size') != want:
+                    u = {'ok': False, 'error': 'saved %s bytes, not %d' % (u.get('saved_size'), want)}
+                if u.get('ok') and g.get('ok'):
+                    rows['save-utf8'][0].append(u['save'])
+                    rows['save-utf8'][1].append(g['save'])
+                else:
+                    print('pair %d left out of the UTF-8 save: Quelto %s, Geany %s'
+                          % (n, u.get('error', 'ok'), g.get('error', 'ok')))
+            if not (q.get('ok') and g.get('ok')):
+                print('%d MB pair %d left out: Quelto %s, Geany %s'
+                      % (size, n, q.get('error', 'ok'), g.get('error', 'ok')))
+                continue
+            np = got['quelto-nopause']
+            if np.get('ok'):
+                rows['paint'][0].append(np['paint'])
+                rows['paint'][1].append(g['paint'])
+                rows['settled'][0].append(np['settled'])
+                rows['settled'][1].append(g['settled'])
+            else:
+                print('%d MB pair %d left out of the open rows: Quelto %s' % (size, n, np.get('error')))
+            rows['rawpaint'][0].append(q['paint'])
+            rows['rawpaint'][1].append(g['paint'])
+            rows['key'][0].append(statistics.median(q['keys']['type']))
+            rows['key'][1].append(statistics.median(g['keys']['type']))
+            rows['middle'][0].append(statistics.median(q['keys']['middle']))
+            rows['middle'][1].append(statistics.median(g['keys']['middle']))
+            rows['ctrlend'][0].append(q['keys']['ctrl+End'][0])
+            rows['ctrlend'][1].append(g['keys']['ctrl+End'][0])
+            if size == SAVE_SIZE:
+                rows['save'][0].append(q['save'])
+                rows['save'][1].append(g['save'])
+            rows['peak'][0].append(q.get('peak_kib', 0))
+            rows['peak'][1].append(g.get('peak_kib', 0))
+        print('-- %d MB document (%d dictionaries loaded; the open rows without the start '
+              "screen's pauses of %.1f s each)" % (size, q.get('dictionaries', 0), DICT_PAUSE))
+        figure_spread('open %d MB to content painted' % size, rows['paint'][0], rows['paint'][1], 1.0)
+        figure_spread('  the same with the pauses', rows['rawpaint'][0], rows['rawpaint'][1], 1.0)
+        figure_spread('  to the last repaint (highlighted)', rows['settled'][0], rows['settled'][1], 1.0)
+        figure_spread('Ctrl+End painted', rows['ctrlend'][0], rows['ctrlend'][1], 2.0, 'ms')
+        figure_spread('key to paint at the end', rows['key'][0], rows['key'][1], 1.0, 'ms')
+        figure_spread('key to paint in the middle', rows['middle'][0], rows['middle'][1], 1.0, 'ms')
+        if size == SAVE_SIZE:
+            figure_spread('save (default project, ANSI)', rows['save'][0], rows['save'][1], 1.5)
+            figure_spread('save (UTF-8 project)', rows['save-utf8'][0], rows['save-utf8'][1], 1.5)
+        figure_spread('peak memory', rows['peak'][0], rows['peak'][1], 1.0, 'MiB', 1 / 1024)
 
 
 def main():
@@ -165,70 +261,10 @@ def main():
         sys.exit(ftpside.main(sys.argv[1], sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 5))
     if sys.argv[1] == 'start':
         sys.exit(start_main(os.path.abspath(sys.argv[2]), sys.argv[3], int(sys.argv[4]) if len(sys.argv) > 4 else 5))
-    mode, binary, work = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
-    pairs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
-    if mode == 'start':
-        source = os.path.join(work, 'page.html')
-        steps, tail = [], ''
-    else:
-        source = os.path.join(work, 'big.html')
-        # End of the document, keys there, then save what was typed.
-        tail = 'zqxzqxzqxz'
-        steps = ['ctrl+End', 'type:' + tail, 'save:ctrl+s']
-    rows = {k: ([], []) for k in ('paint', 'rawpaint', 'map', 'key', 'ctrlend', 'save', 'save-utf8', 'peak')}
-    # The editor runs add Quelto in a UTF-8 project, for its save beside Geany's.
-    programs = ['quelto', 'geany'] + (['quelto-utf8'] if mode == 'editor' else [])
-    for n in range(pairs):
-        order = programs if n % 2 == 0 else programs[::-1]
-        got = {}
-        for p in order:
-            got[p] = one(p, binary, work, source, steps, tail, n)
-        q, g = got['quelto'], got['geany']
-        u = got.get('quelto-utf8')
-        if u is not None:
-            # Kept as UTF-8, as Geany keeps it: the document's bytes and the typed ones.
-            want = os.path.getsize(source) + len(tail)
-            if u.get('ok') and u.get('saved_size') != want:
-                u = {'ok': False, 'error': 'saved %s bytes, not %d' % (u.get('saved_size'), want)}
-            if u.get('ok') and g.get('ok'):
-                rows['save-utf8'][0].append(u['save'])
-                rows['save-utf8'][1].append(g['save'])
-            else:
-                print('pair %d left out of the UTF-8 save: Quelto %s, Geany %s'
-                      % (n, u.get('error', 'ok'), g.get('error', 'ok')))
-        if not (q.get('ok') and g.get('ok')):
-            print('pair %d left out: Quelto %s, Geany %s' % (n, q.get('error', 'ok'), g.get('error', 'ok')))
-            continue
-        pause = DICT_PAUSE * q['dictionaries']
-        rows['paint'][0].append(q['paint'] - pause)
-        rows['paint'][1].append(g['paint'])
-        rows['rawpaint'][0].append(q['paint'])
-        rows['rawpaint'][1].append(g['paint'])
-        rows['map'][0].append(q['map'] - pause)
-        rows['map'][1].append(g['map'])
-        if mode == 'editor':
-            rows['key'][0].append(statistics.median(q['keys']['type']))
-            rows['key'][1].append(statistics.median(g['keys']['type']))
-            rows['ctrlend'][0].append(q['keys']['ctrl+End'][0])
-            rows['ctrlend'][1].append(g['keys']['ctrl+End'][0])
-            rows['save'][0].append(q['save'])
-            rows['save'][1].append(g['save'])
-            rows['peak'][0].append(q.get('peak_kib', 0))
-            rows['peak'][1].append(g.get('peak_kib', 0))
-    print('(%d dictionaries loaded)' % q.get('dictionaries', 0) if pairs else '')
-    if mode == 'start':
-        print("(the start screen pauses %.1f s per loaded dictionary; taken off Quelto's times)" % DICT_PAUSE)
-        figure('start to window mapped', rows['map'][0], rows['map'][1], 1.0)
-        figure('start to window painted', rows['paint'][0], rows['paint'][1], 1.0)
-        figure('  the same with the pauses', rows['rawpaint'][0], rows['rawpaint'][1], 1.0)
-    else:
-        figure('open 20 MB to content painted', rows['paint'][0], rows['paint'][1], 1.0)
-        figure('  the same with the pauses', rows['rawpaint'][0], rows['rawpaint'][1], 1.0)
-        figure('Ctrl+End painted', rows['ctrlend'][0], rows['ctrlend'][1], 2.0, 'ms')
-        figure('key to paint at the end', rows['key'][0], rows['key'][1], 2.0, 'ms')
-        figure('save (default project, ANSI)', rows['save'][0], rows['save'][1], 1.5)
-        figure('save (UTF-8 project)', rows['save-utf8'][0], rows['save-utf8'][1], 1.5)
-        figure('peak memory', rows['peak'][0], rows['peak'][1], 1.2, 'MiB', 1 / 1024)
+    if sys.argv[1] == 'editor':
+        editor(os.path.abspath(sys.argv[2]), sys.argv[3], int(sys.argv[4]) if len(sys.argv) > 4 else 5)
+        return
+    sys.exit('unknown mode ' + sys.argv[1])
 
 
 if __name__ == '__main__':

@@ -6,7 +6,8 @@ Starts a program, notes when its main window (the first one mapped that is at le
 painted (DAMAGE events of the X server, no polling of the window list), then sends keys
 through XTEST and times each key to the window's next repaint. Prints one JSON object.
 
-  xwatch.py --title big.html [--step ctrl+End] [--step type:zq] [--step save:ctrl+s]
+  xwatch.py --title big.html [--step ctrl+End] [--step type:zq] [--step type@middle:zq]
+            [--step click:-9,0.5,2] [--step save:ctrl+s]
             [--save-file F --save-tail zq] -- program args...
 
 Times are seconds from the program's start (map, paint) or milliseconds per key.
@@ -135,17 +136,39 @@ class Watcher:
                 return painted
 
     def settle(self, pattern, quiet=0.15, limit=30.0):
-        """Waits until the window has not repainted for `quiet` seconds."""
+        """Waits until the window has not repainted for `quiet` seconds; returns the time of
+        its last repaint (None when it did not repaint)."""
         end = time.monotonic() + limit
         last = time.monotonic()
+        painted = None
         while time.monotonic() < end:
             ev, t = self.next_event(min(end, last + quiet))
             if ev is None:
                 if time.monotonic() >= last + quiet:
-                    return
+                    return painted
                 continue
             if self.handle(ev, t, pattern) is not None:
-                last = t
+                last = painted = t
+        return painted
+
+    def click(self, spec):
+        """spec "X,Y,BUTTON": X and Y are fractions of the window's size (0.5) or pixels from
+        its left/top (12) or, negative, from its right/bottom edge (-9)."""
+        from Xlib.ext import xtest
+        xs, ys, button = spec.split(',')
+        g = self.target.get_geometry()
+        pos = self.target.translate_coords(self.root, 0, 0)
+        def place(v, size):
+            v = float(v)
+            if 0 < v < 1:
+                return int(size * v)
+            return int(v) if v >= 0 else int(size + v)
+        x = -pos.x + place(xs, g.width)
+        y = -pos.y + place(ys, g.height)
+        xtest.fake_input(self.d, X.MotionNotify, x=x, y=y)
+        xtest.fake_input(self.d, X.ButtonPress, int(button))
+        xtest.fake_input(self.d, X.ButtonRelease, int(button))
+        self.d.sync()
 
     def keycode(self, name):
         sym = XK.string_to_keysym(name)
@@ -208,7 +231,9 @@ def main():
         out['paint'] = painted - t0
         if DEBUG:
             print('painted', out, file=sys.stderr)
-        w.settle(a.title, quiet=0.5)
+        # The last repaint of the opening: the page shown with its highlighting.
+        last = w.settle(a.title, quiet=0.5)
+        out['settled'] = (last if last is not None else painted) - t0
         w.target.set_input_focus(X.RevertToParent, X.CurrentTime)
         w.d.sync()
         w.settle(a.title)
@@ -216,9 +241,12 @@ def main():
         for step in a.step:
             if DEBUG:
                 print('step', step, file=sys.stderr)
-            if step.startswith('type:'):
+            if step.startswith('type:') or step.startswith('type@'):
+                # "type@LABEL:keys" files the times under LABEL.
+                label, text = step.split(':', 1)
+                label = label[5:] or 'type'
                 times = []
-                for ch in step[5:]:
+                for ch in text:
                     t = time.monotonic()
                     w.send_key(ch)
                     p = w.wait_paint(a.title, t + 30)
@@ -227,7 +255,7 @@ def main():
                         return out
                     times.append((p - t) * 1000.0)
                     w.settle(a.title, quiet=0.1)
-                keys['type'] = times
+                keys[label] = times
             elif step.startswith('save:'):
                 st = os.stat(a.save_file)
                 t = time.monotonic()
@@ -241,6 +269,15 @@ def main():
                 out['save'] = time.monotonic() - t
                 out['saved_size'] = os.stat(a.save_file).st_size
                 w.settle(a.title)
+            elif step.startswith('click:'):
+                t = time.monotonic()
+                w.click(step[6:])
+                p = w.wait_paint(a.title, t + 60)
+                if p is None:
+                    out['error'] = 'no repaint after %s' % step
+                    return out
+                keys[step] = [(p - t) * 1000.0]
+                w.settle(a.title, quiet=0.3)
             else:
                 t = time.monotonic()
                 w.send_key(step)

@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 
 class tst_SynEdit : public QObject
@@ -49,6 +51,9 @@ private slots:
     void screenReaderEvents();
     void contentChangedAfterTheChange();
     void ansiSaveInPlaceReservesItsOwnSize();
+    void bigDocumentHighlightsItsPageFirst();
+    void highlightingWaitsWhileTyping();
+    void closeDuringBackgroundHighlighting();
 };
 
 namespace {
@@ -683,6 +688,144 @@ void tst_SynEdit::ansiSaveInPlaceReservesItsOwnSize()
     qputenv("XDG_CACHE_HOME", oldCache);
     QVERIFY2(saved, qPrintable(err));
     QVERIFY(TestSupport::readAll(name) == QByteArray(600000, char(0xE9)));
+}
+
+namespace {
+// A long HTML document whose later styles depend on earlier lines: a comment and a script
+// run over many lines in its middle.
+QString longHtml(int rows)
+{
+    const QString row = QStringLiteral("<p class=\"row\">Gr\u00FC\u00DFe &amp; <a href=\"x.html\">mehr</a> <b>fett</b> \u20AC 42</p>\r\n");
+    QString text = QStringLiteral("<html><body>\r\n");
+    text.reserve(row.size() * rows + 200);
+    for (int i = 0; i < rows; ++i) {
+        if (i == rows / 3)
+            text += QStringLiteral("<!-- a comment\r\nover lines\r\n-->\r\n");
+        if (i == rows / 3 * 2)
+            text += QStringLiteral("<script>\r\nvar s = \"x\";\r\n// js\r\n</script>\r\n");
+        text += row;
+    }
+    return text + QStringLiteral("</body></html>");
+}
+
+// Styles of the sampled lines, every line highlighted at once in an editor of its own.
+QList<QList<int>> referenceStyles(const QString &text, const TSynCustomHighlighter &hl, const QList<int> &lines)
+{
+    TSynEdit ref;
+    ref.SetHighlighter(&hl);
+    ref.SetText(text);
+    // LineStyles highlights from the start to the line when it is close enough: go in steps.
+    for (int l = 1; l <= ref.LineCount(); l += 500)
+        ref.LineStyles(l);
+    QList<QList<int>> out;
+    for (int l : lines)
+        out << ref.LineStyles(l);
+    return out;
+}
+
+QList<int> sampleLines(const TSynEdit &ed)
+{
+    QList<int> lines;
+    const int n = ed.LineCount();
+    for (int l = 1; l <= n; l += qMax(1, n / 60))
+        lines << l;
+    // Around the comment and the script, and the end.
+    for (int l : {n / 3, n / 3 + 2, n / 3 + 4, n / 3 * 2 + 2, n / 3 * 2 + 4, n / 3 * 2 + 6, n - 1, n})
+        lines << qBound(1, l, n);
+    return lines;
+}
+
+QList<QList<int>> stylesOf(const TSynEdit &ed, const QList<int> &lines)
+{
+    QList<QList<int>> out;
+    for (int l : lines)
+        out << ed.LineStyles(l);
+    return out;
+}
+
+// First offset after the lines in view.
+int offsetAfterPage(const TSynEdit &ed)
+{
+    const TSynViewState v = ed.ViewState();
+    return ed.RowColToCharIndex({1, qMin(ed.LineCount(), v.LastLine + 2)});
+}
+} // namespace
+
+void tst_SynEdit::bigDocumentHighlightsItsPageFirst()
+{
+    TSynCustomHighlighter hl{hkHtml};
+    const QString text = longHtml(60000);
+    TSynEdit ed;
+    ed.resize(600, 400);
+    ed.SetHighlighter(&hl);
+    ed.SetText(text);
+    QSignalSpy painted(&ed, &TSynEdit::Painted);
+    ed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ed));
+    QVERIFY(painted.count() > 0 || painted.wait());
+    // The page is highlighted as it is painted, the rest of the document not yet.
+    QVERIFY(ed.HighlightedLength() >= offsetAfterPage(ed) - 200);
+    QVERIFY(ed.HighlightedLength() < ed.TextLength());
+    // Then the rest, in the background, as the whole document highlighted at once.
+    QTRY_VERIFY_WITH_TIMEOUT(ed.HighlightedLength() == ed.TextLength(), 60000);
+    const QList<int> lines = sampleLines(ed);
+    QCOMPARE(stylesOf(ed, lines), referenceStyles(text, hl, lines));
+}
+
+void tst_SynEdit::highlightingWaitsWhileTyping()
+{
+    TSynCustomHighlighter hl{hkHtml};
+    TSynEdit ed;
+    ed.resize(600, 400);
+    ed.SetHighlighter(&hl);
+    ed.SetText(longHtml(60000));
+    ed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ed));
+    QTRY_VERIFY_WITH_TIMEOUT(ed.HighlightedLength() == ed.TextLength(), 60000);
+    // Keys in the middle open a comment that runs to the end of the document.
+    ed.SetCaretXY({1, ed.LineCount() / 2});
+    ed.EnsureCursorVisible();
+    QSignalSpy painted(&ed, &TSynEdit::Painted);
+    for (QChar c : QStringLiteral("<!-- x")) {
+        painted.clear();
+        QTest::keyClicks(ed.EditorWidget(), QString(c));
+        QVERIFY(painted.count() > 0 || painted.wait());
+        // Between keys nothing beyond the page is highlighted again.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY2(ed.HighlightedLength() <= offsetAfterPage(ed),
+                 qPrintable(QStringLiteral("%1 highlighted, the page ends at %2")
+                                .arg(ed.HighlightedLength()).arg(offsetAfterPage(ed))));
+    }
+    QCOMPARE(ed.LineText(ed.LineCount() / 2).left(6), QStringLiteral("<!-- x"));
+    // Once typing stops, the rest follows: all of it a comment now, as highlighted at once.
+    QTRY_VERIFY_WITH_TIMEOUT(ed.HighlightedLength() == ed.TextLength(), 60000);
+    const QList<int> lines = sampleLines(ed);
+    QCOMPARE(stylesOf(ed, lines), referenceStyles(ed.Text(), hl, lines));
+    QCOMPARE(ed.AttributeNameAt({2, ed.LineCount() - 1}), QStringLiteral("Comment"));
+    // Undo takes the keys back, and the highlighting follows.
+    while (ed.CanUndo())
+        ed.Undo();
+    QCOMPARE(ed.Text(), longHtml(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(ed.HighlightedLength() == ed.TextLength(), 60000);
+    QCOMPARE(ed.AttributeNameAt({2, ed.LineCount() - 1}), QStringLiteral("ReservedWord"));
+}
+
+void tst_SynEdit::closeDuringBackgroundHighlighting()
+{
+    TSynCustomHighlighter hl{hkHtml};
+    auto ed = std::make_unique<TSynEdit>();
+    ed->resize(600, 400);
+    ed->SetHighlighter(&hl);
+    ed->SetText(longHtml(60000));
+    ed->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ed.get()));
+    QTRY_VERIFY(ed->HighlightedLength() > offsetAfterPage(*ed));
+    QVERIFY(ed->HighlightedLength() < ed->TextLength());
+    ed.reset();
+    // The pieces still queued find nothing to run on.
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
 }
 
 QTEST_MAIN(tst_SynEdit)
