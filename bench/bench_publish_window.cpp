@@ -114,12 +114,14 @@ int main(int argc, char **argv)
     QObject::connect(&modals, &QTimer::timeout, [&refused] { answerModals(refused); });
     modals.start(5);
     double secs = 0;
+    bool off = false;
     QTimer::singleShot(0, form, [&] {
         QElapsedTimer timer;
         timer.start();
         // the command F9 runs; it returns when the run has ended
         QAction *transfer = form->Action(QStringLiteral("ActionTransfer"));
-        if (!transfer->isEnabled())
+        off = !transfer->isEnabled();
+        if (off)
             std::fprintf(stderr, "bench_publish_window: the transfer command is off\n");
         transfer->trigger();
         secs = timer.nsecsElapsed() / 1e9;
@@ -130,5 +132,5 @@ int main(int argc, char **argv)
     });
     app.exec();
     std::printf("%.3f window\n", secs);
-    return refused ? 1 : 0;
+    return refused || off ? 1 : 0;
 }
