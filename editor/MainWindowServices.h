@@ -8,6 +8,7 @@
 
 class QAction;
 class QMenu;
+class QTabWidget;
 class QWidget;
 class TMDIForm;
 class TProjectInfo;
@@ -74,11 +75,15 @@ public:
     virtual void RestartDocumentIds() = 0;
     virtual void RegisterDocumentId(int id) = 0;
     virtual void ShowStatus(bool updateTabs) = 0;
+    // The file type of an extension ("htm" -> ftHtml), def when no type claims it.
+    virtual TFileTypes FileTypeOfExt(const QString &ext, TFileTypes def) const = 0;
     virtual void ClosePreview() = 0;
 
     // ---- actions and menus ----
     // The key dispatch and the key layout find a feature's actions here.
     virtual void AddActions(const QList<QAction *> &actions) = 0;
+    // The window's action of that object name, nullptr when none.
+    virtual QAction *Action(const QString &objectName) const = 0;
     virtual QMenu *Menu(TMenuSlot slot) const = 0;
     // Puts a feature's own menu into the menu bar before the shared one.
     virtual void InsertMenu(QMenu *menu, TMenuSlot before) = 0;
@@ -89,6 +94,15 @@ public:
     // on: the main window steps back behind a start screen that says "Loading project ...";
     // off undoes it.
     virtual void FreezeWindow(bool on) = 0;
+
+    // The pages left of the documents (explorer, search, anchors).
+    virtual QTabWidget *LeftPages() const = 0;
+
+    // ---- projects ----
+    // nullptr when none is open.
+    virtual TProjectInfo *ActiveProject() const = 0;
+    // The root of the active project (else of the projects), with "/".
+    virtual QString HtmPath() const = 0;
 
     // ---- explorer ----
     // Puts a widget above the explorer's folder tree (the project choice).

@@ -16,6 +16,7 @@
 #include "editor/PreviewControl.h"
 #include "editor/QueltofrmTemplates.h"
 #include "editor/QueltofrmSearch.h"
+#include "editor/ExplorerPane.h"
 #include "editor/ProjectCommands.h"
 #include "editor/SynEditSpell.h"
 #include "editor/StartScreen.h"
@@ -120,43 +121,6 @@ QColor fileTypeColor(TFileTypes t)
                                     QColor(0x90, 0x90, 0x90)};
     return t >= 0 && t < FileTypeCount ? colors[t] : QColor(Qt::gray);
 }
-
-// Shows folders and files of the known types whose names do not begin with "~".
-class TExplorerFilter : public QSortFilterProxyModel
-{
-public:
-    explicit TExplorerFilter(THauptForm *form, QObject *parent) : QSortFilterProxyModel(parent), m_form(form) {}
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
-    {
-        const auto *model = static_cast<QFileSystemModel *>(sourceModel());
-        const QModelIndex idx = model->index(row, 0, parent);
-        const QFileInfo fi = model->fileInfo(idx);
-        if (fi.filePath().isEmpty())
-            return false;
-        // Only the folder shown is filtered; its parents must stay for the view's root.
-        if (model->filePath(parent) != m_root)
-            return true;
-        if (fi.isDir())
-            return true;
-        if (fi.fileName().startsWith(QLatin1Char('~')))
-            return false;
-        return m_form->FileTypeOfExt(fi.suffix().toLower(), ftNone) != ftNone;
-    }
-
-public:
-    void setRoot(const QString &root)
-    {
-        m_root = root;
-        invalidateFilter();
-    }
-    void refilter() { invalidateFilter(); }
-
-private:
-    THauptForm *m_form;
-    QString m_root;
-};
 
 } // namespace
 
@@ -386,12 +350,15 @@ public:
             m_form.Preview->ClosePreview();
     }
 
-    void AddExplorerHeader(QWidget *widget) override
+    void AddExplorerHeader(QWidget *widget) override { m_form.m_explorer->AddHeader(widget); }
+    QAction *Action(const QString &objectName) const override { return m_form.Action(objectName); }
+    QTabWidget *LeftPages() const override { return m_form.m_pcLeft; }
+    TFileTypes FileTypeOfExt(const QString &ext, TFileTypes def) const override
     {
-        m_form.m_explorerLayout->insertWidget(0, widget);
-        // first in the page's tab order, as it is on the screen
-        QWidget::setTabOrder(widget, m_form.m_folderTree);
+        return m_form.FileTypeOfExt(ext, def);
     }
+    TProjectInfo *ActiveProject() const override { return m_form.m_projects ? m_form.m_projects->ActProject() : nullptr; }
+    QString HtmPath() const override { return m_form.HtmPath(); }
     void AddActions(const QList<QAction *> &actions) override { m_form.m_actions << actions; }
     QMenu *Menu(TMenuSlot slot) const override
     {
@@ -485,6 +452,9 @@ THauptForm::~THauptForm()
     // The document area outlives this part of the form: no activation may reach it any more.
     disconnect(m_mdiArea, nullptr, this, nullptr);
     disconnect(m_tabs, nullptr, this, nullptr);
+    // The features hear their widgets die after this body: the services they ask go last.
+    m_services->setParent(nullptr);
+    m_services->setParent(this);
     InsertDialogs::SetHistories(nullptr, nullptr, nullptr);
     InsertDialogs::SetUrlOptions(nullptr);
 }
@@ -622,187 +592,6 @@ void THauptForm::CreateMenus()
     m_helpMenu->addAction(Action("ActionAbout"));
 }
 
-void THauptForm::CreateExplorer()
-{
-    auto *page = new QWidget(m_pcLeft);
-    page->setObjectName(QStringLiteral("tsProjects"));
-    auto *v = new QVBoxLayout(page);
-    m_explorerLayout = v;
-    v->setContentsMargins(2, 2, 2, 2);
-    m_laPath = new QLabel(page);
-    m_laPath->setObjectName(QStringLiteral("laPath"));
-    m_navSplitter = new QSplitter(Qt::Vertical, page);
-    m_dirModel = new QFileSystemModel(this);
-    m_dirModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_dirModel->setRootPath(QStringLiteral("/"));
-    m_folderTree = new QTreeView(m_navSplitter);
-    m_folderTree->setObjectName(QStringLiteral("ShellTreeView"));
-    SetModelWithCurrentRows(m_folderTree, m_dirModel);
-    for (int c = 1; c < m_dirModel->columnCount(); ++c)
-        m_folderTree->hideColumn(c);
-    m_folderTree->setHeaderHidden(true);
-    m_fileModel = new TShellFileModel(this);
-    m_fileModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
-    m_fileFilter = new TExplorerFilter(this, this);
-    m_fileFilter->setSourceModel(m_fileModel);
-    m_fileList = new QTreeView(m_navSplitter);
-    m_fileList->setObjectName(QStringLiteral("ShellListView"));
-    SetModelWithCurrentRows(m_fileList, m_fileFilter);
-    m_fileList->setRootIsDecorated(false);
-    m_fileList->setSortingEnabled(true);
-    m_fileList->sortByColumn(0, Qt::AscendingOrder);
-    m_fileList->setItemsExpandable(false);
-    auto *buttons = new QWidget(page);
-    auto *h = new QHBoxLayout(buttons);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto *open = new QPushButton(QStringLiteral("Open file"), buttons);
-    open->setObjectName(QStringLiteral("btnOpenFile"));
-    h->addWidget(open);
-    struct Btn {
-        const char *name;
-        const char *hint;
-        const char *text;
-        void (THauptForm::*run)();
-    };
-    const Btn btns[] = {
-        {"btnDirUp", "Go one folder up", "..", &THauptForm::FolderUp},
-        {"btnProjDir", "Goto project folder", "~", &THauptForm::GotoProjectFolder},
-        {"btnNewDir", "New subdirectory", "+", &THauptForm::NewSubdirectory},
-        {"btnDelFile", "Delete file", "x", &THauptForm::DeleteFile},
-    };
-    for (const Btn &b : btns) {
-        auto *btn = new QToolButton(buttons);
-        btn->setObjectName(QString::fromLatin1(b.name));
-        btn->setText(QString::fromLatin1(b.text));
-        btn->setToolTip(_(b.hint));
-        btn->setAccessibleName(_(b.hint));
-        connect(btn, &QToolButton::clicked, this, b.run);
-        h->addWidget(btn);
-    }
-    h->addStretch(1);
-    v->addWidget(m_laPath);
-    v->addWidget(m_navSplitter, 1);
-    v->addWidget(buttons);
-    m_pcLeft->addTab(page, QStringLiteral("Explorer"));
-
-    connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &THauptForm::ExplorerFolderSelected);
-    WatchFolderModel();
-    // A folder made while its parent was being read is dropped by the model and read again:
-    // the list then shows it again instead of the top level.
-    for (auto signal : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted})
-        connect(m_fileFilter, signal, this, [this] { QueueListRoot(); });
-    connect(m_fileFilter, &QAbstractItemModel::layoutChanged, this, [this] { QueueListRoot(); });
-    connect(m_fileFilter, &QAbstractItemModel::modelReset, this, [this] { QueueListRoot(); });
-    // The first layout of a hidden or half-read tree scrolls short of the folder: scroll again.
-    m_folderTree->viewport()->installEventFilter(this);
-    m_folderTree->installEventFilter(this);
-    connect(m_folderTree->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
-            [this] { m_treeTarget.clear(); });
-    // "&Update view" reads the tree's selected folder or the file list again.
-    const auto popup = [this](QTreeView *view, const char *name, void (THauptForm::*update)()) {
-        view->setContextMenuPolicy(Qt::CustomContextMenu);
-        auto *menu = new QMenu(view);
-        QAction *item = menu->addAction(_("&Update view"));
-        item->setObjectName(QLatin1String(name));
-        connect(item, &QAction::triggered, this, update);
-        connect(view, &QWidget::customContextMenuRequested, this,
-                [view, menu](const QPoint &pos) { menu->popup(view->viewport()->mapToGlobal(pos)); });
-    };
-    popup(m_folderTree, "itmUpdateTree", &THauptForm::UpdateExplorerTree);
-    popup(m_fileList, "itmUpdateList", &THauptForm::UpdateExplorerList);
-    connect(m_fileList, &QAbstractItemView::doubleClicked, this, &THauptForm::ExplorerActivated);
-    connect(m_fileList, &QAbstractItemView::activated, this, &THauptForm::ExplorerActivated);
-    connect(open, &QPushButton::clicked, this, [this] { ExplorerActivated(m_fileList->currentIndex()); });
-}
-
-void THauptForm::ExplorerFolderSelected(const QModelIndex &current)
-{
-    const QString dir = m_dirModel->filePath(current);
-    if (dir.isEmpty())
-        return;
-    if (!m_treeTarget.isEmpty() && dir != m_treeTarget && QFileInfo(m_treeTarget).isDir()) {
-        // The model dropped the folder while reading its parent and moved to a neighbour.
-        QTimer::singleShot(0, this, [this] {
-            if (m_treeTarget.isEmpty() || ExplorerFolder() == m_treeTarget)
-                return;
-            const QModelIndex idx = m_dirModel->index(m_treeTarget);
-            if (idx.isValid()) {
-                m_folderTree->setCurrentIndex(idx);
-                QueueTreeScroll();
-            }
-        });
-        return;
-    }
-    ShowListRoot(dir);
-    ShowStatus(true);
-}
-
-void THauptForm::UpdateExplorerTree()
-{
-    const QString dir = ExplorerFolder();
-    QFileSystemModel *old = m_dirModel;
-    m_dirModel = new QFileSystemModel(this);
-    m_dirModel->setFilter(old->filter());
-    m_dirModel->setRootPath(QStringLiteral("/"));
-    SetModelWithCurrentRows(m_folderTree, m_dirModel);
-    for (int c = 1; c < m_dirModel->columnCount(); ++c)
-        m_folderTree->hideColumn(c);
-    connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &THauptForm::ExplorerFolderSelected);
-    WatchFolderModel();
-    old->deleteLater();
-    ShowFolderInTree(dir);
-}
-
-void THauptForm::UpdateExplorerList()
-{
-    const QString dir = ExplorerFolder();
-    QFileSystemModel *old = m_fileModel;
-    m_fileModel = new TShellFileModel(this);
-    m_fileModel->setFilter(old->filter());
-    m_fileFilter->setSourceModel(m_fileModel);
-    old->deleteLater();
-    if (!dir.isEmpty())
-        ShowListRoot(dir);
-}
-
-void THauptForm::ShowListRoot(const QString &dir)
-{
-    m_listRoot = dir;
-    static_cast<TExplorerFilter *>(m_fileFilter)->setRoot(dir);
-    m_fileModel->setRootPath(dir);
-    m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(dir)));
-}
-
-void THauptForm::QueueListRoot()
-{
-    if (m_listRootQueued || m_listRoot.isEmpty())
-        return;
-    m_listRootQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_listRootQueued = false;
-        if (m_listRoot.isEmpty())
-            return;
-        const QModelIndex idx = m_fileFilter->mapFromSource(m_fileModel->index(m_listRoot));
-        if (idx.isValid() && m_fileList->rootIndex() != idx)
-            m_fileList->setRootIndex(idx);
-    });
-}
-
-void THauptForm::ExplorerActivated(const QModelIndex &index)
-{
-    if (!index.isValid()) {
-        Action("ActionOpen")->trigger();
-        return;
-    }
-    const QFileInfo fi = m_fileModel->fileInfo(m_fileFilter->mapToSource(index));
-    if (fi.isDir())
-        ShowFolderInTree(fi.filePath());
-    else
-        OpenFile(fi.filePath());
-}
-
 void THauptForm::CreateLayout()
 {
     auto *central = new QWidget(this);
@@ -839,7 +628,8 @@ void THauptForm::CreateLayout()
     // Every page stays in sight at any width: long captions are shortened, never scrolled away.
     m_pcLeft->setUsesScrollButtons(false);
     m_pcLeft->setElideMode(Qt::ElideRight);
-    CreateExplorer();
+    m_explorer = new TExplorerPane(*m_services);
+    m_explorer->Install();
     auto *docArea = new QWidget(m_splitter2);
     auto *docLayout = new QVBoxLayout(docArea);
     docLayout->setContentsMargins(0, 0, 0, 0);
@@ -884,7 +674,7 @@ void THauptForm::CreateLayout()
     connect(m_tabs, &TFileTabBar::hoverChanged, this, &THauptForm::TabHover);
     connect(m_tabs, &TFileTabBar::tabDropped, this, &THauptForm::TabDropped);
     connect(m_tabs, &TFileTabBar::contextMenuAt, this, &THauptForm::TabContextMenu);
-    connect(m_navSplitter, &QSplitter::splitterMoved, this,
+    connect(m_explorer->NavSplitter(), &QSplitter::splitterMoved, this,
             [this](int pos) { Settings.Form.NavSplit = pos; });
     connect(m_splitter2, &QSplitter::splitterMoved, this, [this](int pos) {
         Settings.Form.FormSplit = pos;
@@ -1256,7 +1046,7 @@ void THauptForm::FormShow()
     m_pcLeft->setCurrentIndex(0);
     ShowMacroPanel(false);
     m_splitter2->setSizes({Settings.Form.FormSplit, qMax(100, width() - Settings.Form.FormSplit)});
-    m_navSplitter->setSizes({Settings.Form.NavSplit, qMax(50, height() - Settings.Form.NavSplit)});
+    m_explorer->NavSplitter()->setSizes({Settings.Form.NavSplit, qMax(50, height() - Settings.Form.NavSplit)});
     m_pnlButtons->setMinimumWidth(qMax(210, Settings.Form.FormSplit));
     if (Documents().isEmpty())
         NewDocument(ftHtml, false);
@@ -1893,67 +1683,37 @@ void THauptForm::UpdateSearchScope()
 
 QString THauptForm::ExplorerFolder() const
 {
-    return m_dirModel->filePath(m_folderTree->currentIndex());
+    return m_explorer->ExplorerFolder();
 }
 
 void THauptForm::ShowFolderInTree(const QString &folder)
 {
-    QString dir = folder;
-    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
-        dir.chop(1);
-    if (dir.isEmpty() || !QFileInfo(dir).isDir())
-        return;
-    if (ExplorerFolder() == dir)
-        return;
-    m_treeTarget = dir;
-    const QModelIndex idx = m_dirModel->index(dir);
-    m_folderTree->setCurrentIndex(idx);
-    m_folderTree->scrollTo(idx, QAbstractItemView::PositionAtTop);
-}
-
-void THauptForm::WatchFolderModel()
-{
-    connect(m_dirModel, &QFileSystemModel::directoryLoaded, this, [this](const QString &path) {
-        if (m_treeTarget.isEmpty())
-            return;
-        const QString parent = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-        if (m_treeTarget == path || m_treeTarget.startsWith(parent))
-            QueueTreeScroll();
-    });
-    // The model sorts a folder after reading it, which moves the rows again.
-    connect(m_dirModel, &QAbstractItemModel::layoutChanged, this, [this] { QueueTreeScroll(); });
-}
-
-void THauptForm::QueueTreeScroll()
-{
-    if (m_treeScrollQueued || m_treeTarget.isEmpty())
-        return;
-    m_treeScrollQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_treeScrollQueued = false;
-        if (m_treeTarget.isEmpty() || ExplorerFolder() != m_treeTarget)
-            return;
-        m_folderTree->scrollTo(m_folderTree->currentIndex(), QAbstractItemView::PositionAtTop);
-    });
+    m_explorer->ShowFolderInTree(folder);
 }
 
 void THauptForm::RefilterExplorer()
 {
-    static_cast<TExplorerFilter *>(m_fileFilter)->refilter();
+    m_explorer->RefilterExplorer();
 }
 
 void THauptForm::ShowFileInExplorer(const QString &fileName)
 {
-    const QFileInfo fi(fileName);
-    if (!fi.isFile())
-        return;
-    ShowFolderInTree(fi.absolutePath());
-    const QModelIndex src = m_fileModel->index(fi.absoluteFilePath());
-    const QModelIndex idx = m_fileFilter->mapFromSource(src);
-    if (idx.isValid()) {
-        m_fileList->setCurrentIndex(idx);
-        m_fileList->scrollTo(idx);
-    }
+    m_explorer->ShowFileInExplorer(fileName);
+}
+
+QTreeView *THauptForm::FolderTree() const
+{
+    return m_explorer->FolderTree();
+}
+
+QTreeView *THauptForm::FileList() const
+{
+    return m_explorer->FileList();
+}
+
+QSplitter *THauptForm::NavSplitter() const
+{
+    return m_explorer->NavSplitter();
 }
 
 // ---- status -------------------------------------------------------------------------
@@ -1963,58 +1723,6 @@ QString THauptForm::RelativeToRoot(const QString &fileName) const
     return RelativePath(HtmPath(), fileName);
 }
 
-// ---- explorer buttons ---------------------------------------------------------------------
-
-void THauptForm::FolderUp()
-{
-    const QString current = ExplorerFolder();
-    if (current.isEmpty() || current == QLatin1String("/"))
-        return;
-    QString parent = ParentDir(current);
-    // "/home" has no parent folder of its own: the next step up is the computer level.
-    if (parent.isEmpty() || parent == current)
-        parent = QStringLiteral("/");
-    ShowFolderInTree(parent);
-}
-
-void THauptForm::GotoProjectFolder()
-{
-    ShowFolderInTree(HtmPath());
-}
-
-void THauptForm::NewSubdirectory()
-{
-    const QString base = ExplorerFolder();
-    if (base.isEmpty())
-        return;
-    const QString name = m_projects->InputText(base, _("New subdirectory"));
-    if (name.trimmed().isEmpty())
-        return;
-    const QString dir = AddPath(base, name.trimmed());
-    const TProjectInfo *project = m_projects->ActProject();
-    const QString title = _("Project: ") + (project ? project->ProjName : QString());
-    if (QFileInfo::exists(dir) || !QDir().mkpath(dir)) {
-        ErrorDialogAt(QCursor::pos(), title, MsgFormat(_("Cannot create directory: %s!"), dir));
-        return;
-    }
-    m_folderTree->setFocus();
-}
-
-void THauptForm::DeleteFile()
-{
-    const QModelIndex idx = m_fileList->currentIndex();
-    if (!idx.isValid())
-        return;
-    const QFileInfo fi = m_fileModel->fileInfo(m_fileFilter->mapToSource(idx));
-    if (!fi.isFile())
-        return;
-    const TProjectInfo *project = m_projects->ActProject();
-    const QString title = _("Project: ") + (project ? project->ProjName : QString());
-    if (!ConfirmDialog(title, MsgFormat(_("Delete file: %s?"), fi.fileName())))
-        return;
-    if (!QFile::remove(fi.absoluteFilePath()))
-        ErrorDialog(title, MsgFormat(_("Cannot delete file: %s!"), fi.absoluteFilePath()));
-}
 
 void THauptForm::ShowStatus(bool updateTabs)
 {
@@ -2069,7 +1777,7 @@ void THauptForm::ShowStatus(bool updateTabs)
         m_panels[i]->setMinimumWidth(m_panels[i]->fontMetrics().horizontalAdvance(m_panels[i]->text()) + 10);
     const QString root = _("Root-Path") + QStringLiteral(": ") + HtmPath();
     m_panels[0]->setText(m_panels[0]->fontMetrics().elidedText(root, Qt::ElideMiddle, qMax(100, m_pnlButtons->width())));
-    m_laPath->setText(m_laPath->fontMetrics().elidedText(ExplorerFolder(), Qt::ElideMiddle, qMax(80, m_pcLeft->width() - 10)));
+    m_explorer->ShowPath(qMax(80, m_pcLeft->width() - 10));
 }
 
 void THauptForm::TabHover(int index)
@@ -2191,21 +1899,6 @@ void THauptForm::ApplicationActivated()
 
 bool THauptForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_folderTree && (watched == m_folderTree || watched == m_folderTree->viewport())) {
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Resize:
-            QueueTreeScroll();
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::KeyPress:
-        case QEvent::Wheel:
-            m_treeTarget.clear(); // the user takes over
-            break;
-        default:
-            break;
-        }
-    }
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && w->window() == this && !QApplication::activeModalWidget()

@@ -32,6 +32,7 @@ class QTimer;
 class QTreeView;
 class QVBoxLayout;
 class QToolButton;
+class TExplorerPane;
 class TProjectCommands;
 class TRemoveTagsDialog;
 class TStartScreen;
@@ -199,10 +200,11 @@ public:
     QLabel *StatusPanel(int i) const { return m_panels.at(i); }
     QAction *Action(const QString &objectName) const;
     const TActionList &Actions() const { return m_actions; }
-    QTreeView *FolderTree() const { return m_folderTree; }
-    QTreeView *FileList() const { return m_fileList; }
+    TExplorerPane *Explorer() const { return m_explorer; }
+    QTreeView *FolderTree() const;
+    QTreeView *FileList() const;
     QSplitter *LeftSplitter() const { return m_splitter2; }
-    QSplitter *NavSplitter() const { return m_navSplitter; }
+    QSplitter *NavSplitter() const;
     QString ActHint() const { return m_actHint; }
     QString ExplorerFolder() const;
     // Search in files and the anchor list.
@@ -317,7 +319,6 @@ private:
     void CreateLayout();
     void CreateActions();
     void CreateMenus();
-    void CreateExplorer();
     void FormShow();
     void FormClose();
     TFormDefaults FormDefaults() const;
@@ -333,23 +334,9 @@ private:
     void TabHover(int index);
     void TabDropped(int from, int to);
     void TabContextMenu(int index, const QPoint &globalPos);
-    void ExplorerActivated(const QModelIndex &index);
-    void ExplorerFolderSelected(const QModelIndex &current);
-    // "&Update view" of the folder tree and of the file list.
-    void UpdateExplorerTree();
-    void WatchFolderModel();
-    void QueueTreeScroll();
-    void ShowListRoot(const QString &dir);
-    void QueueListRoot();
-    void UpdateExplorerList();
     QString AllFilesFilter() const;
     QString FileTypeFilter(TFileTypes type) const;
     QString RelativeToRoot(const QString &fileName) const;
-    // The explorer's buttons below the file list.
-    void FolderUp();
-    void GotoProjectFolder();
-    void NewSubdirectory();
-    void DeleteFile();
     void ShowAbout();
     void StoreWindowRect();
     bool HandleKey(QKeyEvent *event);
@@ -389,21 +376,8 @@ private:
     QWidget *m_viewPanel = nullptr;
     QTabWidget *m_pcLeft = nullptr;
     QSplitter *m_splitter2 = nullptr;
-    QSplitter *m_navSplitter = nullptr;
     TProjectCommands *m_projects = nullptr;
-    QVBoxLayout *m_explorerLayout = nullptr;
-    QLabel *m_laPath = nullptr;
-    QTreeView *m_folderTree = nullptr;
-    QTreeView *m_fileList = nullptr;
-    QFileSystemModel *m_dirModel = nullptr;
-    // Folder the tree keeps in view while its parents are still being read.
-    QString m_treeTarget;
-    bool m_treeScrollQueued = false;
-    // Folder the file list shows, kept when the model drops and reads it again.
-    QString m_listRoot;
-    bool m_listRootQueued = false;
-    QFileSystemModel *m_fileModel = nullptr;
-    QSortFilterProxyModel *m_fileFilter = nullptr;
+    TExplorerPane *m_explorer = nullptr;
     QList<QLabel *> m_panels;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_newMenu = nullptr;
