@@ -75,6 +75,12 @@ public:
     virtual void RestartDocumentIds() = 0;
     virtual void RegisterDocumentId(int id) = 0;
     virtual void ShowStatus(bool updateTabs) = 0;
+    virtual void BringToFront(TMDIForm *doc) = 0;
+    virtual void CloseActiveDocument() = 0;
+    // Saves the document as "&Save" does; false when it was not saved.
+    virtual bool SaveDocument(TMDIForm *doc) = 0;
+    // The status bar's hint field shows text; empty: the active document's hint again.
+    virtual void ShowFileHint(const QString &text) = 0;
     // The file type of an extension ("htm" -> ftHtml), def when no type claims it.
     virtual TFileTypes FileTypeOfExt(const QString &ext, TFileTypes def) const = 0;
     virtual void ClosePreview() = 0;
@@ -125,4 +131,6 @@ Q_SIGNALS:
     void longWorkChanged(bool busy);
     // Another project became the active one, or the active one changed its root.
     void activeProjectChanged();
+    // The user brought another document to the front.
+    void activeDocumentChanged();
 };

@@ -114,175 +114,7 @@ enum TMainCommand : int {
 constexpr quint16 kCtrl = 0x4000;
 constexpr quint16 kShift = 0x2000;
 
-QColor fileTypeColor(TFileTypes t)
-{
-    static const QColor colors[] = {QColor(0xe3, 0x4c, 0x26), QColor(0x26, 0x4d, 0xe4), QColor(0xd4, 0xb8, 0x30),
-                                    QColor(0x77, 0x7b, 0xb4), QColor(0x60, 0x60, 0x60), QColor(0x39, 0x45, 0x7e),
-                                    QColor(0x90, 0x90, 0x90)};
-    return t >= 0 && t < FileTypeCount ? colors[t] : QColor(Qt::gray);
-}
-
 } // namespace
-
-// ---- file tabs ---------------------------------------------------------------
-
-TFileTabBar::TFileTabBar(QWidget *parent) : QTabBar(parent)
-{
-    setShape(QTabBar::RoundedSouth);
-    setMouseTracking(true);
-    setExpanding(false);
-    setUsesScrollButtons(true);
-    setDrawBase(false);
-    // Tab height 21 + 3, also while tabs are added to a hidden bar (it would keep height 0).
-    setFixedHeight(24);
-}
-
-TTabInfo TFileTabBar::Info(int index) const
-{
-    return tabData(index).value<TTabInfo>();
-}
-
-void TFileTabBar::SetInfo(int index, const TTabInfo &info)
-{
-    setTabData(index, QVariant::fromValue(info));
-    setTabText(index, QFileInfo(info.Filename).fileName());
-}
-
-int TFileTabBar::InsertTab(int index, const QString &caption, const TTabInfo &info)
-{
-    const int i = insertTab(index, caption);
-    setTabData(i, QVariant::fromValue(info));
-    return i;
-}
-
-void TFileTabBar::ResetHover()
-{
-    m_hintIndex = -1;
-}
-
-QSize TFileTabBar::tabSizeHint(int index) const
-{
-    const int w = fontMetrics().horizontalAdvance(tabText(index)) + 36;
-    return QSize(w, 21);
-}
-
-void TFileTabBar::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Button));
-    for (int i = 0; i < count(); ++i) {
-        QRect r = tabRect(i);
-        const bool selected = i == currentIndex();
-        QPoint origin;
-        if (selected) {
-            p.fillRect(r.adjusted(0, 0, -2, 0), QColor(166, 202, 240));
-            p.setPen(Qt::blue);
-            origin = QPoint(r.left() + 6, r.top() + 3);
-        } else {
-            p.fillRect(r.adjusted(0, 1, -2, 0), QColor(255, 251, 240));
-            p.setPen(Qt::black);
-            origin = QPoint(r.left() + 2, r.top() + 3);
-        }
-        const QPen textPen = p.pen();
-        p.setPen(Qt::gray);
-        p.drawLine(r.right() - 3, r.top(), r.right() - 3, r.bottom());
-        const TTabInfo info = Info(i);
-        // The file-type glyph.
-        const QRect icon(origin.x() + 4, origin.y() + 1, 12, 12);
-        const QIcon typeIcon = MainToolBar::FileTypeIcon(tabData(i).isValid() ? int(info.FileType) : -1);
-        if (typeIcon.isNull())
-            p.fillRect(icon, fileTypeColor(tabData(i).isValid() ? info.FileType : ftNone));
-        else
-            typeIcon.paint(&p, QRect(icon.left() - 2, icon.top() - 2, 16, 16));
-        if (IsModified && IsModified(i)) {
-            QPainterPath tri;
-            const int x = icon.left();
-            const int y = icon.top() + 2;
-            tri.moveTo(x - 5, y - 2);
-            tri.lineTo(x, y - 2);
-            tri.lineTo(x - 5, y + 3);
-            tri.closeSubpath();
-            p.fillPath(tri, Qt::red);
-        }
-        p.setPen(textPen);
-        const QString caption = tabData(i).isValid() ? tabText(i) : _("<unknown>");
-        p.drawText(QRect(origin.x() + 22, r.top(), r.width() - 24, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   caption);
-        if (m_orgTabIndex >= 0 && i == m_lastTabIndex && i != m_orgTabIndex) {
-            const int x = i < m_orgTabIndex ? r.left() : r.right() - 6;
-            p.fillRect(QRect(x, r.top(), 3, r.height()), Qt::black);
-        }
-    }
-}
-
-void TFileTabBar::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
-        emit closeRequested();
-        return;
-    }
-    QTabBar::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton) {
-        m_orgTabIndex = currentIndex();
-        m_lastTabIndex = -1;
-        setCursor(Qt::DragMoveCursor);
-    }
-}
-
-void TFileTabBar::mouseMoveEvent(QMouseEvent *event)
-{
-    const int index = tabAt(event->position().toPoint());
-    if (index != m_hintIndex && index >= 0) {
-        m_hintIndex = index;
-        emit hoverChanged(index);
-    }
-    if (m_orgTabIndex >= 0 && (event->buttons() & Qt::LeftButton) && index != m_lastTabIndex) {
-        m_lastTabIndex = index;
-        update();
-    }
-    QWidget::mouseMoveEvent(event);
-}
-
-void TFileTabBar::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (m_orgTabIndex >= 0 && event->button() == Qt::LeftButton) {
-        const int target = tabAt(event->position().toPoint());
-        const int from = m_orgTabIndex;
-        m_orgTabIndex = -1;
-        m_lastTabIndex = -1;
-        unsetCursor();
-        if (target >= 0 && target != from)
-            emit tabDropped(from, target);
-        update();
-    }
-    QTabBar::mouseReleaseEvent(event);
-}
-
-void TFileTabBar::leaveEvent(QEvent *event)
-{
-    m_hintIndex = -1;
-    emit hoverChanged(-1);
-    QTabBar::leaveEvent(event);
-}
-
-void TFileTabBar::wheelEvent(QWheelEvent *event)
-{
-    // One tab per wheel step: backwards for a negative delta.
-    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-    if (count() > 0 && delta != 0) {
-        const int next = qBound(0, currentIndex() + (delta < 0 ? -1 : 1), count() - 1);
-        setCurrentIndex(next);
-    }
-    event->accept();
-}
-
-void TFileTabBar::contextMenuEvent(QContextMenuEvent *event)
-{
-    m_orgTabIndex = -1;
-    m_lastTabIndex = -1;
-    unsetCursor();
-    emit contextMenuAt(tabAt(event->pos()), event->globalPos());
-}
 
 // ---- services of the features ----------------------------------------------------
 
@@ -313,10 +145,7 @@ public:
     TMDIForm *ActiveDocument() const override { return m_form.ActiveDocument(); }
     QStringList FilesInTabOrder() const override
     {
-        QStringList out;
-        for (int t = 0; t < m_form.m_tabs->count(); ++t)
-            out << m_form.m_tabs->Info(t).Filename;
-        return out;
+        return m_form.m_fileTabs->FileNames();
     }
     bool OpenFile(const QString &fileName) override { return m_form.OpenFile(fileName); }
     bool OpenFileAt(const QString &fileName, const TBufferCoord &caret, quint32 langId, int dateFormat) override
@@ -344,6 +173,20 @@ public:
     }
     void RegisterDocumentId(int id) override { m_form.IdList.Add(id); }
     void ShowStatus(bool updateTabs) override { m_form.ShowStatus(updateTabs); }
+    void BringToFront(TMDIForm *doc) override { m_form.BringToFront(doc); }
+    void CloseActiveDocument() override { m_form.CloseActive(); }
+    bool SaveDocument(TMDIForm *doc) override { return m_form.SaveTextFromMDI(doc, false, true, false); }
+    void ShowFileHint(const QString &text) override
+    {
+        QLabel *panel = m_form.m_panels[5];
+        if (text.isEmpty()) {
+            panel->setStyleSheet(QString());
+            panel->setText(m_form.m_actHint);
+            return;
+        }
+        panel->setStyleSheet(QStringLiteral("background: palette(tool-tip-base); color: blue"));
+        panel->setText(text);
+    }
     void ClosePreview() override
     {
         if (m_form.Preview)
@@ -451,7 +294,7 @@ THauptForm::~THauptForm()
     qApp->removeEventFilter(this);
     // The document area outlives this part of the form: no activation may reach it any more.
     disconnect(m_mdiArea, nullptr, this, nullptr);
-    disconnect(m_tabs, nullptr, this, nullptr);
+    disconnect(m_fileTabs->Bar(), nullptr, m_fileTabs, nullptr);
     // The features hear their widgets die after this body: the services they ask go last.
     m_services->setParent(nullptr);
     m_services->setParent(this);
@@ -638,16 +481,11 @@ void THauptForm::CreateLayout()
     m_mdiArea->setObjectName(QStringLiteral("MdiArea"));
     m_mdiArea->setViewMode(QMdiArea::SubWindowView);
     m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
-    m_tabs = new TFileTabBar(docArea);
-    m_tabs->setObjectName(QStringLiteral("TCFiles"));
-    m_tabs->IsModified = [this](int index) {
-        const QString name = m_tabs->Info(index).Filename;
-        const int w = WindowIndexOf(name);
-        return w >= 0 && Documents().at(w)->TextBuffer()->Modified();
-    };
+    m_fileTabs = new TFileTabs(*m_services);
+    m_fileTabs->Install();
     CreateUpperPanel(docArea, docLayout);
     docLayout->addWidget(m_mdiArea, 1);
-    docLayout->addWidget(m_tabs);
+    docLayout->addWidget(m_fileTabs->Bar());
     m_splitter2->addWidget(m_pcLeft);
     m_splitter2->addWidget(docArea);
     m_splitter2->setStretchFactor(1, 1);
@@ -665,15 +503,6 @@ void THauptForm::CreateLayout()
     }
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &THauptForm::SubWindowActivated);
-    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) { SelectTabWindow(index); });
-    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (!m_closingAll)
-            SelectTabWindow(index);
-    });
-    connect(m_tabs, &TFileTabBar::closeRequested, this, &THauptForm::CloseActive);
-    connect(m_tabs, &TFileTabBar::hoverChanged, this, &THauptForm::TabHover);
-    connect(m_tabs, &TFileTabBar::tabDropped, this, &THauptForm::TabDropped);
-    connect(m_tabs, &TFileTabBar::contextMenuAt, this, &THauptForm::TabContextMenu);
     connect(m_explorer->NavSplitter(), &QSplitter::splitterMoved, this,
             [this](int pos) { Settings.Form.NavSplit = pos; });
     connect(m_splitter2, &QSplitter::splitterMoved, this, [this](int pos) {
@@ -691,6 +520,7 @@ void THauptForm::FormCreate(const QStringList &args)
     m_projects = new TProjectCommands(*m_services);
     m_projects->Install();
     connect(m_services, &TMainWindowServices::activeProjectChanged, this, &THauptForm::UpdateSearchScope);
+    connect(m_services, &TMainWindowServices::activeDocumentChanged, this, &THauptForm::UpdateSearchScope);
     TransferProject = [this] { return m_projects->ActProject(); };
     WatchLongWork();
     GnuGetText::TranslateComponent(this);
@@ -1305,11 +1135,7 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
     form->SetTextDateFormat(dateFormat);
     m_recentFiles->AddString(fileName);
     form->SetKeyStrokes(ActKeyStrokes);
-    const int at = m_tabs->count() == 0 ? 0 : m_tabs->currentIndex() + 1;
-    m_closingAll = true;
-    const int tab = m_tabs->InsertTab(at, QFileInfo(fileName).fileName(), TTabInfo{fileName, type});
-    m_tabs->setCurrentIndex(tab);
-    m_closingAll = false;
+    m_fileTabs->AddTab(m_fileTabs->Bar()->currentIndex(), QFileInfo(fileName).fileName(), TTabInfo{fileName, type});
     RenumberWindows();
     BringToFront(form);
     UpdateSearchScope();
@@ -1330,11 +1156,7 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
     const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
     form->InitNewText(caption, folder, project ? project->ProjEncoding : seAnsi);
     form->SetKeyStrokes(ActKeyStrokes);
-    const int at = m_tabs->count() == 0 ? 0 : m_tabs->currentIndex() + 1;
-    m_closingAll = true;
-    const int tab = m_tabs->InsertTab(at, form->Caption(), TTabInfo{form->Caption(), fileType});
-    m_tabs->setCurrentIndex(tab);
-    m_closingAll = false;
+    m_fileTabs->AddTab(m_fileTabs->Bar()->currentIndex(), form->Caption(), TTabInfo{form->Caption(), fileType});
     RenumberWindows();
     BringToFront(form);
     UpdateSearchScope();
@@ -1344,16 +1166,7 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
 
 void THauptForm::RenumberWindows()
 {
-    for (TMDIForm *f : Documents()) {
-        int index = -1;
-        for (int t = 0; t < m_tabs->count(); ++t) {
-            if (m_tabs->Info(t).Filename == f->TextName() || m_tabs->Info(t).Filename == f->Caption()) {
-                index = t;
-                break;
-            }
-        }
-        f->SetWinIndex(index);
-    }
+    m_fileTabs->Renumber(Documents());
 }
 
 void THauptForm::BringToFront(TMDIForm *form)
@@ -1415,23 +1228,6 @@ void THauptForm::ActivateWindow(int index)
     ShowStatus(true);
 }
 
-void THauptForm::SelectTabWindow(int tabIndex)
-{
-    if (tabIndex < 0 || tabIndex >= m_tabs->count() || !m_tabs->tabData(tabIndex).isValid())
-        return;
-    const QString name = m_tabs->Info(tabIndex).Filename;
-    for (TMDIForm *f : Documents()) {
-        if (f->TextName() == name || f->Caption() == name) {
-            BringToFront(f);
-            if (m_projects && m_projects->ActProject())
-                UpdateSearchScope();
-            ShowFileInExplorer(f->TextName());
-            ShowStatus(false);
-            return;
-        }
-    }
-}
-
 bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool)
 {
     if (!child)
@@ -1473,8 +1269,8 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
         child->SetStatus(tsChange);
         m_recentFiles->AddString(name);
         const int tab = child->WinIndex();
-        if (tab >= 0 && tab < m_tabs->count())
-            m_tabs->SetInfo(tab, TTabInfo{name, FileTypeOfExt(QFileInfo(name).suffix().toLower(), child->FileType())});
+        if (tab >= 0 && tab < m_fileTabs->Bar()->count())
+            m_fileTabs->Bar()->SetInfo(tab, TTabInfo{name, FileTypeOfExt(QFileInfo(name).suffix().toLower(), child->FileType())});
         RenumberWindows();
         ShowFileInExplorer(name);
     } else if (!child->AskOverwriteChangedFile()) {
@@ -1493,7 +1289,7 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
         return false;
     }
     child->setWindowTitle(child->TextName());
-    m_tabs->update();
+    m_fileTabs->Bar()->update();
     ShowStatus(false);
     Q_UNUSED(closeText);
     return true;
@@ -1506,10 +1302,7 @@ void THauptForm::CloseMDI(int index, int docId, const QString &fileName, TTextSt
     if (index < 0)
         return;
     const int nextId = IdList.Remove(docId);
-    m_closingAll = true;
-    if (index < m_tabs->count())
-        m_tabs->removeTab(index);
-    m_closingAll = false;
+    m_fileTabs->RemoveTab(index);
     // The closing window is still in the frame's list: renumber the others.
     for (TMDIForm *f : Documents()) {
         if (f->DocId() == docId)
@@ -1519,11 +1312,11 @@ void THauptForm::CloseMDI(int index, int docId, const QString &fileName, TTextSt
     TMDIForm *next = nextId ? DocumentById(nextId) : nullptr;
     if (next && next->DocId() != docId) {
         if (next->WinIndex() >= 0)
-            m_tabs->setCurrentIndex(next->WinIndex());
+            m_fileTabs->Bar()->setCurrentIndex(next->WinIndex());
         if (status != tsClose)
             BringToFront(next);
-    } else if (m_tabs->count() > 0) {
-        m_tabs->setCurrentIndex(qMin(index, m_tabs->count() - 1));
+    } else if (m_fileTabs->Bar()->count() > 0) {
+        m_fileTabs->Bar()->setCurrentIndex(qMin(index, m_fileTabs->Bar()->count() - 1));
     }
     if (status != tsClose)
         QTimer::singleShot(0, this, [this] { ShowStatus(true); });
@@ -1534,13 +1327,13 @@ void THauptForm::CloseActive()
     TMDIForm *doc = ActiveDocument();
     if (!doc)
         return;
-    const int tab = m_tabs->currentIndex();
+    const int tab = m_fileTabs->Bar()->currentIndex();
     if (Documents().size() == 1)
         NewDocument(ftHtml, false);
     if (QMdiSubWindow *sub = SubWindowOf(doc))
         sub->close();
-    if (tab >= 0 && tab < m_tabs->count())
-        m_tabs->setCurrentIndex(tab);
+    if (tab >= 0 && tab < m_fileTabs->Bar()->count())
+        m_fileTabs->Bar()->setCurrentIndex(tab);
     UpdateSearchScope();
     ShowStatus(true);
 }
@@ -1584,16 +1377,14 @@ bool THauptForm::CloseAllDocuments(bool withCancel)
     }
     docs = Documents();
     m_projects->StoreState();
-    m_closingAll = true;
+    m_fileTabs->SetQuiet(true);
     for (auto it = docs.crbegin(); it != docs.crend(); ++it) {
         (*it)->SetStatus(tsClose);
         if (QMdiSubWindow *sub = SubWindowOf(*it))
             sub->close();
     }
-    m_tabs->ResetHover();
-    while (m_tabs->count() > 0)
-        m_tabs->removeTab(0);
-    m_closingAll = false;
+    m_fileTabs->RemoveAll();
+    m_fileTabs->SetQuiet(false);
     IdList.Clear();
     TLongWork::ProcessEvents();
     return true;
@@ -1727,12 +1518,7 @@ QString THauptForm::RelativeToRoot(const QString &fileName) const
 void THauptForm::ShowStatus(bool updateTabs)
 {
     TMDIForm *doc = ActiveDocument();
-    if (updateTabs && doc && doc->WinIndex() >= 0 && doc->WinIndex() < m_tabs->count()) {
-        m_closingAll = true;
-        m_tabs->setCurrentIndex(doc->WinIndex());
-        m_closingAll = false;
-    }
-    m_tabs->update();
+    m_fileTabs->UpdateTabs(doc, updateTabs);
     const bool any = doc != nullptr;
     bool anyModified = false;
     for (TMDIForm *f : Documents())
@@ -1746,7 +1532,7 @@ void THauptForm::ShowStatus(bool updateTabs)
         m_panels[4]->setText(QLatin1Char('[') + QString::fromLatin1(encodings[doc->Encoding()]) + QLatin1Char(']'));
         const QString desc = FileTypeRow(doc->FileType()).Desc;
         m_actHint = desc + QStringLiteral(": ") + RelativeToRoot(doc->TextName());
-        if (m_tabs->HintIndex() < 0)
+        if (m_fileTabs->Bar()->HintIndex() < 0)
             m_panels[5]->setText(m_actHint);
         const bool html = doc->FileType() == ftHtml;
         Action("ActionSaveHtml")->setEnabled(html && QFileInfo(doc->TextName()).suffix().compare(
@@ -1778,52 +1564,6 @@ void THauptForm::ShowStatus(bool updateTabs)
     const QString root = _("Root-Path") + QStringLiteral(": ") + HtmPath();
     m_panels[0]->setText(m_panels[0]->fontMetrics().elidedText(root, Qt::ElideMiddle, qMax(100, m_pnlButtons->width())));
     m_explorer->ShowPath(qMax(80, m_pcLeft->width() - 10));
-}
-
-void THauptForm::TabHover(int index)
-{
-    if (index < 0) {
-        m_panels[5]->setStyleSheet(QString());
-        m_panels[5]->setText(m_actHint);
-        return;
-    }
-    const TTabInfo info = m_tabs->Info(index);
-    m_panels[5]->setStyleSheet(QStringLiteral("background: palette(tool-tip-base); color: blue"));
-    m_panels[5]->setText(FileTypeRow(info.FileType).Desc + QStringLiteral(": ") + RelativeToRoot(info.Filename));
-}
-
-void THauptForm::TabDropped(int from, int to)
-{
-    m_closingAll = true;
-    m_tabs->moveTab(from, to);
-    m_tabs->setCurrentIndex(to);
-    m_closingAll = false;
-    RenumberWindows();
-    SelectTabWindow(to);
-}
-
-void THauptForm::TabContextMenu(int index, const QPoint &globalPos)
-{
-    QMenu menu(this);
-    if (index >= 0) {
-        menu.addSection(m_tabs->tabText(index));
-        QAction *close = menu.addAction(_("&Close page"));
-        QAction *save = menu.addAction(_("&Save file"));
-        QAction *path = menu.addAction(_("Select file &path"));
-        const QString name = m_tabs->Info(index).Filename;
-        connect(close, &QAction::triggered, this, [this, index] {
-            SelectTabWindow(index);
-            CloseActive();
-        });
-        connect(save, &QAction::triggered, this, [this, name] {
-            const int w = WindowIndexOf(name);
-            if (w >= 0)
-                SaveTextFromMDI(Documents().at(w), false, true, false);
-        });
-        connect(path, &QAction::triggered, this, [this, name] { ShowFileInExplorer(name); });
-    }
-    menu.addAction(Action("ActionCloseall"));
-    menu.exec(globalPos + QPoint(15, 0));
 }
 
 QString THauptForm::FileTypeFilter(TFileTypes type) const
@@ -1921,7 +1661,7 @@ bool THauptForm::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::ApplicationActivate && watched == qApp) {
         ApplicationActivated();
     } else if (event->type() == QEvent::ApplicationDeactivate) {
-        m_tabs->ResetHover();
+        m_fileTabs->Bar()->ResetHover();
     }
     return QMainWindow::eventFilter(watched, event);
 }

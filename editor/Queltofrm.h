@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/FileTabBar.h"
 #include "editor/HtmlEdKeyDlg.h"
 #include "editor/HtmlOptDlg.h"
 #include "editor/MainWindowServices.h"
@@ -12,7 +13,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
-#include <QTabBar>
 
 #include <array>
 #include <functional>
@@ -53,48 +53,6 @@ class TMacroPage;
 class TPageFormatDialog;
 class QPrinter;
 
-// The row of file tabs below the documents: painted by us, reordered by dragging,
-// Ctrl+click closes the active document.
-class TFileTabBar : public QTabBar
-{
-    Q_OBJECT
-
-public:
-    explicit TFileTabBar(QWidget *parent = nullptr);
-
-    TTabInfo Info(int index) const;
-    void SetInfo(int index, const TTabInfo &info);
-    int InsertTab(int index, const QString &caption, const TTabInfo &info);
-    // Whether the tab's document is modified (draws the red marker).
-    std::function<bool(int index)> IsModified;
-
-    int HintIndex() const { return m_hintIndex; }
-    int OrgTabIndex() const { return m_orgTabIndex; }
-    int LastTabIndex() const { return m_lastTabIndex; }
-    void ResetHover();
-
-signals:
-    void closeRequested();
-    void hoverChanged(int index);   // -1 when the mouse left the row
-    void tabDropped(int from, int to);
-    void contextMenuAt(int index, const QPoint &globalPos);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    QSize tabSizeHint(int index) const override;
-
-private:
-    int m_hintIndex = -1;
-    int m_orgTabIndex = -1;
-    int m_lastTabIndex = -1;
-};
-
 // The main window: frame of the document windows, owner of the settings.
 class THauptForm : public QMainWindow, public TMainWindowLink
 {
@@ -125,7 +83,6 @@ public:
     bool CloseAllDocuments(bool withCancel);
     void ActivateWindow(int index);
     int WindowIndexOf(const QString &fileName) const;
-    void SelectTabWindow(int tabIndex);
     void RenumberWindows();
     TFileTypes FileTypeOfExt(const QString &ext, TFileTypes def) const;
     TMDIForm *ActiveDocument() const;
@@ -194,7 +151,7 @@ public:
 
     TStartScreen *StartScreen() const { return m_startScreen; }
     TProjectCommands *Projects() const { return m_projects; }
-    TFileTabBar *FileTabs() const { return m_tabs; }
+    TFileTabBar *FileTabs() const { return m_fileTabs->Bar(); }
     QMdiArea *MdiArea() const { return m_mdiArea; }
     THistoryList *RecentFiles() const { return m_recentFiles.get(); }
     QLabel *StatusPanel(int i) const { return m_panels.at(i); }
@@ -331,9 +288,6 @@ private:
     TMDIForm *DocumentById(int id) const;
     void BringToFront(TMDIForm *form);
     void MergeDocumentMenus(TMDIForm *form);
-    void TabHover(int index);
-    void TabDropped(int from, int to);
-    void TabContextMenu(int index, const QPoint &globalPos);
     QString AllFilesFilter() const;
     QString FileTypeFilter(TFileTypes type) const;
     QString RelativeToRoot(const QString &fileName) const;
@@ -370,7 +324,7 @@ private:
     bool CloseDuringLongWork();
 
     QMdiArea *m_mdiArea = nullptr;
-    TFileTabBar *m_tabs = nullptr;
+    TFileTabs *m_fileTabs = nullptr;
     QWidget *m_topPanel = nullptr;
     QWidget *m_pnlButtons = nullptr;
     QWidget *m_viewPanel = nullptr;
@@ -401,7 +355,6 @@ private:
     QString m_actHint;
     bool m_shownOnce = false;
     bool m_closed = false;
-    bool m_closingAll = false;
     bool m_closeAfterWork = false; // the window closes when the long work has ended
     bool m_endRequested = false;   // SIGTERM: close without questions about the long work
     QList<int> m_autosaveSkipped; // documents whose autosave copy was skipped at the last run

@@ -80,13 +80,10 @@ void THauptForm::RemoveTags()
     form->SetStatus(target.exists() || target.isRelative() ? tsChange : tsOld);
     form->TakeDiskState();
     form->SetKeyStrokes(ActKeyStrokes);
-    const int current = doc->WinIndex() >= 0 && doc->WinIndex() < m_tabs->count() ? doc->WinIndex()
-                                                                                   : m_tabs->currentIndex();
-    const int at = m_tabs->count() == 0 ? 0 : current + 1;
-    m_closingAll = true;
-    const int tab = m_tabs->InsertTab(at, target.fileName(), TTabInfo{name, ftText});
-    m_tabs->setCurrentIndex(tab);
-    m_closingAll = false;
+    TFileTabBar *tabs = m_fileTabs->Bar();
+    const int current = doc->WinIndex() >= 0 && doc->WinIndex() < tabs->count() ? doc->WinIndex()
+                                                                                : tabs->currentIndex();
+    m_fileTabs->AddTab(current, target.fileName(), TTabInfo{name, ftText});
     RenumberWindows();
     BringToFront(form);
     m_mdiArea->setUpdatesEnabled(true);
