@@ -16,6 +16,7 @@ class TStartScreen;
 class TSynEditSpellCheck;
 struct TBufferCoord;
 struct TEditorSettings;
+struct TTabInfo;
 enum TFileTypes : int;
 
 // The shared menus of the main window a feature adds to or puts its own menu before.
@@ -69,6 +70,13 @@ public:
     // False when no document has that file.
     virtual bool ActivateDocument(const QString &fileName) = 0;
     virtual TMDIForm *NewDocument(TFileTypes fileType, bool inCurrentFolder) = 0;
+    // A document window without a text; PlaceNewWindow shows it once the text is in.
+    virtual TMDIForm *NewWindow(TFileTypes fileType) = 0;
+    // Its key layout, its tab (after the tab of beside, else after the current one), in front.
+    virtual void PlaceNewWindow(TMDIForm *form, const QString &caption, const TTabInfo &tab,
+                                const TMDIForm *beside) = 0;
+    // While frozen the document area is not repainted.
+    virtual void FreezeDocuments(bool frozen) = 0;
     // False when the user cancelled (withCancel) or a document could not be saved.
     virtual bool CloseAllDocuments(bool withCancel) = 0;
     // The numbering of new documents and the activation history start again.

@@ -15,6 +15,7 @@
 
 #include "editor/PreviewControl.h"
 #include "editor/QueltofrmTemplates.h"
+#include "editor/QueltofrmRemoveTags.h"
 #include "editor/QueltofrmSearch.h"
 #include "editor/ExplorerPane.h"
 #include "editor/ProjectCommands.h"
@@ -51,6 +52,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -187,6 +190,19 @@ public:
         panel->setStyleSheet(QStringLiteral("background: palette(tool-tip-base); color: blue"));
         panel->setText(text);
     }
+    TMDIForm *NewWindow(TFileTypes fileType) override { return m_form.NewWindow(fileType); }
+    void PlaceNewWindow(TMDIForm *form, const QString &caption, const TTabInfo &tab, const TMDIForm *beside) override
+    {
+        form->SetKeyStrokes(m_form.ActKeyStrokes);
+        const TFileTabBar *tabs = m_form.m_fileTabs->Bar();
+        const int current = beside && beside->WinIndex() >= 0 && beside->WinIndex() < tabs->count()
+                                ? beside->WinIndex()
+                                : tabs->currentIndex();
+        m_form.m_fileTabs->AddTab(current, caption, tab);
+        m_form.RenumberWindows();
+        m_form.BringToFront(form);
+    }
+    void FreezeDocuments(bool frozen) override { m_form.m_mdiArea->setUpdatesEnabled(!frozen); }
     void ClosePreview() override
     {
         if (m_form.Preview)
@@ -550,6 +566,7 @@ void THauptForm::FormCreate(const QStringList &args)
     m_search = new TSearchPages(*this);
     m_search->LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
     CreatePrintCommands();
+    m_removeTags = new TRemoveTagsCommand(*m_services);
 
     SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
@@ -994,6 +1011,11 @@ bool THauptForm::WriteSettingsFile()
 }
 
 // ---- document windows -----------------------------------------------------------
+
+void THauptForm::RemoveTags()
+{
+    m_removeTags->RemoveTags();
+}
 
 QString THauptForm::HtmPath() const
 {
@@ -1595,6 +1617,82 @@ void THauptForm::ShowAbout()
 }
 
 // ---- keys -------------------------------------------------------------------------------
+
+void THauptForm::TranslateLateTexts()
+{
+    for (QMenu *menu : {m_viewMenu, m_engineMenu}) {
+        if (!menu)
+            continue;
+        menu->setTitle(_(menu->title()));
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || a->text().isEmpty())
+                continue;
+            // A hint made from the English caption follows it into the interface language.
+            const QString caption = a->text().section(QLatin1Char('\t'), 0, 0);
+            if (a->statusTip() == QString(caption).remove(QLatin1Char('&')))
+                a->setStatusTip(_(caption).remove(QLatin1Char('&')));
+            a->setText(_(a->text()));
+        }
+    }
+}
+
+bool THauptForm::HandleExtraKey(QKeyEvent *event)
+{
+    // The keyboard's browser keys switch documents like the mouse's side buttons.
+    if (event->key() == Qt::Key_Back || event->key() == Qt::Key_Forward) {
+        TMDIForm *doc = ActiveDocument();
+        if (!doc)
+            return false;
+        if (event->key() == Qt::Key_Back)
+            PreviousMDI(doc->DocId());
+        else
+            NextMDI(doc->DocId());
+        return true;
+    }
+    const quint16 sc = SynKeys::ShortCutFromKeyEvent(event);
+    if (sc == 0 || ActKeyStrokes.CommandOf(sc) != 0)
+        return false;
+    for (QAction *a : std::as_const(m_actions)) {
+        if (QueltoAction::SecondShortCut(a) == sc) {
+            if (a->isEnabled())
+                a->trigger();
+            else if (IsBusyCommand(a))
+                RefusedWhileBusy();
+            return true;
+        }
+    }
+    return false;
+}
+
+void THauptForm::SetApplicationTitle(const QString &title)
+{
+    m_appTitle = title;
+    QGuiApplication::setApplicationDisplayName(title);
+    UpdateTitle();
+}
+
+void THauptForm::UpdateTitle()
+{
+    // Qt's MDI area writes the maximised child's title into ours and takes it out again when
+    // windows change activation (after a dialog, at a restart): the title is ours alone.
+    QString title = _("Quelto") + ProgVersText;
+    if (const TMDIForm *doc = ActiveDocument(); doc && !doc->windowTitle().isEmpty())
+        title += QStringLiteral(" - [") + doc->windowTitle() + u']';
+    // The separator the platform puts before the display name, which it then does not repeat.
+    title += QStringLiteral(" \u2014 ") + m_appTitle;
+    if (title == windowTitle())
+        return;
+    m_settingTitle = true;
+    setWindowTitle(title);
+    m_settingTitle = false;
+}
+
+void THauptForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && !m_settingTitle)
+        UpdateTitle();
+}
 
 bool THauptForm::HandleKey(QKeyEvent *event)
 {

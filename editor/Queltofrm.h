@@ -34,7 +34,7 @@ class QVBoxLayout;
 class QToolButton;
 class TExplorerPane;
 class TProjectCommands;
-class TRemoveTagsDialog;
+class TRemoveTagsCommand;
 class TStartScreen;
 class TSynEditSpellCheck;
 class TLanguageList;
@@ -146,11 +146,10 @@ public:
     QList<quint16> DictLangIds;        // their language ids
     TSynEditKeyStrokes ActKeyStrokes;
     int NewNr = 0;
-    // The HTML-to-text options of this run (not stored).
-    TRemoveTagsOptions RtOptions{true, true, true, true, true, true, true, 80};
 
     TStartScreen *StartScreen() const { return m_startScreen; }
     TProjectCommands *Projects() const { return m_projects; }
+    TRemoveTagsCommand *RemoveTagsCommand() const { return m_removeTags; }
     TFileTabBar *FileTabs() const { return m_fileTabs->Bar(); }
     QMdiArea *MdiArea() const { return m_mdiArea; }
     THistoryList *RecentFiles() const { return m_recentFiles.get(); }
@@ -309,8 +308,7 @@ private:
     // ---- end upper panel ----
     void CreateKeyboardCommands(); // QueltofrmKeys.cpp
 
-    // ---- the window as used (QueltofrmWindow.cpp) ----
-    // Publishing commands follow the active project's transfer mode.
+    // Publishing commands follow the active project's transfer mode (QueltofrmTransfer.cpp).
     void UpdateProjectCommands();
     // Browser Back/Forward keys and the fixed second keys of the main window's commands.
     bool HandleExtraKey(QKeyEvent *event);
@@ -366,7 +364,7 @@ private:
     QPrinter *m_printer = nullptr;
     TPageFormatDialog *m_pageDialog = nullptr;
     THtmlOptionsDialog *m_optionsDialog = nullptr;
-    TRemoveTagsDialog *m_removeTagsDialog = nullptr;
+    TRemoveTagsCommand *m_removeTags = nullptr;
     TSearchPages *m_search = nullptr;
     // ---- upper panel and text macros ----
     TUpperPanel *m_upperPanel = nullptr;
