@@ -8,6 +8,7 @@
 
 class QAction;
 class QMenu;
+class QTabWidget;
 class QWidget;
 class TMDIForm;
 class TProjectInfo;
@@ -15,6 +16,7 @@ class TStartScreen;
 class TSynEditSpellCheck;
 struct TBufferCoord;
 struct TEditorSettings;
+struct TTabInfo;
 enum TFileTypes : int;
 
 // The shared menus of the main window a feature adds to or puts its own menu before.
@@ -68,17 +70,34 @@ public:
     // False when no document has that file.
     virtual bool ActivateDocument(const QString &fileName) = 0;
     virtual TMDIForm *NewDocument(TFileTypes fileType, bool inCurrentFolder) = 0;
+    // A document window without a text; PlaceNewWindow shows it once the text is in.
+    virtual TMDIForm *NewWindow(TFileTypes fileType) = 0;
+    // Its key layout, its tab (after the tab of beside, else after the current one), in front.
+    virtual void PlaceNewWindow(TMDIForm *form, const QString &caption, const TTabInfo &tab,
+                                const TMDIForm *beside) = 0;
+    // While frozen the document area is not repainted.
+    virtual void FreezeDocuments(bool frozen) = 0;
     // False when the user cancelled (withCancel) or a document could not be saved.
     virtual bool CloseAllDocuments(bool withCancel) = 0;
     // The numbering of new documents and the activation history start again.
     virtual void RestartDocumentIds() = 0;
     virtual void RegisterDocumentId(int id) = 0;
     virtual void ShowStatus(bool updateTabs) = 0;
+    virtual void BringToFront(TMDIForm *doc) = 0;
+    virtual void CloseActiveDocument() = 0;
+    // Saves the document as "&Save" does; false when it was not saved.
+    virtual bool SaveDocument(TMDIForm *doc) = 0;
+    // The status bar's hint field shows text; empty: the active document's hint again.
+    virtual void ShowFileHint(const QString &text) = 0;
+    // The file type of an extension ("htm" -> ftHtml), def when no type claims it.
+    virtual TFileTypes FileTypeOfExt(const QString &ext, TFileTypes def) const = 0;
     virtual void ClosePreview() = 0;
 
     // ---- actions and menus ----
     // The key dispatch and the key layout find a feature's actions here.
     virtual void AddActions(const QList<QAction *> &actions) = 0;
+    // The window's action of that object name, nullptr when none.
+    virtual QAction *Action(const QString &objectName) const = 0;
     virtual QMenu *Menu(TMenuSlot slot) const = 0;
     // Puts a feature's own menu into the menu bar before the shared one.
     virtual void InsertMenu(QMenu *menu, TMenuSlot before) = 0;
@@ -89,6 +108,15 @@ public:
     // on: the main window steps back behind a start screen that says "Loading project ...";
     // off undoes it.
     virtual void FreezeWindow(bool on) = 0;
+
+    // The pages left of the documents (explorer, search, anchors).
+    virtual QTabWidget *LeftPages() const = 0;
+
+    // ---- projects ----
+    // nullptr when none is open.
+    virtual TProjectInfo *ActiveProject() const = 0;
+    // The root of the active project (else of the projects), with "/".
+    virtual QString HtmPath() const = 0;
 
     // ---- explorer ----
     // Puts a widget above the explorer's folder tree (the project choice).
@@ -111,4 +139,6 @@ Q_SIGNALS:
     void longWorkChanged(bool busy);
     // Another project became the active one, or the active one changed its root.
     void activeProjectChanged();
+    // The user brought another document to the front.
+    void activeDocumentChanged();
 };

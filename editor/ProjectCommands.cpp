@@ -14,7 +14,6 @@
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinUtils.h"
-#include "foundation/dialogs/InputString.h"
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "platform/LanguageIds.h"
 
@@ -70,10 +69,6 @@ TProjectCommands::TProjectCommands(TMainWindowServices &services)
     ChooseFolder = [](const QString &title, const QString &start) {
         QString dir = start;
         return ExecuteShellDirDialog(title, false, true, QString(), dir) ? dir : QString();
-    };
-    InputText = [this](const QString &title, const QString &label) {
-        QString text;
-        return ExecuteInputStringDialog(QCursor::pos(), title, label, text) ? text : QString();
     };
     DictionaryLanguages = [this] { return m_services.DictLanguages(); };
 }

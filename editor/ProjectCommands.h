@@ -96,7 +96,6 @@ public:
 
     // Replaceable choosers (tests answer them without modal file dialogs).
     std::function<QString(const QString &title, const QString &start)> ChooseFolder;
-    std::function<QString(const QString &title, const QString &label)> InputText;
     std::function<QList<QPair<QString, quint16>>()> DictionaryLanguages;
     // Whether the FTP client can speak TLS.
     bool CanUseTls = true;

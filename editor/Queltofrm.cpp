@@ -15,7 +15,9 @@
 
 #include "editor/PreviewControl.h"
 #include "editor/QueltofrmTemplates.h"
+#include "editor/QueltofrmRemoveTags.h"
 #include "editor/QueltofrmSearch.h"
+#include "editor/ExplorerPane.h"
 #include "editor/ProjectCommands.h"
 #include "editor/SynEditSpell.h"
 #include "editor/StartScreen.h"
@@ -51,6 +53,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -114,212 +118,7 @@ enum TMainCommand : int {
 constexpr quint16 kCtrl = 0x4000;
 constexpr quint16 kShift = 0x2000;
 
-QColor fileTypeColor(TFileTypes t)
-{
-    static const QColor colors[] = {QColor(0xe3, 0x4c, 0x26), QColor(0x26, 0x4d, 0xe4), QColor(0xd4, 0xb8, 0x30),
-                                    QColor(0x77, 0x7b, 0xb4), QColor(0x60, 0x60, 0x60), QColor(0x39, 0x45, 0x7e),
-                                    QColor(0x90, 0x90, 0x90)};
-    return t >= 0 && t < FileTypeCount ? colors[t] : QColor(Qt::gray);
-}
-
-// Shows folders and files of the known types whose names do not begin with "~".
-class TExplorerFilter : public QSortFilterProxyModel
-{
-public:
-    explicit TExplorerFilter(THauptForm *form, QObject *parent) : QSortFilterProxyModel(parent), m_form(form) {}
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
-    {
-        const auto *model = static_cast<QFileSystemModel *>(sourceModel());
-        const QModelIndex idx = model->index(row, 0, parent);
-        const QFileInfo fi = model->fileInfo(idx);
-        if (fi.filePath().isEmpty())
-            return false;
-        // Only the folder shown is filtered; its parents must stay for the view's root.
-        if (model->filePath(parent) != m_root)
-            return true;
-        if (fi.isDir())
-            return true;
-        if (fi.fileName().startsWith(QLatin1Char('~')))
-            return false;
-        return m_form->FileTypeOfExt(fi.suffix().toLower(), ftNone) != ftNone;
-    }
-
-public:
-    void setRoot(const QString &root)
-    {
-        m_root = root;
-        invalidateFilter();
-    }
-    void refilter() { invalidateFilter(); }
-
-private:
-    THauptForm *m_form;
-    QString m_root;
-};
-
 } // namespace
-
-// ---- file tabs ---------------------------------------------------------------
-
-TFileTabBar::TFileTabBar(QWidget *parent) : QTabBar(parent)
-{
-    setShape(QTabBar::RoundedSouth);
-    setMouseTracking(true);
-    setExpanding(false);
-    setUsesScrollButtons(true);
-    setDrawBase(false);
-    // Tab height 21 + 3, also while tabs are added to a hidden bar (it would keep height 0).
-    setFixedHeight(24);
-}
-
-TTabInfo TFileTabBar::Info(int index) const
-{
-    return tabData(index).value<TTabInfo>();
-}
-
-void TFileTabBar::SetInfo(int index, const TTabInfo &info)
-{
-    setTabData(index, QVariant::fromValue(info));
-    setTabText(index, QFileInfo(info.Filename).fileName());
-}
-
-int TFileTabBar::InsertTab(int index, const QString &caption, const TTabInfo &info)
-{
-    const int i = insertTab(index, caption);
-    setTabData(i, QVariant::fromValue(info));
-    return i;
-}
-
-void TFileTabBar::ResetHover()
-{
-    m_hintIndex = -1;
-}
-
-QSize TFileTabBar::tabSizeHint(int index) const
-{
-    const int w = fontMetrics().horizontalAdvance(tabText(index)) + 36;
-    return QSize(w, 21);
-}
-
-void TFileTabBar::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Button));
-    for (int i = 0; i < count(); ++i) {
-        QRect r = tabRect(i);
-        const bool selected = i == currentIndex();
-        QPoint origin;
-        if (selected) {
-            p.fillRect(r.adjusted(0, 0, -2, 0), QColor(166, 202, 240));
-            p.setPen(Qt::blue);
-            origin = QPoint(r.left() + 6, r.top() + 3);
-        } else {
-            p.fillRect(r.adjusted(0, 1, -2, 0), QColor(255, 251, 240));
-            p.setPen(Qt::black);
-            origin = QPoint(r.left() + 2, r.top() + 3);
-        }
-        const QPen textPen = p.pen();
-        p.setPen(Qt::gray);
-        p.drawLine(r.right() - 3, r.top(), r.right() - 3, r.bottom());
-        const TTabInfo info = Info(i);
-        // The file-type glyph.
-        const QRect icon(origin.x() + 4, origin.y() + 1, 12, 12);
-        const QIcon typeIcon = MainToolBar::FileTypeIcon(tabData(i).isValid() ? int(info.FileType) : -1);
-        if (typeIcon.isNull())
-            p.fillRect(icon, fileTypeColor(tabData(i).isValid() ? info.FileType : ftNone));
-        else
-            typeIcon.paint(&p, QRect(icon.left() - 2, icon.top() - 2, 16, 16));
-        if (IsModified && IsModified(i)) {
-            QPainterPath tri;
-            const int x = icon.left();
-            const int y = icon.top() + 2;
-            tri.moveTo(x - 5, y - 2);
-            tri.lineTo(x, y - 2);
-            tri.lineTo(x - 5, y + 3);
-            tri.closeSubpath();
-            p.fillPath(tri, Qt::red);
-        }
-        p.setPen(textPen);
-        const QString caption = tabData(i).isValid() ? tabText(i) : _("<unknown>");
-        p.drawText(QRect(origin.x() + 22, r.top(), r.width() - 24, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   caption);
-        if (m_orgTabIndex >= 0 && i == m_lastTabIndex && i != m_orgTabIndex) {
-            const int x = i < m_orgTabIndex ? r.left() : r.right() - 6;
-            p.fillRect(QRect(x, r.top(), 3, r.height()), Qt::black);
-        }
-    }
-}
-
-void TFileTabBar::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
-        emit closeRequested();
-        return;
-    }
-    QTabBar::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton) {
-        m_orgTabIndex = currentIndex();
-        m_lastTabIndex = -1;
-        setCursor(Qt::DragMoveCursor);
-    }
-}
-
-void TFileTabBar::mouseMoveEvent(QMouseEvent *event)
-{
-    const int index = tabAt(event->position().toPoint());
-    if (index != m_hintIndex && index >= 0) {
-        m_hintIndex = index;
-        emit hoverChanged(index);
-    }
-    if (m_orgTabIndex >= 0 && (event->buttons() & Qt::LeftButton) && index != m_lastTabIndex) {
-        m_lastTabIndex = index;
-        update();
-    }
-    QWidget::mouseMoveEvent(event);
-}
-
-void TFileTabBar::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (m_orgTabIndex >= 0 && event->button() == Qt::LeftButton) {
-        const int target = tabAt(event->position().toPoint());
-        const int from = m_orgTabIndex;
-        m_orgTabIndex = -1;
-        m_lastTabIndex = -1;
-        unsetCursor();
-        if (target >= 0 && target != from)
-            emit tabDropped(from, target);
-        update();
-    }
-    QTabBar::mouseReleaseEvent(event);
-}
-
-void TFileTabBar::leaveEvent(QEvent *event)
-{
-    m_hintIndex = -1;
-    emit hoverChanged(-1);
-    QTabBar::leaveEvent(event);
-}
-
-void TFileTabBar::wheelEvent(QWheelEvent *event)
-{
-    // One tab per wheel step: backwards for a negative delta.
-    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-    if (count() > 0 && delta != 0) {
-        const int next = qBound(0, currentIndex() + (delta < 0 ? -1 : 1), count() - 1);
-        setCurrentIndex(next);
-    }
-    event->accept();
-}
-
-void TFileTabBar::contextMenuEvent(QContextMenuEvent *event)
-{
-    m_orgTabIndex = -1;
-    m_lastTabIndex = -1;
-    unsetCursor();
-    emit contextMenuAt(tabAt(event->pos()), event->globalPos());
-}
 
 // ---- services of the features ----------------------------------------------------
 
@@ -350,10 +149,7 @@ public:
     TMDIForm *ActiveDocument() const override { return m_form.ActiveDocument(); }
     QStringList FilesInTabOrder() const override
     {
-        QStringList out;
-        for (int t = 0; t < m_form.m_tabs->count(); ++t)
-            out << m_form.m_tabs->Info(t).Filename;
-        return out;
+        return m_form.m_fileTabs->FileNames();
     }
     bool OpenFile(const QString &fileName) override { return m_form.OpenFile(fileName); }
     bool OpenFileAt(const QString &fileName, const TBufferCoord &caret, quint32 langId, int dateFormat) override
@@ -381,18 +177,48 @@ public:
     }
     void RegisterDocumentId(int id) override { m_form.IdList.Add(id); }
     void ShowStatus(bool updateTabs) override { m_form.ShowStatus(updateTabs); }
+    void BringToFront(TMDIForm *doc) override { m_form.BringToFront(doc); }
+    void CloseActiveDocument() override { m_form.CloseActive(); }
+    bool SaveDocument(TMDIForm *doc) override { return m_form.SaveTextFromMDI(doc, false, true, false); }
+    void ShowFileHint(const QString &text) override
+    {
+        QLabel *panel = m_form.m_panels[5];
+        if (text.isEmpty()) {
+            panel->setStyleSheet(QString());
+            panel->setText(m_form.m_actHint);
+            return;
+        }
+        panel->setStyleSheet(QStringLiteral("background: palette(tool-tip-base); color: blue"));
+        panel->setText(text);
+    }
+    TMDIForm *NewWindow(TFileTypes fileType) override { return m_form.NewWindow(fileType); }
+    void PlaceNewWindow(TMDIForm *form, const QString &caption, const TTabInfo &tab, const TMDIForm *beside) override
+    {
+        form->SetKeyStrokes(m_form.ActKeyStrokes);
+        const TFileTabBar *tabs = m_form.m_fileTabs->Bar();
+        const int current = beside && beside->WinIndex() >= 0 && beside->WinIndex() < tabs->count()
+                                ? beside->WinIndex()
+                                : tabs->currentIndex();
+        m_form.m_fileTabs->AddTab(current, caption, tab);
+        m_form.RenumberWindows();
+        m_form.BringToFront(form);
+    }
+    void FreezeDocuments(bool frozen) override { m_form.m_mdiArea->setUpdatesEnabled(!frozen); }
     void ClosePreview() override
     {
         if (m_form.Preview)
             m_form.Preview->ClosePreview();
     }
 
-    void AddExplorerHeader(QWidget *widget) override
+    void AddExplorerHeader(QWidget *widget) override { m_form.m_explorer->AddHeader(widget); }
+    QAction *Action(const QString &objectName) const override { return m_form.Action(objectName); }
+    QTabWidget *LeftPages() const override { return m_form.m_pcLeft; }
+    TFileTypes FileTypeOfExt(const QString &ext, TFileTypes def) const override
     {
-        m_form.m_explorerLayout->insertWidget(0, widget);
-        // first in the page's tab order, as it is on the screen
-        QWidget::setTabOrder(widget, m_form.m_folderTree);
+        return m_form.FileTypeOfExt(ext, def);
     }
+    TProjectInfo *ActiveProject() const override { return m_form.m_projects ? m_form.m_projects->ActProject() : nullptr; }
+    QString HtmPath() const override { return m_form.HtmPath(); }
     void AddActions(const QList<QAction *> &actions) override { m_form.m_actions << actions; }
     QMenu *Menu(TMenuSlot slot) const override
     {
@@ -485,7 +311,10 @@ THauptForm::~THauptForm()
     qApp->removeEventFilter(this);
     // The document area outlives this part of the form: no activation may reach it any more.
     disconnect(m_mdiArea, nullptr, this, nullptr);
-    disconnect(m_tabs, nullptr, this, nullptr);
+    disconnect(m_fileTabs->Bar(), nullptr, m_fileTabs, nullptr);
+    // The features hear their widgets die after this body: the services they ask go last.
+    m_services->setParent(nullptr);
+    m_services->setParent(this);
     InsertDialogs::SetUrlOptions(nullptr);
     TSettingsHub::Instance().SetFileName(QString());
 }
@@ -623,187 +452,6 @@ void THauptForm::CreateMenus()
     m_helpMenu->addAction(Action("ActionAbout"));
 }
 
-void THauptForm::CreateExplorer()
-{
-    auto *page = new QWidget(m_pcLeft);
-    page->setObjectName(QStringLiteral("tsProjects"));
-    auto *v = new QVBoxLayout(page);
-    m_explorerLayout = v;
-    v->setContentsMargins(2, 2, 2, 2);
-    m_laPath = new QLabel(page);
-    m_laPath->setObjectName(QStringLiteral("laPath"));
-    m_navSplitter = new QSplitter(Qt::Vertical, page);
-    m_dirModel = new QFileSystemModel(this);
-    m_dirModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_dirModel->setRootPath(QStringLiteral("/"));
-    m_folderTree = new QTreeView(m_navSplitter);
-    m_folderTree->setObjectName(QStringLiteral("ShellTreeView"));
-    SetModelWithCurrentRows(m_folderTree, m_dirModel);
-    for (int c = 1; c < m_dirModel->columnCount(); ++c)
-        m_folderTree->hideColumn(c);
-    m_folderTree->setHeaderHidden(true);
-    m_fileModel = new TShellFileModel(this);
-    m_fileModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
-    m_fileFilter = new TExplorerFilter(this, this);
-    m_fileFilter->setSourceModel(m_fileModel);
-    m_fileList = new QTreeView(m_navSplitter);
-    m_fileList->setObjectName(QStringLiteral("ShellListView"));
-    SetModelWithCurrentRows(m_fileList, m_fileFilter);
-    m_fileList->setRootIsDecorated(false);
-    m_fileList->setSortingEnabled(true);
-    m_fileList->sortByColumn(0, Qt::AscendingOrder);
-    m_fileList->setItemsExpandable(false);
-    auto *buttons = new QWidget(page);
-    auto *h = new QHBoxLayout(buttons);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto *open = new QPushButton(QStringLiteral("Open file"), buttons);
-    open->setObjectName(QStringLiteral("btnOpenFile"));
-    h->addWidget(open);
-    struct Btn {
-        const char *name;
-        const char *hint;
-        const char *text;
-        void (THauptForm::*run)();
-    };
-    const Btn btns[] = {
-        {"btnDirUp", "Go one folder up", "..", &THauptForm::FolderUp},
-        {"btnProjDir", "Goto project folder", "~", &THauptForm::GotoProjectFolder},
-        {"btnNewDir", "New subdirectory", "+", &THauptForm::NewSubdirectory},
-        {"btnDelFile", "Delete file", "x", &THauptForm::DeleteFile},
-    };
-    for (const Btn &b : btns) {
-        auto *btn = new QToolButton(buttons);
-        btn->setObjectName(QString::fromLatin1(b.name));
-        btn->setText(QString::fromLatin1(b.text));
-        btn->setToolTip(_(b.hint));
-        btn->setAccessibleName(_(b.hint));
-        connect(btn, &QToolButton::clicked, this, b.run);
-        h->addWidget(btn);
-    }
-    h->addStretch(1);
-    v->addWidget(m_laPath);
-    v->addWidget(m_navSplitter, 1);
-    v->addWidget(buttons);
-    m_pcLeft->addTab(page, QStringLiteral("Explorer"));
-
-    connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &THauptForm::ExplorerFolderSelected);
-    WatchFolderModel();
-    // A folder made while its parent was being read is dropped by the model and read again:
-    // the list then shows it again instead of the top level.
-    for (auto signal : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted})
-        connect(m_fileFilter, signal, this, [this] { QueueListRoot(); });
-    connect(m_fileFilter, &QAbstractItemModel::layoutChanged, this, [this] { QueueListRoot(); });
-    connect(m_fileFilter, &QAbstractItemModel::modelReset, this, [this] { QueueListRoot(); });
-    // The first layout of a hidden or half-read tree scrolls short of the folder: scroll again.
-    m_folderTree->viewport()->installEventFilter(this);
-    m_folderTree->installEventFilter(this);
-    connect(m_folderTree->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
-            [this] { m_treeTarget.clear(); });
-    // "&Update view" reads the tree's selected folder or the file list again.
-    const auto popup = [this](QTreeView *view, const char *name, void (THauptForm::*update)()) {
-        view->setContextMenuPolicy(Qt::CustomContextMenu);
-        auto *menu = new QMenu(view);
-        QAction *item = menu->addAction(_("&Update view"));
-        item->setObjectName(QLatin1String(name));
-        connect(item, &QAction::triggered, this, update);
-        connect(view, &QWidget::customContextMenuRequested, this,
-                [view, menu](const QPoint &pos) { menu->popup(view->viewport()->mapToGlobal(pos)); });
-    };
-    popup(m_folderTree, "itmUpdateTree", &THauptForm::UpdateExplorerTree);
-    popup(m_fileList, "itmUpdateList", &THauptForm::UpdateExplorerList);
-    connect(m_fileList, &QAbstractItemView::doubleClicked, this, &THauptForm::ExplorerActivated);
-    connect(m_fileList, &QAbstractItemView::activated, this, &THauptForm::ExplorerActivated);
-    connect(open, &QPushButton::clicked, this, [this] { ExplorerActivated(m_fileList->currentIndex()); });
-}
-
-void THauptForm::ExplorerFolderSelected(const QModelIndex &current)
-{
-    const QString dir = m_dirModel->filePath(current);
-    if (dir.isEmpty())
-        return;
-    if (!m_treeTarget.isEmpty() && dir != m_treeTarget && QFileInfo(m_treeTarget).isDir()) {
-        // The model dropped the folder while reading its parent and moved to a neighbour.
-        QTimer::singleShot(0, this, [this] {
-            if (m_treeTarget.isEmpty() || ExplorerFolder() == m_treeTarget)
-                return;
-            const QModelIndex idx = m_dirModel->index(m_treeTarget);
-            if (idx.isValid()) {
-                m_folderTree->setCurrentIndex(idx);
-                QueueTreeScroll();
-            }
-        });
-        return;
-    }
-    ShowListRoot(dir);
-    ShowStatus(true);
-}
-
-void THauptForm::UpdateExplorerTree()
-{
-    const QString dir = ExplorerFolder();
-    QFileSystemModel *old = m_dirModel;
-    m_dirModel = new QFileSystemModel(this);
-    m_dirModel->setFilter(old->filter());
-    m_dirModel->setRootPath(QStringLiteral("/"));
-    SetModelWithCurrentRows(m_folderTree, m_dirModel);
-    for (int c = 1; c < m_dirModel->columnCount(); ++c)
-        m_folderTree->hideColumn(c);
-    connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &THauptForm::ExplorerFolderSelected);
-    WatchFolderModel();
-    old->deleteLater();
-    ShowFolderInTree(dir);
-}
-
-void THauptForm::UpdateExplorerList()
-{
-    const QString dir = ExplorerFolder();
-    QFileSystemModel *old = m_fileModel;
-    m_fileModel = new TShellFileModel(this);
-    m_fileModel->setFilter(old->filter());
-    m_fileFilter->setSourceModel(m_fileModel);
-    old->deleteLater();
-    if (!dir.isEmpty())
-        ShowListRoot(dir);
-}
-
-void THauptForm::ShowListRoot(const QString &dir)
-{
-    m_listRoot = dir;
-    static_cast<TExplorerFilter *>(m_fileFilter)->setRoot(dir);
-    m_fileModel->setRootPath(dir);
-    m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(dir)));
-}
-
-void THauptForm::QueueListRoot()
-{
-    if (m_listRootQueued || m_listRoot.isEmpty())
-        return;
-    m_listRootQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_listRootQueued = false;
-        if (m_listRoot.isEmpty())
-            return;
-        const QModelIndex idx = m_fileFilter->mapFromSource(m_fileModel->index(m_listRoot));
-        if (idx.isValid() && m_fileList->rootIndex() != idx)
-            m_fileList->setRootIndex(idx);
-    });
-}
-
-void THauptForm::ExplorerActivated(const QModelIndex &index)
-{
-    if (!index.isValid()) {
-        Action("ActionOpen")->trigger();
-        return;
-    }
-    const QFileInfo fi = m_fileModel->fileInfo(m_fileFilter->mapToSource(index));
-    if (fi.isDir())
-        ShowFolderInTree(fi.filePath());
-    else
-        OpenFile(fi.filePath());
-}
-
 void THauptForm::CreateLayout()
 {
     auto *central = new QWidget(this);
@@ -840,7 +488,8 @@ void THauptForm::CreateLayout()
     // Every page stays in sight at any width: long captions are shortened, never scrolled away.
     m_pcLeft->setUsesScrollButtons(false);
     m_pcLeft->setElideMode(Qt::ElideRight);
-    CreateExplorer();
+    m_explorer = new TExplorerPane(*m_services);
+    m_explorer->Install();
     auto *docArea = new QWidget(m_splitter2);
     auto *docLayout = new QVBoxLayout(docArea);
     docLayout->setContentsMargins(0, 0, 0, 0);
@@ -849,16 +498,11 @@ void THauptForm::CreateLayout()
     m_mdiArea->setObjectName(QStringLiteral("MdiArea"));
     m_mdiArea->setViewMode(QMdiArea::SubWindowView);
     m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
-    m_tabs = new TFileTabBar(docArea);
-    m_tabs->setObjectName(QStringLiteral("TCFiles"));
-    m_tabs->IsModified = [this](int index) {
-        const QString name = m_tabs->Info(index).Filename;
-        const int w = WindowIndexOf(name);
-        return w >= 0 && Documents().at(w)->TextBuffer()->Modified();
-    };
+    m_fileTabs = new TFileTabs(*m_services);
+    m_fileTabs->Install();
     CreateUpperPanel(docArea, docLayout);
     docLayout->addWidget(m_mdiArea, 1);
-    docLayout->addWidget(m_tabs);
+    docLayout->addWidget(m_fileTabs->Bar());
     m_splitter2->addWidget(m_pcLeft);
     m_splitter2->addWidget(docArea);
     m_splitter2->setStretchFactor(1, 1);
@@ -876,16 +520,7 @@ void THauptForm::CreateLayout()
     }
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &THauptForm::SubWindowActivated);
-    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) { SelectTabWindow(index); });
-    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (!m_closingAll)
-            SelectTabWindow(index);
-    });
-    connect(m_tabs, &TFileTabBar::closeRequested, this, &THauptForm::CloseActive);
-    connect(m_tabs, &TFileTabBar::hoverChanged, this, &THauptForm::TabHover);
-    connect(m_tabs, &TFileTabBar::tabDropped, this, &THauptForm::TabDropped);
-    connect(m_tabs, &TFileTabBar::contextMenuAt, this, &THauptForm::TabContextMenu);
-    connect(m_navSplitter, &QSplitter::splitterMoved, this,
+    connect(m_explorer->NavSplitter(), &QSplitter::splitterMoved, this,
             [this](int pos) { Settings.Form.NavSplit = pos; });
     connect(m_splitter2, &QSplitter::splitterMoved, this, [this](int pos) {
         Settings.Form.FormSplit = pos;
@@ -902,6 +537,7 @@ void THauptForm::FormCreate(const QStringList &args)
     m_projects = new TProjectCommands(*m_services);
     m_projects->Install();
     connect(m_services, &TMainWindowServices::activeProjectChanged, this, &THauptForm::UpdateSearchScope);
+    connect(m_services, &TMainWindowServices::activeDocumentChanged, this, &THauptForm::UpdateSearchScope);
     TransferProject = [this] { return m_projects->ActProject(); };
     WatchLongWork();
     GnuGetText::TranslateComponent(this);
@@ -932,6 +568,7 @@ void THauptForm::FormCreate(const QStringList &args)
     m_search = new TSearchPages(*this);
     m_search->LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
     CreatePrintCommands();
+    m_removeTags = new TRemoveTagsCommand(*m_services);
 
     SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
@@ -1293,7 +930,7 @@ void THauptForm::FormShow()
     m_pcLeft->setCurrentIndex(0);
     ShowMacroPanel(false);
     m_splitter2->setSizes({Settings.Form.FormSplit, qMax(100, width() - Settings.Form.FormSplit)});
-    m_navSplitter->setSizes({Settings.Form.NavSplit, qMax(50, height() - Settings.Form.NavSplit)});
+    m_explorer->NavSplitter()->setSizes({Settings.Form.NavSplit, qMax(50, height() - Settings.Form.NavSplit)});
     m_pnlButtons->setMinimumWidth(qMax(210, Settings.Form.FormSplit));
     if (Documents().isEmpty())
         NewDocument(ftHtml, false);
@@ -1414,6 +1051,11 @@ void THauptForm::WriteSettingsSections(TUnicodeIniFile &ini)
 }
 
 // ---- document windows -----------------------------------------------------------
+
+void THauptForm::RemoveTags()
+{
+    m_removeTags->RemoveTags();
+}
 
 QString THauptForm::HtmPath() const
 {
@@ -1555,11 +1197,7 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
     form->SetTextDateFormat(dateFormat);
     m_recentFiles->AddString(fileName);
     form->SetKeyStrokes(ActKeyStrokes);
-    const int at = m_tabs->count() == 0 ? 0 : m_tabs->currentIndex() + 1;
-    m_closingAll = true;
-    const int tab = m_tabs->InsertTab(at, QFileInfo(fileName).fileName(), TTabInfo{fileName, type});
-    m_tabs->setCurrentIndex(tab);
-    m_closingAll = false;
+    m_fileTabs->AddTab(m_fileTabs->Bar()->currentIndex(), QFileInfo(fileName).fileName(), TTabInfo{fileName, type});
     RenumberWindows();
     BringToFront(form);
     UpdateSearchScope();
@@ -1580,11 +1218,7 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
     const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
     form->InitNewText(caption, folder, project ? project->ProjEncoding : seAnsi);
     form->SetKeyStrokes(ActKeyStrokes);
-    const int at = m_tabs->count() == 0 ? 0 : m_tabs->currentIndex() + 1;
-    m_closingAll = true;
-    const int tab = m_tabs->InsertTab(at, form->Caption(), TTabInfo{form->Caption(), fileType});
-    m_tabs->setCurrentIndex(tab);
-    m_closingAll = false;
+    m_fileTabs->AddTab(m_fileTabs->Bar()->currentIndex(), form->Caption(), TTabInfo{form->Caption(), fileType});
     RenumberWindows();
     BringToFront(form);
     UpdateSearchScope();
@@ -1594,16 +1228,7 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
 
 void THauptForm::RenumberWindows()
 {
-    for (TMDIForm *f : Documents()) {
-        int index = -1;
-        for (int t = 0; t < m_tabs->count(); ++t) {
-            if (m_tabs->Info(t).Filename == f->TextName() || m_tabs->Info(t).Filename == f->Caption()) {
-                index = t;
-                break;
-            }
-        }
-        f->SetWinIndex(index);
-    }
+    m_fileTabs->Renumber(Documents());
 }
 
 void THauptForm::BringToFront(TMDIForm *form)
@@ -1665,23 +1290,6 @@ void THauptForm::ActivateWindow(int index)
     ShowStatus(true);
 }
 
-void THauptForm::SelectTabWindow(int tabIndex)
-{
-    if (tabIndex < 0 || tabIndex >= m_tabs->count() || !m_tabs->tabData(tabIndex).isValid())
-        return;
-    const QString name = m_tabs->Info(tabIndex).Filename;
-    for (TMDIForm *f : Documents()) {
-        if (f->TextName() == name || f->Caption() == name) {
-            BringToFront(f);
-            if (m_projects && m_projects->ActProject())
-                UpdateSearchScope();
-            ShowFileInExplorer(f->TextName());
-            ShowStatus(false);
-            return;
-        }
-    }
-}
-
 bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool)
 {
     if (!child)
@@ -1723,8 +1331,8 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
         child->SetStatus(tsChange);
         m_recentFiles->AddString(name);
         const int tab = child->WinIndex();
-        if (tab >= 0 && tab < m_tabs->count())
-            m_tabs->SetInfo(tab, TTabInfo{name, FileTypeOfExt(QFileInfo(name).suffix().toLower(), child->FileType())});
+        if (tab >= 0 && tab < m_fileTabs->Bar()->count())
+            m_fileTabs->Bar()->SetInfo(tab, TTabInfo{name, FileTypeOfExt(QFileInfo(name).suffix().toLower(), child->FileType())});
         RenumberWindows();
         ShowFileInExplorer(name);
     } else if (!child->AskOverwriteChangedFile()) {
@@ -1743,7 +1351,7 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
         return false;
     }
     child->setWindowTitle(child->TextName());
-    m_tabs->update();
+    m_fileTabs->Bar()->update();
     ShowStatus(false);
     Q_UNUSED(closeText);
     return true;
@@ -1756,10 +1364,7 @@ void THauptForm::CloseMDI(int index, int docId, const QString &fileName, TTextSt
     if (index < 0)
         return;
     const int nextId = IdList.Remove(docId);
-    m_closingAll = true;
-    if (index < m_tabs->count())
-        m_tabs->removeTab(index);
-    m_closingAll = false;
+    m_fileTabs->RemoveTab(index);
     // The closing window is still in the frame's list: renumber the others.
     for (TMDIForm *f : Documents()) {
         if (f->DocId() == docId)
@@ -1769,11 +1374,11 @@ void THauptForm::CloseMDI(int index, int docId, const QString &fileName, TTextSt
     TMDIForm *next = nextId ? DocumentById(nextId) : nullptr;
     if (next && next->DocId() != docId) {
         if (next->WinIndex() >= 0)
-            m_tabs->setCurrentIndex(next->WinIndex());
+            m_fileTabs->Bar()->setCurrentIndex(next->WinIndex());
         if (status != tsClose)
             BringToFront(next);
-    } else if (m_tabs->count() > 0) {
-        m_tabs->setCurrentIndex(qMin(index, m_tabs->count() - 1));
+    } else if (m_fileTabs->Bar()->count() > 0) {
+        m_fileTabs->Bar()->setCurrentIndex(qMin(index, m_fileTabs->Bar()->count() - 1));
     }
     if (status != tsClose)
         QTimer::singleShot(0, this, [this] { ShowStatus(true); });
@@ -1784,13 +1389,13 @@ void THauptForm::CloseActive()
     TMDIForm *doc = ActiveDocument();
     if (!doc)
         return;
-    const int tab = m_tabs->currentIndex();
+    const int tab = m_fileTabs->Bar()->currentIndex();
     if (Documents().size() == 1)
         NewDocument(ftHtml, false);
     if (QMdiSubWindow *sub = SubWindowOf(doc))
         sub->close();
-    if (tab >= 0 && tab < m_tabs->count())
-        m_tabs->setCurrentIndex(tab);
+    if (tab >= 0 && tab < m_fileTabs->Bar()->count())
+        m_fileTabs->Bar()->setCurrentIndex(tab);
     UpdateSearchScope();
     ShowStatus(true);
 }
@@ -1834,16 +1439,14 @@ bool THauptForm::CloseAllDocuments(bool withCancel)
     }
     docs = Documents();
     m_projects->StoreState();
-    m_closingAll = true;
+    m_fileTabs->SetQuiet(true);
     for (auto it = docs.crbegin(); it != docs.crend(); ++it) {
         (*it)->SetStatus(tsClose);
         if (QMdiSubWindow *sub = SubWindowOf(*it))
             sub->close();
     }
-    m_tabs->ResetHover();
-    while (m_tabs->count() > 0)
-        m_tabs->removeTab(0);
-    m_closingAll = false;
+    m_fileTabs->RemoveAll();
+    m_fileTabs->SetQuiet(false);
     IdList.Clear();
     TLongWork::ProcessEvents();
     return true;
@@ -1933,67 +1536,37 @@ void THauptForm::UpdateSearchScope()
 
 QString THauptForm::ExplorerFolder() const
 {
-    return m_dirModel->filePath(m_folderTree->currentIndex());
+    return m_explorer->ExplorerFolder();
 }
 
 void THauptForm::ShowFolderInTree(const QString &folder)
 {
-    QString dir = folder;
-    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
-        dir.chop(1);
-    if (dir.isEmpty() || !QFileInfo(dir).isDir())
-        return;
-    if (ExplorerFolder() == dir)
-        return;
-    m_treeTarget = dir;
-    const QModelIndex idx = m_dirModel->index(dir);
-    m_folderTree->setCurrentIndex(idx);
-    m_folderTree->scrollTo(idx, QAbstractItemView::PositionAtTop);
-}
-
-void THauptForm::WatchFolderModel()
-{
-    connect(m_dirModel, &QFileSystemModel::directoryLoaded, this, [this](const QString &path) {
-        if (m_treeTarget.isEmpty())
-            return;
-        const QString parent = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-        if (m_treeTarget == path || m_treeTarget.startsWith(parent))
-            QueueTreeScroll();
-    });
-    // The model sorts a folder after reading it, which moves the rows again.
-    connect(m_dirModel, &QAbstractItemModel::layoutChanged, this, [this] { QueueTreeScroll(); });
-}
-
-void THauptForm::QueueTreeScroll()
-{
-    if (m_treeScrollQueued || m_treeTarget.isEmpty())
-        return;
-    m_treeScrollQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_treeScrollQueued = false;
-        if (m_treeTarget.isEmpty() || ExplorerFolder() != m_treeTarget)
-            return;
-        m_folderTree->scrollTo(m_folderTree->currentIndex(), QAbstractItemView::PositionAtTop);
-    });
+    m_explorer->ShowFolderInTree(folder);
 }
 
 void THauptForm::RefilterExplorer()
 {
-    static_cast<TExplorerFilter *>(m_fileFilter)->refilter();
+    m_explorer->RefilterExplorer();
 }
 
 void THauptForm::ShowFileInExplorer(const QString &fileName)
 {
-    const QFileInfo fi(fileName);
-    if (!fi.isFile())
-        return;
-    ShowFolderInTree(fi.absolutePath());
-    const QModelIndex src = m_fileModel->index(fi.absoluteFilePath());
-    const QModelIndex idx = m_fileFilter->mapFromSource(src);
-    if (idx.isValid()) {
-        m_fileList->setCurrentIndex(idx);
-        m_fileList->scrollTo(idx);
-    }
+    m_explorer->ShowFileInExplorer(fileName);
+}
+
+QTreeView *THauptForm::FolderTree() const
+{
+    return m_explorer->FolderTree();
+}
+
+QTreeView *THauptForm::FileList() const
+{
+    return m_explorer->FileList();
+}
+
+QSplitter *THauptForm::NavSplitter() const
+{
+    return m_explorer->NavSplitter();
 }
 
 // ---- status -------------------------------------------------------------------------
@@ -2003,68 +1576,11 @@ QString THauptForm::RelativeToRoot(const QString &fileName) const
     return RelativePath(HtmPath(), fileName);
 }
 
-// ---- explorer buttons ---------------------------------------------------------------------
-
-void THauptForm::FolderUp()
-{
-    const QString current = ExplorerFolder();
-    if (current.isEmpty() || current == QLatin1String("/"))
-        return;
-    QString parent = ParentDir(current);
-    // "/home" has no parent folder of its own: the next step up is the computer level.
-    if (parent.isEmpty() || parent == current)
-        parent = QStringLiteral("/");
-    ShowFolderInTree(parent);
-}
-
-void THauptForm::GotoProjectFolder()
-{
-    ShowFolderInTree(HtmPath());
-}
-
-void THauptForm::NewSubdirectory()
-{
-    const QString base = ExplorerFolder();
-    if (base.isEmpty())
-        return;
-    const QString name = m_projects->InputText(base, _("New subdirectory"));
-    if (name.trimmed().isEmpty())
-        return;
-    const QString dir = AddPath(base, name.trimmed());
-    const TProjectInfo *project = m_projects->ActProject();
-    const QString title = _("Project: ") + (project ? project->ProjName : QString());
-    if (QFileInfo::exists(dir) || !QDir().mkpath(dir)) {
-        ErrorDialogAt(QCursor::pos(), title, MsgFormat(_("Cannot create directory: %s!"), dir));
-        return;
-    }
-    m_folderTree->setFocus();
-}
-
-void THauptForm::DeleteFile()
-{
-    const QModelIndex idx = m_fileList->currentIndex();
-    if (!idx.isValid())
-        return;
-    const QFileInfo fi = m_fileModel->fileInfo(m_fileFilter->mapToSource(idx));
-    if (!fi.isFile())
-        return;
-    const TProjectInfo *project = m_projects->ActProject();
-    const QString title = _("Project: ") + (project ? project->ProjName : QString());
-    if (!ConfirmDialog(title, MsgFormat(_("Delete file: %s?"), fi.fileName())))
-        return;
-    if (!QFile::remove(fi.absoluteFilePath()))
-        ErrorDialog(title, MsgFormat(_("Cannot delete file: %s!"), fi.absoluteFilePath()));
-}
 
 void THauptForm::ShowStatus(bool updateTabs)
 {
     TMDIForm *doc = ActiveDocument();
-    if (updateTabs && doc && doc->WinIndex() >= 0 && doc->WinIndex() < m_tabs->count()) {
-        m_closingAll = true;
-        m_tabs->setCurrentIndex(doc->WinIndex());
-        m_closingAll = false;
-    }
-    m_tabs->update();
+    m_fileTabs->UpdateTabs(doc, updateTabs);
     const bool any = doc != nullptr;
     bool anyModified = false;
     for (TMDIForm *f : Documents())
@@ -2078,7 +1594,7 @@ void THauptForm::ShowStatus(bool updateTabs)
         m_panels[4]->setText(QLatin1Char('[') + QString::fromLatin1(encodings[doc->Encoding()]) + QLatin1Char(']'));
         const QString desc = FileTypeRow(doc->FileType()).Desc;
         m_actHint = desc + QStringLiteral(": ") + RelativeToRoot(doc->TextName());
-        if (m_tabs->HintIndex() < 0)
+        if (m_fileTabs->Bar()->HintIndex() < 0)
             m_panels[5]->setText(m_actHint);
         const bool html = doc->FileType() == ftHtml;
         Action("ActionSaveHtml")->setEnabled(html && QFileInfo(doc->TextName()).suffix().compare(
@@ -2109,53 +1625,7 @@ void THauptForm::ShowStatus(bool updateTabs)
         m_panels[i]->setMinimumWidth(m_panels[i]->fontMetrics().horizontalAdvance(m_panels[i]->text()) + 10);
     const QString root = _("Root-Path") + QStringLiteral(": ") + HtmPath();
     m_panels[0]->setText(m_panels[0]->fontMetrics().elidedText(root, Qt::ElideMiddle, qMax(100, m_pnlButtons->width())));
-    m_laPath->setText(m_laPath->fontMetrics().elidedText(ExplorerFolder(), Qt::ElideMiddle, qMax(80, m_pcLeft->width() - 10)));
-}
-
-void THauptForm::TabHover(int index)
-{
-    if (index < 0) {
-        m_panels[5]->setStyleSheet(QString());
-        m_panels[5]->setText(m_actHint);
-        return;
-    }
-    const TTabInfo info = m_tabs->Info(index);
-    m_panels[5]->setStyleSheet(QStringLiteral("background: palette(tool-tip-base); color: blue"));
-    m_panels[5]->setText(FileTypeRow(info.FileType).Desc + QStringLiteral(": ") + RelativeToRoot(info.Filename));
-}
-
-void THauptForm::TabDropped(int from, int to)
-{
-    m_closingAll = true;
-    m_tabs->moveTab(from, to);
-    m_tabs->setCurrentIndex(to);
-    m_closingAll = false;
-    RenumberWindows();
-    SelectTabWindow(to);
-}
-
-void THauptForm::TabContextMenu(int index, const QPoint &globalPos)
-{
-    QMenu menu(this);
-    if (index >= 0) {
-        menu.addSection(m_tabs->tabText(index));
-        QAction *close = menu.addAction(_("&Close page"));
-        QAction *save = menu.addAction(_("&Save file"));
-        QAction *path = menu.addAction(_("Select file &path"));
-        const QString name = m_tabs->Info(index).Filename;
-        connect(close, &QAction::triggered, this, [this, index] {
-            SelectTabWindow(index);
-            CloseActive();
-        });
-        connect(save, &QAction::triggered, this, [this, name] {
-            const int w = WindowIndexOf(name);
-            if (w >= 0)
-                SaveTextFromMDI(Documents().at(w), false, true, false);
-        });
-        connect(path, &QAction::triggered, this, [this, name] { ShowFileInExplorer(name); });
-    }
-    menu.addAction(Action("ActionCloseall"));
-    menu.exec(globalPos + QPoint(15, 0));
+    m_explorer->ShowPath(qMax(80, m_pcLeft->width() - 10));
 }
 
 QString THauptForm::FileTypeFilter(TFileTypes type) const
@@ -2187,6 +1657,82 @@ void THauptForm::ShowAbout()
 }
 
 // ---- keys -------------------------------------------------------------------------------
+
+void THauptForm::TranslateLateTexts()
+{
+    for (QMenu *menu : {m_viewMenu, m_engineMenu}) {
+        if (!menu)
+            continue;
+        menu->setTitle(_(menu->title()));
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || a->text().isEmpty())
+                continue;
+            // A hint made from the English caption follows it into the interface language.
+            const QString caption = a->text().section(QLatin1Char('\t'), 0, 0);
+            if (a->statusTip() == QString(caption).remove(QLatin1Char('&')))
+                a->setStatusTip(_(caption).remove(QLatin1Char('&')));
+            a->setText(_(a->text()));
+        }
+    }
+}
+
+bool THauptForm::HandleExtraKey(QKeyEvent *event)
+{
+    // The keyboard's browser keys switch documents like the mouse's side buttons.
+    if (event->key() == Qt::Key_Back || event->key() == Qt::Key_Forward) {
+        TMDIForm *doc = ActiveDocument();
+        if (!doc)
+            return false;
+        if (event->key() == Qt::Key_Back)
+            PreviousMDI(doc->DocId());
+        else
+            NextMDI(doc->DocId());
+        return true;
+    }
+    const quint16 sc = SynKeys::ShortCutFromKeyEvent(event);
+    if (sc == 0 || ActKeyStrokes.CommandOf(sc) != 0)
+        return false;
+    for (QAction *a : std::as_const(m_actions)) {
+        if (QueltoAction::SecondShortCut(a) == sc) {
+            if (a->isEnabled())
+                a->trigger();
+            else if (IsBusyCommand(a))
+                RefusedWhileBusy();
+            return true;
+        }
+    }
+    return false;
+}
+
+void THauptForm::SetApplicationTitle(const QString &title)
+{
+    m_appTitle = title;
+    QGuiApplication::setApplicationDisplayName(title);
+    UpdateTitle();
+}
+
+void THauptForm::UpdateTitle()
+{
+    // Qt's MDI area writes the maximised child's title into ours and takes it out again when
+    // windows change activation (after a dialog, at a restart): the title is ours alone.
+    QString title = _("Quelto") + ProgVersText;
+    if (const TMDIForm *doc = ActiveDocument(); doc && !doc->windowTitle().isEmpty())
+        title += QStringLiteral(" - [") + doc->windowTitle() + u']';
+    // The separator the platform puts before the display name, which it then does not repeat.
+    title += QStringLiteral(" \u2014 ") + m_appTitle;
+    if (title == windowTitle())
+        return;
+    m_settingTitle = true;
+    setWindowTitle(title);
+    m_settingTitle = false;
+}
+
+void THauptForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && !m_settingTitle)
+        UpdateTitle();
+}
 
 bool THauptForm::HandleKey(QKeyEvent *event)
 {
@@ -2231,21 +1777,6 @@ void THauptForm::ApplicationActivated()
 
 bool THauptForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_folderTree && (watched == m_folderTree || watched == m_folderTree->viewport())) {
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Resize:
-            QueueTreeScroll();
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::KeyPress:
-        case QEvent::Wheel:
-            m_treeTarget.clear(); // the user takes over
-            break;
-        default:
-            break;
-        }
-    }
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && w->window() == this && !QApplication::activeModalWidget()
@@ -2268,7 +1799,7 @@ bool THauptForm::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::ApplicationActivate && watched == qApp) {
         ApplicationActivated();
     } else if (event->type() == QEvent::ApplicationDeactivate) {
-        m_tabs->ResetHover();
+        m_fileTabs->Bar()->ResetHover();
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/FileTabBar.h"
 #include "editor/HtmlEdKeyDlg.h"
 #include "editor/HtmlOptDlg.h"
 #include "editor/MainWindowServices.h"
@@ -13,7 +14,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
-#include <QTabBar>
 
 #include <array>
 #include <functional>
@@ -33,8 +33,9 @@ class QTimer;
 class QTreeView;
 class QVBoxLayout;
 class QToolButton;
+class TExplorerPane;
 class TProjectCommands;
-class TRemoveTagsDialog;
+class TRemoveTagsCommand;
 class TStartScreen;
 class TSynEditSpellCheck;
 class TLanguageList;
@@ -52,48 +53,6 @@ class TUpperPanel;
 class TMacroPage;
 class TPageFormatDialog;
 class QPrinter;
-
-// The row of file tabs below the documents: painted by us, reordered by dragging,
-// Ctrl+click closes the active document.
-class TFileTabBar : public QTabBar
-{
-    Q_OBJECT
-
-public:
-    explicit TFileTabBar(QWidget *parent = nullptr);
-
-    TTabInfo Info(int index) const;
-    void SetInfo(int index, const TTabInfo &info);
-    int InsertTab(int index, const QString &caption, const TTabInfo &info);
-    // Whether the tab's document is modified (draws the red marker).
-    std::function<bool(int index)> IsModified;
-
-    int HintIndex() const { return m_hintIndex; }
-    int OrgTabIndex() const { return m_orgTabIndex; }
-    int LastTabIndex() const { return m_lastTabIndex; }
-    void ResetHover();
-
-signals:
-    void closeRequested();
-    void hoverChanged(int index);   // -1 when the mouse left the row
-    void tabDropped(int from, int to);
-    void contextMenuAt(int index, const QPoint &globalPos);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    QSize tabSizeHint(int index) const override;
-
-private:
-    int m_hintIndex = -1;
-    int m_orgTabIndex = -1;
-    int m_lastTabIndex = -1;
-};
 
 // The main window: frame of the document windows, owner of the settings.
 class THauptForm : public QMainWindow, public TMainWindowLink
@@ -125,7 +84,6 @@ public:
     bool CloseAllDocuments(bool withCancel);
     void ActivateWindow(int index);
     int WindowIndexOf(const QString &fileName) const;
-    void SelectTabWindow(int tabIndex);
     void RenumberWindows();
     TFileTypes FileTypeOfExt(const QString &ext, TFileTypes def) const;
     TMDIForm *ActiveDocument() const;
@@ -189,21 +147,21 @@ public:
     QList<quint16> DictLangIds;        // their language ids
     TSynEditKeyStrokes ActKeyStrokes;
     int NewNr = 0;
-    // The HTML-to-text options of this run (not stored).
-    TRemoveTagsOptions RtOptions{true, true, true, true, true, true, true, 80};
 
     TStartScreen *StartScreen() const { return m_startScreen; }
     TProjectCommands *Projects() const { return m_projects; }
-    TFileTabBar *FileTabs() const { return m_tabs; }
+    TRemoveTagsCommand *RemoveTagsCommand() const { return m_removeTags; }
+    TFileTabBar *FileTabs() const { return m_fileTabs->Bar(); }
     QMdiArea *MdiArea() const { return m_mdiArea; }
     THistoryList *RecentFiles() const { return m_recentFiles.get(); }
     QLabel *StatusPanel(int i) const { return m_panels.at(i); }
     QAction *Action(const QString &objectName) const;
     const TActionList &Actions() const { return m_actions; }
-    QTreeView *FolderTree() const { return m_folderTree; }
-    QTreeView *FileList() const { return m_fileList; }
+    TExplorerPane *Explorer() const { return m_explorer; }
+    QTreeView *FolderTree() const;
+    QTreeView *FileList() const;
     QSplitter *LeftSplitter() const { return m_splitter2; }
-    QSplitter *NavSplitter() const { return m_navSplitter; }
+    QSplitter *NavSplitter() const;
     QString ActHint() const { return m_actHint; }
     QString ExplorerFolder() const;
     // Search in files and the anchor list.
@@ -318,7 +276,6 @@ private:
     void CreateLayout();
     void CreateActions();
     void CreateMenus();
-    void CreateExplorer();
     void FormShow();
     void FormClose();
     TFormDefaults FormDefaults() const;
@@ -334,26 +291,9 @@ private:
     TMDIForm *DocumentById(int id) const;
     void BringToFront(TMDIForm *form);
     void MergeDocumentMenus(TMDIForm *form);
-    void TabHover(int index);
-    void TabDropped(int from, int to);
-    void TabContextMenu(int index, const QPoint &globalPos);
-    void ExplorerActivated(const QModelIndex &index);
-    void ExplorerFolderSelected(const QModelIndex &current);
-    // "&Update view" of the folder tree and of the file list.
-    void UpdateExplorerTree();
-    void WatchFolderModel();
-    void QueueTreeScroll();
-    void ShowListRoot(const QString &dir);
-    void QueueListRoot();
-    void UpdateExplorerList();
     QString AllFilesFilter() const;
     QString FileTypeFilter(TFileTypes type) const;
     QString RelativeToRoot(const QString &fileName) const;
-    // The explorer's buttons below the file list.
-    void FolderUp();
-    void GotoProjectFolder();
-    void NewSubdirectory();
-    void DeleteFile();
     void ShowAbout();
     void StoreWindowRect();
     bool HandleKey(QKeyEvent *event);
@@ -373,8 +313,7 @@ private:
     // ---- end upper panel ----
     void CreateKeyboardCommands(); // QueltofrmKeys.cpp
 
-    // ---- the window as used (QueltofrmWindow.cpp) ----
-    // Publishing commands follow the active project's transfer mode.
+    // Publishing commands follow the active project's transfer mode (QueltofrmTransfer.cpp).
     void UpdateProjectCommands();
     // Browser Back/Forward keys and the fixed second keys of the main window's commands.
     bool HandleExtraKey(QKeyEvent *event);
@@ -388,27 +327,14 @@ private:
     bool CloseDuringLongWork();
 
     QMdiArea *m_mdiArea = nullptr;
-    TFileTabBar *m_tabs = nullptr;
+    TFileTabs *m_fileTabs = nullptr;
     QWidget *m_topPanel = nullptr;
     QWidget *m_pnlButtons = nullptr;
     QWidget *m_viewPanel = nullptr;
     QTabWidget *m_pcLeft = nullptr;
     QSplitter *m_splitter2 = nullptr;
-    QSplitter *m_navSplitter = nullptr;
     TProjectCommands *m_projects = nullptr;
-    QVBoxLayout *m_explorerLayout = nullptr;
-    QLabel *m_laPath = nullptr;
-    QTreeView *m_folderTree = nullptr;
-    QTreeView *m_fileList = nullptr;
-    QFileSystemModel *m_dirModel = nullptr;
-    // Folder the tree keeps in view while its parents are still being read.
-    QString m_treeTarget;
-    bool m_treeScrollQueued = false;
-    // Folder the file list shows, kept when the model drops and reads it again.
-    QString m_listRoot;
-    bool m_listRootQueued = false;
-    QFileSystemModel *m_fileModel = nullptr;
-    QSortFilterProxyModel *m_fileFilter = nullptr;
+    TExplorerPane *m_explorer = nullptr;
     QList<QLabel *> m_panels;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_newMenu = nullptr;
@@ -432,7 +358,6 @@ private:
     QString m_actHint;
     bool m_shownOnce = false;
     bool m_closed = false;
-    bool m_closingAll = false;
     bool m_closeAfterWork = false; // the window closes when the long work has ended
     bool m_endRequested = false;   // SIGTERM: close without questions about the long work
     QList<int> m_autosaveSkipped; // documents whose autosave copy was skipped at the last run
@@ -444,7 +369,7 @@ private:
     QPrinter *m_printer = nullptr;
     TPageFormatDialog *m_pageDialog = nullptr;
     THtmlOptionsDialog *m_optionsDialog = nullptr;
-    TRemoveTagsDialog *m_removeTagsDialog = nullptr;
+    TRemoveTagsCommand *m_removeTags = nullptr;
     TSearchPages *m_search = nullptr;
     // ---- upper panel and text macros ----
     TUpperPanel *m_upperPanel = nullptr;

@@ -1,8 +1,8 @@
-// The main window's HTML-to-text command: the active document as plain text in a new tab.
-#include "editor/Queltofrm.h"
+#include "editor/QueltofrmRemoveTags.h"
 
-#include "editor/ProjectCommands.h"
-#include "editor/StartScreen.h"
+#include "editor/MainWindowServices.h"
+#include "editor/QueltoMDI.h"
+#include "editor/QueltofrmTypes.h"
 #include "editor/insert/HtmlCharDlg.h"
 #include "editor/insert/HtmlConvert.h"
 #include "editor/insert/RemoveTagsDlg.h"
@@ -11,7 +11,6 @@
 #include "foundation/PathUtils.h"
 
 #include <QFileInfo>
-#include <QMdiArea>
 
 namespace {
 
@@ -43,13 +42,21 @@ QString fillIn(QString fmt, const QStringList &args)
 
 } // namespace
 
-void THauptForm::RemoveTags()
+TRemoveTagsCommand::TRemoveTagsCommand(TMainWindowServices &services)
+    : QObject(services.Window()), m_services(services)
 {
-    TMDIForm *doc = ActiveDocument();
+    setObjectName(QStringLiteral("RemoveTagsCommand"));
+}
+
+TRemoveTagsCommand::~TRemoveTagsCommand() = default;
+
+void TRemoveTagsCommand::RemoveTags()
+{
+    TMDIForm *doc = m_services.ActiveDocument();
     if (!doc)
         return;
     if (!m_removeTagsDialog)
-        m_removeTagsDialog = new TRemoveTagsDialog(this);
+        m_removeTagsDialog = new TRemoveTagsDialog(m_services.Window());
     if (!m_removeTagsDialog->Execute(RtOptions))
         return;
     const QString html = doc->TextBuffer()->Text();
@@ -60,11 +67,11 @@ void THauptForm::RemoveTags()
         ErrorDialog(_("No untagged text found!"));
         return;
     }
-    const QString name = textFileName(*doc, HtmPath());
+    const QString name = textFileName(*doc, m_services.HtmPath());
     const QFileInfo target(name);
 
-    m_mdiArea->setUpdatesEnabled(false);
-    TMDIForm *form = NewWindow(ftText);
+    m_services.FreezeDocuments(true);
+    TMDIForm *form = m_services.NewWindow(ftText);
     form->InitNewText(name, target.absolutePath(), form->Encoding());
     TSynEdit *ed = form->TextBuffer();
     ed->SetEolStyle(eolCrLf);
@@ -79,17 +86,8 @@ void THauptForm::RemoveTags()
     // file that appears meanwhile is asked about when the text is saved.
     form->SetStatus(target.exists() || target.isRelative() ? tsChange : tsOld);
     form->TakeDiskState();
-    form->SetKeyStrokes(ActKeyStrokes);
-    const int current = doc->WinIndex() >= 0 && doc->WinIndex() < m_tabs->count() ? doc->WinIndex()
-                                                                                   : m_tabs->currentIndex();
-    const int at = m_tabs->count() == 0 ? 0 : current + 1;
-    m_closingAll = true;
-    const int tab = m_tabs->InsertTab(at, target.fileName(), TTabInfo{name, ftText});
-    m_tabs->setCurrentIndex(tab);
-    m_closingAll = false;
-    RenumberWindows();
-    BringToFront(form);
-    m_mdiArea->setUpdatesEnabled(true);
+    m_services.PlaceNewWindow(form, target.fileName(), TTabInfo{name, ftText}, doc);
+    m_services.FreezeDocuments(false);
     if (!ed->CanEncodeText(form->Encoding())) {
         const TSynEncoding was = form->Encoding();
         form->SetEncoding(seUTF8);
@@ -97,5 +95,5 @@ void THauptForm::RemoveTags()
                                             "The document is stored as %s."),
                                           {name, HtmlCharset::CharsetName(was), HtmlCharset::CharsetName(seUTF8)})));
     }
-    ShowStatus(true);
+    m_services.ShowStatus(true);
 }

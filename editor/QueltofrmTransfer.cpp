@@ -10,6 +10,7 @@
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
+#include "foundation/LongWork.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/SettingsHub.h"
 #include "foundation/dialogs/ShowMemo.h"
@@ -203,4 +204,19 @@ bool THauptForm::event(QEvent *e)
         return true;
     }
     return QMainWindow::event(e);
+}
+
+void THauptForm::UpdateProjectCommands()
+{
+    const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
+    const bool publishing = project && project->TransferMode != tmOff;
+    // Long work holds the active project: nothing may change it meanwhile.
+    const bool busy = TLongWork::Busy();
+    for (QAction *a : std::as_const(m_actions)) {
+        if (!IsBusyCommand(a))
+            continue;
+        const bool transfer = a->objectName() == QLatin1String("ActionTransfer")
+                              || a->objectName() == QLatin1String("ActionClearServer");
+        a->setEnabled(!busy && (publishing || !transfer));
+    }
 }

@@ -1,3 +1,4 @@
+#include "editor/ExplorerPane.h"
 #include "editor/ProjectCommands.h"
 #include "editor/QueltoApp.h"
 #include "editor/Queltofrm.h"
@@ -693,13 +694,13 @@ void tst_ProjectCommands::newSubdirectoryReportsExisting()
     QDir().mkpath(path("alpha/img"));
     form->ShowFolderInTree(path("alpha"));
     QTRY_COMPARE(form->ExplorerFolder(), path("alpha"));
-    form->Projects()->InputText = [](const QString &, const QString &) { return QString("img"); };
+    form->Explorer()->InputText = [](const QString &, const QString &) { return QString("img"); };
     QString message;
     m_script->Add(readMessage(&message));
     form->findChild<QAbstractButton *>("btnNewDir")->click();
     QTRY_VERIFY(m_script->Done());
     QCOMPARE(message, "Cannot create directory: " + path("alpha/img") + "!");
-    form->Projects()->InputText = [](const QString &, const QString &) { return QString("css/deep"); };
+    form->Explorer()->InputText = [](const QString &, const QString &) { return QString("css/deep"); };
     form->findChild<QAbstractButton *>("btnNewDir")->click();
     QVERIFY(QFileInfo(path("alpha/css/deep")).isDir());
 }

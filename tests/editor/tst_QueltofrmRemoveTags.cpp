@@ -4,6 +4,7 @@
 #include "support/TransferDialogDriver.h"
 
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmRemoveTags.h"
 #include "editor/StartScreen.h"
 #include "editor/insert/HtmlCharDlg.h"
 #include "editor/insert/RemoveTagsDlg.h"
@@ -205,8 +206,8 @@ void tst_QueltofrmRemoveTags::cancelOpensNothing()
     });
     form->ActiveDocument()->ActionByTag(2028)->trigger();
     QCOMPARE(int(form->Documents().size()), before);
-    QCOMPARE(form->RtOptions.LineLength, 80);
-    QVERIFY(form->RtOptions.Wrap && form->RtOptions.ExtraLine);
+    QCOMPARE(form->RemoveTagsCommand()->RtOptions.LineLength, 80);
+    QVERIFY(form->RemoveTagsCommand()->RtOptions.Wrap && form->RemoveTagsCommand()->RtOptions.ExtraLine);
 }
 
 void tst_QueltofrmRemoveTags::newDocumentGivesATextBesideIt()
