@@ -1693,13 +1693,8 @@ bool THauptForm::HandleExtraKey(QKeyEvent *event)
     if (sc == 0 || ActKeyStrokes.CommandOf(sc) != 0)
         return false;
     for (QAction *a : std::as_const(m_actions)) {
-        if (QueltoAction::SecondShortCut(a) == sc) {
-            if (a->isEnabled())
-                a->trigger();
-            else if (IsBusyCommand(a))
-                RefusedWhileBusy();
-            return true;
-        }
+        if (QueltoAction::SecondShortCut(a) == sc)
+            return RunKeyCommand(a);
     }
     return false;
 }
@@ -1749,15 +1744,19 @@ bool THauptForm::HandleKey(QKeyEvent *event)
         }
     }
     for (QAction *a : std::as_const(m_actions)) {
-        if (QueltoAction::Tag(a) == cmd) {
-            if (a->isEnabled())
-                a->trigger();
-            else if (IsBusyCommand(a))
-                RefusedWhileBusy();
-            return true;
-        }
+        if (QueltoAction::Tag(a) == cmd)
+            return RunKeyCommand(a);
     }
     return false;
+}
+
+bool THauptForm::RunKeyCommand(QAction *action)
+{
+    if (action->isEnabled())
+        action->trigger();
+    else if (IsBusyCommand(action))
+        RefusedWhileBusy(); // the key is taken either way
+    return true;
 }
 
 void THauptForm::ApplicationActivated()

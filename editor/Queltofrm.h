@@ -297,6 +297,9 @@ private:
     void ShowAbout();
     void StoreWindowRect();
     bool HandleKey(QKeyEvent *event);
+    // A main window command reached by its key: runs when enabled; a command refused while long
+    // work runs says so. True: the key was used.
+    bool RunKeyCommand(QAction *action);
     void SubWindowActivated(QMdiSubWindow *sub);
     void LoadDictionaries();
     void WaitForStartScreen();
