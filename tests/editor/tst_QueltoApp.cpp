@@ -235,6 +235,8 @@ private:
     // The main window as the program makes it, with its dictionaries from dictDir; null
     // when its Init failed.
     std::unique_ptr<THauptForm> startWithDictionaries(const QStringList &args, const QString &dictDir);
+    // The real program started with a chosen projects root, so that it asks nothing.
+    bool startWithProjectsRoot(QProcess &quelto, const QString &root);
     // A settings file with a projects root and a page in it.
     QString prepareStart(const QByteArray &page);
 
@@ -355,17 +357,26 @@ void TestQueltoApp::unknownSectionsSurvive()
     QVERIFY(bytes.contains(utf16le("StdPath=" + web + "/\r\n").mid(2)));
 }
 
-void TestQueltoApp::realExecutableEndsCleanly()
+bool TestQueltoApp::startWithProjectsRoot(QProcess &quelto, const QString &root)
 {
-    QProcess quelto;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", m_config);
     quelto.setProcessEnvironment(env);
-    // A chosen projects root: the program then asks nothing.
-    const QString root = m_dir->filePath("root");
-    QVERIFY(TestSupport::writeAll(m_config + "/Koltrane/Quelto.ini", "[Config]\r\nStdPath=" + root.toUtf8() + "/\r\n"));
+    if (!TestSupport::writeAll(m_config + "/Koltrane/Quelto.ini", "[Config]\r\nStdPath=" + root.toUtf8() + "/\r\n"))
+        return false;
     quelto.start(TestSupport::binDir() + "/Quelto", {});
-    QVERIFY2(quelto.waitForStarted(), qPrintable(quelto.errorString()));
+    if (!quelto.waitForStarted()) {
+        qWarning("%s", qPrintable(quelto.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void TestQueltoApp::realExecutableEndsCleanly()
+{
+    QProcess quelto;
+    const QString root = m_dir->filePath("root");
+    QVERIFY(startWithProjectsRoot(quelto, root));
     const QString ini = m_config + "/Koltrane/Quelto.ini";
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(root + "/default").isDir(), 20000);
     QTest::qWait(300);
@@ -676,13 +687,8 @@ void TestQueltoApp::closingDuringTheStart()
 void TestQueltoApp::terminatedWhileDictionariesLoad()
 {
     QProcess quelto;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", m_config);
-    quelto.setProcessEnvironment(env);
     const QString root = m_dir->filePath("root");
-    QVERIFY(TestSupport::writeAll(m_config + "/Koltrane/Quelto.ini", "[Config]\r\nStdPath=" + root.toUtf8() + "/\r\n"));
-    quelto.start(TestSupport::binDir() + "/Quelto", {});
-    QVERIFY2(quelto.waitForStarted(), qPrintable(quelto.errorString()));
+    QVERIFY(startWithProjectsRoot(quelto, root));
     // The default project is made while the names are still shown and the dictionaries built.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(root + "/default").isDir(), 20000);
     ::kill(pid_t(quelto.processId()), SIGTERM);
