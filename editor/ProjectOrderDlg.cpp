@@ -1,6 +1,7 @@
 #include "editor/ProjectOrderDlg.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/GnuGetTextForms.h"
 #include "foundation/MsgDialogs.h"
 
 #include <QCursor>
