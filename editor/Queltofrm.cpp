@@ -35,6 +35,7 @@
 #include "foundation/dialogs/SelectListItems.h"
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "foundation/dialogs/ShellFileModel.h"
+#include "foundation/dialogs/UserPrompts.h"
 #include "foundation/dialogs/ViewRows.h"
 #include "platform/LanguageIds.h"
 #include "platform/SynEditKeyCmds.h"
@@ -47,7 +48,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
@@ -453,12 +453,15 @@ public:
 
     QString OpenFileName(const QString &title, const QString &dir, const QString &filter) override
     {
-        return m_form.OpenFileName(title, dir, filter);
+        return Prompts().OpenFileName(TFileQuestion(&m_form, title, dir, filter));
     }
     QString SaveFileName(const QString &title, const QString &dir, const QString &proposed, const QString &filter,
                          const QString &defExt) override
     {
-        return m_form.SaveFileName(title, dir, proposed, filter, defExt);
+        TFileQuestion question(&m_form, title, dir, filter);
+        question.Proposed = proposed;
+        question.DefaultSuffix = defExt;
+        return Prompts().SaveFileName(question);
     }
 
 private:
@@ -518,7 +521,7 @@ void THauptForm::CreateActions()
     add("ActionNewPerl", "&Perl script", cmNewPerl, 0, "New Perl script", [this] { NewDocument(ftPerl, true); });
     add("ActionNewText", "&Text document", cmNewText, 0, "New text document", [this] { NewDocument(ftText, true); });
     add("ActionOpen", "&Open ..", cmOpen, kCtrl | 'O', "Open file", [this] {
-        const QString name = OpenFileName(_("Open file"), HtmPath(), AllFilesFilter());
+        const QString name = m_services->OpenFileName(_("Open file"), HtmPath(), AllFilesFilter());
         if (!name.isEmpty())
             OpenFile(name);
     });
@@ -954,24 +957,6 @@ void THauptForm::FormCreate(const QStringList &args)
     connect(m_saveTimer, &QTimer::timeout, this, &THauptForm::AutoSaveAll);
     if (Settings.Config.AutoSave > 0)
         m_saveTimer->start(Settings.Config.AutoSave * 60000);
-
-    OpenFileName = [this](const QString &title, const QString &dir, const QString &filter) {
-        QFileDialog dlg(this, title, dir, filter);
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        dlg.setFileMode(QFileDialog::ExistingFile);
-        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
-    };
-    SaveFileName = [this](const QString &title, const QString &dir, const QString &proposed, const QString &filter,
-                          const QString &defExt) {
-        QFileDialog dlg(this, title, dir, filter);
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        dlg.setOption(QFileDialog::DontConfirmOverwrite);
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setDefaultSuffix(defExt);
-        if (!proposed.isEmpty())
-            dlg.selectFile(proposed);
-        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
-    };
 
     CreatePreferenceCommands();
     qApp->installEventFilter(this);
@@ -1696,7 +1681,7 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
             dir = QFileInfo(child->TextName()).absolutePath();
         QString name;
         for (;;) {
-            name = SaveFileName(child->Caption() + _(" save as"), dir, proposed, filter, FileTypeRow(type).DefExt);
+            name = m_services->SaveFileName(child->Caption() + _(" save as"), dir, proposed, filter, FileTypeRow(type).DefExt);
             if (name.isEmpty()) {
                 // Only a window whose text came from its file goes back to it; a proposed
                 // name (the text of "Remove tags" beside an existing file) is asked again.

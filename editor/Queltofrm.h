@@ -160,12 +160,6 @@ public:
     QList<QPair<QString, quint16>> DictLanguages() const override;
     void RemoveTags() override;
 
-    // Replaceable choosers (tests drive them without modal file dialogs).
-    std::function<QString(const QString &title, const QString &dir, const QString &filter)> OpenFileName;
-    std::function<QString(const QString &title, const QString &dir, const QString &proposed,
-                          const QString &filter, const QString &defExt)>
-        SaveFileName;
-
     QString AppPath;
     QString UserPath;
     QString DictPath;
@@ -221,10 +215,6 @@ public:
     QPrinter *Printer() const;
     void SetPrinter(QPrinter *printer);
     TPageFormatDialog *PageDialog() const { return m_pageDialog; }
-    // The print dialog for a document of pageCount pages; replaceable. True on OK.
-    std::function<bool(QPrinter &printer, int pageCount)> PrintDialog;
-    // The printer choice; replaceable. True on OK.
-    std::function<bool(QPrinter &printer)> PrinterSetupDialog;
     void ActionPrintExecute();
     void ActionPrintSetupExecute();
     void ActionPrintLayoutExecute();
@@ -232,9 +222,6 @@ public:
     // Preferences: the options of the active document's type, autosave, reference source,
     // external browser; and saving the document as the template of a folder.
     THtmlOptionsDialog *OptionsDialog() const { return m_optionsDialog; }
-    // The open-file question of these commands (title, folder, Qt filter, proposed name);
-    // replaceable. Empty on cancel.
-    std::function<QString(const QString &, const QString &, const QString &, const QString &)> ChooseFile;
     void ActionEditorViewExecute();
     void ActionAutoSaveExecute();
     void ChooseReference(THtmlHelp mode);

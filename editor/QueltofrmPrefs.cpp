@@ -15,12 +15,12 @@
 #include "foundation/dialogs/InpNumber.h"
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "foundation/dialogs/TextDlg.h"
+#include "foundation/dialogs/UserPrompts.h"
 #include "platform/SynEdit.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,21 +34,15 @@ constexpr quint16 kF10 = 0x79;
 QString chooseFile(QWidget *parent, const QString &title, const QString &dir, const QString &filter,
                    const QString &proposed)
 {
-    QFileDialog dlg(parent, title, dir, filter);
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    if (!proposed.isEmpty())
-        dlg.selectFile(proposed);
-    return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+    TFileQuestion question(parent, title, dir, filter);
+    question.Proposed = proposed;
+    return Prompts().OpenFileName(question);
 }
 } // namespace
 
 void THauptForm::CreatePreferenceCommands()
 {
     m_optionsDialog = new THtmlOptionsDialog(this);
-    ChooseFile = [this](const QString &title, const QString &dir, const QString &filter, const QString &proposed) {
-        return chooseFile(this, title, dir, filter, proposed);
-    };
 
     QMenu *editor = EditorPrefMenu();
     auto *view = new QAction(_("&View .."), this);
@@ -192,7 +186,7 @@ void THauptForm::ChooseReference(THtmlHelp mode)
         const QString folder = path.isEmpty() || before == hhWiki ? PrgPath : QFileInfo(path).absolutePath();
         const QString filter = mode == hhChm ? _("Windows help file") + QStringLiteral(" (*.chm)")
                                              : _("HTML document") + QStringLiteral(" (*.htm *.html)");
-        const QString chosen = ChooseFile(_("Search for HTML reference"), folder, filter,
+        const QString chosen = chooseFile(this, _("Search for HTML reference"), folder, filter,
                                           mode == hhHtml ? QStringLiteral("index.htm") : QString());
         ok = !chosen.isEmpty();
         if (ok)
@@ -228,7 +222,7 @@ void THauptForm::ActionExtBrowserExecute()
     const QString programs = _("Programs") + QStringLiteral(" (*)");
     // The first filter is the one shown: the kind of the current choice.
     const bool program = !current.isEmpty() && !current.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
-    const QString chosen = ChooseFile(_("Search for external browser"), folder,
+    const QString chosen = chooseFile(this, _("Search for external browser"), folder,
                                       program ? programs + QStringLiteral(";;") + entries
                                               : entries + QStringLiteral(";;") + programs,
                                       current);

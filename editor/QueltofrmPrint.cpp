@@ -6,6 +6,7 @@
 #include "editor/SynEdPageDlg.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
+#include "foundation/dialogs/UserPrompts.h"
 #include "platform/SaveFile.h"
 #include "platform/SynEdit.h"
 #include "platform/SynEditPrint.h"
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSize>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
@@ -87,17 +87,6 @@ void THauptForm::CreatePrintCommands()
     printer->addAction(layout);
 
     m_pageDialog = new TPageFormatDialog(this);
-    PrintDialog = [this](QPrinter &p, int pageCount) {
-        QPrintDialog dialog(&p, this);
-        dialog.setMinMax(1, qMax(1, pageCount));
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    PrinterSetupDialog = [this](QPrinter &p) {
-        QPrintDialog dialog(&p, this);
-        dialog.setWindowTitle(_("Printer options"));
-        return dialog.exec() == QDialog::Accepted;
-    };
     // Nothing to print on until Init has chosen a printer.
     for (QAction *a : {print, setup, layout})
         a->setEnabled(false);
@@ -147,11 +136,11 @@ void THauptForm::ActionPrintLayoutExecute()
 
 void THauptForm::ActionPrintSetupExecute()
 {
-    if (!m_printer || !PrinterSetupDialog)
+    if (!m_printer)
         return;
     m_printer->setPageOrientation(Settings.Printer.Orientation == 1 ? QPageLayout::Landscape
                                                                      : QPageLayout::Portrait);
-    if (!PrinterSetupDialog(*m_printer))
+    if (!Prompts().PrinterSetup(this, *m_printer, _("Printer options")))
         return;
     Settings.Printer.Orientation = m_printer->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
     if (!m_printer->printerName().isEmpty())
@@ -171,7 +160,7 @@ void THauptForm::ActionPrintExecute()
     const int pageCount = SynEditPrint::PageCount(*doc->TextBuffer(), s, *m_printer);
     m_printer->setPrintRange(QPrinter::AllPages);
     m_printer->setFromTo(1, qMax(1, pageCount));
-    if (!PrintDialog || !PrintDialog(*m_printer, pageCount))
+    if (!Prompts().PrintDialog(this, *m_printer, pageCount))
         return;
     Settings.Printer.Orientation = m_printer->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
     s.Landscape = Settings.Printer.Orientation == 1;

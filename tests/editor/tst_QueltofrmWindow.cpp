@@ -921,8 +921,12 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
         } else if (dialog == "wiki reference") {
             modal([&] { form->findChild<QAction *>("ActionRefWiki")->trigger(); });
         } else if (dialog == "reference file") {
+            TDialogPrompts dialogs; // the real file dialog, over the test program's cancel
+            TScopedPrompts real(dialogs);
             modal([&] { form->findChild<QAction *>("ActionRefHtml")->trigger(); });
         } else if (dialog == "external browser") {
+            TDialogPrompts dialogs;
+            TScopedPrompts real(dialogs);
             modal([&] { form->Action("ActionExtBrowser")->trigger(); });
         } else if (dialog == "save as template") {
             // The folder picker, then the question before an existing template is overwritten.
@@ -1052,22 +1056,18 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             }
         } else if (dialog == "open file" || dialog == "save as") {
             // The test program answers the file dialogs: their title and file types are checked.
-            const auto fileDialog = [&](const QString &title, const QString &filter) {
-                ++shown;
-                texts << title;
-                for (const QString &type : filter.split(";;"))
-                    texts << type.left(type.indexOf(" ("));
-            };
-            form->OpenFileName = [&](const QString &title, const QString &, const QString &filter) {
-                fileDialog(title, filter);
-                return QString();
-            };
-            form->SaveFileName = [&](const QString &title, const QString &, const QString &, const QString &filter,
-                                     const QString &) {
-                fileDialog(title, filter);
-                return QString();
-            };
+            TScriptedPrompts prompts;
+            if (dialog == "save as")
+                prompts.ExpectSaveFileName(QString());
+            else
+                prompts.ExpectOpenFileName(QString());
             form->Action(dialog == "save as" ? "ActionSaveAs" : "ActionOpen")->trigger();
+            for (const TAskedPrompt &asked : prompts.Asked()) {
+                ++shown;
+                texts << asked.Title;
+                for (const QString &type : asked.Filter.split(";;"))
+                    texts << type.left(type.indexOf(" ("));
+            }
             expect(shown > 0, "no file dialog came up");
         } else if (dialog == "root directory") {
             modal([&] { form->Action("ActionRootDir")->trigger(); });

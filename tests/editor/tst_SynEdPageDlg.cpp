@@ -6,6 +6,7 @@
 #include "editor/StartScreen.h"
 #include "platform/SynEdit.h"
 #include "platform/SynEditPrint.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
@@ -190,14 +191,18 @@ void tst_SynEdPageDlg::printsTheActiveDocument()
     printer.setOutputFileName(pdf);
     form->SetPrinter(&printer);
     QVERIFY(form->Action(QStringLiteral("ActionPrint"))->isEnabled());
-    int offered = 0;
-    form->PrintDialog = [&](QPrinter &p, int pageCount) {
-        offered = pageCount;
-        p.setPrintRange(QPrinter::PageRange);
-        p.setFromTo(2, 2);
-        return true;
-    };
+    // The user asks for page 2 only.
+    struct TPageTwo : TScriptedPrompts {
+        bool PrintDialog(QWidget *parent, QPrinter &p, std::optional<int> pageCount) override
+        {
+            p.setPrintRange(QPrinter::PageRange);
+            p.setFromTo(2, 2);
+            return TScriptedPrompts::PrintDialog(parent, p, pageCount);
+        }
+    } prompts;
+    prompts.ExpectPrintDialog(true);
     form->Action(QStringLiteral("ActionPrint"))->trigger();
+    const int offered = prompts.Last().PageCount.value_or(0);
     QVERIFY2(offered >= 3, qPrintable(QString::number(offered)));
     QProcess p;
     p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
