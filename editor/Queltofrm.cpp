@@ -14,6 +14,7 @@
 #include "publishing/TransferStat.h"
 
 #include "editor/PreviewControl.h"
+#include "editor/QueltofrmPrint.h"
 #include "editor/QueltofrmTemplates.h"
 #include "editor/QueltofrmSearch.h"
 #include "editor/ProjectCommands.h"
@@ -932,7 +933,8 @@ void THauptForm::FormCreate(const QStringList &args)
     // search in files and anchor list: pages, filter and the four search histories
     m_search = new TSearchPages(*this);
     m_search->LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
-    CreatePrintCommands();
+    m_printing = new TPrintCommands(*m_services);
+    m_printing->Install();
 
     SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
@@ -1222,7 +1224,7 @@ bool THauptForm::Init()
         return false;
     }
 
-    SelectPrinter();
+    m_printing->SelectPrinter();
     WaitForStartScreen();
     if (m_startScreen) {
         m_startScreen->close();

@@ -50,8 +50,7 @@ class TTransferStatus;
 class TSearchPages;
 class TUpperPanel;
 class TMacroPage;
-class TPageFormatDialog;
-class QPrinter;
+class TPrintCommands;
 
 // The row of file tabs below the documents: painted by us, reordered by dragging,
 // Ctrl+click closes the active document.
@@ -211,13 +210,8 @@ public:
     void ActionShowLogExecute();
     void ActionKeyPasswordExecute();
 
-    // Printing: the printer in use (nullptr when none is installed); tests hand one in.
-    QPrinter *Printer() const;
-    void SetPrinter(QPrinter *printer);
-    TPageFormatDialog *PageDialog() const { return m_pageDialog; }
-    void ActionPrintExecute();
-    void ActionPrintSetupExecute();
-    void ActionPrintLayoutExecute();
+    // Printing: the print command, the printer and the page settings.
+    TPrintCommands *Printing() const { return m_printing; }
 
     // Preferences: the options of the active document's type, autosave, reference source,
     // external browser; and saving the document as the template of a folder.
@@ -294,12 +288,9 @@ private:
     void UpdateTitle();
     void FormCreate(const QStringList &args);
     void CreateTransferCommands();
-    void CreatePrintCommands();
     void CreatePreferenceCommands();
     // The preferences menu in its order, whoever added the items.
     void OrderPreferenceMenu();
-    // At the end of Init: the stored printer, else the system's default; none disables printing.
-    void SelectPrinter();
     void ReadCommandLine(const QStringList &args);
     void ReadSettings();
     void CreateLayout();
@@ -424,9 +415,7 @@ private:
     std::unique_ptr<TTransferLog> m_transferLog;
     TTransferStatus *m_transferStatus = nullptr;
     TTransferDriver *m_transfer = nullptr;
-    std::unique_ptr<QPrinter> m_ownPrinter;
-    QPrinter *m_printer = nullptr;
-    TPageFormatDialog *m_pageDialog = nullptr;
+    TPrintCommands *m_printing = nullptr; // child of the window
     THtmlOptionsDialog *m_optionsDialog = nullptr;
     TRemoveTagsDialog *m_removeTagsDialog = nullptr;
     TSearchPages *m_search = nullptr;

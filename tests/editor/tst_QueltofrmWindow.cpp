@@ -11,6 +11,7 @@
 #include "editor/ProjectCommands.h"
 #include "editor/ProjectDlg.h"
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmPrint.h"
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
@@ -908,13 +909,13 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             expect(QTest::qWaitFor([&] { return !pages->AnchorPage()->findChild<QLabel *>("laAnchorStatus")->text().isEmpty(); }, 5000), "!pages->AnchorPage()->findChild<QLabel *>(\"laAnchorStatus\")->text().isEmpty()");
             collect(pages->AnchorPage());
         } else if (dialog == "page settings") {
-            form->SetPrinter(&printer);
+            form->Printing()->SetPrinter(&printer);
             modal([&] { form->Action("ActionPrintLayout")->trigger(); });
         } else if (dialog == "printer options") {
-            form->SetPrinter(&printer);
+            form->Printing()->SetPrinter(&printer);
             modal([&] { form->Action("ActionPrintSetup")->trigger(); });
         } else if (dialog == "print dialog") {
-            form->SetPrinter(&printer);
+            form->Printing()->SetPrinter(&printer);
             modal([&] { form->Action("ActionPrint")->trigger(); });
         } else if (dialog == "autosave") {
             modal([&] { form->Action("ActionAutoSave")->trigger(); });

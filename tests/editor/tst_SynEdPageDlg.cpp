@@ -1,5 +1,6 @@
 #include "editor/QueltoMDI.h"
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmPrint.h"
 #include "editor/QueltofrmSettings.h"
 #include "editor/SynEdPageDlg.h"
 #include "foundation/IniFileUtils.h"
@@ -166,8 +167,8 @@ void tst_SynEdPageDlg::commandsWorkWithoutAQueue()
         QVERIFY2(a, name);
         QVERIFY2(a->isEnabled(), name);
     }
-    QVERIFY(form->Printer());
-    QCOMPARE(form->Printer()->outputFormat(), QPrinter::PdfFormat);
+    QVERIFY(form->Printing()->Printer());
+    QCOMPARE(form->Printing()->Printer()->outputFormat(), QPrinter::PdfFormat);
     QVERIFY(form->Settings.Config.Printer.isEmpty());
 }
 
@@ -189,7 +190,7 @@ void tst_SynEdPageDlg::printsTheActiveDocument()
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
     printer.setOutputFileName(pdf);
-    form->SetPrinter(&printer);
+    form->Printing()->SetPrinter(&printer);
     QVERIFY(form->Action(QStringLiteral("ActionPrint"))->isEnabled());
     // The user asks for page 2 only.
     struct TPageTwo : TScriptedPrompts {
