@@ -14,6 +14,7 @@
 #include "publishing/TransferStat.h"
 
 #include "editor/PreviewControl.h"
+#include "editor/QueltofrmPrefs.h"
 #include "editor/QueltofrmPrint.h"
 #include "editor/QueltofrmTemplates.h"
 #include "editor/QueltofrmSearch.h"
@@ -448,6 +449,22 @@ public:
     QString ExplorerFolder() const override { return m_form.ExplorerFolder(); }
     void ShowFolderInTree(const QString &folder) override { m_form.ShowFolderInTree(folder); }
     void ShowFileInExplorer(const QString &fileName) override { m_form.ShowFileInExplorer(fileName); }
+
+    QAction *Action(const QString &objectName) const override { return m_form.Action(objectName); }
+    QString HtmPath() const override { return m_form.HtmPath(); }
+    TPreviewControl *Preview() const override { return m_form.Preview.get(); }
+    TSynCustomHighlighter *Highlighter(TFileTypes type) const override { return m_form.Highlighters[type].get(); }
+    TSynEditProperties &EditorProps(TFileTypes type) override { return m_form.EditorProps[type]; }
+    TSynGutterProperties &GutterProps(TFileTypes type) override { return m_form.GutterProps[type]; }
+    void RefilterExplorer() override { m_form.RefilterExplorer(); }
+    void RestartAutoSave() override
+    {
+        const int minutes = m_form.Settings.Config.AutoSave;
+        if (minutes > 0)
+            m_form.m_saveTimer->start(minutes * 60000);
+        else
+            m_form.m_saveTimer->stop();
+    }
 
     TSynEditSpellCheck *SpellChecker() const override { return m_form.SynEditSpellCheck; }
     QList<QPair<QString, quint16>> DictLanguages() const override { return m_form.DictLanguages(); }
@@ -960,7 +977,10 @@ void THauptForm::FormCreate(const QStringList &args)
     if (Settings.Config.AutoSave > 0)
         m_saveTimer->start(Settings.Config.AutoSave * 60000);
 
-    CreatePreferenceCommands();
+    m_preferences = new TPreferenceCommands(*m_services);
+    m_preferences->Install();
+    // after every feature added its items
+    m_preferences->OrderPreferenceMenu();
     qApp->installEventFilter(this);
 }
 

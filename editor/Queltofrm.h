@@ -51,6 +51,7 @@ class TSearchPages;
 class TUpperPanel;
 class TMacroPage;
 class TPrintCommands;
+class TPreferenceCommands;
 
 // The row of file tabs below the documents: painted by us, reordered by dragging,
 // Ctrl+click closes the active document.
@@ -215,12 +216,7 @@ public:
 
     // Preferences: the options of the active document's type, autosave, reference source,
     // external browser; and saving the document as the template of a folder.
-    THtmlOptionsDialog *OptionsDialog() const { return m_optionsDialog; }
-    void ActionEditorViewExecute();
-    void ActionAutoSaveExecute();
-    void ChooseReference(THtmlHelp mode);
-    void ActionExtBrowserExecute();
-    void ActionSaveTemplateExecute();
+    TPreferenceCommands *Preferences() const { return m_preferences; }
 
     // ---- long work (QueltofrmBusy.cpp) ----
     // True (after telling the user) while long work runs: the command that asks must wait.
@@ -288,9 +284,6 @@ private:
     void UpdateTitle();
     void FormCreate(const QStringList &args);
     void CreateTransferCommands();
-    void CreatePreferenceCommands();
-    // The preferences menu in its order, whoever added the items.
-    void OrderPreferenceMenu();
     void ReadCommandLine(const QStringList &args);
     void ReadSettings();
     void CreateLayout();
@@ -416,7 +409,7 @@ private:
     TTransferStatus *m_transferStatus = nullptr;
     TTransferDriver *m_transfer = nullptr;
     TPrintCommands *m_printing = nullptr; // child of the window
-    THtmlOptionsDialog *m_optionsDialog = nullptr;
+    TPreferenceCommands *m_preferences = nullptr; // child of the window
     TRemoveTagsDialog *m_removeTagsDialog = nullptr;
     TSearchPages *m_search = nullptr;
     // ---- upper panel and text macros ----
