@@ -11,6 +11,10 @@ class QMenu;
 class QTabWidget;
 class QWidget;
 class TMDIForm;
+class TPreviewControl;
+class TSynCustomHighlighter;
+struct TSynEditProperties;
+struct TSynGutterProperties;
 class TProjectInfo;
 class TStartScreen;
 class TSynEditSpellCheck;
@@ -124,6 +128,21 @@ public:
     virtual QString ExplorerFolder() const = 0;
     virtual void ShowFolderInTree(const QString &folder) = 0;
     virtual void ShowFileInExplorer(const QString &fileName) = 0;
+
+    // ---- the window's own parts ----
+    // An action of the window or a feature by its object name; nullptr when none.
+    virtual QAction *Action(const QString &objectName) const = 0;
+    // The root of the active project.
+    virtual QString HtmPath() const = 0;
+    virtual TPreviewControl *Preview() const = 0;
+    // The highlighter and the editor and gutter options of a file type.
+    virtual TSynCustomHighlighter *Highlighter(TFileTypes type) const = 0;
+    virtual TSynEditProperties &EditorProps(TFileTypes type) = 0;
+    virtual TSynGutterProperties &GutterProps(TFileTypes type) = 0;
+    // The explorer lists the files of the known types: after the types' extensions changed.
+    virtual void RefilterExplorer() = 0;
+    // The autosave timer follows Settings().Config.AutoSave.
+    virtual void RestartAutoSave() = 0;
 
     // ---- dictionaries ----
     virtual TSynEditSpellCheck *SpellChecker() const = 0;

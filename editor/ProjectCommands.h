@@ -114,7 +114,6 @@ private:
     TMainWindowServices &m_services;
     std::vector<std::unique_ptr<TProjectInfo>> m_projects;
     TCryptSettings m_crypt;
-    int m_storedActive = -1;
     QPointer<TProjectDialog> m_projectDialog;
     QPointer<TSelectProjectDialog> m_selectDialog;
     QMenu *m_menu = nullptr;
@@ -122,5 +121,4 @@ private:
     int m_projectIndex = -1;
     QString m_htmPath;
     bool m_loadingProj = false;
-    bool m_switching = false;
 };

@@ -14,6 +14,8 @@
 #include "publishing/TransferStat.h"
 
 #include "editor/PreviewControl.h"
+#include "editor/QueltofrmPrefs.h"
+#include "editor/QueltofrmPrint.h"
 #include "editor/QueltofrmTemplates.h"
 #include "editor/QueltofrmRemoveTags.h"
 #include "editor/QueltofrmSearch.h"
@@ -38,6 +40,7 @@
 #include "foundation/dialogs/SelectListItems.h"
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "foundation/dialogs/ShellFileModel.h"
+#include "foundation/dialogs/UserPrompts.h"
 #include "foundation/dialogs/ViewRows.h"
 #include "platform/LanguageIds.h"
 #include "platform/SynEditKeyCmds.h"
@@ -50,7 +53,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGuiApplication>
@@ -275,17 +277,36 @@ public:
     void ShowFolderInTree(const QString &folder) override { m_form.ShowFolderInTree(folder); }
     void ShowFileInExplorer(const QString &fileName) override { m_form.ShowFileInExplorer(fileName); }
 
+    QAction *Action(const QString &objectName) const override { return m_form.Action(objectName); }
+    QString HtmPath() const override { return m_form.HtmPath(); }
+    TPreviewControl *Preview() const override { return m_form.Preview.get(); }
+    TSynCustomHighlighter *Highlighter(TFileTypes type) const override { return m_form.Highlighters[type].get(); }
+    TSynEditProperties &EditorProps(TFileTypes type) override { return m_form.EditorProps[type]; }
+    TSynGutterProperties &GutterProps(TFileTypes type) override { return m_form.GutterProps[type]; }
+    void RefilterExplorer() override { m_form.RefilterExplorer(); }
+    void RestartAutoSave() override
+    {
+        const int minutes = m_form.Settings.Config.AutoSave;
+        if (minutes > 0)
+            m_form.m_saveTimer->start(minutes * 60000);
+        else
+            m_form.m_saveTimer->stop();
+    }
+
     TSynEditSpellCheck *SpellChecker() const override { return m_form.SynEditSpellCheck; }
     QList<QPair<QString, quint16>> DictLanguages() const override { return m_form.DictLanguages(); }
 
     QString OpenFileName(const QString &title, const QString &dir, const QString &filter) override
     {
-        return m_form.OpenFileName(title, dir, filter);
+        return Prompts().OpenFileName(TFileQuestion(&m_form, title, dir, filter));
     }
     QString SaveFileName(const QString &title, const QString &dir, const QString &proposed, const QString &filter,
                          const QString &defExt) override
     {
-        return m_form.SaveFileName(title, dir, proposed, filter, defExt);
+        TFileQuestion question(&m_form, title, dir, filter);
+        question.Proposed = proposed;
+        question.DefaultSuffix = defExt;
+        return Prompts().SaveFileName(question);
     }
 
 private:
@@ -348,7 +369,7 @@ void THauptForm::CreateActions()
     add("ActionNewPerl", "&Perl script", cmNewPerl, 0, "New Perl script", [this] { NewDocument(ftPerl, true); });
     add("ActionNewText", "&Text document", cmNewText, 0, "New text document", [this] { NewDocument(ftText, true); });
     add("ActionOpen", "&Open ..", cmOpen, kCtrl | 'O', "Open file", [this] {
-        const QString name = OpenFileName(_("Open file"), HtmPath(), AllFilesFilter());
+        const QString name = m_services->OpenFileName(_("Open file"), HtmPath(), AllFilesFilter());
         if (!name.isEmpty())
             OpenFile(name);
     });
@@ -567,7 +588,8 @@ void THauptForm::FormCreate(const QStringList &args)
     // search in files and anchor list: pages, filter and the four search histories
     m_search = new TSearchPages(*this);
     m_search->LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
-    CreatePrintCommands();
+    m_printing = new TPrintCommands(*m_services);
+    m_printing->Install();
     m_removeTags = new TRemoveTagsCommand(*m_services);
 
     SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
@@ -594,25 +616,10 @@ void THauptForm::FormCreate(const QStringList &args)
     if (Settings.Config.AutoSave > 0)
         m_saveTimer->start(Settings.Config.AutoSave * 60000);
 
-    OpenFileName = [this](const QString &title, const QString &dir, const QString &filter) {
-        QFileDialog dlg(this, title, dir, filter);
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        dlg.setFileMode(QFileDialog::ExistingFile);
-        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
-    };
-    SaveFileName = [this](const QString &title, const QString &dir, const QString &proposed, const QString &filter,
-                          const QString &defExt) {
-        QFileDialog dlg(this, title, dir, filter);
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        dlg.setOption(QFileDialog::DontConfirmOverwrite);
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setDefaultSuffix(defExt);
-        if (!proposed.isEmpty())
-            dlg.selectFile(proposed);
-        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
-    };
-
-    CreatePreferenceCommands();
+    m_preferences = new TPreferenceCommands(*m_services);
+    m_preferences->Install();
+    // after every feature added its items
+    m_preferences->OrderPreferenceMenu();
     qApp->installEventFilter(this);
 }
 
@@ -875,7 +882,7 @@ bool THauptForm::Init()
         return false;
     }
 
-    SelectPrinter();
+    m_printing->SelectPrinter();
     WaitForStartScreen();
     if (m_startScreen) {
         m_startScreen->close();
@@ -1309,7 +1316,7 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
             dir = QFileInfo(child->TextName()).absolutePath();
         QString name;
         for (;;) {
-            name = SaveFileName(child->Caption() + _(" save as"), dir, proposed, filter, FileTypeRow(type).DefExt);
+            name = m_services->SaveFileName(child->Caption() + _(" save as"), dir, proposed, filter, FileTypeRow(type).DefExt);
             if (name.isEmpty()) {
                 // Only a window whose text came from its file goes back to it; a proposed
                 // name (the text of "Remove tags" beside an existing file) is asked again.

@@ -51,8 +51,8 @@ class TTransferStatus;
 class TSearchPages;
 class TUpperPanel;
 class TMacroPage;
-class TPageFormatDialog;
-class QPrinter;
+class TPrintCommands;
+class TPreferenceCommands;
 
 // The main window: frame of the document windows, owner of the settings.
 class THauptForm : public QMainWindow, public TMainWindowLink
@@ -118,12 +118,6 @@ public:
     QList<QPair<QString, quint16>> DictLanguages() const override;
     void RemoveTags() override;
 
-    // Replaceable choosers (tests drive them without modal file dialogs).
-    std::function<QString(const QString &title, const QString &dir, const QString &filter)> OpenFileName;
-    std::function<QString(const QString &title, const QString &dir, const QString &proposed,
-                          const QString &filter, const QString &defExt)>
-        SaveFileName;
-
     QString AppPath;
     QString UserPath;
     QString DictPath;
@@ -175,29 +169,12 @@ public:
     void ActionShowLogExecute();
     void ActionKeyPasswordExecute();
 
-    // Printing: the printer in use (nullptr when none is installed); tests hand one in.
-    QPrinter *Printer() const;
-    void SetPrinter(QPrinter *printer);
-    TPageFormatDialog *PageDialog() const { return m_pageDialog; }
-    // The print dialog for a document of pageCount pages; replaceable. True on OK.
-    std::function<bool(QPrinter &printer, int pageCount)> PrintDialog;
-    // The printer choice; replaceable. True on OK.
-    std::function<bool(QPrinter &printer)> PrinterSetupDialog;
-    void ActionPrintExecute();
-    void ActionPrintSetupExecute();
-    void ActionPrintLayoutExecute();
+    // Printing: the print command, the printer and the page settings.
+    TPrintCommands *Printing() const { return m_printing; }
 
     // Preferences: the options of the active document's type, autosave, reference source,
     // external browser; and saving the document as the template of a folder.
-    THtmlOptionsDialog *OptionsDialog() const { return m_optionsDialog; }
-    // The open-file question of these commands (title, folder, Qt filter, proposed name);
-    // replaceable. Empty on cancel.
-    std::function<QString(const QString &, const QString &, const QString &, const QString &)> ChooseFile;
-    void ActionEditorViewExecute();
-    void ActionAutoSaveExecute();
-    void ChooseReference(THtmlHelp mode);
-    void ActionExtBrowserExecute();
-    void ActionSaveTemplateExecute();
+    TPreferenceCommands *Preferences() const { return m_preferences; }
 
     // ---- long work (QueltofrmBusy.cpp) ----
     // True (after telling the user) while long work runs: the command that asks must wait.
@@ -265,12 +242,6 @@ private:
     void UpdateTitle();
     void FormCreate(const QStringList &args);
     void CreateTransferCommands();
-    void CreatePrintCommands();
-    void CreatePreferenceCommands();
-    // The preferences menu in its order, whoever added the items.
-    void OrderPreferenceMenu();
-    // At the end of Init: the stored printer, else the system's default; none disables printing.
-    void SelectPrinter();
     void ReadCommandLine(const QStringList &args);
     void ReadSettings();
     void CreateLayout();
@@ -306,7 +277,6 @@ private:
     void BuildDictionaryMenu();
     void SelectDocumentDictionary(TMDIForm *form);
     void SelectDictionaries();
-    void SetAutoSave();
     void CreatePreview();
     // ---- upper panel and text macros (QueltofrmMacros.cpp) ----
     void CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout);
@@ -368,10 +338,8 @@ private:
     std::unique_ptr<TTransferLog> m_transferLog;
     TTransferStatus *m_transferStatus = nullptr;
     TTransferDriver *m_transfer = nullptr;
-    std::unique_ptr<QPrinter> m_ownPrinter;
-    QPrinter *m_printer = nullptr;
-    TPageFormatDialog *m_pageDialog = nullptr;
-    THtmlOptionsDialog *m_optionsDialog = nullptr;
+    TPrintCommands *m_printing = nullptr; // child of the window
+    TPreferenceCommands *m_preferences = nullptr; // child of the window
     TRemoveTagsCommand *m_removeTags = nullptr;
     TSearchPages *m_search = nullptr;
     // ---- upper panel and text macros ----

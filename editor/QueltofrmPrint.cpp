@@ -1,11 +1,14 @@
 // Printing of the active document: page settings, printer choice and the print command.
-#include "editor/Queltofrm.h"
+#include "editor/QueltofrmPrint.h"
 
 #include "editor/HtmlEdKeyDlg.h"
-#include "editor/StartScreen.h"
+#include "editor/MainWindowServices.h"
+#include "editor/QueltoMDI.h"
+#include "editor/QueltofrmSettings.h"
 #include "editor/SynEdPageDlg.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
+#include "foundation/dialogs/UserPrompts.h"
 #include "platform/SaveFile.h"
 #include "platform/SynEdit.h"
 #include "platform/SynEditPrint.h"
@@ -17,10 +20,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSize>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
+#include <QWidget>
 
 namespace {
 enum : int { cmPrint = 2501, cmPrintSetup = 2502, cmPrintLayout = 2503 };
@@ -63,120 +66,121 @@ bool printToPdfFile(const TSynEdit &editor, const TSynPrintSettings &s, QPrinter
 }
 } // namespace
 
-void THauptForm::CreatePrintCommands()
+TPrintCommands::TPrintCommands(TMainWindowServices &services) : QObject(services.Window()), m_services(services) {}
+
+TPrintCommands::~TPrintCommands() = default;
+
+void TPrintCommands::Install()
 {
-    auto *print = new QAction(_("&Print .."), this);
-    print->setObjectName(QStringLiteral("ActionPrint"));
-    QueltoAction::Setup(print, cmPrint, 0, QStringLiteral("Printer"), _("Print file"));
-    connect(print, &QAction::triggered, this, &THauptForm::ActionPrintExecute);
-    auto *setup = new QAction(_("&Selection .."), this);
-    setup->setObjectName(QStringLiteral("ActionPrintSetup"));
-    QueltoAction::Setup(setup, cmPrintSetup, 0, QStringLiteral("Printer"), _("Printer options"));
-    connect(setup, &QAction::triggered, this, &THauptForm::ActionPrintSetupExecute);
-    auto *layout = new QAction(_("&Page settings .."), this);
-    layout->setObjectName(QStringLiteral("ActionPrintLayout"));
-    QueltoAction::Setup(layout, cmPrintLayout, 0, QStringLiteral("Printer"), _("Page settings .."));
-    connect(layout, &QAction::triggered, this, &THauptForm::ActionPrintLayoutExecute);
-    m_actions << print << setup << layout;
+    QWidget *window = m_services.Window();
+    m_print = new QAction(_("&Print .."), window);
+    m_print->setObjectName(QStringLiteral("ActionPrint"));
+    QueltoAction::Setup(m_print, cmPrint, 0, QStringLiteral("Printer"), _("Print file"));
+    connect(m_print, &QAction::triggered, this, &TPrintCommands::ActionPrintExecute);
+    m_setup = new QAction(_("&Selection .."), window);
+    m_setup->setObjectName(QStringLiteral("ActionPrintSetup"));
+    QueltoAction::Setup(m_setup, cmPrintSetup, 0, QStringLiteral("Printer"), _("Printer options"));
+    connect(m_setup, &QAction::triggered, this, &TPrintCommands::ActionPrintSetupExecute);
+    m_layout = new QAction(_("&Page settings .."), window);
+    m_layout->setObjectName(QStringLiteral("ActionPrintLayout"));
+    QueltoAction::Setup(m_layout, cmPrintLayout, 0, QStringLiteral("Printer"), _("Page settings .."));
+    connect(m_layout, &QAction::triggered, this, &TPrintCommands::ActionPrintLayoutExecute);
+    m_services.AddActions({m_print, m_setup, m_layout});
 
-    m_fileMenu->insertAction(Action("ActionQuit"), print);
-    m_fileMenu->insertSeparator(Action("ActionQuit"));
-    QMenu *printer = m_prefMenu->addMenu(_("&Printer"));
+    // "&Print .." above "&Quit", with a line between
+    QMenu *file = m_services.Menu(msFile);
+    QAction *quit = nullptr;
+    for (QAction *a : file->actions())
+        if (a->objectName() == QLatin1String("ActionQuit"))
+            quit = a;
+    file->insertAction(quit, m_print);
+    file->insertSeparator(quit);
+    QMenu *printer = m_services.Menu(msPreferences)->addMenu(_("&Printer"));
     printer->setObjectName(QStringLiteral("mnPrinter"));
-    printer->addAction(setup);
-    printer->addAction(layout);
+    printer->addAction(m_setup);
+    printer->addAction(m_layout);
 
-    m_pageDialog = new TPageFormatDialog(this);
-    PrintDialog = [this](QPrinter &p, int pageCount) {
-        QPrintDialog dialog(&p, this);
-        dialog.setMinMax(1, qMax(1, pageCount));
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    PrinterSetupDialog = [this](QPrinter &p) {
-        QPrintDialog dialog(&p, this);
-        dialog.setWindowTitle(_("Printer options"));
-        return dialog.exec() == QDialog::Accepted;
-    };
-    // Nothing to print on until Init has chosen a printer.
-    for (QAction *a : {print, setup, layout})
+    m_pageDialog = new TPageFormatDialog(window);
+    // Nothing to print on until the start has chosen a printer.
+    for (QAction *a : {m_print, m_setup, m_layout})
         a->setEnabled(false);
 }
 
-QPrinter *THauptForm::Printer() const { return m_printer; }
-
-void THauptForm::SetPrinter(QPrinter *printer)
+void TPrintCommands::SetPrinter(QPrinter *printer)
 {
     m_printer = printer;
-    for (const char *name : {"ActionPrint", "ActionPrintSetup", "ActionPrintLayout"})
-        if (QAction *a = Action(QString::fromLatin1(name)))
+    for (QAction *a : {m_print, m_setup, m_layout})
+        if (a)
             a->setEnabled(printer != nullptr);
     if (printer)
         m_pageDialog->SetPaperSize(paperMillimetres(*printer));
 }
 
-void THauptForm::SelectPrinter()
+void TPrintCommands::SelectPrinter()
 {
+    TEditorSettings &settings = m_services.Settings();
     const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
     if (printers.isEmpty()) {
         // No queue: printing goes to a PDF file that the user names in the print dialog,
         // which offers that file printer beside any queue.
-        Settings.Config.Printer.clear();
+        settings.Config.Printer.clear();
         m_ownPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_ownPrinter->setOutputFormat(QPrinter::PdfFormat);
         SetPrinter(m_ownPrinter.get());
         return;
     }
-    QPrinterInfo chosen = QPrinterInfo::printerInfo(Settings.Config.Printer);
+    QPrinterInfo chosen = QPrinterInfo::printerInfo(settings.Config.Printer);
     if (chosen.isNull())
         chosen = QPrinterInfo::defaultPrinter();
     if (chosen.isNull())
         chosen = printers.first();
     m_ownPrinter = std::make_unique<QPrinter>(chosen, QPrinter::HighResolution);
-    Settings.Config.Printer = chosen.printerName();
+    settings.Config.Printer = chosen.printerName();
     SetPrinter(m_ownPrinter.get());
 }
 
-void THauptForm::ActionPrintLayoutExecute()
+void TPrintCommands::ActionPrintLayoutExecute()
 {
     if (m_printer)
         m_pageDialog->SetPaperSize(paperMillimetres(*m_printer));
-    if (m_pageDialog->Execute(_("Page settings for print out"), false, Settings.Printer))
-        SettingsChanged();
+    if (m_pageDialog->Execute(_("Page settings for print out"), false, m_services.Settings().Printer))
+        m_services.SettingsChanged();
 }
 
-void THauptForm::ActionPrintSetupExecute()
+void TPrintCommands::ActionPrintSetupExecute()
 {
-    if (!m_printer || !PrinterSetupDialog)
+    if (!m_printer)
         return;
-    m_printer->setPageOrientation(Settings.Printer.Orientation == 1 ? QPageLayout::Landscape
+    TEditorSettings &settings = m_services.Settings();
+    m_printer->setPageOrientation(settings.Printer.Orientation == 1 ? QPageLayout::Landscape
                                                                      : QPageLayout::Portrait);
-    if (!PrinterSetupDialog(*m_printer))
+    if (!Prompts().PrinterSetup(m_services.Window(), *m_printer, _("Printer options")))
         return;
-    Settings.Printer.Orientation = m_printer->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
+    settings.Printer.Orientation = m_printer->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
     if (!m_printer->printerName().isEmpty())
-        Settings.Config.Printer = m_printer->printerName();
-    SettingsChanged();
+        settings.Config.Printer = m_printer->printerName();
+    m_services.SettingsChanged();
 }
 
-void THauptForm::ActionPrintExecute()
+void TPrintCommands::ActionPrintExecute()
 {
-    TMDIForm *doc = ActiveDocument();
+    TMDIForm *doc = m_services.ActiveDocument();
     if (!doc || !m_printer)
         return;
-    TSynPrintSettings s = PrintSettingsOf(Settings.Printer);
+    TEditorSettings &settings = m_services.Settings();
+    TSynPrintSettings s = PrintSettingsOf(settings.Printer);
     s.Title = doc->TextName().isEmpty() ? doc->Caption() : doc->TextName();
     s.Date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     m_printer->setDocName(doc->Caption());
     const int pageCount = SynEditPrint::PageCount(*doc->TextBuffer(), s, *m_printer);
     m_printer->setPrintRange(QPrinter::AllPages);
     m_printer->setFromTo(1, qMax(1, pageCount));
-    if (!PrintDialog || !PrintDialog(*m_printer, pageCount))
+    if (!Prompts().PrintDialog(m_services.Window(), *m_printer, pageCount))
         return;
-    Settings.Printer.Orientation = m_printer->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
-    s.Landscape = Settings.Printer.Orientation == 1;
+    settings.Printer.Orientation = m_printer->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
+    s.Landscape = settings.Printer.Orientation == 1;
     if (!m_printer->printerName().isEmpty())
-        Settings.Config.Printer = m_printer->printerName();
+        settings.Config.Printer = m_printer->printerName();
     if (m_printer->printRange() == QPrinter::AllPages)
         m_printer->setFromTo(1, qMax(1, pageCount));
     if (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty())

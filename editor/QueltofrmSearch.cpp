@@ -14,6 +14,7 @@
 #include "foundation/TextFilter.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/ShellDirDlg.h"
+#include "foundation/dialogs/UserPrompts.h"
 #include "platform/FileIdentity.h"
 #include "platform/Format.h"
 #include "platform/SaveFile.h"
@@ -988,7 +989,10 @@ void TSearchPages::ExportAnchors()
         proposed = projectName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? projectName
                                                                                   : projectName + QStringLiteral(".txt");
     const QString filter = _("Text document") + QStringLiteral(" (*.txt);;") + _("all") + QStringLiteral(" (*)");
-    const QString name = m_form.SaveFileName(_("Save anchor list to"), projectDir, proposed, filter, QStringLiteral("txt"));
+    TFileQuestion question(&m_form, _("Save anchor list to"), projectDir, filter);
+    question.Proposed = proposed;
+    question.DefaultSuffix = QStringLiteral("txt");
+    const QString name = Prompts().SaveFileName(question);
     if (name.isEmpty())
         return;
     if (QFileInfo::exists(name)

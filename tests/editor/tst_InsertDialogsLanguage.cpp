@@ -23,6 +23,7 @@
 #include "foundation/dialogs/SelectColorDlg.h"
 #include "platform/SynEdit.h"
 #include "support/LanguageWalk.h"
+#include "foundation/dialogs/UserPrompts.h"
 #include "support/TestProgram.h"
 #include "support/TransferDialogDriver.h"
 
@@ -341,6 +342,9 @@ void TestInsertDialogsLanguage::everyInsertionDialog()
     const QString page = m_program->WebFile(QStringLiteral("a.html"), base);
     THauptForm *form = start(lang, {page});
     QVERIFY(form);
+    // the real file dialog, over the test program's cancelled file questions
+    TDialogPrompts dialogs;
+    TScopedPrompts realDialogs(dialogs);
     TMDIForm *doc = form->ActiveDocument();
     QVERIFY(doc);
     TSynEdit *ed = doc->TextBuffer();

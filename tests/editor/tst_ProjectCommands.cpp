@@ -12,6 +12,7 @@
 #include "foundation/InitProg.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/ShellDirDlg.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
 
@@ -36,6 +37,7 @@
 #include <QTreeWidget>
 
 #include <deque>
+#include <optional>
 
 namespace {
 
@@ -423,21 +425,21 @@ void tst_ProjectCommands::startUpChoice()
     makeProject("Gamma", path("gamma"));
     writeSettings(files, projects - 1);
     std::deque<ModalScript::Step> script;
+    // "other:" answers the open dialog with the file (none: cancelled); the other file
+    // questions are real dialogs the modal script drives
+    std::optional<TScriptedPrompts> prompts;
     for (const QString &s : steps) {
         const QString arg = s.section(':', 1);
         if (s.startsWith("open:"))
             script.push_back(selectProject("btnOpen", arg));
         else if (s == "cancel")
             script.push_back(selectProject("btnCancel"));
-        else if (s.startsWith("other:"))
-            script.push_back([this, arg](QWidget *m) {
-                // The open dialog answers with the file (none: cancelled).
-                const QString answer = arg.isEmpty() ? QString() : path(arg);
-                m_program->MainForm()->OpenFileName = [answer](const QString &, const QString &,
-                                                               const QString &) { return answer; };
-                selectProject("btnOther")(m);
-            });
-        else if (s == "new")
+        else if (s.startsWith("other:")) {
+            if (!prompts)
+                prompts.emplace();
+            prompts->ExpectOpenFileName(arg.isEmpty() ? QString() : path(arg));
+            script.push_back(selectProject("btnOther"));
+        } else if (s == "new")
             script.push_back(selectProject("btnNew"));
         else if (s == "reject")
             script.push_back(reject());
@@ -568,7 +570,8 @@ void tst_ProjectCommands::loadingListedFileKeepsOneObject()
     THauptForm *form = start({}, {selectProject("btnOpen", "Alpha")});
     QVERIFY(form);
     TProjectInfo *beta = form->Projects()->Project(1);
-    form->OpenFileName = [&](const QString &, const QString &, const QString &) { return b; };
+    TScriptedPrompts prompts;
+    prompts.ExpectOpenFileName(b);
     QVERIFY(form->Projects()->LoadProject());
     QCOMPARE(form->Projects()->Count(), 2);
     QCOMPARE(form->Projects()->ActProject(), beta);
@@ -600,10 +603,10 @@ void tst_ProjectCommands::newProjectOnListedFileAsks()
     writeSettings({a, b}, 0);
     THauptForm *form = start({}, {selectProject("btnOpen", "Alpha")});
     QVERIFY(form);
-    int asked = 0;
-    form->SaveFileName = [&](const QString &, const QString &, const QString &, const QString &, const QString &) {
-        return ++asked == 1 ? b : QString();
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectSaveFileName(b);
+    if (answer == "No")
+        prompts.ExpectSaveFileName(QString());
     QString question;
     m_script->Add(fillProject("Delta", path("delta")));
     m_script->Add([&](QWidget *m) {
@@ -622,14 +625,14 @@ void tst_ProjectCommands::newProjectOnListedFileAsks()
     ReadProjectFile(1, back, 1033, TCryptSettings());
     if (answer == "No") {
         QVERIFY(!made);
-        QCOMPARE(asked, 2); // back to the file dialog, then cancelled
+        QCOMPARE(prompts.Asked().size(), 2); // back to the file dialog, then cancelled
         QCOMPARE(pc->Project(1)->ProjName, QString("Beta"));
         QCOMPARE(pc->Project(1)->Host, QString("ftp.beta.example"));
         QCOMPARE(pc->ActProject()->ProjName, QString("Alpha"));
         QCOMPARE(TestSupport::readAll(b), betaBytes);
     } else {
         QVERIFY(made);
-        QCOMPARE(asked, 1);
+        QCOMPARE(prompts.Asked().size(), 1);
         QCOMPARE(pc->ActProject(), pc->Project(1));
         QCOMPARE(pc->Project(1)->ProjName, QString("Delta"));
         QCOMPARE(back.ProjName, QString("Delta"));

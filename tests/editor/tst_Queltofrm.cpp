@@ -4,6 +4,7 @@
 #include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
+#include "support/ScriptedPrompts.h"
 #include "support/EditorDialogAnswer.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
@@ -314,21 +315,18 @@ void TestQueltofrm::saveAsAsksBeforeOverwriting()
     const QString taken = file("taken.html", "keep\r\n");
     const QString fresh = m_dir->filePath("web/fresh.html");
     THauptForm *form = start({a});
-    QStringList offered;
-    form->SaveFileName = [&](const QString &, const QString &, const QString &, const QString &,
-                             const QString &) {
-        offered << (offered.isEmpty() ? taken : fresh);
-        if (offered.size() == 1) {
-            TransferDialogDriver::OnNextModal([](QWidget *modal) {
-                for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
-                    if (b->text().contains("No"))
-                        b->click();
-            });
-        }
-        return offered.last();
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectSaveFileName(taken);
+    prompts.ExpectSaveFileName(fresh);
+    // the overwrite question after the first name
+    TransferDialogDriver::OnNextModal([](QWidget *modal) {
+        for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
+            if (b->text().contains("No"))
+                b->click();
+    });
     form->Action("ActionSaveAs")->trigger();
-    QCOMPARE(offered, QStringList({taken, fresh}));
+    QCOMPARE(prompts.Asked().size(), 2);
+    QCOMPARE(prompts.Pending(), 0);
     QCOMPARE(TestSupport::readAll(taken), QByteArray("keep\r\n"));
     QCOMPARE(TestSupport::readAll(fresh), QByteArray("<p>a</p>\r\n"));
     QCOMPARE(form->ActiveDocument()->TextName(), fresh);

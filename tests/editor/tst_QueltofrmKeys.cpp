@@ -143,7 +143,7 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
     QVERIFY(QFileInfo::exists(defaults));
     QCOMPARE(TestSupport::readAll(edited), form->ActKeyStrokes.ToBytes());
 
-    auto check = [this](THauptForm *f) {
+    auto check = [this, &prompts](THauptForm *f) {
         QCOMPARE(menuKey(f->Action("ActionSaveAll")), QString("Ctrl+S"));
         // Save keeps its own other key
         QCOMPARE(menuKey(f->Action("ActionSave")), QString("F2"));
@@ -161,6 +161,7 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
         QVERIFY(f->Action("ActionSaveAll")->isEnabled());
         QSignalSpy saveAll(f->Action("ActionSaveAll"), &QAction::triggered);
         QSignalSpy save(f->Action("ActionSave"), &QAction::triggered);
+        prompts.ExpectSaveFileName(QString());
         QTest::keyClick(ed->EditorWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(saveAll.count(), 1);
         QCOMPARE(save.count(), 0);

@@ -9,6 +9,7 @@
 #include "foundation/dialogs/NumberEd.h"
 #include "foundation/dialogs/TextDlg.h"
 #include "platform/SynEdit.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
@@ -195,13 +196,10 @@ void tst_QueltofrmPrefs::referenceSource()
     QVERIFY(form);
     const QString chm = m_dir->filePath(QStringLiteral("ref/html.chm"));
     QVERIFY(TestSupport::writeAll(chm, "ITSF"));
-    QString askedTitle, askedFilter;
-    form->ChooseFile = [&](const QString &title, const QString &, const QString &filter, const QString &) {
-        askedTitle = title;
-        askedFilter = filter;
-        return chm;
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectOpenFileName(chm);
     form->findChild<QAction *>(QStringLiteral("ActionRefChm"))->trigger();
+    const QString askedTitle = prompts.Last().Title, askedFilter = prompts.Last().Filter;
     QCOMPARE(askedTitle, QStringLiteral("Search for HTML reference"));
     QVERIFY2(askedFilter.contains(QStringLiteral("*.chm")), qPrintable(askedFilter));
     QCOMPARE(form->Preview->HtmlHelpMode(), hhChm);
@@ -274,10 +272,10 @@ void tst_QueltofrmPrefs::externalPreviewStartsTheBrowser()
     const QString page = m_program->WebFile(QStringLiteral("my site/page.html"), "<p>Hi</p>\n");
     THauptForm *form = start({page});
     QVERIFY(form);
-    form->ChooseFile = [&](const QString &title, const QString &, const QString &, const QString &) {
-        return title == QLatin1String("Search for external browser") ? browser : QString();
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectOpenFileName(browser);
     form->Action(QStringLiteral("ActionExtBrowser"))->trigger();
+    QCOMPARE(prompts.Last().Title, QStringLiteral("Search for external browser"));
     QCOMPARE(form->Settings.Config.ExternalBrowser, browser);
     QAction *ext = form->Action(QStringLiteral("ActionExtPreview"));
     QVERIFY(ext->isEnabled());
@@ -408,13 +406,11 @@ void tst_QueltofrmPrefs::externalPreviewStartsADesktopEntry()
     const QString page = m_program->WebFile(QStringLiteral("a $(touch x) \"b\"|c/page.html"), "<p>Hi</p>\n");
     THauptForm *form = start({page});
     QVERIFY(form);
-    QString startDir, filter;
-    form->ChooseFile = [&](const QString &title, const QString &dir, const QString &f, const QString &) {
-        startDir = dir;
-        filter = f;
-        return title == QLatin1String("Search for external browser") ? entry : QString();
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectOpenFileName(entry);
     form->Action(QStringLiteral("ActionExtBrowser"))->trigger();
+    QCOMPARE(prompts.Last().Title, QStringLiteral("Search for external browser"));
+    const QString startDir = prompts.Last().Dir, filter = prompts.Last().Filter;
     QCOMPARE(startDir, QStringLiteral("/usr/share/applications"));
     QVERIFY2(filter.startsWith(QLatin1String("Desktop entries (*.desktop)")), qPrintable(filter));
     QCOMPARE(form->Settings.Config.ExternalBrowser, entry);

@@ -1,3 +1,4 @@
+#include "support/ScriptedPrompts.h"
 #include "support/EditorDialogAnswer.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
@@ -138,13 +139,10 @@ void tst_QueltofrmRemoveTags::existingTextFileIsNotOverwritten()
     TMDIForm *txt = form->ActiveDocument();
     QCOMPARE(txt->TextName(), txtName);
     QCOMPARE(txt->Status(), tsChange);
-    QString proposed;
-    form->SaveFileName = [&](const QString &, const QString &, const QString &name, const QString &, const QString &) {
-        proposed = name;
-        return QString();
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectSaveFileName(QString());
     QVERIFY(!form->SaveTextFromMDI(txt, false, false, false));
-    QCOMPARE(proposed, QStringLiteral("page.txt"));
+    QCOMPARE(prompts.Last().Proposed, QStringLiteral("page.txt"));
     QCOMPARE(TestSupport::readAll(txtName), QByteArray("keep me\r\n"));
     // Activating it again asks nothing about a file changed by another program.
     form->FileTabs()->setCurrentIndex(0);
@@ -165,16 +163,14 @@ void tst_QueltofrmRemoveTags::cancelledNameIsAskedAgain()
     form->ActiveDocument()->ActionByTag(2028)->trigger();
     TMDIForm *txt = form->ActiveDocument();
     QCOMPARE(txt->TextName(), txtName);
-    int asked = 0;
-    form->SaveFileName = [&](const QString &, const QString &, const QString &, const QString &, const QString &) {
-        ++asked;
-        return QString();
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectSaveFileName(QString());
+    prompts.ExpectSaveFileName(QString());
     QWidget *editor = txt->TextBuffer()->EditorWidget();
     QTest::keyClick(editor, Qt::Key_F2);
-    QCOMPARE(asked, 1);
+    QCOMPARE(prompts.Asked().size(), 1);
     QTest::keyClick(editor, Qt::Key_F2);
-    QCOMPARE(asked, 2);
+    QCOMPARE(prompts.Asked().size(), 2);
     QCOMPARE(TestSupport::readAll(txtName), QByteArray("keep me\r\n"));
     QVERIFY(txt->TextBuffer()->Modified());
 }

@@ -8,6 +8,7 @@
 #include "foundation/PathUtils.h"
 #include "platform/SynUnicode.h"
 #include "platform/Win1252.h"
+#include "support/ScriptedPrompts.h"
 #include "support/EditorDialogAnswer.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
@@ -769,16 +770,12 @@ void tst_QueltofrmSearch::exportRunsTheSearchFirstAndAsksBeforeOverwriting()
     QVERIFY(start());
     QVERIFY(m_form->OpenFile(a));
     m_form->LeftPages()->setCurrentWidget(m_form->SearchPages()->AnchorPage());
-    QString proposed;
-    m_form->SaveFileName = [&](const QString &, const QString &, const QString &name, const QString &,
-                               const QString &) {
-        proposed = name;
-        return out;
-    };
+    TScriptedPrompts prompts;
+    prompts.ExpectSaveFileName(out);
     QString question;
     answerModals({pressButton("No", &question)});
     QTest::mouseClick(child<QToolButton>("btnExportAnchors"), Qt::LeftButton);
-    QCOMPARE(proposed, QString("page.txt"));
+    QCOMPARE(prompts.Last().Proposed, QString("page.txt"));
     QVERIFY2(question.contains("already exists"), qPrintable(question));
     QCOMPARE(readAll(out), QByteArray("old"));
     QCOMPARE(tree("tvAnchors"), (QStringList{"x/page.html", "  |n| (1): N"}));
@@ -870,9 +867,10 @@ void tst_QueltofrmSearch::anchorsOfTheProjectAndExport()
     QCOMPARE(m_form->ActiveDocument()->TextBuffer()->SelText(), QString("top"));
 
     const QString out = m_dir->filePath("anchors.txt");
-    m_form->SaveFileName = [&](const QString &title, const QString &, const QString &, const QString &,
-                               const QString &) { return title == "Save anchor list to" ? out : QString(); };
+    TScriptedPrompts prompts;
+    prompts.ExpectSaveFileName(out);
     QTest::mouseClick(child<QToolButton>("btnExportAnchors"), Qt::LeftButton);
+    QCOMPARE(prompts.Last().Title, QString("Save anchor list to"));
     const QString projectName = project ? project->ProjName : QString();
     const QStringList expected = {"Project: " + projectName,
                                   QString(9 + projectName.size(), '='),

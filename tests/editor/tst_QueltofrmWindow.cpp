@@ -11,6 +11,7 @@
 #include "editor/ProjectCommands.h"
 #include "editor/ProjectDlg.h"
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmPrint.h"
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
@@ -908,21 +909,25 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             expect(QTest::qWaitFor([&] { return !pages->AnchorPage()->findChild<QLabel *>("laAnchorStatus")->text().isEmpty(); }, 5000), "!pages->AnchorPage()->findChild<QLabel *>(\"laAnchorStatus\")->text().isEmpty()");
             collect(pages->AnchorPage());
         } else if (dialog == "page settings") {
-            form->SetPrinter(&printer);
+            form->Printing()->SetPrinter(&printer);
             modal([&] { form->Action("ActionPrintLayout")->trigger(); });
         } else if (dialog == "printer options") {
-            form->SetPrinter(&printer);
+            form->Printing()->SetPrinter(&printer);
             modal([&] { form->Action("ActionPrintSetup")->trigger(); });
         } else if (dialog == "print dialog") {
-            form->SetPrinter(&printer);
+            form->Printing()->SetPrinter(&printer);
             modal([&] { form->Action("ActionPrint")->trigger(); });
         } else if (dialog == "autosave") {
             modal([&] { form->Action("ActionAutoSave")->trigger(); });
         } else if (dialog == "wiki reference") {
             modal([&] { form->findChild<QAction *>("ActionRefWiki")->trigger(); });
         } else if (dialog == "reference file") {
+            TDialogPrompts dialogs; // the real file dialog, over the test program's cancel
+            TScopedPrompts real(dialogs);
             modal([&] { form->findChild<QAction *>("ActionRefHtml")->trigger(); });
         } else if (dialog == "external browser") {
+            TDialogPrompts dialogs;
+            TScopedPrompts real(dialogs);
             modal([&] { form->Action("ActionExtBrowser")->trigger(); });
         } else if (dialog == "save as template") {
             // The folder picker, then the question before an existing template is overwritten.
@@ -1052,22 +1057,18 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             }
         } else if (dialog == "open file" || dialog == "save as") {
             // The test program answers the file dialogs: their title and file types are checked.
-            const auto fileDialog = [&](const QString &title, const QString &filter) {
-                ++shown;
-                texts << title;
-                for (const QString &type : filter.split(";;"))
-                    texts << type.left(type.indexOf(" ("));
-            };
-            form->OpenFileName = [&](const QString &title, const QString &, const QString &filter) {
-                fileDialog(title, filter);
-                return QString();
-            };
-            form->SaveFileName = [&](const QString &title, const QString &, const QString &, const QString &filter,
-                                     const QString &) {
-                fileDialog(title, filter);
-                return QString();
-            };
+            TScriptedPrompts prompts;
+            if (dialog == "save as")
+                prompts.ExpectSaveFileName(QString());
+            else
+                prompts.ExpectOpenFileName(QString());
             form->Action(dialog == "save as" ? "ActionSaveAs" : "ActionOpen")->trigger();
+            for (const TAskedPrompt &asked : prompts.Asked()) {
+                ++shown;
+                texts << asked.Title;
+                for (const QString &type : asked.Filter.split(";;"))
+                    texts << type.left(type.indexOf(" ("));
+            }
             expect(shown > 0, "no file dialog came up");
         } else if (dialog == "root directory") {
             modal([&] { form->Action("ActionRootDir")->trigger(); });

@@ -1,11 +1,13 @@
 #include "editor/QueltoMDI.h"
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmPrint.h"
 #include "editor/QueltofrmSettings.h"
 #include "editor/SynEdPageDlg.h"
 #include "foundation/IniFileUtils.h"
 #include "editor/StartScreen.h"
 #include "platform/SynEdit.h"
 #include "platform/SynEditPrint.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
@@ -165,8 +167,8 @@ void tst_SynEdPageDlg::commandsWorkWithoutAQueue()
         QVERIFY2(a, name);
         QVERIFY2(a->isEnabled(), name);
     }
-    QVERIFY(form->Printer());
-    QCOMPARE(form->Printer()->outputFormat(), QPrinter::PdfFormat);
+    QVERIFY(form->Printing()->Printer());
+    QCOMPARE(form->Printing()->Printer()->outputFormat(), QPrinter::PdfFormat);
     QVERIFY(form->Settings.Config.Printer.isEmpty());
 }
 
@@ -188,16 +190,20 @@ void tst_SynEdPageDlg::printsTheActiveDocument()
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
     printer.setOutputFileName(pdf);
-    form->SetPrinter(&printer);
+    form->Printing()->SetPrinter(&printer);
     QVERIFY(form->Action(QStringLiteral("ActionPrint"))->isEnabled());
-    int offered = 0;
-    form->PrintDialog = [&](QPrinter &p, int pageCount) {
-        offered = pageCount;
-        p.setPrintRange(QPrinter::PageRange);
-        p.setFromTo(2, 2);
-        return true;
-    };
+    // The user asks for page 2 only.
+    struct TPageTwo : TScriptedPrompts {
+        bool PrintDialog(QWidget *parent, QPrinter &p, std::optional<int> pageCount) override
+        {
+            p.setPrintRange(QPrinter::PageRange);
+            p.setFromTo(2, 2);
+            return TScriptedPrompts::PrintDialog(parent, p, pageCount);
+        }
+    } prompts;
+    prompts.ExpectPrintDialog(true);
     form->Action(QStringLiteral("ActionPrint"))->trigger();
+    const int offered = prompts.Last().PageCount.value_or(0);
     QVERIFY2(offered >= 3, qPrintable(QString::number(offered)));
     QProcess p;
     p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});

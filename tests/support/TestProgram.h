@@ -8,9 +8,13 @@
 class QTemporaryDir;
 class THauptForm;
 class TQueltoProgram;
+class TUserPrompts;
+class TScopedPrompts;
 
 // The whole program for a test: its settings live in a temporary folder that
-// names a projects root, so the start asks nothing.
+// names a projects root, so the start asks nothing. While it lives, the file questions
+// are cancelled (no modal file dialog stops a test); the other questions show their dialogs.
+// Prompts a test installs later (TScriptedPrompts) answer in its place.
 class TTestProgram
 {
 public:
@@ -28,5 +32,8 @@ public:
 
 private:
     const QTemporaryDir &m_dir;
+    // Declared before the program: they outlive its close.
+    std::unique_ptr<TUserPrompts> m_prompts;
+    std::unique_ptr<TScopedPrompts> m_promptScope;
     std::unique_ptr<TQueltoProgram> m_program;
 };
