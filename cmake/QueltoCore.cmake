@@ -37,6 +37,9 @@ set(QUELTO_CORE_UNITS
   foundation/WinShell
   publishing/FtpCopyUtils
   publishing/FtpUtils
+  # companions of window units: their rules, tested without a window
+  editor/KeyFilePasswordRules
+  editor/QueltoMDIRules
 )
 
 # The source files of the units in QUELTO_CORE_UNITS, absolute.

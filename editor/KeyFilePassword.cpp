@@ -1,5 +1,6 @@
 #include "editor/KeyFilePassword.h"
 
+#include "editor/KeyFilePasswordRules.h"
 #include "foundation/CBFunctions.h"
 #include "foundation/Crypt.h"
 #include "foundation/GnuGetText.h"
@@ -55,48 +56,61 @@ bool Store(const TCryptSettings &crypt, const QString &password, QString *error)
 bool Execute(QWidget *parent, const QString &caption, const QString &iniName, const TCryptSettings &crypt,
              const QString &keyFile, QString &pwd)
 {
-    const bool stored = IsStored(*TUnicodeIniFile::CreateForRead(iniName));
+    TEntryState state;
+    state.Stored = IsStored(*TUnicodeIniFile::CreateForRead(iniName));
     QString prompt = TryFormat(_("Password of the key file \"%s\":"), keyFile);
-    if (stored)
+    if (state.Stored)
         prompt += QStringLiteral("\r\n") + _("Leave it empty to forget the stored password.");
     TPasswordDialog dlg(parent);
-    QString entered;
-    if (dlg.Execute(MouseCursorPos(), _("Client certificate password"), prompt, entered) != mrOk)
+    if (dlg.Execute(MouseCursorPos(), _("Client certificate password"), prompt, state.Entered) != mrOk)
         return false;
-    if (entered.isEmpty()) {
-        if (!stored || !ConfirmDialogAt(MouseCursorPos(), caption, _("Forget the stored password of the key file?")))
+    if (!state.Entered.isEmpty())
+        state.StorageProblem = CheckPasswordForStorage(state.Entered);
+    QString keyReason;
+    for (bool decided = false; !decided;) {
+        switch (NextStep(state)) {
+        case nsCancel:
             return false;
-    } else {
-        const QString problem = CheckPasswordForStorage(entered);
-        if (!problem.isEmpty()) {
-            ErrorDialog(TMsgText::Plain(problem));
+        case nsConfirmForget:
+            if (!ConfirmDialogAt(MouseCursorPos(), caption, _("Forget the stored password of the key file?")))
+                return false;
+            decided = true;
+            break;
+        case nsRefuse:
+            ErrorDialog(TMsgText::Plain(state.StorageProblem));
             return false;
+        case nsCheckKeyFile: {
+            QByteArray bytes = state.Entered.toUtf8();
+            state.KeyState = Ftp::checkKeyFile(keyFile, bytes, &keyReason);
+            bytes.fill(0);
+            break;
         }
-        QString reason;
-        QByteArray bytes = entered.toUtf8();
-        const Ftp::TClientKeyState state = Ftp::checkKeyFile(keyFile, bytes, &reason);
-        bytes.fill(0);
-        if (state == Ftp::ckNone) {
+        case nsAskAgain: {
             // nothing to check it against yet
             QString again;
             if (dlg.Execute(MouseCursorPos(), _("Client certificate password"), _("Repeat the password:"), again)
                 != mrOk)
                 return false;
-            if (again != entered) {
-                ErrorDialog(_("The two passwords differ."));
-                return false;
-            }
-        } else if (state == Ftp::ckWrongPassword) {
+            state.Again = again;
+            break;
+        }
+        case nsDiffer:
+            ErrorDialog(_("The two passwords differ."));
+            return false;
+        case nsWrongPassword:
             ErrorDialog(MsgFormat(_("The password does not open the key file \"%s\"."), keyFile));
             return false;
-        } else if (state != Ftp::ckLoaded) {
-            ErrorDialog(MsgFormat(_("The key file \"%s\" cannot be read:\r\n%s"), keyFile, reason));
+        case nsUnreadable:
+            ErrorDialog(MsgFormat(_("The key file \"%s\" cannot be read:\r\n%s"), keyFile, keyReason));
             return false;
+        case nsStore:
+            decided = true;
+            break;
         }
     }
-    pwd = entered;
+    pwd = state.Entered;
     QString error;
-    if (!Store(crypt, entered, &error))
+    if (!Store(crypt, state.Entered, &error))
         ErrorDialog(TMsgText::Plain(error));
     return true;
 }

@@ -130,10 +130,6 @@ public:
     virtual void ShowFileInExplorer(const QString &fileName) = 0;
 
     // ---- the window's own parts ----
-    // An action of the window or a feature by its object name; nullptr when none.
-    virtual QAction *Action(const QString &objectName) const = 0;
-    // The root of the active project.
-    virtual QString HtmPath() const = 0;
     virtual TPreviewControl *Preview() const = 0;
     // The highlighter and the editor and gutter options of a file type.
     virtual TSynCustomHighlighter *Highlighter(TFileTypes type) const = 0;

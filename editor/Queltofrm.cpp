@@ -277,8 +277,6 @@ public:
     void ShowFolderInTree(const QString &folder) override { m_form.ShowFolderInTree(folder); }
     void ShowFileInExplorer(const QString &fileName) override { m_form.ShowFileInExplorer(fileName); }
 
-    QAction *Action(const QString &objectName) const override { return m_form.Action(objectName); }
-    QString HtmPath() const override { return m_form.HtmPath(); }
     TPreviewControl *Preview() const override { return m_form.Preview.get(); }
     TSynCustomHighlighter *Highlighter(TFileTypes type) const override { return m_form.Highlighters[type].get(); }
     TSynEditProperties &EditorProps(TFileTypes type) override { return m_form.EditorProps[type]; }

@@ -94,13 +94,9 @@ private slots:
     void htmlKeepsDetectedEncodingWhenProjectCannotHoldText();
     void utf16AlwaysWithBom();
     void htmlWithoutMetaKeepsText();
-    void metaCharsetRule_data();
-    void metaCharsetRule();
     void headerEncoding_data();
     void headerEncoding();
     void rewriteIsUndoableAndMarksModified();
-    void caretLineRule_data();
-    void caretLineRule();
     void templateKeepsOtherDollarLines();
     void defaultHtmlFillsCharsetAndCaret();
     void noTemplateInChosenFolderTellsUser();
@@ -336,34 +332,6 @@ void tst_QueltoMDI::htmlWithoutMetaKeepsText()
     QCOMPARE(TestSupport::readAll(file), QByteArray("<p>Gr\xC3\xBC\xC3\x9F" "e</p>\n"));
 }
 
-void tst_QueltoMDI::metaCharsetRule_data()
-{
-    QTest::addColumn<QString>("html");
-    QTest::addColumn<QString>("value"); // empty = not found
-    QTest::newRow("classic") << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">") << QStringLiteral("iso-8859-1");
-    QTest::newRow("content first, single quotes") << QStringLiteral("<META CONTENT='text/html;charset=UTF-8' HTTP-EQUIV='content-type'>") << QStringLiteral("UTF-8");
-    QTest::newRow("unquoted attributes") << QStringLiteral("<meta http-equiv=Content-Type content=\"text/html; charset=windows-1252\" />") << QStringLiteral("windows-1252");
-    QTest::newRow("spaces around =") << QStringLiteral("<meta http-equiv = \"Content-Type\" content = \"text/html; charset = utf-8 \">") << QStringLiteral("utf-8");
-    QTest::newRow("html5 meta charset") << QStringLiteral("<head><meta charset=\"utf-8\"><title>x</title>") << QStringLiteral("utf-8");
-    QTest::newRow("html5 unquoted") << QStringLiteral("<meta charset=UTF-16>") << QStringLiteral("UTF-16");
-    QTest::newRow("other meta tags first") << QStringLiteral("<meta name=\"description\" content=\"charset=fake\">\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">") << QStringLiteral("UTF-8");
-    QTest::newRow("text outside the tag is not touched") << QStringLiteral("<p>http-equiv=\"Content-Type\" charset=UTF-8\"</p>") << QString();
-    QTest::newRow("inside a comment") << QStringLiteral("<!-- <meta charset=\"utf-8\"> -->") << QString();
-    QTest::newRow("content type without charset") << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html\"><p>charset=x\"</p>") << QString();
-    QTest::newRow("metadata tag is no meta") << QStringLiteral("<metadata charset=\"utf-8\">") << QString();
-    QTest::newRow("no tag") << QStringLiteral("<html></html>") << QString();
-}
-
-void tst_QueltoMDI::metaCharsetRule()
-{
-    QFETCH(QString, html);
-    QFETCH(QString, value);
-    const HtmlCharset::TRange r = HtmlCharset::FindMetaCharset(html);
-    QCOMPARE(r.Found(), !value.isEmpty());
-    if (r.Found())
-        QCOMPARE(html.mid(r.Start, r.Length), value);
-}
-
 void tst_QueltoMDI::headerEncoding_data()
 {
     QTest::addColumn<QString>("charset");
@@ -397,32 +365,6 @@ void tst_QueltoMDI::rewriteIsUndoableAndMarksModified()
     QVERIFY(form.ActionByTag(2033)->isChecked());
     form.TextBuffer()->Undo();
     QCOMPARE(form.TextBuffer()->Text(), text);
-}
-
-void tst_QueltoMDI::caretLineRule_data()
-{
-    QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<int>("index");
-    QTest::addColumn<int>("line");
-    QTest::addColumn<int>("chr");
-    QTest::newRow("last line") << QStringList{"<p>", "$2,4"} << 1 << 2 << 4;
-    QTest::newRow("php and jquery lines are no caret lines")
-        << QStringList{"$x = 1;", "$(document).ready();", "$3,1", "$12"} << 2 << 3 << 1;
-    QTest::newRow("the last of several") << QStringList{"$1,1", "a", "$5,7"} << 2 << 5 << 7;
-    QTest::newRow("none") << QStringList{"$a,b", "$1,2 x", " $1,2"} << -1 << 1 << 1;
-    QTest::newRow("zero counts as 1") << QStringList{"$0,0"} << 0 << 1 << 1;
-}
-
-void tst_QueltoMDI::caretLineRule()
-{
-    QFETCH(QStringList, lines);
-    QFETCH(int, index);
-    QFETCH(int, line);
-    QFETCH(int, chr);
-    int l = 1, c = 1;
-    QCOMPARE(TemplateCaret::FindLast(lines, l, c), index);
-    QCOMPARE(l, line);
-    QCOMPARE(c, chr);
 }
 
 void tst_QueltoMDI::templateKeepsOtherDollarLines()

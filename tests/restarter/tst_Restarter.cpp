@@ -3,7 +3,7 @@
 
 #include "support/TestSupport.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -244,7 +244,7 @@ int main(int argc, char *argv[])
 {
     if ((argc > 1 && std::strcmp(argv[1], kWaitOption) == 0) || std::getenv(kRecordVariable))
         return fakeEditor(argc, argv);
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     tst_Restarter test;
     return QTest::qExec(&test, argc, argv);
 }
