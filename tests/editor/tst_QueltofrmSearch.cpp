@@ -780,6 +780,7 @@ void tst_QueltofrmSearch::exportRunsTheSearchFirstAndAsksBeforeOverwriting()
     QCOMPARE(readAll(out), QByteArray("old"));
     QCOMPARE(tree("tvAnchors"), (QStringList{"x/page.html", "  |n| (1): N"}));
     QVERIFY(child<QTreeWidget>("tvAnchors")->topLevelItem(0)->isExpanded());
+    prompts.ExpectSaveFileName(out);
     answerModals({pressButton("Yes")});
     QTest::mouseClick(child<QToolButton>("btnExportAnchors"), Qt::LeftButton);
     QVERIFY(readAll(out).contains("  File: " + QFile::encodeName(a) + "\r\n    -> n (1): N\r\n"));

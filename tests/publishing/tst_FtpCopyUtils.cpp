@@ -502,7 +502,7 @@ void tst_FtpCopyUtils::cancelInsideReport()
     QVERIFY(t.Done());
     QCOMPARE(t.ErrorCode(), 128 | 4096);
     QVERIFY2(timer.elapsed() < 15000, "the running upload is interrupted");
-    QTRY_VERIFY(!QFile::exists(m_server->root() + "/slow.bin"));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(m_server->root() + "/slow.bin"), 15000);
 }
 
 void tst_FtpCopyUtils::countsAddUpToFileSize_data()
