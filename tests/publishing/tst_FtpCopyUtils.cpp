@@ -47,6 +47,8 @@ private:
     QString makeFile(const QString &name, int size);
     // The address and login of the running m_server.
     void loginTo(TExtFtp &ftp) const;
+    // A server that reads 256 KiB a second: a 16 MiB upload takes a minute.
+    bool startSlowServer();
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PyFtpd> m_server;
 };
@@ -57,6 +59,19 @@ void tst_FtpCopyUtils::loginTo(TExtFtp &ftp) const
     ftp.Port = m_server->port();
     ftp.Username = PyFtpd::user();
     ftp.Password = PyFtpd::password();
+}
+
+bool tst_FtpCopyUtils::startSlowServer()
+{
+    m_server = std::make_unique<PyFtpd>();
+    PyFtpd::Options o;
+    o.readLimit = 256 * 1024; // bytes per second
+    QString error;
+    if (!m_server->start(o, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 QString tst_FtpCopyUtils::makeFile(const QString &name, int size)
@@ -277,11 +292,7 @@ void tst_FtpCopyUtils::verificationFindsShorterCopy()
 
 void tst_FtpCopyUtils::cancelSlowUpload()
 {
-    m_server = std::make_unique<PyFtpd>();
-    PyFtpd::Options o;
-    o.readLimit = 256 * 1024; // bytes per second
-    QString error;
-    QVERIFY2(m_server->start(o, &error), qPrintable(error));
+    QVERIFY(startSlowServer());
     TExtFtp ftp;
     loginTo(ftp);
     QVERIFY(ftp.Connect());
@@ -474,11 +485,7 @@ void tst_FtpCopyUtils::destroyingWorkerDropsWaitingReport()
 // and the upload ends cancelled.
 void tst_FtpCopyUtils::cancelInsideReport()
 {
-    m_server = std::make_unique<PyFtpd>();
-    PyFtpd::Options o;
-    o.readLimit = 256 * 1024; // bytes per second
-    QString error;
-    QVERIFY2(m_server->start(o, &error), qPrintable(error));
+    QVERIFY(startSlowServer());
     TExtFtp ftp;
     loginTo(ftp);
     QVERIFY(ftp.Connect());
