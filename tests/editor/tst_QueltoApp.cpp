@@ -237,6 +237,8 @@ private:
     std::unique_ptr<THauptForm> startWithDictionaries(const QStringList &args, const QString &dictDir);
     // The real program started with a chosen projects root, so that it asks nothing.
     bool startWithProjectsRoot(QProcess &quelto, const QString &root);
+    // This test program as a child with settings that name a projects root.
+    bool startChild(QProcess &child, const QString &ini, const QString &root, const QStringList &args);
     // A settings file with a projects root and a page in it.
     QString prepareStart(const QByteArray &page);
 
@@ -357,6 +359,21 @@ void TestQueltoApp::unknownSectionsSurvive()
     QVERIFY(bytes.contains(utf16le("StdPath=" + web + "/\r\n").mid(2)));
 }
 
+bool TestQueltoApp::startChild(QProcess &child, const QString &ini, const QString &root, const QStringList &args)
+{
+    if (!TestSupport::writeAll(ini, "[Config]\r\nStdPath=" + root.toUtf8() + "/\r\n"))
+        return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", m_config);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    if (!child.waitForStarted()) {
+        qWarning("%s", qPrintable(child.errorString()));
+        return false;
+    }
+    return true;
+}
+
 bool TestQueltoApp::startWithProjectsRoot(QProcess &quelto, const QString &root)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -391,13 +408,8 @@ void TestQueltoApp::fileSizeLimitDoesNotEndTheProgram()
 {
     const QString root = m_dir->filePath("root");
     const QString ini = m_config + "/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
-    QVERIFY(TestSupport::writeAll(ini, "[Config]\r\nStdPath=" + root.toUtf8() + "/\r\n"));
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", m_config);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"-size-limited-child", "1024"});
-    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    QVERIFY(startChild(child, ini, root, {"-size-limited-child", "1024"}));
     if (!child.waitForFinished(60000)) {
         child.kill();
         child.waitForFinished();
@@ -418,13 +430,8 @@ void TestQueltoApp::settingsSurviveAKill()
 {
     const QString root = m_dir->filePath("root");
     const QString ini = m_config + "/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
-    QVERIFY(TestSupport::writeAll(ini, "[Config]\r\nStdPath=" + root.toUtf8() + "/\r\n"));
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", m_config);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"-changing-child"});
-    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    QVERIFY(startChild(child, ini, root, {"-changing-child"}));
     QByteArray out;
     while (!out.contains("changed\n")) {
         if (!child.waitForReadyRead(60000)) {

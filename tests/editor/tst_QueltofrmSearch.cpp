@@ -258,12 +258,19 @@ void tst_QueltofrmSearch::searchFolderTreeWithMasks()
 
 namespace {
 
+// 20 KiB of plain ASCII paragraphs: a file's first non-ASCII character comes after them.
+QByteArray asciiFor20KiB()
+{
+    QByteArray text;
+    while (text.size() < 20 * 1024)
+        text += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\r\n";
+    return text;
+}
+
 // Files of every encoding the search reads, with hits beside letters, signs and line ends.
 QMap<QString, QByteArray> filesOfEveryKind()
 {
-    QByteArray late;
-    while (late.size() < 20 * 1024)
-        late += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\r\n";
+    QByteArray late = asciiFor20KiB();
     late += "<p>\xC2\xA9 2024 Andr\xC3\xA9 Haus, \xC3\xA4haus \xF0\x9F\x98\x80Haus\xC2\xA0</p>\r\n";
     return {
         {"late.html", late},
@@ -557,9 +564,7 @@ namespace {
 // 20 KiB, UTF-8 spoilt by later bytes (read as Windows-1252), plain ASCII declaring UTF-8.
 QMap<QString, QByteArray> siteOfEveryKind()
 {
-    QByteArray late;
-    while (late.size() < 20 * 1024)
-        late += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\r\n";
+    QByteArray late = asciiFor20KiB();
     late += "<p>\xC2\xA9 2024 Andr\xC3\xA9 Haus</p>\r\n";
     return {
         {"late.html", late},
