@@ -36,7 +36,7 @@ bool writeSettings(const QString &fileName)
         for (int k = 0; k < 100 && written < kKeys; ++k, ++written)
             ini->WriteString(QStringLiteral("Section%1").arg(s), QStringLiteral("Key%1").arg(k),
                              QStringLiteral("value %1").arg(written));
-    return ini->Save();
+    return ini->Save().Ok();
 }
 
 } // namespace
