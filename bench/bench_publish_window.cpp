@@ -8,6 +8,7 @@
 #include "editor/QueltoApp.h"
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
+#include "editor/TransferDriver.h"
 #include "publishing/FtpUtils.h"
 
 #include <QAbstractButton>
@@ -115,6 +116,7 @@ int main(int argc, char **argv)
     modals.start(5);
     double secs = 0;
     bool off = false;
+    bool failed = false;
     QTimer::singleShot(0, form, [&] {
         QElapsedTimer timer;
         timer.start();
@@ -125,6 +127,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "bench_publish_window: the transfer command is off\n");
         transfer->trigger();
         secs = timer.nsecsElapsed() / 1e9;
+        // a run that failed counts for nothing: its summary was an error message
+        failed = !off && form->Transfer()->NDel() < 0;
+        if (failed)
+            std::fprintf(stderr, "bench_publish_window: the transfer failed\n");
         for (TMDIForm *doc : form->Documents())
             doc->TextBuffer()->SetModified(false);
         form->close();
@@ -132,5 +138,5 @@ int main(int argc, char **argv)
     });
     app.exec();
     std::printf("%.3f window\n", secs);
-    return refused || off ? 1 : 0;
+    return refused || off || failed ? 1 : 0;
 }
