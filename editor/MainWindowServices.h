@@ -19,6 +19,7 @@ class TProjectInfo;
 class TStartScreen;
 class TSynEditSpellCheck;
 struct TBufferCoord;
+struct TCryptSettings;
 struct TEditorSettings;
 struct TTabInfo;
 enum TFileTypes : int;
@@ -60,6 +61,8 @@ public:
     virtual bool LongWorkRunning() const = 0;
     // True (after telling the user) while long work runs: the command that asks must wait.
     virtual bool RefusedWhileBusy() = 0;
+    // The commands disabled and refused while long work runs.
+    virtual QList<QAction *> BusyCommands() const = 0;
 
     // ---- documents ----
     // Activation order, newest first.
@@ -121,6 +124,8 @@ public:
     virtual TProjectInfo *ActiveProject() const = 0;
     // The root of the active project (else of the projects), with "/".
     virtual QString HtmPath() const = 0;
+    // How stored passwords are armoured (read with the projects).
+    virtual const TCryptSettings &Crypt() const = 0;
 
     // ---- explorer ----
     // Puts a widget above the explorer's folder tree (the project choice).

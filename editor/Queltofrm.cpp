@@ -4,13 +4,10 @@
 #include "editor/MainToolBar.h"
 #include "editor/insert/InsertDialogs.h"
 #include "editor/insert/URLDialog.h"
-#include "editor/TransferDriver.h"
-#include "editor/TransferLog.h"
 #include "editor/KeyFilePassword.h"
 #include "platform/SaveFile.h"
 #include "editor/MacroPage.h"
 #include "editor/UpperPanel.h"
-#include "publishing/FtpUtils.h"
 #include "publishing/TransferStat.h"
 
 #include "editor/PreviewControl.h"
@@ -19,6 +16,7 @@
 #include "editor/QueltofrmTemplates.h"
 #include "editor/QueltofrmRemoveTags.h"
 #include "editor/QueltofrmSearch.h"
+#include "editor/QueltofrmTransfer.h"
 #include "editor/ExplorerPane.h"
 #include "editor/ProjectCommands.h"
 #include "editor/SynEditSpell.h"
@@ -146,6 +144,14 @@ public:
 
     bool LongWorkRunning() const override { return TLongWork::Busy(); }
     bool RefusedWhileBusy() override { return m_form.RefusedWhileBusy(); }
+    QList<QAction *> BusyCommands() const override
+    {
+        QList<QAction *> busy;
+        for (QAction *a : std::as_const(m_form.m_actions))
+            if (IsBusyCommand(a))
+                busy << a;
+        return busy;
+    }
 
     QList<TMDIForm *> Documents() const override { return m_form.Documents(); }
     TMDIForm *ActiveDocument() const override { return m_form.ActiveDocument(); }
@@ -221,6 +227,11 @@ public:
     }
     TProjectInfo *ActiveProject() const override { return m_form.m_projects ? m_form.m_projects->ActProject() : nullptr; }
     QString HtmPath() const override { return m_form.HtmPath(); }
+    const TCryptSettings &Crypt() const override
+    {
+        static const TCryptSettings defaults;
+        return m_form.m_projects ? m_form.m_projects->Crypt() : defaults;
+    }
     void AddActions(const QList<QAction *> &actions) override { m_form.m_actions << actions; }
     QMenu *Menu(TMenuSlot slot) const override
     {
@@ -336,6 +347,16 @@ THauptForm::~THauptForm()
     m_services->setParent(this);
     InsertDialogs::SetUrlOptions(nullptr);
     TSettingsHub::Instance().SetFileName(QString());
+}
+
+TTransferDriver *THauptForm::Transfer() const
+{
+    return m_transferCommands ? m_transferCommands->Driver() : nullptr;
+}
+
+TTransferStatus *THauptForm::TransferStatus() const
+{
+    return m_transferCommands ? m_transferCommands->Status() : nullptr;
 }
 
 QAction *THauptForm::Action(const QString &objectName) const
@@ -557,7 +578,6 @@ void THauptForm::FormCreate(const QStringList &args)
     m_projects->Install();
     connect(m_services, &TMainWindowServices::activeProjectChanged, this, &THauptForm::UpdateSearchScope);
     connect(m_services, &TMainWindowServices::activeDocumentChanged, this, &THauptForm::UpdateSearchScope);
-    TransferProject = [this] { return m_projects->ActProject(); };
     WatchLongWork();
     GnuGetText::TranslateComponent(this);
 
@@ -582,7 +602,8 @@ void THauptForm::FormCreate(const QStringList &args)
     LogName = ChangeExt(IniName, QStringLiteral("log"));
     ReadSettings();
     connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this, &THauptForm::WriteSettingsSections);
-    CreateTransferCommands();
+    m_transferCommands = new TTransferCommands(*m_services);
+    m_transferCommands->Install();
     // search in files and anchor list: pages, filter and the four search histories
     m_search = new TSearchPages(*this);
     m_search->LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
@@ -1625,7 +1646,8 @@ void THauptForm::ShowStatus(bool updateTabs)
     Action("ActionClose")->setEnabled(any);
     Action("ActionSelectDoc")->setEnabled(any);
     Action("ActionSaveAll")->setEnabled(anyModified);
-    UpdateProjectCommands();
+    if (m_transferCommands)
+        m_transferCommands->UpdateProjectCommands();
     for (int i : {3, 4})
         m_panels[i]->setMinimumWidth(m_panels[i]->fontMetrics().horizontalAdvance(m_panels[i]->text()) + 10);
     const QString root = _("Root-Path") + QStringLiteral(": ") + HtmPath();
@@ -1769,8 +1791,8 @@ void THauptForm::ApplicationActivated()
     if (TMDIForm *doc = ActiveDocument())
         doc->Activate();
     QWidget *front = nullptr;
-    if (m_transferStatus && m_transferStatus->isVisible())
-        front = m_transferStatus;
+    if (TTransferStatus *status = TransferStatus(); status && status->isVisible())
+        front = status;
     else
         front = QApplication::activeModalWidget();
     if (front) {

@@ -43,10 +43,9 @@ class TPreviewControl;
 class QActionGroup;
 class THistoryList;
 class TUnicodeIniFile;
-class TExtFtp;
 class TProjectInfo;
+class TTransferCommands;
 class TTransferDriver;
-class TTransferLog;
 class TTransferStatus;
 class TSearchPages;
 class TUpperPanel;
@@ -162,12 +161,10 @@ public:
     TSearchPages *SearchPages() const { return m_search; }
     void UpdateSearchScope();
 
-    // Publishing: the project the transfer commands work on (none: they do nothing).
-    std::function<TProjectInfo *()> TransferProject;
-    TTransferDriver *Transfer() const { return m_transfer; }
-    TTransferStatus *TransferStatus() const { return m_transferStatus; }
-    void ActionShowLogExecute();
-    void ActionKeyPasswordExecute();
+    // Publishing: the transfer commands, their driver and status window.
+    TTransferCommands *TransferCommands() const { return m_transferCommands; }
+    TTransferDriver *Transfer() const;
+    TTransferStatus *TransferStatus() const;
 
     // Printing: the print command, the printer and the page settings.
     TPrintCommands *Printing() const { return m_printing; }
@@ -232,7 +229,6 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    bool event(QEvent *e) override; // WM_CANCELTRANSFER
 
 private:
     // What the features ask of the window (Queltofrm.cpp).
@@ -241,7 +237,6 @@ private:
     // The main window's title: caption, the active document, the application's title.
     void UpdateTitle();
     void FormCreate(const QStringList &args);
-    void CreateTransferCommands();
     void ReadCommandLine(const QStringList &args);
     void ReadSettings();
     void CreateLayout();
@@ -286,8 +281,6 @@ private:
     // ---- end upper panel ----
     void CreateKeyboardCommands(); // QueltofrmKeys.cpp
 
-    // Publishing commands follow the active project's transfer mode (QueltofrmTransfer.cpp).
-    void UpdateProjectCommands();
     // Browser Back/Forward keys and the fixed second keys of the main window's commands.
     bool HandleExtraKey(QKeyEvent *event);
     // Menus made after the form's translation pass (view menu, preview engines).
@@ -334,10 +327,7 @@ private:
     bool m_closeAfterWork = false; // the window closes when the long work has ended
     bool m_endRequested = false;   // SIGTERM: close without questions about the long work
     QList<int> m_autosaveSkipped; // documents whose autosave copy was skipped at the last run
-    std::unique_ptr<TExtFtp> m_ftp;
-    std::unique_ptr<TTransferLog> m_transferLog;
-    TTransferStatus *m_transferStatus = nullptr;
-    TTransferDriver *m_transfer = nullptr;
+    TTransferCommands *m_transferCommands = nullptr; // child of the window
     TPrintCommands *m_printing = nullptr; // child of the window
     TPreferenceCommands *m_preferences = nullptr; // child of the window
     TRemoveTagsCommand *m_removeTags = nullptr;

@@ -49,8 +49,8 @@ bool THauptForm::IsBusyCommand(const QAction *action)
 
 void THauptForm::WatchLongWork()
 {
+    // the transfer commands follow the long work themselves
     connect(TLongWork::Notifier(), &TLongWorkNotifier::changed, this, [this](bool busy) {
-        UpdateProjectCommands();
         if (!busy && m_closeAfterWork)
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });

@@ -1,10 +1,12 @@
 // The main window's publishing commands: transfer, server folder deletion, the transfer log.
-#include "editor/Queltofrm.h"
+#include "editor/QueltofrmTransfer.h"
 
 #include "editor/HtmlEdKeyDlg.h"
 #include "editor/KeyFilePassword.h"
-#include "editor/ProjectCommands.h"
-#include "editor/StartScreen.h"
+#include "editor/MainWindowServices.h"
+#include "editor/ProjectDlg.h"
+#include "editor/QueltoMDI.h"
+#include "editor/QueltofrmSettings.h"
 #include "editor/TransferDriver.h"
 #include "editor/TransferLog.h"
 #include "foundation/GnuGetText.h"
@@ -20,9 +22,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMenuBar>
+#include <QWidget>
 
 namespace {
 
@@ -34,34 +37,43 @@ constexpr const char *kKeyFile = "vesmark.key";
 
 } // namespace
 
-void THauptForm::CreateTransferCommands()
+TTransferCommands::TTransferCommands(TMainWindowServices &services)
+    : QObject(services.Window()), m_services(services)
 {
+}
+
+TTransferCommands::~TTransferCommands() = default;
+
+void TTransferCommands::Install()
+{
+    QWidget *window = m_services.Window();
+    const QString iniName = m_services.Paths().IniName;
     // The client certificate files lie in the program folder; the key file's password is a setting.
     m_ftp = std::make_unique<TExtFtp>(PrgPath, QStringLiteral("vesmarkroot.pem"), QStringLiteral("vesmark.crt"),
                                       QString::fromLatin1(kKeyFile),
-                                      KeyFilePassword::Read(*TUnicodeIniFile::CreateForRead(IniName), m_projects->Crypt()));
-    m_transferStatus = new TTransferStatus(this);
-    m_transferStatus->LoadFromIni(IniName, QStringLiteral("TransferStatus"));
+                                      KeyFilePassword::Read(*TUnicodeIniFile::CreateForRead(iniName), m_services.Crypt()));
+    m_transferStatus = new TTransferStatus(window);
+    m_transferStatus->LoadFromIni(iniName, QStringLiteral("TransferStatus"));
     m_transferLog = std::make_unique<TTransferLog>();
-    m_transferLog->LogName = LogName;
-    m_transferLog->UseLog = Settings.Config.UseLogFile;
+    m_transferLog->LogName = m_services.Paths().LogName;
+    m_transferLog->UseLog = m_services.Settings().Config.UseLogFile;
     m_transferLog->ProgName = QStringLiteral("Lindaro");
     // the file version alone: the log line adds " (Vers. " and ")" itself
     m_transferLog->ProgVersion = VersInfo.Version.isEmpty() ? QStringLiteral(QUELTO_VERSION) : VersInfo.Version;
     // The log viewer lives as long as the main window.
-    CreateShowTextDialog(this);
+    CreateShowTextDialog(window);
 
     TTransferEnv env;
     env.Status = m_transferStatus;
     env.Log = m_transferLog.get();
     env.Ftp = m_ftp.get();
-    env.Window = this;
+    env.Window = window;
     env.CancelHandle = this;
-    env.Caption = windowTitle();
-    env.IniName = IniName;
+    env.Caption = window->windowTitle();
+    env.IniName = iniName;
     env.ActiveFile = [this] {
         // an untitled document has no file yet: like no document, the dialog offers the changed files
-        const TMDIForm *doc = ActiveDocument();
+        const TMDIForm *doc = m_services.ActiveDocument();
         return doc && doc->Status() != tsNew ? doc->TextName() : QString();
     };
     // accepted server certificates by fingerprint, per "host:port" (without regard to case, as
@@ -69,7 +81,7 @@ void THauptForm::CreateTransferCommands()
     const QString fingerprintSection = QStringLiteral("CertFingerprints");
     auto fingerprints = std::make_shared<TUnicodeIniFile>(QString(), false, false);
     {
-        const auto ini = TUnicodeIniFile::CreateForRead(IniName);
+        const auto ini = TUnicodeIniFile::CreateForRead(iniName);
         for (const QString &server : ini->ReadSection(fingerprintSection))
             fingerprints->WriteString(fingerprintSection, server, ini->ReadString(fingerprintSection, server, QString()));
     }
@@ -89,58 +101,50 @@ void THauptForm::CreateTransferCommands()
     };
     env.Documents = [this] {
         std::vector<TTransferDoc> docs;
-        for (TMDIForm *doc : Documents())
+        for (TMDIForm *doc : m_services.Documents())
             docs.push_back({doc->TextName(), doc->TextBuffer() && doc->TextBuffer()->Modified()});
         return docs;
     };
-    env.RefuseBusy = [this] { RefusedWhileBusy(); };
+    env.RefuseBusy = [this] { m_services.RefusedWhileBusy(); };
     env.SaveAll = [this] {
-        for (TMDIForm *doc : Documents())
-            SaveTextFromMDI(doc, false, false, false);
+        // the changed documents only, each as "&Save" saves it
+        for (TMDIForm *doc : m_services.Documents())
+            if (doc->TextBuffer() && doc->TextBuffer()->Modified())
+                m_services.SaveDocument(doc);
     };
-    m_transfer = new TTransferDriver(std::move(env), this);
+    m_transfer = std::make_unique<TTransferDriver>(std::move(env));
 
-    auto *transfer = new QAction(_("Transfer &files"), this);
+    auto *transfer = new QAction(_("Transfer &files"), window);
     transfer->setObjectName(QStringLiteral("ActionTransfer"));
     // F9 comes from the key table like every command key, so the user can move it
     QueltoAction::Setup(transfer, cmTransfer, kF9, QStringLiteral("Project"), _("Transfer files to server"));
     connect(transfer, &QAction::triggered, this, [this] {
-        // before the project is handed over: a running transfer holds the one it has
-        if (RefusedWhileBusy())
-            return;
-        m_transfer->Env().Project = TransferProject ? TransferProject() : nullptr;
-        m_transfer->Env().Caption = windowTitle();
-        m_transfer->ActionTransferExecute();
+        if (PrepareRun())
+            m_transfer->ActionTransferExecute();
     });
-    auto *clear = new QAction(_("Delete server directory"), this);
+    auto *clear = new QAction(_("Delete server directory"), window);
     clear->setObjectName(QStringLiteral("ActionClearServer"));
     QueltoAction::Setup(clear, cmClearServer, 0, QStringLiteral("Project"), QString());
     connect(clear, &QAction::triggered, this, [this] {
-        if (RefusedWhileBusy())
-            return;
-        m_transfer->Env().Project = TransferProject ? TransferProject() : nullptr;
-        m_transfer->Env().Caption = windowTitle();
-        m_transfer->ActionClearServerExecute();
+        if (PrepareRun())
+            m_transfer->ActionClearServerExecute();
     });
-    auto *showLog = new QAction(_("&Show log file"), this);
+    auto *showLog = new QAction(_("&Show log file"), window);
     showLog->setObjectName(QStringLiteral("ActionShowLog"));
     QueltoAction::Setup(showLog, cmShowLog, 0, QStringLiteral("Project"), _("View transfer log file"));
-    connect(showLog, &QAction::triggered, this, &THauptForm::ActionShowLogExecute);
-    m_actions << transfer << clear << showLog;
+    connect(showLog, &QAction::triggered, this, &TTransferCommands::ActionShowLogExecute);
 
-    QMenu *publish = menuBar()->addMenu(_("P&ublish"));
+    auto *publish = new QMenu(_("P&ublish"), window);
     publish->setObjectName(QStringLiteral("mnPublish"));
     publish->addAction(transfer);
     publish->addAction(clear);
     publish->addSeparator();
     publish->addAction(showLog);
-    // keep Help the last menu
-    if (m_helpMenu) {
-        menuBar()->removeAction(m_helpMenu->menuAction());
-        menuBar()->addMenu(m_helpMenu);
-    }
+    // Help stays the last menu
+    m_services.InsertMenu(publish, msHelp);
 
-    QMenu *logMenu = m_prefMenu->addMenu(_("File &transfer log"));
+    QMenu *prefs = m_services.Menu(msPreferences);
+    QMenu *logMenu = prefs->addMenu(_("File &transfer log"));
     logMenu->setObjectName(QStringLiteral("mnTransferLog"));
     auto *group = new QActionGroup(this);
     group->setExclusive(true);
@@ -153,68 +157,78 @@ void THauptForm::CreateTransferCommands()
         group->addAction(a);
     }
     (m_transferLog->UseLog ? on : off)->setChecked(true);
-    connect(on, &QAction::triggered, this, [this] {
-        m_transferLog->UseLog = true;
-        Settings.Config.UseLogFile = true;
-        SettingsChanged();
-    });
-    connect(off, &QAction::triggered, this, [this] {
-        m_transferLog->UseLog = false;
-        Settings.Config.UseLogFile = false;
-        SettingsChanged();
-    });
+    const auto useLog = [this](bool use) {
+        m_transferLog->UseLog = use;
+        m_services.Settings().Config.UseLogFile = use;
+        m_services.SettingsChanged();
+    };
+    connect(on, &QAction::triggered, this, [useLog] { useLog(true); });
+    connect(off, &QAction::triggered, this, [useLog] { useLog(false); });
 
-    auto *keyPassword = new QAction(_("Client certificate &password .."), this);
+    auto *keyPassword = new QAction(_("Client certificate &password .."), window);
     keyPassword->setObjectName(QStringLiteral("ActionKeyPassword"));
-    connect(keyPassword, &QAction::triggered, this, &THauptForm::ActionKeyPasswordExecute);
-    m_prefMenu->addAction(keyPassword);
-    m_actions << keyPassword;
+    connect(keyPassword, &QAction::triggered, this, &TTransferCommands::ActionKeyPasswordExecute);
+    prefs->addAction(keyPassword);
+    m_services.AddActions({transfer, clear, showLog, keyPassword});
+
+    connect(&m_services, &TMainWindowServices::activeProjectChanged, this, &TTransferCommands::UpdateProjectCommands);
+    connect(&m_services, &TMainWindowServices::longWorkChanged, this, &TTransferCommands::UpdateProjectCommands);
+    UpdateProjectCommands();
 }
 
-void THauptForm::ActionKeyPasswordExecute()
+bool TTransferCommands::PrepareRun()
+{
+    // before the project is handed over: a running transfer holds the one it has
+    if (m_services.RefusedWhileBusy())
+        return false;
+    m_transfer->Env().Project = m_services.ActiveProject();
+    m_transfer->Env().Caption = m_services.Window()->windowTitle();
+    return true;
+}
+
+void TTransferCommands::ActionKeyPasswordExecute()
 {
     QString pwd;
-    if (KeyFilePassword::Execute(this, _("Quelto") + ProgVersText, IniName, m_projects->Crypt(),
-                                 PrgPath + QString::fromLatin1(kKeyFile), pwd))
+    if (KeyFilePassword::Execute(m_services.Window(), m_services.Caption(), m_services.Paths().IniName,
+                                 m_services.Crypt(), PrgPath + QString::fromLatin1(kKeyFile), pwd))
         m_ftp->SetKeyPassword(pwd);
     pwd.fill(u'\0');
 }
 
-void THauptForm::ActionShowLogExecute()
+void TTransferCommands::ActionShowLogExecute()
 {
-    if (!QFileInfo::exists(LogName)) {
+    const QString logName = m_services.Paths().LogName;
+    if (!QFileInfo::exists(logName)) {
         ErrorDialogAt(MainFormCenterPos, QString(), _("Log file not found!"));
         return;
     }
     TShowTextDialog *viewer = ShowTextDialog();
     if (!viewer)
-        viewer = CreateShowTextDialog(this);
+        viewer = CreateShowTextDialog(m_services.Window());
     // Sections are the runs (each header begins with the program's name), errors the "*** " lines.
-    viewer->Execute(_("Quelto") + ProgVersText, LogName, _("Previous section"), _("Next section"),
+    viewer->Execute(m_services.Caption(), logName, _("Previous section"), _("Next section"),
                     m_transferLog->ProgName, _("Previous error"), _("Next error"), QStringLiteral("*** "),
-                    QStringLiteral("*.log"), pos() + QPoint(20, 20), 0, stModal,
+                    QStringLiteral("*.log"), m_services.Window()->pos() + QPoint(20, 20), 0, stModal,
                     {sbErase, sbPrint, sbSearch, sbSection, sbError}, 0);
 }
 
-bool THauptForm::event(QEvent *e)
+bool TTransferCommands::event(QEvent *e)
 {
     if (e->type() == WM_CANCELTRANSFER) {
         if (m_transfer)
             m_transfer->WMCancelTransfer();
         return true;
     }
-    return QMainWindow::event(e);
+    return QObject::event(e);
 }
 
-void THauptForm::UpdateProjectCommands()
+void TTransferCommands::UpdateProjectCommands()
 {
-    const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
+    const TProjectInfo *project = m_services.ActiveProject();
     const bool publishing = project && project->TransferMode != tmOff;
     // Long work holds the active project: nothing may change it meanwhile.
-    const bool busy = TLongWork::Busy();
-    for (QAction *a : std::as_const(m_actions)) {
-        if (!IsBusyCommand(a))
-            continue;
+    const bool busy = m_services.LongWorkRunning();
+    for (QAction *a : m_services.BusyCommands()) {
         const bool transfer = a->objectName() == QLatin1String("ActionTransfer")
                               || a->objectName() == QLatin1String("ActionClearServer");
         a->setEnabled(!busy && (publishing || !transfer));

@@ -180,8 +180,15 @@ THauptForm *tst_KeyFilePassword::start(const QStringList &args)
     THauptForm *form = m_program->Start(args);
     if (!form)
         return nullptr;
-    form->TransferProject = [this] { return &m_project; };
-    form->Projects()->ActProject()->TransferMode = tmFtp;
+    // the active project publishes as m_project says; it keeps its name and file
+    TProjectInfo *project = form->Projects()->ActProject();
+    if (!project)
+        return nullptr;
+    const QString name = project->ProjName;
+    const QString file = project->ProjFileName;
+    *project = m_project;
+    project->ProjName = name;
+    project->ProjFileName = file;
     form->ShowStatus(false);
     TTransferEnv &env = form->Transfer()->Env();
     env.RunDialog = [](const QString &, const QString &, int &mode, QString &, QString &, QString &) {

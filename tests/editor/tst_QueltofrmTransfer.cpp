@@ -48,6 +48,15 @@ void publishTo(TProjectInfo &project, quint16 port)
     project.RemotePath = "/site";
 }
 
+// The pyftpdlib server reading at most bytesPerSecond on data connections: an upload that
+// takes a while.
+bool startSlow(PyFtpd &server, int bytesPerSecond, QString *error)
+{
+    PyFtpd::Options options;
+    options.readLimit = bytesPerSecond;
+    return server.start(options, error);
+}
+
 // The transfer dialog: "All project files", Start.
 void startAllFiles(QWidget *modal)
 {
@@ -86,6 +95,8 @@ private slots:
     void commandDuringUpload();
     void endDuringUpload_data();
     void endDuringUpload();
+    void cancelDuringUpload_data();
+    void cancelDuringUpload();
 
 private:
     THauptForm *start();
@@ -230,13 +241,12 @@ void TestQueltofrmTransfer::transferWithUntitledDocument()
 {
     THauptForm *form = start();
     QVERIFY(form);
-    TProjectInfo project;
-    project.ProjPath = m_dir->filePath("web/");
-    project.TransferMode = tmDirect;
-    project.RemotePath = m_dir->filePath("dest");
-    form->TransferProject = [&project] { return &project; };
+    TProjectInfo *project = form->Projects()->ActProject();
+    QVERIFY(project);
+    project->ProjPath = m_dir->filePath("web/");
     // the command follows the active project's transfer mode
-    form->Projects()->ActProject()->TransferMode = tmDirect;
+    project->TransferMode = tmDirect;
+    project->RemotePath = m_dir->filePath("dest");
     QVERIFY(form->NewDocument(ftHtml, false));
     QVERIFY(form->ActiveDocument());
     form->ShowStatus(false);
@@ -284,10 +294,9 @@ void TestQueltofrmTransfer::commandDuringUpload()
 {
     QFETCH(QString, command);
     PyFtpd server;
-    PyFtpd::Options options;
-    options.readLimit = 512 * 1024; // bytes per second: the big file takes a few seconds
     QString error;
-    QVERIFY2(server.start(options, &error), qPrintable(error));
+    // the big file takes a few seconds
+    QVERIFY2(startSlow(server, 512 * 1024, &error), qPrintable(error));
     THauptForm *form = startTwoProjects();
     QVERIFY(form);
     QCOMPARE(form->Projects()->Count(), 2);
@@ -387,10 +396,9 @@ void TestQueltofrmTransfer::endDuringUpload()
 {
     QFETCH(QString, how);
     PyFtpd server;
-    PyFtpd::Options options;
-    options.readLimit = 256 * 1024; // the file would take 16 s
     QString error;
-    QVERIFY2(server.start(options, &error), qPrintable(error));
+    // the file would take 16 s
+    QVERIFY2(startSlow(server, 256 * 1024, &error), qPrintable(error));
     const QString config = m_dir->filePath("child-config");
     const QString prgName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     QVERIFY(TestSupport::writeAll(config + "/Koltrane/" + prgName + ".ini",
@@ -450,6 +458,74 @@ void TestQueltofrmTransfer::endDuringUpload()
     QVERIFY2(log.contains("*** Error copying: big.png"), log.constData());
     QVERIFY2(log.contains("    Error on file transfer!"), log.constData());
     QVERIFY2(log.contains("Finished: "), log.constData());
+}
+
+void TestQueltofrmTransfer::cancelDuringUpload_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel clicked") << "click";
+    QTest::newRow("Escape pressed") << "escape";
+}
+
+// The status window's Cancel during an upload reaches the running transfer: the upload stops
+// half-way, the cut-off file does not pass for the current one, and the commands are back.
+void TestQueltofrmTransfer::cancelDuringUpload()
+{
+    QFETCH(QString, how);
+    PyFtpd server;
+    QString error;
+    // the file would take 16 s
+    QVERIFY2(startSlow(server, 256 * 1024, &error), qPrintable(error));
+    THauptForm *form = start();
+    QVERIFY(form);
+    TProjectInfo *project = form->Projects()->ActProject();
+    QVERIFY(project);
+    publishTo(*project, server.port());
+    const QByteArray big(4 << 20, 'c');
+    QVERIFY(TestSupport::writeAll(project->ProjPath + "big.png", big));
+    const QString remote = server.root() + "/site/big.png";
+    form->ShowStatus(false);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+
+    bool cancelled = false;
+    QString summaryClass;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (cancelled || !form->Transfer()->CopyThread() || QFileInfo(remote).size() <= 0)
+            return;
+        cancelled = true;
+        TransferDialogDriver::OnNextModal(
+            [&](QWidget *modal) {
+                summaryClass = modal->metaObject()->className();
+                modal->close();
+            },
+            nullptr, 30000);
+        TTransferStatus *status = form->TransferStatus();
+        if (how == "click")
+            QTest::mouseClick(status->findChild<QPushButton *>("Button"), Qt::LeftButton);
+        else
+            QTest::keyClick(status, Qt::Key_Escape);
+    });
+    poll.start(5);
+    TransferDialogDriver::OnNextModal(startAllFiles);
+    form->Action("ActionTransfer")->trigger();
+    poll.stop();
+    QVERIFY(cancelled);
+    QCOMPARE(summaryClass, QString("TTransferStatus"));
+    const QFileInfo left(remote);
+    QVERIFY2(!left.exists() || (left.size() < big.size() && left.lastModified().date().year() < 2000),
+             qPrintable(QString::number(left.size()) + " " + left.lastModified().toString(Qt::ISODate)));
+    // the transfer log lies beside the settings file
+    const QFileInfo ini(m_program->IniFile());
+    const QByteArray log = TestSupport::readAll(ini.path() + "/" + ini.completeBaseName() + ".log");
+    QCOMPARE(countIn(log, "Transfer files to server"), 1);
+    QVERIFY2(log.contains("*** Error copying: big.png"), log.constData());
+    QVERIFY2(log.contains("    Error on file transfer!"), log.constData());
+    // the program goes on: the window is up and the commands are there again
+    QVERIFY(form->isVisible());
+    QVERIFY(form->Action("ActionTransfer")->isEnabled());
+    QVERIFY(form->Action("ActionProjectClose")->isEnabled());
 }
 
 namespace {
