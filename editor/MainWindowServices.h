@@ -100,6 +100,9 @@ public:
     // ---- actions and menus ----
     // The key dispatch and the key layout find a feature's actions here.
     virtual void AddActions(const QList<QAction *> &actions) = 0;
+    // Every action of the window and its features, in the order they were added (the order
+    // decides which of two commands with one key keeps it in a default layout).
+    virtual const QList<QAction *> &Actions() const = 0;
     // The window's action of that object name, nullptr when none.
     virtual QAction *Action(const QString &objectName) const = 0;
     virtual QMenu *Menu(TMenuSlot slot) const = 0;

@@ -14,6 +14,7 @@
 #include "publishing/TransferStat.h"
 
 #include "editor/PreviewControl.h"
+#include "editor/QueltofrmKeys.h"
 #include "editor/QueltofrmPrefs.h"
 #include "editor/QueltofrmPrint.h"
 #include "editor/QueltofrmTemplates.h"
@@ -196,7 +197,7 @@ public:
     TMDIForm *NewWindow(TFileTypes fileType) override { return m_form.NewWindow(fileType); }
     void PlaceNewWindow(TMDIForm *form, const QString &caption, const TTabInfo &tab, const TMDIForm *beside) override
     {
-        form->SetKeyStrokes(m_form.ActKeyStrokes);
+        form->SetKeyStrokes(m_form.m_keyboard->KeyStrokes());
         const TFileTabBar *tabs = m_form.m_fileTabs->Bar();
         const int current = beside && beside->WinIndex() >= 0 && beside->WinIndex() < tabs->count()
                                 ? beside->WinIndex()
@@ -221,6 +222,7 @@ public:
     }
     TProjectInfo *ActiveProject() const override { return m_form.m_projects ? m_form.m_projects->ActProject() : nullptr; }
     QString HtmPath() const override { return m_form.HtmPath(); }
+    const QList<QAction *> &Actions() const override { return m_form.m_actions; }
     void AddActions(const QList<QAction *> &actions) override { m_form.m_actions << actions; }
     QMenu *Menu(TMenuSlot slot) const override
     {
@@ -466,7 +468,9 @@ void THauptForm::CreateMenus()
     m_editorPrefMenu = new QMenu(QStringLiteral("&Editor"), m_prefMenu);
     m_editorPrefMenu->setObjectName(QStringLiteral("mnEditorPrefs"));
     m_prefMenu->insertMenu(m_prefMenu->actions().value(0), m_editorPrefMenu);
-    CreateKeyboardCommands();
+    // Before any key reaches the window: the key dispatch reads the layout from it.
+    m_keyboard = new TKeyboardCommands(*m_services);
+    m_keyboard->Install();
     m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     m_helpMenu->addAction(Action("ActionAbout"));
 }
@@ -861,15 +865,7 @@ bool THauptForm::Init()
     HtmlCharDialog()->LoadCharList(PrgPath, QStringLiteral("html-codes.txt"), HtmlCharListFileName(LangCode()));
     LoadMacros();
 
-    // The key-stroke table: a temporary document gives the document's actions.
-    {
-        TMDIForm probe(nullptr, ftText, nullptr);
-        KeyLayout::RegisterActionCommands(QueltoCommands(), m_actions);
-        KeyLayout::RegisterActionCommands(QueltoCommands(), probe.ActionList());
-        KeyLayout::InitKeyStrokes(ActKeyStrokes, ChangeExt(IniName, QStringLiteral("key")), m_actions,
-                                  probe.ActionList());
-        KeyLayout::UpdateKeyStrokes(ActKeyStrokes, m_actions);
-    }
+    m_keyboard->LoadKeyLayout();
 
     // Projects root, default project, project choice and the command-line files.
     const QString rootBefore = Settings.Config.StdPath;
@@ -989,7 +985,7 @@ bool THauptForm::SaveSettings()
     if (!WriteSettingsFile())
         return false;
     // The macros are written even when the key file was not.
-    const bool keys = SaveKeyLayout();
+    const bool keys = m_keyboard->SaveKeyLayout();
     const auto macros = SaveMacros();
     if (!macros)
         ErrorDialog(TMsgText::Plain(macros.Message()));
@@ -1011,14 +1007,6 @@ void THauptForm::SetDynTB(bool on)
         return;
     Settings.Config.Toolbar = on;
     SettingsChanged();
-}
-
-bool THauptForm::SaveKeyLayout()
-{
-    const auto saved = KeyLayout::SaveToFile(ChangeExt(IniName, QStringLiteral("key")), ActKeyStrokes);
-    if (!saved)
-        ErrorDialog(TMsgText::Plain(saved.Message()));
-    return saved.Ok();
 }
 
 bool THauptForm::WriteSettingsFile()
@@ -1201,7 +1189,7 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
     form->SetTextLangId(langId);
     form->SetTextDateFormat(dateFormat);
     m_recentFiles->AddString(fileName);
-    form->SetKeyStrokes(ActKeyStrokes);
+    form->SetKeyStrokes(m_keyboard->KeyStrokes());
     m_fileTabs->AddTab(m_fileTabs->Bar()->currentIndex(), QFileInfo(fileName).fileName(), TTabInfo{fileName, type});
     RenumberWindows();
     BringToFront(form);
@@ -1222,7 +1210,7 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
     // The text's own charset declaration must name the encoding it will be saved in.
     const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
     form->InitNewText(caption, folder, project ? project->ProjEncoding : seAnsi);
-    form->SetKeyStrokes(ActKeyStrokes);
+    form->SetKeyStrokes(m_keyboard->KeyStrokes());
     m_fileTabs->AddTab(m_fileTabs->Bar()->currentIndex(), form->Caption(), TTabInfo{form->Caption(), fileType});
     RenumberWindows();
     BringToFront(form);
@@ -1695,7 +1683,7 @@ bool THauptForm::HandleExtraKey(QKeyEvent *event)
         return true;
     }
     const quint16 sc = SynKeys::ShortCutFromKeyEvent(event);
-    if (sc == 0 || ActKeyStrokes.CommandOf(sc) != 0)
+    if (sc == 0 || m_keyboard->KeyStrokes().CommandOf(sc) != 0)
         return false;
     for (QAction *a : std::as_const(m_actions)) {
         if (QueltoAction::SecondShortCut(a) == sc)
@@ -1739,7 +1727,7 @@ bool THauptForm::HandleKey(QKeyEvent *event)
     const quint16 sc = SynKeys::ShortCutFromKeyEvent(event);
     if (sc == 0)
         return false;
-    const quint16 cmd = ActKeyStrokes.CommandOf(sc);
+    const quint16 cmd = m_keyboard->KeyStrokes().CommandOf(sc);
     if (cmd <= 1001)
         return false;
     if (TMDIForm *doc = ActiveDocument()) {

@@ -34,6 +34,7 @@ class QTreeView;
 class QVBoxLayout;
 class QToolButton;
 class TExplorerPane;
+class TKeyboardCommands;
 class TProjectCommands;
 class TRemoveTagsCommand;
 class TStartScreen;
@@ -74,8 +75,6 @@ public:
     // now, so that a crash costs at most the window geometry and the open-file list.
     // False after telling the user.
     bool SettingsChanged();
-    // The key file, written when the layout changes and at the end; false after telling the user.
-    bool SaveKeyLayout();
 
     // Document windows.
     TMDIForm *NewWindow(TFileTypes fileType);
@@ -139,7 +138,6 @@ public:
     QStringList ProgramArgs;          // the command line without the program name
     QStringList DictLangList;          // display names of the loaded dictionaries
     QList<quint16> DictLangIds;        // their language ids
-    TSynEditKeyStrokes ActKeyStrokes;
     int NewNr = 0;
 
     TStartScreen *StartScreen() const { return m_startScreen; }
@@ -213,14 +211,8 @@ public:
     QMenu *EditorPrefMenu() const { return m_editorPrefMenu; }
     // ---- end upper panel ----
 
-    // ---- keyboard layout (QueltofrmKeys.cpp) ----
-    TKeyboardDialog *KeyboardDialog() const { return m_keyboardDialog; }
-    TShowKeyCodes *KeyCodesOverview() const { return m_showKeyCodes; }
-    // "&Edit layout ...": the dialog on ActKeyStrokes, then every action and document follows it.
-    void EditKeyLayout();
-    // "&Default layout ...": with a document, after a question, the default layout.
-    void DefaultKeyLayout();
-    // ---- end keyboard layout ----
+    // The keyboard layout: the strokes the key dispatch runs by, its dialog and the key file.
+    TKeyboardCommands *Keyboard() const { return m_keyboard; }
 
     // The application's title ("Lindaro", then "Lindaro - " + project name): the application's
     // display name, and the end of the main window's title, which the desktop shows.
@@ -284,7 +276,6 @@ private:
     void UpdateMacroButton();
     void EndMacroEdit();
     // ---- end upper panel ----
-    void CreateKeyboardCommands(); // QueltofrmKeys.cpp
 
     // Publishing commands follow the active project's transfer mode (QueltofrmTransfer.cpp).
     void UpdateProjectCommands();
@@ -351,6 +342,5 @@ private:
     QList<QPair<QWidget *, QWidget *>> m_upperLinks; // left page, upper page
     bool m_macrosShown = false;
     // ---- end upper panel ----
-    TKeyboardDialog *m_keyboardDialog = nullptr;
-    TShowKeyCodes *m_showKeyCodes = nullptr;
+    TKeyboardCommands *m_keyboard = nullptr; // child of the window
 };

@@ -6,6 +6,7 @@
 #include "editor/ProjectDlg.h"
 #include "editor/QueltoApp.h"
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmKeys.h"
 #include "editor/StartScreen.h"
 #include "editor/SynEditSpell.h"
 #include "editor/QueltoMDI.h"
@@ -455,7 +456,7 @@ void TestQueltoApp::settingsSurviveAKill()
     QVERIFY(form->findChild<QAction *>("itmNoLog")->isChecked());
     // the key given to "To lower case"
     QVERIFY(!keys.isEmpty());
-    QCOMPARE(form->ActKeyStrokes.ToBytes().toHex(), keys.toHex());
+    QCOMPARE(form->Keyboard()->KeyStrokes().ToBytes().toHex(), keys.toHex());
     // the new macro
     const QList<TMacro> macros = form->MacroPage()->Macros();
     QCOMPARE(macros.size(), 1);
@@ -846,7 +847,7 @@ int runChangingChild()
     form->findChild<QAction *>("itmNoLog")->trigger();
 
     // Preferences > Editor > Keyboard > Edit layout: Ctrl+Shift+L for "To lower case"
-    TKeyboardDialog *dlg = form->KeyboardDialog();
+    TKeyboardDialog *dlg = form->Keyboard()->KeyboardDialog();
     bool keyGiven = false;
     TransferDialogDriver::OnNextModal([&](QWidget *) {
         QTreeWidget *list = dlg->CommandList();
@@ -885,7 +886,7 @@ int runChangingChild()
     if (form->MacroPage()->Count() != 1)
         return 6;
 
-    std::fputs(("keys " + form->ActKeyStrokes.ToBytes().toHex() + "\nchanged\n").constData(), stdout);
+    std::fputs(("keys " + form->Keyboard()->KeyStrokes().ToBytes().toHex() + "\nchanged\n").constData(), stdout);
     std::fflush(stdout);
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "editor/MacroPage.h"
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmKeys.h"
 #include "editor/StartScreen.h"
 #include "editor/UpperPanel.h"
 #include "foundation/PathUtils.h"
@@ -240,9 +241,9 @@ void TestQueltofrmMacros::macroCommandsInKeyTable()
     QVERIFY(QueltoCommands().FindCommandCategory(tag, category, name));
     QCOMPARE(QueltoCommands().CategoryName(category), QString("Macros"));
     QCOMPARE(name, hint);
-    const int stroke = form->ActKeyStrokes.FindCommand(quint16(tag));
+    const int stroke = form->Keyboard()->KeyStrokes().FindCommand(quint16(tag));
     QVERIFY(stroke >= 0);
-    QCOMPARE(SynKeys::ShortCutToText(form->ActKeyStrokes[stroke].ShortCut()), key);
+    QCOMPARE(SynKeys::ShortCutToText(form->Keyboard()->KeyStrokes()[stroke].ShortCut()), key);
 }
 
 void TestQueltofrmMacros::macroPageAcrossRestart()
