@@ -9,6 +9,7 @@
 class QAction;
 class QMenu;
 class QTabWidget;
+class QToolButton;
 class QWidget;
 class TMDIForm;
 class TPreviewControl;
@@ -18,6 +19,7 @@ struct TSynGutterProperties;
 class TProjectInfo;
 class TStartScreen;
 class TSynEditSpellCheck;
+class TUpperPanel;
 struct TBufferCoord;
 struct TEditorSettings;
 struct TTabInfo;
@@ -118,6 +120,11 @@ public:
 
     // The pages left of the documents (explorer, search, anchors).
     virtual QTabWidget *LeftPages() const = 0;
+    // The panel above the documents. A left page linked to a page of its own gives it the
+    // panel (upperPageChanged); the panel's own page (the text macros) is its feature's to show.
+    virtual TUpperPanel *UpperPanel() const = 0;
+    // Puts a button at the end of the row above the documents, beside "Select document".
+    virtual void AddViewButton(QToolButton *button) = 0;
 
     // ---- projects ----
     // nullptr when none is open.
@@ -159,4 +166,7 @@ Q_SIGNALS:
     void activeProjectChanged();
     // The user brought another document to the front.
     void activeDocumentChanged();
+    // The upper panel shows page, the page of the left page shown now; nullptr: that left page
+    // has none, the panel's own page may come back.
+    void upperPageChanged(QWidget *page);
 };

@@ -15,6 +15,7 @@
 
 #include "editor/PreviewControl.h"
 #include "editor/QueltofrmKeys.h"
+#include "editor/QueltofrmMacros.h"
 #include "editor/QueltofrmPrefs.h"
 #include "editor/QueltofrmPrint.h"
 #include "editor/QueltofrmTemplates.h"
@@ -73,6 +74,7 @@
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QScrollBar>
 #include <QTimer>
@@ -216,6 +218,16 @@ public:
     void AddExplorerHeader(QWidget *widget) override { m_form.m_explorer->AddHeader(widget); }
     QAction *Action(const QString &objectName) const override { return m_form.Action(objectName); }
     QTabWidget *LeftPages() const override { return m_form.m_pcLeft; }
+    TUpperPanel *UpperPanel() const override { return m_form.m_upperPanel; }
+    void AddViewButton(QToolButton *button) override
+    {
+        QLayout *row = m_form.m_viewPanel->layout();
+        QWidget *before = row->count() > 0 ? row->itemAt(row->count() - 1)->widget() : nullptr;
+        row->addWidget(button);
+        // The tab order follows the row, whenever the button was made.
+        if (before)
+            QWidget::setTabOrder(before, button);
+    }
     TFileTypes FileTypeOfExt(const QString &ext, TFileTypes def) const override
     {
         return m_form.FileTypeOfExt(ext, def);
@@ -497,10 +509,6 @@ void THauptForm::CreateLayout()
     auto *selectDoc = new QToolButton(m_viewPanel);
     selectDoc->setDefaultAction(Action("ActionSelectDoc"));
     view->addWidget(selectDoc);
-    // The macro page's button ("&Text macros").
-    m_macroButton = new QToolButton(m_viewPanel);
-    m_macroButton->setObjectName(QStringLiteral("btnMacros"));
-    view->addWidget(m_macroButton);
     top->addWidget(m_pnlButtons, 1);
     top->addWidget(m_viewPanel);
 
@@ -524,6 +532,8 @@ void THauptForm::CreateLayout()
     m_fileTabs = new TFileTabs(*m_services);
     m_fileTabs->Install();
     CreateUpperPanel(docArea, docLayout);
+    m_macros = new TMacroCommands(*m_services);
+    m_macros->Install();
     docLayout->addWidget(m_mdiArea, 1);
     docLayout->addWidget(m_fileTabs->Bar());
     m_splitter2->addWidget(m_pcLeft);
@@ -552,9 +562,47 @@ void THauptForm::CreateLayout()
     });
 }
 
+void THauptForm::CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout)
+{
+    m_upperPanel = new TUpperPanel(docArea);
+    docLayout->addWidget(m_upperPanel);
+    connect(m_upperPanel, &TUpperPanel::heightDragged, this,
+            [this](int h) { m_services->Settings().Form.EditSplit = h; });
+    connect(m_pcLeft, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget *left = m_pcLeft->widget(index);
+        for (const auto &link : std::as_const(m_upperLinks))
+            if (link.first == left) {
+                ShowUpperPage(link.second);
+                return;
+            }
+        emit m_services->upperPageChanged(nullptr);
+    });
+}
+
+void THauptForm::LinkUpperPage(QWidget *leftPage, QWidget *upperPage)
+{
+    if (m_upperPanel->Pages()->indexOf(upperPage) < 0)
+        m_upperPanel->AddPage(upperPage);
+    m_upperLinks.append(qMakePair(leftPage, upperPage));
+    if (m_pcLeft->currentWidget() == leftPage)
+        ShowUpperPage(upperPage);
+}
+
+void THauptForm::ShowUpperPage(QWidget *page)
+{
+    if (m_upperPanel->Pages()->indexOf(page) < 0)
+        m_upperPanel->AddPage(page);
+    m_upperPanel->ShowPage(page);
+    m_upperPanel->SetPagesHeight(m_services->Settings().Form.EditSplit);
+    emit m_services->upperPageChanged(page);
+}
+
 void THauptForm::FormCreate(const QStringList &args)
 {
     CreateActions();
+    // Features add to it while they are installed; the preview puts its commands first.
+    m_viewMenu = new QMenu(QStringLiteral("&View"), this);
+    m_viewMenu->setObjectName(QStringLiteral("mnView"));
     CreateLayout();
     CreateMenus();
     m_projects = new TProjectCommands(*m_services);
@@ -596,8 +644,6 @@ void THauptForm::FormCreate(const QStringList &args)
 
     SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
-    m_viewMenu->addSeparator();
-    m_viewMenu->addAction(m_showMacros);
     TranslateLateTexts();
 
     m_recentFiles = std::make_unique<THistoryList>();
@@ -645,8 +691,8 @@ void THauptForm::ReadCommandLine(const QStringList &args)
 TFormDefaults THauptForm::FormDefaults() const
 {
     TFormDefaults d;
-    if (m_macroPage)
-        d.MinMacroSplit = m_macroPage->MinListWidth();
+    if (m_macros)
+        d.MinMacroSplit = m_macros->MacroPage()->MinListWidth();
     return d;
 }
 
@@ -688,15 +734,17 @@ void THauptForm::CreatePreview()
         m_actions << a;
         return a;
     };
-    m_viewMenu = new QMenu(QStringLiteral("&View"), this);
-    m_viewMenu->setObjectName(QStringLiteral("mnView"));
-    m_viewMenu->addAction(addCmd("ActionPreview", "Pre&view", 2001, 0x7B /* F12 */, [this] { Preview->ActionPreview(); }));
-    m_viewMenu->addAction(addCmd("ActionReference", "Html &reference", 2002, 0x7A /* F11 */,
+    // before what the features put into the menu
+    QAction *featureItems = m_viewMenu->actions().value(0);
+    m_viewMenu->insertAction(featureItems, addCmd("ActionPreview", "Pre&view", 2001, 0x7B /* F12 */,
+                                                  [this] { Preview->ActionPreview(); }));
+    m_viewMenu->insertAction(featureItems, addCmd("ActionReference", "Html &reference", 2002, 0x7A /* F11 */,
                                  [this] {
                                      // the command's key in the current layout switches back
                                      Preview->ActionShowRef(KeySequenceOf(QueltoAction::ShortCut(Action("ActionReference"))));
                                  }));
-    m_viewMenu->addAction(addCmd("ActionHelp", "&Help", 2003, 0x70 /* F1 */, [this] { Preview->ActionShowHelp(); }));
+    m_viewMenu->insertAction(featureItems, addCmd("ActionHelp", "&Help", 2003, 0x70 /* F1 */,
+                                                  [this] { Preview->ActionShowHelp(); }));
     menuBar()->insertMenu(m_prefMenu->menuAction(), m_viewMenu);
 
     auto *group = new QActionGroup(this);
@@ -863,7 +911,7 @@ bool THauptForm::Init()
 
     // The HTML character list in the interface language.
     HtmlCharDialog()->LoadCharList(PrgPath, QStringLiteral("html-codes.txt"), HtmlCharListFileName(LangCode()));
-    LoadMacros();
+    m_macros->LoadMacros();
 
     m_keyboard->LoadKeyLayout();
 
@@ -929,7 +977,7 @@ void THauptForm::FormShow()
     else if (Settings.Form.State == 1)
         setWindowState(windowState() | Qt::WindowMinimized);
     m_pcLeft->setCurrentIndex(0);
-    ShowMacroPanel(false);
+    m_macros->ShowMacroPanel(false);
     m_splitter2->setSizes({Settings.Form.FormSplit, qMax(100, width() - Settings.Form.FormSplit)});
     m_explorer->NavSplitter()->setSizes({Settings.Form.NavSplit, qMax(50, height() - Settings.Form.NavSplit)});
     m_pnlButtons->setMinimumWidth(qMax(210, Settings.Form.FormSplit));
@@ -986,7 +1034,7 @@ bool THauptForm::SaveSettings()
         return false;
     // The macros are written even when the key file was not.
     const bool keys = m_keyboard->SaveKeyLayout();
-    const auto macros = SaveMacros();
+    const auto macros = m_macros->SaveMacros();
     if (!macros)
         ErrorDialog(TMsgText::Plain(macros.Message()));
     return macros.Ok() && keys;

@@ -35,6 +35,7 @@ class QVBoxLayout;
 class QToolButton;
 class TExplorerPane;
 class TKeyboardCommands;
+class TMacroCommands;
 class TProjectCommands;
 class TRemoveTagsCommand;
 class TStartScreen;
@@ -51,7 +52,6 @@ class TTransferLog;
 class TTransferStatus;
 class TSearchPages;
 class TUpperPanel;
-class TMacroPage;
 class TPrintCommands;
 class TPreferenceCommands;
 
@@ -190,23 +190,14 @@ public:
     // ---- upper panel (text macros, search results) ----
     // The panel above the documents; its page stack is `pcTop`.
     TUpperPanel *UpperPanel() const { return m_upperPanel; }
-    TMacroPage *MacroPage() const { return m_macroPage; }
-    // Shows `page` (added to the panel when new) at the remembered height; meanwhile the
-    // macro button and "&Text macros" are disabled and a macro edit ends.
+    // Shows `page` (added to the panel when new) at the remembered height and tells the features
+    // (upperPageChanged): the text macros disable their button and command meanwhile.
     void ShowUpperPage(QWidget *page);
-    // Back to the macro page, open or closed as the macro toggle says; button and command enabled.
-    void ShowMacroPage();
     // While `leftPage` is the current page of the left page control the panel shows `upperPage`.
     void LinkUpperPage(QWidget *leftPage, QWidget *upperPage);
-    // The text macro file (IniName with "mac"): read in Init, written with the settings.
-    QString MacroFileName() const;
-    void LoadMacros();
-    TResult<> SaveMacros();
-    // "&Text macros": opens or closes the macro page.
-    void ShowMacroPanel(bool show);
-    bool MacroPanelShown() const { return m_macrosShown; }
-    QToolButton *MacroButton() const { return m_macroButton; }
     QTabWidget *LeftPages() const { return m_pcLeft; }
+    // The text macros: their page in the panel, its button, the commands and the macro file.
+    TMacroCommands *Macros() const { return m_macros; }
     // Preferences > "&Editor", for the editor's preference items.
     QMenu *EditorPrefMenu() const { return m_editorPrefMenu; }
     // ---- end upper panel ----
@@ -270,12 +261,7 @@ private:
     void SelectDocumentDictionary(TMDIForm *form);
     void SelectDictionaries();
     void CreatePreview();
-    // ---- upper panel and text macros (QueltofrmMacros.cpp) ----
     void CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout);
-    void CreateMacroCommands();
-    void UpdateMacroButton();
-    void EndMacroEdit();
-    // ---- end upper panel ----
 
     // Publishing commands follow the active project's transfer mode (QueltofrmTransfer.cpp).
     void UpdateProjectCommands();
@@ -333,14 +319,11 @@ private:
     TPreferenceCommands *m_preferences = nullptr; // child of the window
     TRemoveTagsCommand *m_removeTags = nullptr;
     TSearchPages *m_search = nullptr;
-    // ---- upper panel and text macros ----
+    // ---- upper panel ----
     TUpperPanel *m_upperPanel = nullptr;
-    TMacroPage *m_macroPage = nullptr;
-    QToolButton *m_macroButton = nullptr;
-    QAction *m_showMacros = nullptr;
     QMenu *m_editorPrefMenu = nullptr;
     QList<QPair<QWidget *, QWidget *>> m_upperLinks; // left page, upper page
-    bool m_macrosShown = false;
+    TMacroCommands *m_macros = nullptr; // child of the window
     // ---- end upper panel ----
     TKeyboardCommands *m_keyboard = nullptr; // child of the window
 };

@@ -6,6 +6,7 @@
 #include "editor/ProjectDlg.h"
 #include "editor/QueltoApp.h"
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmMacros.h"
 #include "editor/QueltofrmKeys.h"
 #include "editor/StartScreen.h"
 #include "editor/SynEditSpell.h"
@@ -458,7 +459,7 @@ void TestQueltoApp::settingsSurviveAKill()
     QVERIFY(!keys.isEmpty());
     QCOMPARE(form->Keyboard()->KeyStrokes().ToBytes().toHex(), keys.toHex());
     // the new macro
-    const QList<TMacro> macros = form->MacroPage()->Macros();
+    const QList<TMacro> macros = form->Macros()->MacroPage()->Macros();
     QCOMPARE(macros.size(), 1);
     QCOMPARE(macros.first().Description, QString("Bold"));
     QCOMPARE(macros.first().Text, QString("<b>bold</b>"));
@@ -883,7 +884,7 @@ int runChangingChild()
         QTest::mouseClick(input->findChild<QPushButton *>(QStringLiteral("OKBtn")), Qt::LeftButton);
     });
     form->Action("ActionMacroNew")->trigger();
-    if (form->MacroPage()->Count() != 1)
+    if (form->Macros()->MacroPage()->Count() != 1)
         return 6;
 
     std::fputs(("keys " + form->Keyboard()->KeyStrokes().ToBytes().toHex() + "\nchanged\n").constData(), stdout);

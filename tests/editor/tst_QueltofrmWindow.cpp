@@ -11,6 +11,7 @@
 #include "editor/ProjectCommands.h"
 #include "editor/ProjectDlg.h"
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmMacros.h"
 #include "editor/QueltofrmKeys.h"
 #include "editor/QueltofrmPrint.h"
 #include "editor/StartScreen.h"
@@ -955,8 +956,8 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             expect(QTest::qWaitFor([&] { return shown == 2; }, 5000), "both dialogs");
         } else if (dialog == "text macros") {
             form->Action("ActionShowMacros")->trigger();
-            expect(QTest::qWaitFor([&] { return form->MacroPage()->isVisible(); }, 5000), "form->MacroPage()->isVisible()");
-            collect(form->MacroPage());
+            expect(QTest::qWaitFor([&] { return form->Macros()->MacroPage()->isVisible(); }, 5000), "form->Macros()->MacroPage()->isVisible()");
+            collect(form->Macros()->MacroPage());
         } else if (dialog == "transfer status") {
             project->TransferMode = tmDirect;
             project->ProjPath = m_dir->filePath("web/");
