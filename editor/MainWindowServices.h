@@ -9,6 +9,7 @@
 class QAction;
 class QMenu;
 class QTabWidget;
+class QToolButton;
 class QWidget;
 class TMDIForm;
 class TPreviewControl;
@@ -18,6 +19,7 @@ struct TSynGutterProperties;
 class TProjectInfo;
 class TStartScreen;
 class TSynEditSpellCheck;
+class TUpperPanel;
 struct TBufferCoord;
 struct TCryptSettings;
 struct TEditorSettings;
@@ -103,6 +105,9 @@ public:
     // ---- actions and menus ----
     // The key dispatch and the key layout find a feature's actions here.
     virtual void AddActions(const QList<QAction *> &actions) = 0;
+    // Every action of the window and its features, in the order they were added (the order
+    // decides which of two commands with one key keeps it in a default layout).
+    virtual const QList<QAction *> &Actions() const = 0;
     // The window's action of that object name, nullptr when none.
     virtual QAction *Action(const QString &objectName) const = 0;
     virtual QMenu *Menu(TMenuSlot slot) const = 0;
@@ -118,6 +123,11 @@ public:
 
     // The pages left of the documents (explorer, search, anchors).
     virtual QTabWidget *LeftPages() const = 0;
+    // The panel above the documents. A left page linked to a page of its own gives it the
+    // panel (upperPageChanged); the panel's own page (the text macros) is its feature's to show.
+    virtual TUpperPanel *UpperPanel() const = 0;
+    // Puts a button at the end of the row above the documents, beside "Select document".
+    virtual void AddViewButton(QToolButton *button) = 0;
 
     // ---- projects ----
     // nullptr when none is open.
@@ -161,4 +171,7 @@ Q_SIGNALS:
     void activeProjectChanged();
     // The user brought another document to the front.
     void activeDocumentChanged();
+    // The upper panel shows page, the page of the left page shown now; nullptr: that left page
+    // has none, the panel's own page may come back.
+    void upperPageChanged(QWidget *page);
 };

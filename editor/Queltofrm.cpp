@@ -11,6 +11,8 @@
 #include "publishing/TransferStat.h"
 
 #include "editor/PreviewControl.h"
+#include "editor/QueltofrmKeys.h"
+#include "editor/QueltofrmMacros.h"
 #include "editor/QueltofrmPrefs.h"
 #include "editor/QueltofrmPrint.h"
 #include "editor/QueltofrmTemplates.h"
@@ -70,6 +72,7 @@
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QScrollBar>
 #include <QTimer>
@@ -202,7 +205,7 @@ public:
     TMDIForm *NewWindow(TFileTypes fileType) override { return m_form.NewWindow(fileType); }
     void PlaceNewWindow(TMDIForm *form, const QString &caption, const TTabInfo &tab, const TMDIForm *beside) override
     {
-        form->SetKeyStrokes(m_form.ActKeyStrokes);
+        form->SetKeyStrokes(m_form.m_keyboard->KeyStrokes());
         const TFileTabBar *tabs = m_form.m_fileTabs->Bar();
         const int current = beside && beside->WinIndex() >= 0 && beside->WinIndex() < tabs->count()
                                 ? beside->WinIndex()
@@ -221,6 +224,16 @@ public:
     void AddExplorerHeader(QWidget *widget) override { m_form.m_explorer->AddHeader(widget); }
     QAction *Action(const QString &objectName) const override { return m_form.Action(objectName); }
     QTabWidget *LeftPages() const override { return m_form.m_pcLeft; }
+    TUpperPanel *UpperPanel() const override { return m_form.m_upperPanel; }
+    void AddViewButton(QToolButton *button) override
+    {
+        QLayout *row = m_form.m_viewPanel->layout();
+        QWidget *before = row->count() > 0 ? row->itemAt(row->count() - 1)->widget() : nullptr;
+        row->addWidget(button);
+        // The tab order follows the row, whenever the button was made.
+        if (before)
+            QWidget::setTabOrder(before, button);
+    }
     TFileTypes FileTypeOfExt(const QString &ext, TFileTypes def) const override
     {
         return m_form.FileTypeOfExt(ext, def);
@@ -232,6 +245,7 @@ public:
         static const TCryptSettings defaults;
         return m_form.m_projects ? m_form.m_projects->Crypt() : defaults;
     }
+    const QList<QAction *> &Actions() const override { return m_form.m_actions; }
     void AddActions(const QList<QAction *> &actions) override { m_form.m_actions << actions; }
     QMenu *Menu(TMenuSlot slot) const override
     {
@@ -487,7 +501,9 @@ void THauptForm::CreateMenus()
     m_editorPrefMenu = new QMenu(QStringLiteral("&Editor"), m_prefMenu);
     m_editorPrefMenu->setObjectName(QStringLiteral("mnEditorPrefs"));
     m_prefMenu->insertMenu(m_prefMenu->actions().value(0), m_editorPrefMenu);
-    CreateKeyboardCommands();
+    // Before any key reaches the window: the key dispatch reads the layout from it.
+    m_keyboard = new TKeyboardCommands(*m_services);
+    m_keyboard->Install();
     m_helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     m_helpMenu->addAction(Action("ActionAbout"));
 }
@@ -514,10 +530,6 @@ void THauptForm::CreateLayout()
     auto *selectDoc = new QToolButton(m_viewPanel);
     selectDoc->setDefaultAction(Action("ActionSelectDoc"));
     view->addWidget(selectDoc);
-    // The macro page's button ("&Text macros").
-    m_macroButton = new QToolButton(m_viewPanel);
-    m_macroButton->setObjectName(QStringLiteral("btnMacros"));
-    view->addWidget(m_macroButton);
     top->addWidget(m_pnlButtons, 1);
     top->addWidget(m_viewPanel);
 
@@ -541,6 +553,8 @@ void THauptForm::CreateLayout()
     m_fileTabs = new TFileTabs(*m_services);
     m_fileTabs->Install();
     CreateUpperPanel(docArea, docLayout);
+    m_macros = new TMacroCommands(*m_services);
+    m_macros->Install();
     docLayout->addWidget(m_mdiArea, 1);
     docLayout->addWidget(m_fileTabs->Bar());
     m_splitter2->addWidget(m_pcLeft);
@@ -569,9 +583,47 @@ void THauptForm::CreateLayout()
     });
 }
 
+void THauptForm::CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout)
+{
+    m_upperPanel = new TUpperPanel(docArea);
+    docLayout->addWidget(m_upperPanel);
+    connect(m_upperPanel, &TUpperPanel::heightDragged, this,
+            [this](int h) { m_services->Settings().Form.EditSplit = h; });
+    connect(m_pcLeft, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget *left = m_pcLeft->widget(index);
+        for (const auto &link : std::as_const(m_upperLinks))
+            if (link.first == left) {
+                ShowUpperPage(link.second);
+                return;
+            }
+        emit m_services->upperPageChanged(nullptr);
+    });
+}
+
+void THauptForm::LinkUpperPage(QWidget *leftPage, QWidget *upperPage)
+{
+    if (m_upperPanel->Pages()->indexOf(upperPage) < 0)
+        m_upperPanel->AddPage(upperPage);
+    m_upperLinks.append(qMakePair(leftPage, upperPage));
+    if (m_pcLeft->currentWidget() == leftPage)
+        ShowUpperPage(upperPage);
+}
+
+void THauptForm::ShowUpperPage(QWidget *page)
+{
+    if (m_upperPanel->Pages()->indexOf(page) < 0)
+        m_upperPanel->AddPage(page);
+    m_upperPanel->ShowPage(page);
+    m_upperPanel->SetPagesHeight(m_services->Settings().Form.EditSplit);
+    emit m_services->upperPageChanged(page);
+}
+
 void THauptForm::FormCreate(const QStringList &args)
 {
     CreateActions();
+    // Features add to it while they are installed; the preview puts its commands first.
+    m_viewMenu = new QMenu(QStringLiteral("&View"), this);
+    m_viewMenu->setObjectName(QStringLiteral("mnView"));
     CreateLayout();
     CreateMenus();
     m_projects = new TProjectCommands(*m_services);
@@ -613,8 +665,6 @@ void THauptForm::FormCreate(const QStringList &args)
 
     SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
-    m_viewMenu->addSeparator();
-    m_viewMenu->addAction(m_showMacros);
     TranslateLateTexts();
 
     m_recentFiles = std::make_unique<THistoryList>();
@@ -662,8 +712,8 @@ void THauptForm::ReadCommandLine(const QStringList &args)
 TFormDefaults THauptForm::FormDefaults() const
 {
     TFormDefaults d;
-    if (m_macroPage)
-        d.MinMacroSplit = m_macroPage->MinListWidth();
+    if (m_macros)
+        d.MinMacroSplit = m_macros->MacroPage()->MinListWidth();
     return d;
 }
 
@@ -705,15 +755,17 @@ void THauptForm::CreatePreview()
         m_actions << a;
         return a;
     };
-    m_viewMenu = new QMenu(QStringLiteral("&View"), this);
-    m_viewMenu->setObjectName(QStringLiteral("mnView"));
-    m_viewMenu->addAction(addCmd("ActionPreview", "Pre&view", 2001, 0x7B /* F12 */, [this] { Preview->ActionPreview(); }));
-    m_viewMenu->addAction(addCmd("ActionReference", "Html &reference", 2002, 0x7A /* F11 */,
+    // before what the features put into the menu
+    QAction *featureItems = m_viewMenu->actions().value(0);
+    m_viewMenu->insertAction(featureItems, addCmd("ActionPreview", "Pre&view", 2001, 0x7B /* F12 */,
+                                                  [this] { Preview->ActionPreview(); }));
+    m_viewMenu->insertAction(featureItems, addCmd("ActionReference", "Html &reference", 2002, 0x7A /* F11 */,
                                  [this] {
                                      // the command's key in the current layout switches back
                                      Preview->ActionShowRef(KeySequenceOf(QueltoAction::ShortCut(Action("ActionReference"))));
                                  }));
-    m_viewMenu->addAction(addCmd("ActionHelp", "&Help", 2003, 0x70 /* F1 */, [this] { Preview->ActionShowHelp(); }));
+    m_viewMenu->insertAction(featureItems, addCmd("ActionHelp", "&Help", 2003, 0x70 /* F1 */,
+                                                  [this] { Preview->ActionShowHelp(); }));
     menuBar()->insertMenu(m_prefMenu->menuAction(), m_viewMenu);
 
     auto *group = new QActionGroup(this);
@@ -880,17 +932,9 @@ bool THauptForm::Init()
 
     // The HTML character list in the interface language.
     HtmlCharDialog()->LoadCharList(PrgPath, QStringLiteral("html-codes.txt"), HtmlCharListFileName(LangCode()));
-    LoadMacros();
+    m_macros->LoadMacros();
 
-    // The key-stroke table: a temporary document gives the document's actions.
-    {
-        TMDIForm probe(nullptr, ftText, nullptr);
-        KeyLayout::RegisterActionCommands(QueltoCommands(), m_actions);
-        KeyLayout::RegisterActionCommands(QueltoCommands(), probe.ActionList());
-        KeyLayout::InitKeyStrokes(ActKeyStrokes, ChangeExt(IniName, QStringLiteral("key")), m_actions,
-                                  probe.ActionList());
-        KeyLayout::UpdateKeyStrokes(ActKeyStrokes, m_actions);
-    }
+    m_keyboard->LoadKeyLayout();
 
     // Projects root, default project, project choice and the command-line files.
     const QString rootBefore = Settings.Config.StdPath;
@@ -954,7 +998,7 @@ void THauptForm::FormShow()
     else if (Settings.Form.State == 1)
         setWindowState(windowState() | Qt::WindowMinimized);
     m_pcLeft->setCurrentIndex(0);
-    ShowMacroPanel(false);
+    m_macros->ShowMacroPanel(false);
     m_splitter2->setSizes({Settings.Form.FormSplit, qMax(100, width() - Settings.Form.FormSplit)});
     m_explorer->NavSplitter()->setSizes({Settings.Form.NavSplit, qMax(50, height() - Settings.Form.NavSplit)});
     m_pnlButtons->setMinimumWidth(qMax(210, Settings.Form.FormSplit));
@@ -1010,8 +1054,8 @@ bool THauptForm::SaveSettings()
     if (!WriteSettingsFile())
         return false;
     // The macros are written even when the key file was not.
-    const bool keys = SaveKeyLayout();
-    const auto macros = SaveMacros();
+    const bool keys = m_keyboard->SaveKeyLayout();
+    const auto macros = m_macros->SaveMacros();
     if (!macros)
         ErrorDialog(TMsgText::Plain(macros.Message()));
     return macros.Ok() && keys;
@@ -1032,14 +1076,6 @@ void THauptForm::SetDynTB(bool on)
         return;
     Settings.Config.Toolbar = on;
     SettingsChanged();
-}
-
-bool THauptForm::SaveKeyLayout()
-{
-    const auto saved = KeyLayout::SaveToFile(ChangeExt(IniName, QStringLiteral("key")), ActKeyStrokes);
-    if (!saved)
-        ErrorDialog(TMsgText::Plain(saved.Message()));
-    return saved.Ok();
 }
 
 bool THauptForm::WriteSettingsFile()
@@ -1222,7 +1258,7 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
     form->SetTextLangId(langId);
     form->SetTextDateFormat(dateFormat);
     m_recentFiles->AddString(fileName);
-    form->SetKeyStrokes(ActKeyStrokes);
+    form->SetKeyStrokes(m_keyboard->KeyStrokes());
     m_fileTabs->AddTab(m_fileTabs->Bar()->currentIndex(), QFileInfo(fileName).fileName(), TTabInfo{fileName, type});
     RenumberWindows();
     BringToFront(form);
@@ -1243,7 +1279,7 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
     // The text's own charset declaration must name the encoding it will be saved in.
     const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
     form->InitNewText(caption, folder, project ? project->ProjEncoding : seAnsi);
-    form->SetKeyStrokes(ActKeyStrokes);
+    form->SetKeyStrokes(m_keyboard->KeyStrokes());
     m_fileTabs->AddTab(m_fileTabs->Bar()->currentIndex(), form->Caption(), TTabInfo{form->Caption(), fileType});
     RenumberWindows();
     BringToFront(form);
@@ -1717,7 +1753,7 @@ bool THauptForm::HandleExtraKey(QKeyEvent *event)
         return true;
     }
     const quint16 sc = SynKeys::ShortCutFromKeyEvent(event);
-    if (sc == 0 || ActKeyStrokes.CommandOf(sc) != 0)
+    if (sc == 0 || m_keyboard->KeyStrokes().CommandOf(sc) != 0)
         return false;
     for (QAction *a : std::as_const(m_actions)) {
         if (QueltoAction::SecondShortCut(a) == sc)
@@ -1761,7 +1797,7 @@ bool THauptForm::HandleKey(QKeyEvent *event)
     const quint16 sc = SynKeys::ShortCutFromKeyEvent(event);
     if (sc == 0)
         return false;
-    const quint16 cmd = ActKeyStrokes.CommandOf(sc);
+    const quint16 cmd = m_keyboard->KeyStrokes().CommandOf(sc);
     if (cmd <= 1001)
         return false;
     if (TMDIForm *doc = ActiveDocument()) {

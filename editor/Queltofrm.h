@@ -34,6 +34,8 @@ class QTreeView;
 class QVBoxLayout;
 class QToolButton;
 class TExplorerPane;
+class TKeyboardCommands;
+class TMacroCommands;
 class TProjectCommands;
 class TRemoveTagsCommand;
 class TStartScreen;
@@ -49,7 +51,6 @@ class TTransferDriver;
 class TTransferStatus;
 class TSearchPages;
 class TUpperPanel;
-class TMacroPage;
 class TPrintCommands;
 class TPreferenceCommands;
 
@@ -73,8 +74,6 @@ public:
     // now, so that a crash costs at most the window geometry and the open-file list.
     // False after telling the user.
     bool SettingsChanged();
-    // The key file, written when the layout changes and at the end; false after telling the user.
-    bool SaveKeyLayout();
 
     // Document windows.
     TMDIForm *NewWindow(TFileTypes fileType);
@@ -138,7 +137,6 @@ public:
     QStringList ProgramArgs;          // the command line without the program name
     QStringList DictLangList;          // display names of the loaded dictionaries
     QList<quint16> DictLangIds;        // their language ids
-    TSynEditKeyStrokes ActKeyStrokes;
     int NewNr = 0;
 
     TStartScreen *StartScreen() const { return m_startScreen; }
@@ -189,35 +187,20 @@ public:
     // ---- upper panel (text macros, search results) ----
     // The panel above the documents; its page stack is `pcTop`.
     TUpperPanel *UpperPanel() const { return m_upperPanel; }
-    TMacroPage *MacroPage() const { return m_macroPage; }
-    // Shows `page` (added to the panel when new) at the remembered height; meanwhile the
-    // macro button and "&Text macros" are disabled and a macro edit ends.
+    // Shows `page` (added to the panel when new) at the remembered height and tells the features
+    // (upperPageChanged): the text macros disable their button and command meanwhile.
     void ShowUpperPage(QWidget *page);
-    // Back to the macro page, open or closed as the macro toggle says; button and command enabled.
-    void ShowMacroPage();
     // While `leftPage` is the current page of the left page control the panel shows `upperPage`.
     void LinkUpperPage(QWidget *leftPage, QWidget *upperPage);
-    // The text macro file (IniName with "mac"): read in Init, written with the settings.
-    QString MacroFileName() const;
-    void LoadMacros();
-    TResult<> SaveMacros();
-    // "&Text macros": opens or closes the macro page.
-    void ShowMacroPanel(bool show);
-    bool MacroPanelShown() const { return m_macrosShown; }
-    QToolButton *MacroButton() const { return m_macroButton; }
     QTabWidget *LeftPages() const { return m_pcLeft; }
+    // The text macros: their page in the panel, its button, the commands and the macro file.
+    TMacroCommands *Macros() const { return m_macros; }
     // Preferences > "&Editor", for the editor's preference items.
     QMenu *EditorPrefMenu() const { return m_editorPrefMenu; }
     // ---- end upper panel ----
 
-    // ---- keyboard layout (QueltofrmKeys.cpp) ----
-    TKeyboardDialog *KeyboardDialog() const { return m_keyboardDialog; }
-    TShowKeyCodes *KeyCodesOverview() const { return m_showKeyCodes; }
-    // "&Edit layout ...": the dialog on ActKeyStrokes, then every action and document follows it.
-    void EditKeyLayout();
-    // "&Default layout ...": with a document, after a question, the default layout.
-    void DefaultKeyLayout();
-    // ---- end keyboard layout ----
+    // The keyboard layout: the strokes the key dispatch runs by, its dialog and the key file.
+    TKeyboardCommands *Keyboard() const { return m_keyboard; }
 
     // The application's title ("Lindaro", then "Lindaro - " + project name): the application's
     // display name, and the end of the main window's title, which the desktop shows.
@@ -273,13 +256,7 @@ private:
     void SelectDocumentDictionary(TMDIForm *form);
     void SelectDictionaries();
     void CreatePreview();
-    // ---- upper panel and text macros (QueltofrmMacros.cpp) ----
     void CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout);
-    void CreateMacroCommands();
-    void UpdateMacroButton();
-    void EndMacroEdit();
-    // ---- end upper panel ----
-    void CreateKeyboardCommands(); // QueltofrmKeys.cpp
 
     // Browser Back/Forward keys and the fixed second keys of the main window's commands.
     bool HandleExtraKey(QKeyEvent *event);
@@ -332,15 +309,11 @@ private:
     TPreferenceCommands *m_preferences = nullptr; // child of the window
     TRemoveTagsCommand *m_removeTags = nullptr;
     TSearchPages *m_search = nullptr;
-    // ---- upper panel and text macros ----
+    // ---- upper panel ----
     TUpperPanel *m_upperPanel = nullptr;
-    TMacroPage *m_macroPage = nullptr;
-    QToolButton *m_macroButton = nullptr;
-    QAction *m_showMacros = nullptr;
     QMenu *m_editorPrefMenu = nullptr;
     QList<QPair<QWidget *, QWidget *>> m_upperLinks; // left page, upper page
-    bool m_macrosShown = false;
+    TMacroCommands *m_macros = nullptr; // child of the window
     // ---- end upper panel ----
-    TKeyboardDialog *m_keyboardDialog = nullptr;
-    TShowKeyCodes *m_showKeyCodes = nullptr;
+    TKeyboardCommands *m_keyboard = nullptr; // child of the window
 };

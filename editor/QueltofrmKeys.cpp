@@ -1,25 +1,34 @@
-// The main window's keyboard layout commands: Preferences > "&Editor" > "&Keyboard ..".
-#include "editor/Queltofrm.h"
+// The program's keyboard layout and Preferences > "&Editor" > "&Keyboard ..".
+#include "editor/QueltofrmKeys.h"
 
 #include "editor/HtmlEdKeyDlg.h"
-#include "editor/StartScreen.h"
+#include "editor/MainWindowServices.h"
+#include "editor/QueltoMDI.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
+#include "foundation/PathUtils.h"
 
 #include <QAction>
 #include <QMenu>
 
-void THauptForm::CreateKeyboardCommands()
+TKeyboardCommands::TKeyboardCommands(TMainWindowServices &services)
+    : QObject(services.Window()), m_services(services)
 {
-    // Both dialogs live as long as the main window.
-    m_keyboardDialog = new TKeyboardDialog(this);
-    m_showKeyCodes = new TShowKeyCodes(this);
+}
+
+TKeyboardCommands::~TKeyboardCommands() = default;
+
+void TKeyboardCommands::Install()
+{
+    QWidget *window = m_services.Window();
+    m_keyboardDialog = new TKeyboardDialog(window);
+    m_showKeyCodes = new TShowKeyCodes(window);
     m_keyboardDialog->Overview = m_showKeyCodes;
     m_keyboardDialog->CompleteLayout = [this](TSynEditKeyStrokes &ks) {
         // A loaded layout lacks nothing that the start would add.
         KeyLayout::AddMissingEditorCommands(ks);
-        KeyLayout::AddMissingActionCommands(ks, m_actions);
-        if (TMDIForm *doc = ActiveDocument()) {
+        KeyLayout::AddMissingActionCommands(ks, m_services.Actions());
+        if (TMDIForm *doc = m_services.ActiveDocument()) {
             KeyLayout::AddMissingActionCommands(ks, doc->ActionList());
         } else {
             TMDIForm probe(nullptr, ftText, nullptr);
@@ -27,39 +36,66 @@ void THauptForm::CreateKeyboardCommands()
         }
     };
 
-    QMenu *keys = m_editorPrefMenu->addMenu(QStringLiteral("&Keyboard .."));
+    // Made before the window's translation pass, which translates the texts.
+    QMenu *keys = m_services.Menu(msEditorPreferences)->addMenu(QStringLiteral("&Keyboard .."));
     keys->setObjectName(QStringLiteral("mnKeyboard"));
-    auto *edit = new QAction(QStringLiteral("&Edit layout ..."), this);
+    auto *edit = new QAction(QStringLiteral("&Edit layout ..."), window);
     edit->setObjectName(QStringLiteral("ActionEditKeys"));
-    connect(edit, &QAction::triggered, this, &THauptForm::EditKeyLayout);
-    auto *reset = new QAction(QStringLiteral("&Default layout ..."), this);
+    connect(edit, &QAction::triggered, this, &TKeyboardCommands::EditKeyLayout);
+    auto *reset = new QAction(QStringLiteral("&Default layout ..."), window);
     reset->setObjectName(QStringLiteral("ActionDefaultKeys"));
-    connect(reset, &QAction::triggered, this, &THauptForm::DefaultKeyLayout);
+    connect(reset, &QAction::triggered, this, &TKeyboardCommands::DefaultKeyLayout);
     keys->addAction(edit);
     keys->addAction(reset);
-    m_actions << edit << reset;
+    m_services.AddActions({edit, reset});
 }
 
-void THauptForm::EditKeyLayout()
+QString TKeyboardCommands::KeyFileName() const
 {
-    m_keyboardDialog->StartFolder = AppPath;
-    if (!m_keyboardDialog->Execute(ActKeyStrokes))
-        return;
-    KeyLayout::UpdateKeyStrokes(ActKeyStrokes, m_actions);
-    for (TMDIForm *doc : Documents())
-        doc->SetKeyStrokes(ActKeyStrokes);
+    return ChangeExt(m_services.Paths().IniName, QStringLiteral("key"));
+}
+
+void TKeyboardCommands::LoadKeyLayout()
+{
+    // A temporary document gives the document's actions.
+    TMDIForm probe(nullptr, ftText, nullptr);
+    const QList<QAction *> &actions = m_services.Actions();
+    KeyLayout::RegisterActionCommands(QueltoCommands(), actions);
+    KeyLayout::RegisterActionCommands(QueltoCommands(), probe.ActionList());
+    KeyLayout::InitKeyStrokes(m_actKeyStrokes, KeyFileName(), actions, probe.ActionList());
+    KeyLayout::UpdateKeyStrokes(m_actKeyStrokes, actions);
+}
+
+bool TKeyboardCommands::SaveKeyLayout()
+{
+    const auto saved = KeyLayout::SaveToFile(KeyFileName(), m_actKeyStrokes);
+    if (!saved)
+        ErrorDialog(TMsgText::Plain(saved.Message()));
+    return saved.Ok();
+}
+
+void TKeyboardCommands::ApplyLayout()
+{
+    KeyLayout::UpdateKeyStrokes(m_actKeyStrokes, m_services.Actions());
+    for (TMDIForm *doc : m_services.Documents())
+        doc->SetKeyStrokes(m_actKeyStrokes);
     SaveKeyLayout();
 }
 
-void THauptForm::DefaultKeyLayout()
+void TKeyboardCommands::EditKeyLayout()
 {
-    TMDIForm *active = ActiveDocument();
+    m_keyboardDialog->StartFolder = m_services.Paths().AppPath;
+    if (!m_keyboardDialog->Execute(m_actKeyStrokes))
+        return;
+    ApplyLayout();
+}
+
+void TKeyboardCommands::DefaultKeyLayout()
+{
+    TMDIForm *active = m_services.ActiveDocument();
     if (!active || !ConfirmDialog(_("Reset keyboard layout to default?"), mbYes))
         return;
-    KeyLayout::SetDefaultKeyStrokes(ActKeyStrokes, m_actions, active->ActionList());
+    KeyLayout::SetDefaultKeyStrokes(m_actKeyStrokes, m_services.Actions(), active->ActionList());
     // The menus show the keys that run their commands now.
-    KeyLayout::UpdateKeyStrokes(ActKeyStrokes, m_actions);
-    for (TMDIForm *doc : Documents())
-        doc->SetKeyStrokes(ActKeyStrokes);
-    SaveKeyLayout();
+    ApplyLayout();
 }

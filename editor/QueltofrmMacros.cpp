@@ -1,111 +1,24 @@
-// The main window's upper panel above the documents and its macro page.
-#include "editor/Queltofrm.h"
+// The text macros: their page in the upper panel, its button, the commands and the macro file.
+#include "editor/QueltofrmMacros.h"
 
+#include "editor/HtmlEdKeyDlg.h"
+#include "editor/HtmlOptDlg.h"
 #include "editor/MacroPage.h"
-#include "editor/StartScreen.h"
+#include "editor/MainWindowServices.h"
+#include "editor/QueltoMDI.h"
+#include "editor/QueltofrmSettings.h"
 #include "editor/UpperPanel.h"
 #include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
+#include "platform/SynEdit.h"
 
 #include <QAction>
 #include <QIcon>
+#include <QMenu>
 #include <QPlainTextEdit>
-#include <QStackedWidget>
-#include <QTabWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
-
-void THauptForm::CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout)
-{
-    m_upperPanel = new TUpperPanel(docArea);
-    docLayout->addWidget(m_upperPanel);
-    m_macroPage = new TMacroPage(m_upperPanel);
-    m_upperPanel->AddPage(m_macroPage);
-    connect(m_upperPanel, &TUpperPanel::heightDragged, this, [this](int h) { Settings.Form.EditSplit = h; });
-    connect(m_macroPage, &TMacroPage::listWidthChanged, this, [this](int w) { Settings.Form.MacroSplit = w; });
-    connect(m_macroPage, &TMacroPage::macrosChanged, this, [this] {
-        if (const auto saved = SaveMacros(); !saved)
-            ErrorDialog(TMsgText::Plain(saved.Message()));
-    });
-    CreateMacroCommands();
-
-    m_showMacros = new QAction(QStringLiteral("&Text macros"), this);
-    m_showMacros->setObjectName(QStringLiteral("ActionShowMacros"));
-    m_showMacros->setCheckable(true);
-    m_showMacros->setStatusTip(QStringLiteral("Show or hide text macros"));
-    connect(m_showMacros, &QAction::triggered, this, [this](bool on) { ShowMacroPanel(on); });
-    m_actions << m_showMacros;
-    if (m_macroButton) {
-        m_macroButton->setToolTip(QStringLiteral("Show or hide text macros"));
-        m_macroButton->setAutoRaise(true);
-        connect(m_macroButton, &QToolButton::clicked, this, [this] { ShowMacroPanel(!m_macrosShown); });
-    }
-    connect(m_pcLeft, &QTabWidget::currentChanged, this, [this](int index) {
-        QWidget *left = m_pcLeft->widget(index);
-        for (const auto &link : std::as_const(m_upperLinks))
-            if (link.first == left) {
-                ShowUpperPage(link.second);
-                return;
-            }
-        ShowMacroPage();
-    });
-    UpdateMacroButton();
-}
-
-void THauptForm::LinkUpperPage(QWidget *leftPage, QWidget *upperPage)
-{
-    if (m_upperPanel->Pages()->indexOf(upperPage) < 0)
-        m_upperPanel->AddPage(upperPage);
-    m_upperLinks.append(qMakePair(leftPage, upperPage));
-    if (m_pcLeft->currentWidget() == leftPage)
-        ShowUpperPage(upperPage);
-}
-
-void THauptForm::ShowUpperPage(QWidget *page)
-{
-    if (m_upperPanel->Pages()->indexOf(page) < 0)
-        m_upperPanel->AddPage(page);
-    EndMacroEdit();
-    m_upperPanel->ShowPage(page);
-    m_upperPanel->SetPagesHeight(Settings.Form.EditSplit);
-    m_macroButton->setEnabled(false);
-    m_showMacros->setEnabled(false);
-}
-
-void THauptForm::ShowMacroPage()
-{
-    m_upperPanel->ShowPage(m_macroPage);
-    m_upperPanel->SetPagesHeight(m_macrosShown ? Settings.Form.EditSplit : 0);
-    m_macroButton->setEnabled(true);
-    m_showMacros->setEnabled(true);
-    UpdateMacroButton();
-}
-
-void THauptForm::ShowMacroPanel(bool show)
-{
-    m_macrosShown = show;
-    if (!show)
-        EndMacroEdit();
-    if (m_upperPanel->CurrentPage() == m_macroPage)
-        ShowMacroPage();
-    else
-        UpdateMacroButton();
-}
-
-void THauptForm::UpdateMacroButton()
-{
-    // "UP" while the page is open, "DOWN" while it is closed.
-    m_macroButton->setIcon(QIcon::fromTheme(m_macrosShown ? QStringLiteral("go-up") : QStringLiteral("go-down")));
-    m_macroButton->setProperty("glyph", m_macrosShown ? QStringLiteral("UP") : QStringLiteral("DOWN"));
-    m_showMacros->setChecked(m_macrosShown);
-}
-
-void THauptForm::EndMacroEdit()
-{
-    m_macroPage->EndEdit();
-}
 
 namespace {
 // Key-table commands of the text macros.
@@ -117,15 +30,103 @@ constexpr quint16 kCtrlAltM = 0x4000 | 0x8000 | 'M';
 constexpr quint16 kCtrlShiftM = 0x4000 | 0x2000 | 'M';
 } // namespace
 
-void THauptForm::CreateMacroCommands()
+TMacroCommands::TMacroCommands(TMainWindowServices &services) : QObject(services.Window()), m_services(services)
 {
-    auto add = [this](const char *name, const char *caption, int tag, quint16 key, const char *hint,
-                      const char *icon) {
-        auto *a = new QAction(QIcon::fromTheme(QString::fromLatin1(icon)), QString::fromUtf8(caption), this);
+}
+
+TMacroCommands::~TMacroCommands() = default;
+
+void TMacroCommands::Install()
+{
+    // Made before the window's translation pass, which translates the texts.
+    QWidget *window = m_services.Window();
+    TUpperPanel *panel = m_services.UpperPanel();
+    m_macroPage = new TMacroPage(panel);
+    panel->AddPage(m_macroPage);
+    connect(m_macroPage, &TMacroPage::listWidthChanged, this,
+            [this](int w) { m_services.Settings().Form.MacroSplit = w; });
+    connect(m_macroPage, &TMacroPage::macrosChanged, this, [this] {
+        if (const auto saved = SaveMacros(); !saved)
+            ErrorDialog(TMsgText::Plain(saved.Message()));
+    });
+    CreateMacroCommands();
+
+    m_showMacros = new QAction(QStringLiteral("&Text macros"), window);
+    m_showMacros->setObjectName(QStringLiteral("ActionShowMacros"));
+    m_showMacros->setCheckable(true);
+    m_showMacros->setStatusTip(QStringLiteral("Show or hide text macros"));
+    connect(m_showMacros, &QAction::triggered, this, [this](bool on) { ShowMacroPanel(on); });
+    m_services.AddActions({m_showMacros});
+    QMenu *view = m_services.Menu(msView);
+    view->addSeparator();
+    view->addAction(m_showMacros);
+
+    m_macroButton = new QToolButton(window);
+    m_macroButton->setObjectName(QStringLiteral("btnMacros"));
+    m_macroButton->setToolTip(QStringLiteral("Show or hide text macros"));
+    m_macroButton->setAutoRaise(true);
+    connect(m_macroButton, &QToolButton::clicked, this, [this] { ShowMacroPanel(!m_macrosShown); });
+    m_services.AddViewButton(m_macroButton);
+
+    connect(&m_services, &TMainWindowServices::upperPageChanged, this, &TMacroCommands::UpperPageChanged);
+    UpdateMacroButton();
+}
+
+void TMacroCommands::UpperPageChanged(QWidget *page)
+{
+    if (!page || page == m_macroPage) {
+        ShowMacroPage();
+        return;
+    }
+    EndMacroEdit();
+    m_macroButton->setEnabled(false);
+    m_showMacros->setEnabled(false);
+}
+
+void TMacroCommands::ShowMacroPage()
+{
+    TUpperPanel *panel = m_services.UpperPanel();
+    panel->ShowPage(m_macroPage);
+    panel->SetPagesHeight(m_macrosShown ? m_services.Settings().Form.EditSplit : 0);
+    m_macroButton->setEnabled(true);
+    m_showMacros->setEnabled(true);
+    UpdateMacroButton();
+}
+
+void TMacroCommands::ShowMacroPanel(bool show)
+{
+    m_macrosShown = show;
+    if (!show)
+        EndMacroEdit();
+    if (m_services.UpperPanel()->CurrentPage() == m_macroPage)
+        ShowMacroPage();
+    else
+        UpdateMacroButton();
+}
+
+void TMacroCommands::UpdateMacroButton()
+{
+    m_macroButton->setIcon(QIcon::fromTheme(m_macrosShown ? QStringLiteral("go-up") : QStringLiteral("go-down")));
+    m_macroButton->setProperty("glyph", m_macrosShown ? QStringLiteral("UP") : QStringLiteral("DOWN"));
+    m_showMacros->setChecked(m_macrosShown);
+}
+
+void TMacroCommands::EndMacroEdit()
+{
+    m_macroPage->EndEdit();
+}
+
+void TMacroCommands::CreateMacroCommands()
+{
+    QWidget *window = m_services.Window();
+    QList<QAction *> actions;
+    auto add = [window, &actions](const char *name, const char *caption, int tag, quint16 key, const char *hint,
+                                  const char *icon) {
+        auto *a = new QAction(QIcon::fromTheme(QString::fromLatin1(icon)), QString::fromUtf8(caption), window);
         a->setObjectName(QString::fromLatin1(name));
         QueltoAction::Setup(a, tag, key, QStringLiteral("Macros"), QString::fromUtf8(hint));
         a->setToolTip(a->statusTip());
-        m_actions << a;
+        actions << a;
         return a;
     };
     TMacroActions m;
@@ -142,6 +143,7 @@ void THauptForm::CreateMacroCommands()
                     "Replace text macro with selection", "edit-find-replace");
     m.Edit = add("ActionMacroEdit", "&Edit text macro", cmMacroEdit, 0, "Enable text macro editing", "document-edit");
     m.Edit->setCheckable(true);
+    m_services.AddActions(actions);
     connect(m.New, &QAction::triggered, m_macroPage, &TMacroPage::NewMacro);
     connect(m.Delete, &QAction::triggered, m_macroPage, &TMacroPage::DeleteMacro);
     connect(m.Insert, &QAction::triggered, m_macroPage, &TMacroPage::InsertMacro);
@@ -152,27 +154,27 @@ void THauptForm::CreateMacroCommands()
     connect(m.Edit, &QAction::triggered, m_macroPage, &TMacroPage::EditMacro);
     m_macroPage->SetActions(m);
     m_macroPage->ActiveEditor = [this]() -> TSynEdit * {
-        TMDIForm *doc = ActiveDocument();
+        TMDIForm *doc = m_services.ActiveDocument();
         return doc ? doc->TextBuffer() : nullptr;
     };
-    m_macroPage->Caption = [this] { return _("Quelto") + ProgVersText; };
+    m_macroPage->Caption = [this] { return m_services.Caption(); };
 }
 
-QString THauptForm::MacroFileName() const
+QString TMacroCommands::MacroFileName() const
 {
-    return ChangeExt(IniName, QStringLiteral("mac"));
+    return ChangeExt(m_services.Paths().IniName, QStringLiteral("mac"));
 }
 
-void THauptForm::LoadMacros()
+void TMacroCommands::LoadMacros()
 {
-    m_macroPage->Preview()->setFont(EditorProps[ftHtml].Font);
-    m_macroPage->SetListWidth(Settings.Form.MacroSplit);
+    m_macroPage->Preview()->setFont(m_services.EditorProps(ftHtml).Font);
+    m_macroPage->SetListWidth(m_services.Settings().Form.MacroSplit);
     QString error;
     if (!m_macroPage->LoadMacros(MacroFileName(), &error))
         ErrorDialog(TMsgText::Plain(TryFormat(_("Error reading \"%s\""), MacroFileName()) + QStringLiteral("\r\n") + error));
 }
 
-TResult<> THauptForm::SaveMacros()
+TResult<> TMacroCommands::SaveMacros()
 {
     const auto saved = m_macroPage->SaveMacros(MacroFileName());
     if (saved)

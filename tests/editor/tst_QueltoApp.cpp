@@ -6,6 +6,8 @@
 #include "editor/ProjectDlg.h"
 #include "editor/QueltoApp.h"
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmMacros.h"
+#include "editor/QueltofrmKeys.h"
 #include "editor/StartScreen.h"
 #include "editor/SynEditSpell.h"
 #include "editor/QueltoMDI.h"
@@ -455,9 +457,9 @@ void TestQueltoApp::settingsSurviveAKill()
     QVERIFY(form->findChild<QAction *>("itmNoLog")->isChecked());
     // the key given to "To lower case"
     QVERIFY(!keys.isEmpty());
-    QCOMPARE(form->ActKeyStrokes.ToBytes().toHex(), keys.toHex());
+    QCOMPARE(form->Keyboard()->KeyStrokes().ToBytes().toHex(), keys.toHex());
     // the new macro
-    const QList<TMacro> macros = form->MacroPage()->Macros();
+    const QList<TMacro> macros = form->Macros()->MacroPage()->Macros();
     QCOMPARE(macros.size(), 1);
     QCOMPARE(macros.first().Description, QString("Bold"));
     QCOMPARE(macros.first().Text, QString("<b>bold</b>"));
@@ -846,7 +848,7 @@ int runChangingChild()
     form->findChild<QAction *>("itmNoLog")->trigger();
 
     // Preferences > Editor > Keyboard > Edit layout: Ctrl+Shift+L for "To lower case"
-    TKeyboardDialog *dlg = form->KeyboardDialog();
+    TKeyboardDialog *dlg = form->Keyboard()->KeyboardDialog();
     bool keyGiven = false;
     TransferDialogDriver::OnNextModal([&](QWidget *) {
         QTreeWidget *list = dlg->CommandList();
@@ -882,10 +884,10 @@ int runChangingChild()
         QTest::mouseClick(input->findChild<QPushButton *>(QStringLiteral("OKBtn")), Qt::LeftButton);
     });
     form->Action("ActionMacroNew")->trigger();
-    if (form->MacroPage()->Count() != 1)
+    if (form->Macros()->MacroPage()->Count() != 1)
         return 6;
 
-    std::fputs(("keys " + form->ActKeyStrokes.ToBytes().toHex() + "\nchanged\n").constData(), stdout);
+    std::fputs(("keys " + form->Keyboard()->KeyStrokes().ToBytes().toHex() + "\nchanged\n").constData(), stdout);
     std::fflush(stdout);
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "editor/HtmlEdKeyDlg.h"
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmKeys.h"
 #include "editor/StartScreen.h"
 #include "platform/SynEdit.h"
 #include "support/DialogsTestSupport.h"
@@ -110,8 +111,8 @@ void TestQueltofrmKeys::menuItems()
     QCOMPARE(form->Action("ActionEditKeys")->text(), QString("&Edit layout ..."));
     QCOMPARE(form->Action("ActionDefaultKeys")->text(), QString("&Default layout ..."));
     // Created once, reused.
-    QVERIFY(form->KeyboardDialog());
-    QCOMPARE(form->KeyboardDialog()->Overview, form->KeyCodesOverview());
+    QVERIFY(form->Keyboard()->KeyboardDialog());
+    QCOMPARE(form->Keyboard()->KeyboardDialog()->Overview, form->Keyboard()->KeyCodesOverview());
 }
 
 void TestQueltofrmKeys::editedLayoutAcrossRestart()
@@ -121,8 +122,8 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
     QVERIFY(QTest::qWaitForWindowExposed(form));
     const QString defaults = m_dir->filePath(QStringLiteral("defaults.key"));
     const QString edited = m_dir->filePath(QStringLiteral("edited.key"));
-    QCOMPARE(form->ActKeyStrokes.CommandOf(C | 'S'), quint16(0));
-    TKeyboardDialog *dlg = form->KeyboardDialog();
+    QCOMPARE(form->Keyboard()->KeyStrokes().CommandOf(C | 'S'), quint16(0));
+    TKeyboardDialog *dlg = form->Keyboard()->KeyboardDialog();
     TScriptedPrompts prompts;
     prompts.ExpectSaveFileName(defaults);
     prompts.ExpectSaveFileName(edited);
@@ -141,7 +142,7 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
     for (const TAskedPrompt &asked : prompts.Asked())
         QCOMPARE(asked.Dir, form->AppPath);
     QVERIFY(QFileInfo::exists(defaults));
-    QCOMPARE(TestSupport::readAll(edited), form->ActKeyStrokes.ToBytes());
+    QCOMPARE(TestSupport::readAll(edited), form->Keyboard()->KeyStrokes().ToBytes());
 
     auto check = [this, &prompts](THauptForm *f) {
         QCOMPARE(menuKey(f->Action("ActionSaveAll")), QString("Ctrl+S"));
@@ -174,13 +175,13 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
     form = m_program->Start();
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    QCOMPARE(form->ActKeyStrokes.ToBytes(), TestSupport::readAll(edited));
+    QCOMPARE(form->Keyboard()->KeyStrokes().ToBytes(), TestSupport::readAll(edited));
     check(form);
     if (QTest::currentTestFailed())
         return;
 
     // Loading the saved defaults brings the old keys back.
-    dlg = form->KeyboardDialog();
+    dlg = form->Keyboard()->KeyboardDialog();
     prompts.ExpectOpenFileName(defaults);
     TransferDialogDriver::OnNextModal([&](QWidget *) {
         QTest::mouseClick(dlg->Button(QStringLiteral("btnLoad")), Qt::LeftButton);
@@ -189,8 +190,8 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
     form->Action("ActionEditKeys")->trigger();
     QCOMPARE(menuKey(form->Action("ActionSave")), QString("F2")); // Ctrl+S is its second key
     QCOMPARE(menuKey(form->Action("ActionSaveAll")), QString("Ctrl+Shift+S"));
-    QCOMPARE(form->ActKeyStrokes.CommandOf(C | S | 'L'), quint16(ecLineSelect));
-    QCOMPARE(form->ActiveDocument()->TextBuffer()->KeyStrokes(), form->ActKeyStrokes);
+    QCOMPARE(form->Keyboard()->KeyStrokes().CommandOf(C | S | 'L'), quint16(ecLineSelect));
+    QCOMPARE(form->ActiveDocument()->TextBuffer()->KeyStrokes(), form->Keyboard()->KeyStrokes());
 }
 
 void TestQueltofrmKeys::defaultLayout_data()
@@ -218,7 +219,7 @@ void TestQueltofrmKeys::defaultLayout()
         }
     QVERIFY(docAction);
     const quint16 docKey = QueltoAction::ShortCut(docAction);
-    TSynEditKeyStrokes &ks = form->ActKeyStrokes;
+    TSynEditKeyStrokes &ks = form->Keyboard()->KeyStrokes();
     ks[ks.FindCommand(quint16(QueltoAction::Tag(save)))].SetShortCut(docKey);
     ks[ks.FindCommand(ecLineStart)].SetShortCut(0);
     KeyLayout::UpdateKeyStrokes(ks, form->Actions());

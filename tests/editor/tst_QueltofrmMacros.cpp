@@ -1,5 +1,7 @@
 #include "editor/MacroPage.h"
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmMacros.h"
+#include "editor/QueltofrmKeys.h"
 #include "editor/StartScreen.h"
 #include "editor/UpperPanel.h"
 #include "foundation/PathUtils.h"
@@ -23,7 +25,9 @@
 #include <QScopeGuard>
 #include <QToolBar>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -96,6 +100,7 @@ private slots:
     void noMacroFileWhenSettingsFail();
     void macroFileErrorKeepsAFolderWithABar();
     void allSixButtonsAtTheDefaultWidth();
+    void togglePlaces();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -121,11 +126,11 @@ void TestQueltofrmMacros::macroPageStartsHidden()
     QVERIFY(QTest::qWaitForWindowExposed(form));
     QCOMPARE(form->UpperPanel()->PagesHeight(), 0);
     QVERIFY(!form->UpperPanel()->isVisible());
-    QCOMPARE(form->UpperPanel()->CurrentPage(), form->MacroPage());
-    QCOMPARE(form->MacroButton()->property("glyph").toString(), QString("DOWN"));
+    QCOMPARE(form->UpperPanel()->CurrentPage(), form->Macros()->MacroPage());
+    QCOMPARE(form->Macros()->MacroButton()->property("glyph").toString(), QString("DOWN"));
     QVERIFY(!form->Action("ActionShowMacros")->isChecked());
-    QVERIFY(form->MacroPage()->MinListWidth() > 6 * 16);
-    QVERIFY(form->Settings.Form.MacroSplit >= form->MacroPage()->MinListWidth());
+    QVERIFY(form->Macros()->MacroPage()->MinListWidth() > 6 * 16);
+    QVERIFY(form->Settings.Form.MacroSplit >= form->Macros()->MacroPage()->MinListWidth());
 }
 
 void TestQueltofrmMacros::toggleOpensAndCloses()
@@ -134,17 +139,17 @@ void TestQueltofrmMacros::toggleOpensAndCloses()
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowExposed(form));
     form->Settings.Form.EditSplit = 160;
-    QTest::mouseClick(form->MacroButton(), Qt::LeftButton);
+    QTest::mouseClick(form->Macros()->MacroButton(), Qt::LeftButton);
     QCOMPARE(form->UpperPanel()->PagesHeight(), 160);
     QVERIFY(form->UpperPanel()->isVisible());
-    QCOMPARE(form->MacroButton()->property("glyph").toString(), QString("UP"));
+    QCOMPARE(form->Macros()->MacroButton()->property("glyph").toString(), QString("UP"));
     QVERIFY(form->Action("ActionShowMacros")->isChecked());
     // Closing ends an edit of the macro text.
-    form->MacroPage()->Preview()->setReadOnly(false);
+    form->Macros()->MacroPage()->Preview()->setReadOnly(false);
     form->Action("ActionShowMacros")->trigger();
     QCOMPARE(form->UpperPanel()->PagesHeight(), 0);
-    QVERIFY(form->MacroPage()->Preview()->isReadOnly());
-    QCOMPARE(form->MacroButton()->property("glyph").toString(), QString("DOWN"));
+    QVERIFY(form->Macros()->MacroPage()->Preview()->isReadOnly());
+    QCOMPARE(form->Macros()->MacroButton()->property("glyph").toString(), QString("DOWN"));
 }
 
 void TestQueltofrmMacros::splitBarDragsHeight()
@@ -154,7 +159,7 @@ void TestQueltofrmMacros::splitBarDragsHeight()
     form->resize(900, 700);
     QVERIFY(QTest::qWaitForWindowExposed(form));
     form->Settings.Form.EditSplit = 150;
-    form->ShowMacroPanel(true);
+    form->Macros()->ShowMacroPanel(true);
     QWidget *bar = form->UpperPanel()->SplitBar();
     QTRY_VERIFY(bar->isVisible());
     QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(5, 1));
@@ -182,19 +187,19 @@ void TestQueltofrmMacros::linkedPageTakesPanel()
     form->LeftPages()->setCurrentWidget(leftPage);
     QCOMPARE(form->UpperPanel()->CurrentPage(), results);
     QCOMPARE(form->UpperPanel()->PagesHeight(), 140);
-    QVERIFY(!form->MacroButton()->isEnabled());
+    QVERIFY(!form->Macros()->MacroButton()->isEnabled());
     QVERIFY(!form->Action("ActionShowMacros")->isEnabled());
     // Back on the first page: the macro page as the toggle left it (closed).
     form->LeftPages()->setCurrentIndex(0);
-    QCOMPARE(form->UpperPanel()->CurrentPage(), form->MacroPage());
+    QCOMPARE(form->UpperPanel()->CurrentPage(), form->Macros()->MacroPage());
     QCOMPARE(form->UpperPanel()->PagesHeight(), 0);
-    QVERIFY(form->MacroButton()->isEnabled());
+    QVERIFY(form->Macros()->MacroButton()->isEnabled());
     QVERIFY(form->Action("ActionShowMacros")->isEnabled());
-    form->ShowMacroPanel(true);
+    form->Macros()->ShowMacroPanel(true);
     form->LeftPages()->setCurrentWidget(leftPage);
     form->LeftPages()->setCurrentIndex(0);
     QCOMPARE(form->UpperPanel()->PagesHeight(), 140);
-    QCOMPARE(form->MacroButton()->property("glyph").toString(), QString("UP"));
+    QCOMPARE(form->Macros()->MacroButton()->property("glyph").toString(), QString("UP"));
 }
 
 void TestQueltofrmMacros::editorPreferencesMenu()
@@ -240,9 +245,9 @@ void TestQueltofrmMacros::macroCommandsInKeyTable()
     QVERIFY(QueltoCommands().FindCommandCategory(tag, category, name));
     QCOMPARE(QueltoCommands().CategoryName(category), QString("Macros"));
     QCOMPARE(name, hint);
-    const int stroke = form->ActKeyStrokes.FindCommand(quint16(tag));
+    const int stroke = form->Keyboard()->KeyStrokes().FindCommand(quint16(tag));
     QVERIFY(stroke >= 0);
-    QCOMPARE(SynKeys::ShortCutToText(form->ActKeyStrokes[stroke].ShortCut()), key);
+    QCOMPARE(SynKeys::ShortCutToText(form->Keyboard()->KeyStrokes()[stroke].ShortCut()), key);
 }
 
 void TestQueltofrmMacros::macroPageAcrossRestart()
@@ -251,8 +256,8 @@ void TestQueltofrmMacros::macroPageAcrossRestart()
     THauptForm *form = m_program->Start({lfFile});
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    form->ShowMacroPanel(true);
-    TMacroPage *page = form->MacroPage();
+    form->Macros()->ShowMacroPanel(true);
+    TMacroPage *page = form->Macros()->MacroPage();
     QListWidget *list = page->MacroList();
     TMDIForm *lfDoc = form->ActiveDocument();
     QVERIFY(lfDoc);
@@ -320,11 +325,11 @@ void TestQueltofrmMacros::macroPageAcrossRestart()
     const QList<TMacro> left = page->Macros();
     form = m_program->Start();
     QVERIFY(form);
-    QCOMPARE(form->MacroPage()->Macros(), left);
-    QCOMPARE(form->MacroPage()->MacroList()->currentRow(), 0);
-    QCOMPARE(TestSupport::readAll(form->MacroFileName()),
+    QCOMPARE(form->Macros()->MacroPage()->Macros(), left);
+    QCOMPARE(form->Macros()->MacroPage()->MacroList()->currentRow(), 0);
+    QCOMPARE(TestSupport::readAll(form->Macros()->MacroFileName()),
              QByteArray("\xEF\xBB\xBF#Nav style\r\n##nav {\r\n  color: red;\r\n}\r\n\r\n#Text colour\r\n  color\r\n"));
-    QCOMPARE(form->MacroPage()->Preview()->font().family(), form->EditorProps[ftHtml].Font.family());
+    QCOMPARE(form->Macros()->MacroPage()->Preview()->font().family(), form->EditorProps[ftHtml].Font.family());
 }
 
 void TestQueltofrmMacros::newMacroEdgeCases()
@@ -332,7 +337,7 @@ void TestQueltofrmMacros::newMacroEdgeCases()
     THauptForm *form = m_program->Start();
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    TMacroPage *page = form->MacroPage();
+    TMacroPage *page = form->Macros()->MacroPage();
     TSynEdit *ed = form->ActiveDocument()->TextBuffer();
     ed->SetText(QStringLiteral("first"));
     ed->SelectAll();
@@ -393,8 +398,8 @@ void TestQueltofrmMacros::editStoresOnLeaving()
     QVERIFY(QTest::qWaitForWindowExposed(form));
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
-    form->ShowMacroPanel(true);
-    TMacroPage *page = form->MacroPage();
+    form->Macros()->ShowMacroPanel(true);
+    TMacroPage *page = form->Macros()->MacroPage();
     TSynEdit *ed = form->ActiveDocument()->TextBuffer();
     ed->SetText(QStringLiteral("abc"));
     ed->SelectAll();
@@ -439,7 +444,7 @@ void TestQueltofrmMacros::editStoresOnLeaving()
     // Closing the page ends an edit too.
     edit->trigger();
     QTest::keyClicks(page->Preview(), QStringLiteral("!"));
-    form->ShowMacroPanel(false);
+    form->Macros()->ShowMacroPanel(false);
     QVERIFY(!edit->isChecked());
     QVERIFY(page->Macros().value(0).Text.contains(u'!'));
 }
@@ -453,7 +458,7 @@ void TestQueltofrmMacros::noMacroFileWhenSettingsFail()
     ed->SelectAll();
     answerDescription(QStringLiteral("K"));
     form->Action("ActionMacroNew")->trigger();
-    const QString mac = form->MacroFileName();
+    const QString mac = form->Macros()->MacroFileName();
     // A new macro is kept at once (a crash would lose it otherwise).
     const QByteArray written = TestSupport::readAll(mac);
     QVERIFY(written.contains("kept"));
@@ -483,7 +488,7 @@ void TestQueltofrmMacros::allSixButtonsAtTheDefaultWidth()
     QVERIFY(QTest::qWaitForWindowExposed(form));
     form->Action("ActionShowMacros")->trigger();
     QVERIFY(form->UpperPanel()->isVisible());
-    auto *bar = form->MacroPage()->findChild<QToolBar *>(QStringLiteral("tbMacros"));
+    auto *bar = form->Macros()->MacroPage()->findChild<QToolBar *>(QStringLiteral("tbMacros"));
     QVERIFY(bar);
     QCOMPARE(bar->actions().size(), 6);
     QTRY_VERIFY(bar->widgetForAction(bar->actions().first())->isVisible());
@@ -512,10 +517,40 @@ void TestQueltofrmMacros::macroFileErrorKeepsAFolderWithABar()
     answers.Queue(1);
     THauptForm *form = m_program->Start();
     QVERIFY(form);
-    QCOMPARE(form->MacroFileName(), mac);
+    QCOMPARE(form->Macros()->MacroFileName(), mac);
     QCOMPARE(answers.Texts().size(), 1);
     QVERIFY2(answers.Texts().at(0).startsWith(QStringLiteral("Error reading \"") + mac + u'"'),
              qPrintable(answers.Texts().at(0)));
+}
+
+// The macro toggle's places: the end of the view menu after a separator, the button right of
+// "Select document" above the documents and after it in the tab order.
+void TestQueltofrmMacros::togglePlaces()
+{
+    THauptForm *form = m_program->Start();
+    QVERIFY(form);
+    auto *view = form->findChild<QMenu *>(QStringLiteral("mnView"));
+    QVERIFY(view);
+    QStringList items;
+    for (const QAction *a : view->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    QCOMPARE(items, (QStringList{"ActionPreview", "ActionExtPreview", "ActionReference", "ActionHelp", "-",
+                                 "ActionShowMacros"}));
+    const QList<QAction *> menus = form->menuBar()->actions();
+    const auto *prefs = form->findChild<QMenu *>(QStringLiteral("mnPreferences"));
+    QVERIFY(prefs);
+    QCOMPARE(menus.indexOf(view->menuAction()) + 1, menus.indexOf(prefs->menuAction()));
+
+    auto *row = form->findChild<QWidget *>(QStringLiteral("ViewPanel"));
+    QVERIFY(row);
+    QToolButton *button = form->Macros()->MacroButton();
+    QCOMPARE(button->parentWidget(), row);
+    QCOMPARE(row->layout()->count(), 2);
+    QCOMPARE(row->layout()->indexOf(button), 1);
+    auto *selectDoc = qobject_cast<QToolButton *>(row->layout()->itemAt(0)->widget());
+    QVERIFY(selectDoc);
+    QCOMPARE(selectDoc->defaultAction(), form->Action("ActionSelectDoc"));
+    QCOMPARE(selectDoc->nextInFocusChain(), button);
 }
 
 QTEST_MAIN(TestQueltofrmMacros)

@@ -1,6 +1,7 @@
 #include "editor/FileReplDlg.h"
 #include "editor/ProjectCommands.h"
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmMacros.h"
 #include "editor/QueltofrmSearch.h"
 #include "editor/StartScreen.h"
 #include "editor/UpperPanel.h"
@@ -226,11 +227,11 @@ void tst_QueltofrmSearch::pageTakesTheUpperPanel()
     QVERIFY(start());
     QCOMPARE(m_form->UpperPanel()->CurrentPage(), m_form->SearchPages()->ResultsPage());
     QVERIFY(m_form->UpperPanel()->PagesHeight() > 0);
-    QVERIFY(!m_form->MacroButton()->isEnabled());
+    QVERIFY(!m_form->Macros()->MacroButton()->isEnabled());
     QCOMPARE(child<THistoryCombo>("hcSearchDir")->Text(), m_form->HtmPath());
     m_form->LeftPages()->setCurrentIndex(0);
     QVERIFY(m_form->UpperPanel()->CurrentPage() != m_form->SearchPages()->ResultsPage());
-    QVERIFY(m_form->MacroButton()->isEnabled());
+    QVERIFY(m_form->Macros()->MacroButton()->isEnabled());
 }
 
 void tst_QueltofrmSearch::searchFolderTreeWithMasks()

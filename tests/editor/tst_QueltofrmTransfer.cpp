@@ -5,6 +5,7 @@
 #include "editor/QueltoApp.h"
 #include "editor/StartScreen.h"
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmKeys.h"
 #include "platform/SynEdit.h"
 #include "publishing/TransferStat.h"
 #include "editor/QueltofrmSearch.h"
@@ -148,7 +149,7 @@ void TestQueltofrmTransfer::commandsInCatalogue()
     QVERIFY(QueltoCommands().FindCommandCategory(tag, category, shown));
     QCOMPARE(QueltoCommands().CategoryName(category), QString("Project"));
     QCOMPARE(shown, name);
-    QVERIFY(form->ActKeyStrokes.FindCommand(quint16(tag)) >= 0);
+    QVERIFY(form->Keyboard()->KeyStrokes().FindCommand(quint16(tag)) >= 0);
     // no other action of the main window carries the number
     int holders = 0;
     for (const char *other : {"ActionTransfer", "ActionClearServer", "ActionShowLog", "ActionNewCss",
@@ -165,7 +166,7 @@ void TestQueltofrmTransfer::f9FromKeyTableStartsTransfer()
     QAction *transfer = form->Action("ActionTransfer");
     QVERIFY(transfer);
     const quint16 f9 = 0x78;
-    QCOMPARE(form->ActKeyStrokes.CommandOf(f9), quint16(QueltoAction::Tag(transfer)));
+    QCOMPARE(form->Keyboard()->KeyStrokes().CommandOf(f9), quint16(QueltoAction::Tag(transfer)));
     QVERIFY2(transfer->text().endsWith("\tF9"), qPrintable(transfer->text()));
     // a project that publishes: the command is enabled
     TProjectInfo *project = form->Projects()->ActProject();
@@ -189,13 +190,13 @@ void TestQueltofrmTransfer::movedKeyFollowsTheTable()
     QAction *log = form->Action("ActionShowLog");
     // the user gives F9 to "Show log file"
     const quint16 f9 = 0x78;
-    const int i = form->ActKeyStrokes.FindShortCut(f9);
+    const int i = form->Keyboard()->KeyStrokes().FindShortCut(f9);
     QVERIFY(i >= 0);
-    form->ActKeyStrokes[i].SetShortCut(0);
-    const int j = form->ActKeyStrokes.FindCommand(quint16(QueltoAction::Tag(log)));
+    form->Keyboard()->KeyStrokes()[i].SetShortCut(0);
+    const int j = form->Keyboard()->KeyStrokes().FindCommand(quint16(QueltoAction::Tag(log)));
     QVERIFY(j >= 0);
-    form->ActKeyStrokes[j].SetShortCut(f9);
-    KeyLayout::UpdateKeyStrokes(form->ActKeyStrokes, {transfer, log});
+    form->Keyboard()->KeyStrokes()[j].SetShortCut(f9);
+    KeyLayout::UpdateKeyStrokes(form->Keyboard()->KeyStrokes(), {transfer, log});
     QSignalSpy sent(transfer, &QAction::triggered);
     QSignalSpy shown(log, &QAction::triggered);
     form->show();

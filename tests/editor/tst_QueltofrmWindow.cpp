@@ -11,6 +11,8 @@
 #include "editor/ProjectCommands.h"
 #include "editor/ProjectDlg.h"
 #include "editor/Queltofrm.h"
+#include "editor/QueltofrmMacros.h"
+#include "editor/QueltofrmKeys.h"
 #include "editor/QueltofrmPrint.h"
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetText.h"
@@ -391,19 +393,19 @@ void TestQueltofrmWindow::everyEditingCommandHasANumber()
             holders += QueltoAction::Tag(other) == e.tag;
         QVERIFY2(holders == 1, e.name);
         // The key table and so the key file hold the command.
-        QVERIFY2(form->ActKeyStrokes.FindCommand(quint16(e.tag)) >= 0, e.name);
+        QVERIFY2(form->Keyboard()->KeyStrokes().FindCommand(quint16(e.tag)) >= 0, e.name);
     }
     // A key moved in the table moves the command: Ctrl+F now finds the matching bracket.
     TSynEdit *ed = doc->TextBuffer();
     ed->SetText("(ab)");
     ed->SetCaretXY({1, 1});
     const quint16 ctrlF = quint16(0x4000 | 'F');
-    for (int i = 0; i < form->ActKeyStrokes.Count(); ++i) {
-        if (form->ActKeyStrokes[i].ShortCut() == ctrlF)
-            form->ActKeyStrokes[i].SetShortCut(0);
+    for (int i = 0; i < form->Keyboard()->KeyStrokes().Count(); ++i) {
+        if (form->Keyboard()->KeyStrokes()[i].ShortCut() == ctrlF)
+            form->Keyboard()->KeyStrokes()[i].SetShortCut(0);
     }
-    form->ActKeyStrokes[form->ActKeyStrokes.FindCommand(2038)].SetShortCut(ctrlF);
-    doc->SetKeyStrokes(form->ActKeyStrokes);
+    form->Keyboard()->KeyStrokes()[form->Keyboard()->KeyStrokes().FindCommand(2038)].SetShortCut(ctrlF);
+    doc->SetKeyStrokes(form->Keyboard()->KeyStrokes());
     QTest::keyClick(ed->EditorWidget(), Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(ed->CaretXY().Char, 4);
     QVERIFY(!FindReplDialog()->isVisible());
@@ -954,8 +956,8 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             expect(QTest::qWaitFor([&] { return shown == 2; }, 5000), "both dialogs");
         } else if (dialog == "text macros") {
             form->Action("ActionShowMacros")->trigger();
-            expect(QTest::qWaitFor([&] { return form->MacroPage()->isVisible(); }, 5000), "form->MacroPage()->isVisible()");
-            collect(form->MacroPage());
+            expect(QTest::qWaitFor([&] { return form->Macros()->MacroPage()->isVisible(); }, 5000), "form->Macros()->MacroPage()->isVisible()");
+            collect(form->Macros()->MacroPage());
         } else if (dialog == "transfer status") {
             project->TransferMode = tmDirect;
             project->ProjPath = m_dir->filePath("web/");
@@ -1165,8 +1167,8 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
         TransferDialogDriver::CancelPending();
         // Key texts are the platform's names of the keys (Ctrl+Shift+Home, F1), in every language.
         if (dialog.startsWith("keyboard"))
-            for (int i = 0; i < form->ActKeyStrokes.Count(); ++i)
-                texts.removeAll(SynKeys::ShortCutToText(form->ActKeyStrokes[i].ShortCut()));
+            for (int i = 0; i < form->Keyboard()->KeyStrokes().Count(); ++i)
+                texts.removeAll(SynKeys::ShortCutToText(form->Keyboard()->KeyStrokes()[i].ShortCut()));
         texts.removeDuplicates();
         if (texts.isEmpty())
             problems << dialog + ": nothing shown";
