@@ -38,6 +38,7 @@ set(QUELTO_CORE_UNITS
   publishing/FtpCopyUtils
   publishing/FtpUtils
   # companions of window units: their rules, tested without a window
+  editor/HtmlOptTypes
   editor/KeyFilePasswordRules
   editor/QueltoMDIRules
 )

@@ -22,21 +22,6 @@
 
 namespace {
 
-TFileType g_fileTypes[FileTypeCount] = {
-    {"HTML", "HTML document", "html,htm,htt", "*.html;*.htm;*.htt", "html"},
-    {"CSS", "Central style sheet", "css", "*.css", "css"},
-    {"JS", "Javascript", "js", "*.js", "js"},
-    {"PHP", "PHP file", "php", "*.php", "php"},
-    {"VBS", "Visual Basic script", "vbs", "*.vbs", "vbs"},
-    {"PL", "Perl script", "pl", "*.pl", "pl"},
-    {"Text", "Text document", "txt", "*.txt", "txt"},
-};
-
-const char *const kDescs[FileTypeCount] = {
-    N_("HTML document"), N_("Central style sheet"), N_("Javascript"), N_("PHP file"),
-    N_("Visual Basic script"), N_("Perl script"), N_("Text document"),
-};
-
 // Option bits that the dialog shows, in the order of its check boxes.
 constexpr quint32 kSmartTabs = 0x400000, kTabsToSpaces = 0x2000000, kAutoIndent = 0x2,
                   kSpecialChars = 0x100000, kAltColumn = 0x1, kPastEol = 0x40000,
@@ -66,17 +51,6 @@ QString latin1Letters()
 }
 
 } // namespace
-
-TFileType &FileTypeRow(TFileTypes type)
-{
-    return g_fileTypes[qBound(0, int(type), FileTypeCount - 1)];
-}
-
-void UpdateFileTypeDescs()
-{
-    for (int i = 0; i < FileTypeCount; ++i)
-        g_fileTypes[i].Desc = _(kDescs[i]);
-}
 
 TSynEditProperties DefaultSynEditProperties(TFileTypes type)
 {

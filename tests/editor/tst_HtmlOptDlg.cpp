@@ -48,9 +48,6 @@ private:
 
 void tst_HtmlOptDlg::fileTypeTable()
 {
-    QCOMPARE(FileTypeRow(ftPerl).Section, QStringLiteral("PL"));
-    QCOMPARE(FileTypeRow(ftHtml).FileFilter, QStringLiteral("*.html;*.htm;*.htt"));
-    QCOMPARE(FileTypeRow(ftText).DefExt, QStringLiteral("txt"));
     const TSynEditProperties text = DefaultSynEditProperties(ftText);
     QVERIFY(!text.Highlight);
     QCOMPARE(text.Options, quint32(0x026C0193));
