@@ -14,6 +14,7 @@ set(QUELTO_CORE_UNITS
   platform/PosixSignals
   platform/Result
   platform/SaveFile
+  platform/SynEditTypes
   platform/SynUnicode
   platform/Win1252
   platform/ftp/FtpProtocol
