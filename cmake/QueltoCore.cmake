@@ -39,6 +39,7 @@ set(QUELTO_CORE_UNITS
   publishing/FtpCopyUtils
   publishing/FtpUtils
   # companions of window units: their rules, tested without a window
+  foundation/dialogs/ShowMemoRules
   editor/HtmlOptTypes
   editor/KeyFilePasswordRules
   editor/QueltoMDIRules
