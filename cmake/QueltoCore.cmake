@@ -8,6 +8,7 @@
 set(QUELTO_CORE_UNITS
   platform/DesktopEntry
   platform/DialogTypes
+  platform/FileIdentity
   platform/Format
   platform/HunspellLib
   platform/LanguageIds
@@ -43,6 +44,12 @@ set(QUELTO_CORE_UNITS
   editor/HtmlOptTypes
   editor/KeyFilePasswordRules
   editor/QueltoMDIRules
+  # the editor's file, search and template logic
+  editor/MacroFile
+  editor/QueltofrmTemplates
+  editor/TransferLog
+  editor/insert/HtmlCharList
+  editor/insert/HtmlConvert
 )
 
 # The source files of the units in QUELTO_CORE_UNITS, absolute.
