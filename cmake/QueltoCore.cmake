@@ -45,8 +45,12 @@ set(QUELTO_CORE_UNITS
   editor/KeyFilePasswordRules
   editor/QueltoMDIRules
   # the editor's file, search and template logic
+  editor/AnchorReader
   editor/MacroFile
+  editor/QueltofrmSettings
   editor/QueltofrmTemplates
+  editor/QueltofrmTypes
+  editor/SearchInFiles
   editor/TransferLog
   editor/insert/HtmlCharList
   editor/insert/HtmlConvert

@@ -17,6 +17,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
+class TUnicodeIniFile;
 
 struct TSynEditProperties {
     quint32 Options = 0x026C0193;
@@ -40,6 +41,12 @@ struct TSynGutterProperties {
 
 // Defaults of a type: "Courier New" 10, options $026C0193, highlighting except for text.
 TSynEditProperties DefaultSynEditProperties(TFileTypes type);
+
+// One file-type section ("HTML", "CSS", ... "Text"); props carries the type's defaults.
+void ReadFileTypeSection(const TUnicodeIniFile &ini, const QString &section, TSynEditProperties &props,
+                         TSynGutterProperties &gutter);
+void WriteFileTypeSection(TUnicodeIniFile &ini, const QString &section, const TSynEditProperties &props,
+                          const TSynGutterProperties &gutter);
 
 // The type whose extension list names the file's extension (in type order), else ftNone.
 TFileTypes FileTypeOfName(const QString &fileName, const TSynEditProperties props[FileTypeCount]);
