@@ -8,12 +8,14 @@
 set(QUELTO_CORE_UNITS
   platform/DesktopEntry
   platform/DialogTypes
+  platform/FileIdentity
   platform/Format
   platform/HunspellLib
   platform/LanguageIds
   platform/PosixSignals
   platform/Result
   platform/SaveFile
+  platform/SynEditTypes
   platform/SynUnicode
   platform/Win1252
   platform/ftp/FtpProtocol
@@ -38,8 +40,20 @@ set(QUELTO_CORE_UNITS
   publishing/FtpCopyUtils
   publishing/FtpUtils
   # companions of window units: their rules, tested without a window
+  foundation/dialogs/ShowMemoRules
+  editor/HtmlOptTypes
   editor/KeyFilePasswordRules
   editor/QueltoMDIRules
+  # the editor's file, search and template logic
+  editor/AnchorReader
+  editor/MacroFile
+  editor/QueltofrmSettings
+  editor/QueltofrmTemplates
+  editor/QueltofrmTypes
+  editor/SearchInFiles
+  editor/TransferLog
+  editor/insert/HtmlCharList
+  editor/insert/HtmlConvert
 )
 
 # The source files of the units in QUELTO_CORE_UNITS, absolute.

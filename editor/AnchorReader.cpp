@@ -1,7 +1,6 @@
 #include "editor/AnchorReader.h"
 
 #include "editor/SearchInFiles.h"
-#include "platform/SynEdit.h"
 #include "platform/Win1252.h"
 
 #include <algorithm>
@@ -97,8 +96,6 @@ bool ReadAnchorsInText(const QString &text, TAnchorList &anchors)
     }
     return true;
 }
-
-bool ReadAnchors(const TSynEdit &ed, TAnchorList &anchors) { return ReadAnchorsInText(ed.Text(), anchors); }
 
 bool ReadAnchorsFromFile(const QString &fileName, TAnchorList &anchors)
 {

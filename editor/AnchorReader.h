@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-class TSynEdit;
-
 // A local anchor: "|name| (line): link text" with the name's position and the character
 // before the ">" of its tag.
 struct TAnchorEntry {
@@ -20,7 +18,6 @@ using TAnchorList = QList<TAnchorEntry>;
 // Anchors are "<a" tags whose first attribute is name="...".
 // "<a name=\"top\">Start</a>" on line 3 -> "|top| (3): Start"
 bool ReadAnchorsInText(const QString &text, TAnchorList &anchors);
-bool ReadAnchors(const TSynEdit &ed, TAnchorList &anchors);
 // Reads the file with encoding detection; false when it is missing, unreadable or not text.
 bool ReadAnchorsFromFile(const QString &fileName, TAnchorList &anchors);
 // The anchor name of an entry as a list shows it: "top (12): Start" -> "top"; "|" marks dropped.

@@ -2,6 +2,7 @@
 
 #include "foundation/GnuGetText.h"
 #include "foundation/GnuGetTextForms.h"
+#include "foundation/IniFileUtils.h"
 #include "foundation/WinUtils.h"
 #include "foundation/dialogs/SelectFontDlg.h"
 #include "foundation/dialogs/UserPrompts.h"
@@ -21,21 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-TFileType g_fileTypes[FileTypeCount] = {
-    {"HTML", "HTML document", "html,htm,htt", "*.html;*.htm;*.htt", "html"},
-    {"CSS", "Central style sheet", "css", "*.css", "css"},
-    {"JS", "Javascript", "js", "*.js", "js"},
-    {"PHP", "PHP file", "php", "*.php", "php"},
-    {"VBS", "Visual Basic script", "vbs", "*.vbs", "vbs"},
-    {"PL", "Perl script", "pl", "*.pl", "pl"},
-    {"Text", "Text document", "txt", "*.txt", "txt"},
-};
-
-const char *const kDescs[FileTypeCount] = {
-    N_("HTML document"), N_("Central style sheet"), N_("Javascript"), N_("PHP file"),
-    N_("Visual Basic script"), N_("Perl script"), N_("Text document"),
-};
 
 // Option bits that the dialog shows, in the order of its check boxes.
 constexpr quint32 kSmartTabs = 0x400000, kTabsToSpaces = 0x2000000, kAutoIndent = 0x2,
@@ -67,17 +53,6 @@ QString latin1Letters()
 
 } // namespace
 
-TFileType &FileTypeRow(TFileTypes type)
-{
-    return g_fileTypes[qBound(0, int(type), FileTypeCount - 1)];
-}
-
-void UpdateFileTypeDescs()
-{
-    for (int i = 0; i < FileTypeCount; ++i)
-        g_fileTypes[i].Desc = _(kDescs[i]);
-}
-
 TSynEditProperties DefaultSynEditProperties(TFileTypes type)
 {
     TSynEditProperties p;
@@ -88,6 +63,51 @@ TSynEditProperties DefaultSynEditProperties(TFileTypes type)
     p.Font.setStyleHint(QFont::Monospace);
     p.BgColor = QColorToSynColor(QPalette().color(QPalette::Base));
     return p;
+}
+
+void ReadFileTypeSection(const TUnicodeIniFile &ini, const QString &sec, TSynEditProperties &p,
+                         TSynGutterProperties &g)
+{
+    p.Highlight = ini.ReadBool(sec, "Highlight", p.Highlight);
+    p.Types = ini.ReadString(sec, "Types", p.Types);
+    QFont font = p.Font;
+    font.setFamily(ini.ReadString(sec, "Font", font.family()));
+    const int size = ini.ReadInteger(sec, "FontSize", font.pointSize() > 0 ? font.pointSize() : 10);
+    font.setPointSize(size > 0 ? size : 10);
+    const int style = ini.ReadInteger(sec, "Fontstyle", 0);
+    font.setBold(style & 1);
+    font.setItalic(style & 2);
+    font.setUnderline(style & 4);
+    font.setStrikeOut(style & 8);
+    p.Font = font;
+    p.BgColor = TColor(ini.ReadInt64(sec, "BackgroundColor", p.BgColor));
+    p.TabWidth = ini.ReadInteger(sec, "TabWidth", p.TabWidth);
+    p.RightEdge = ini.ReadInteger(sec, "RightEdge", p.RightEdge);
+    p.Options = quint32(ini.ReadInt64(sec, "Options", p.Options));
+    g.Visible = ini.ReadBool(sec, "Gutter", g.Visible);
+    g.ShowLineNumbers = ini.ReadBool(sec, "LineNumbers", g.ShowLineNumbers);
+    g.DigitCount = ini.ReadInteger(sec, "Digits", g.DigitCount);
+    g.LeadingZeros = ini.ReadBool(sec, "LeadingZeroes", g.LeadingZeros);
+}
+
+void WriteFileTypeSection(TUnicodeIniFile &ini, const QString &sec, const TSynEditProperties &p,
+                          const TSynGutterProperties &g)
+{
+    ini.WriteBool(sec, "Highlight", p.Highlight);
+    ini.WriteString(sec, "Types", p.Types);
+    ini.WriteString(sec, "Font", p.Font.family());
+    ini.WriteInteger(sec, "FontSize", p.Font.pointSize());
+    const int style = (p.Font.bold() ? 1 : 0) | (p.Font.italic() ? 2 : 0) | (p.Font.underline() ? 4 : 0)
+                      | (p.Font.strikeOut() ? 8 : 0);
+    ini.WriteInteger(sec, "Fontstyle", style);
+    ini.WriteInt64(sec, "BackgroundColor", p.BgColor);
+    ini.WriteInteger(sec, "TabWidth", p.TabWidth);
+    ini.WriteInteger(sec, "RightEdge", p.RightEdge);
+    ini.WriteInt64(sec, "Options", p.Options);
+    ini.WriteBool(sec, "Gutter", g.Visible);
+    ini.WriteBool(sec, "LineNumbers", g.ShowLineNumbers);
+    ini.WriteInteger(sec, "Digits", g.DigitCount);
+    ini.WriteBool(sec, "LeadingZeroes", g.LeadingZeros);
 }
 
 TFileTypes FileTypeOfName(const QString &fileName, const TSynEditProperties props[FileTypeCount])

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/HtmlOptTypes.h"
 #include "foundation/dialogs/StyleUtils.h"
 #include "platform/SynHighlighter.h"
 
@@ -16,23 +17,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
-
-// File types, in the order of the settings sections.
-enum TFileTypes : int { ftHtml = 0, ftCss, ftJs, ftPhp, ftVbs, ftPerl, ftText, ftNone };
-inline constexpr int FileTypeCount = 7; // ftHtml .. ftText have rows
-
-struct TFileType {
-    QString Section;
-    QString Desc;
-    QString Types;
-    QString FileFilter;
-    QString DefExt;
-};
-
-// The writable file-type table (rows ftHtml .. ftText).
-TFileType &FileTypeRow(TFileTypes type);
-// Sets the descriptions from the translated texts (again after a language change).
-void UpdateFileTypeDescs();
+class TUnicodeIniFile;
 
 struct TSynEditProperties {
     quint32 Options = 0x026C0193;
@@ -56,6 +41,12 @@ struct TSynGutterProperties {
 
 // Defaults of a type: "Courier New" 10, options $026C0193, highlighting except for text.
 TSynEditProperties DefaultSynEditProperties(TFileTypes type);
+
+// One file-type section ("HTML", "CSS", ... "Text"); props carries the type's defaults.
+void ReadFileTypeSection(const TUnicodeIniFile &ini, const QString &section, TSynEditProperties &props,
+                         TSynGutterProperties &gutter);
+void WriteFileTypeSection(TUnicodeIniFile &ini, const QString &section, const TSynEditProperties &props,
+                          const TSynGutterProperties &gutter);
 
 // The type whose extension list names the file's extension (in type order), else ftNone.
 TFileTypes FileTypeOfName(const QString &fileName, const TSynEditProperties props[FileTypeCount]);

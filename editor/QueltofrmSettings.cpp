@@ -1,6 +1,5 @@
 #include "editor/QueltofrmSettings.h"
 
-#include "editor/HtmlOptDlg.h"
 #include "foundation/IniFileUtils.h"
 
 #include <cmath>
@@ -162,49 +161,4 @@ void ReadListSections(const TUnicodeIniFile &ini, TEditorSettings &s)
 void WriteListSections(TUnicodeIniFile &ini, const TEditorSettings &s)
 {
     ini.WriteBool(sFileSearch, "FileReplace", s.FileReplace);
-}
-
-void ReadFileTypeSection(const TUnicodeIniFile &ini, const QString &sec, TSynEditProperties &p,
-                         TSynGutterProperties &g)
-{
-    p.Highlight = ini.ReadBool(sec, "Highlight", p.Highlight);
-    p.Types = ini.ReadString(sec, "Types", p.Types);
-    QFont font = p.Font;
-    font.setFamily(ini.ReadString(sec, "Font", font.family()));
-    const int size = ini.ReadInteger(sec, "FontSize", font.pointSize() > 0 ? font.pointSize() : 10);
-    font.setPointSize(size > 0 ? size : 10);
-    const int style = ini.ReadInteger(sec, "Fontstyle", 0);
-    font.setBold(style & 1);
-    font.setItalic(style & 2);
-    font.setUnderline(style & 4);
-    font.setStrikeOut(style & 8);
-    p.Font = font;
-    p.BgColor = TColor(ini.ReadInt64(sec, "BackgroundColor", p.BgColor));
-    p.TabWidth = ini.ReadInteger(sec, "TabWidth", p.TabWidth);
-    p.RightEdge = ini.ReadInteger(sec, "RightEdge", p.RightEdge);
-    p.Options = quint32(ini.ReadInt64(sec, "Options", p.Options));
-    g.Visible = ini.ReadBool(sec, "Gutter", g.Visible);
-    g.ShowLineNumbers = ini.ReadBool(sec, "LineNumbers", g.ShowLineNumbers);
-    g.DigitCount = ini.ReadInteger(sec, "Digits", g.DigitCount);
-    g.LeadingZeros = ini.ReadBool(sec, "LeadingZeroes", g.LeadingZeros);
-}
-
-void WriteFileTypeSection(TUnicodeIniFile &ini, const QString &sec, const TSynEditProperties &p,
-                          const TSynGutterProperties &g)
-{
-    ini.WriteBool(sec, "Highlight", p.Highlight);
-    ini.WriteString(sec, "Types", p.Types);
-    ini.WriteString(sec, "Font", p.Font.family());
-    ini.WriteInteger(sec, "FontSize", p.Font.pointSize());
-    const int style = (p.Font.bold() ? 1 : 0) | (p.Font.italic() ? 2 : 0) | (p.Font.underline() ? 4 : 0)
-                      | (p.Font.strikeOut() ? 8 : 0);
-    ini.WriteInteger(sec, "Fontstyle", style);
-    ini.WriteInt64(sec, "BackgroundColor", p.BgColor);
-    ini.WriteInteger(sec, "TabWidth", p.TabWidth);
-    ini.WriteInteger(sec, "RightEdge", p.RightEdge);
-    ini.WriteInt64(sec, "Options", p.Options);
-    ini.WriteBool(sec, "Gutter", g.Visible);
-    ini.WriteBool(sec, "LineNumbers", g.ShowLineNumbers);
-    ini.WriteInteger(sec, "Digits", g.DigitCount);
-    ini.WriteBool(sec, "LeadingZeroes", g.LeadingZeros);
 }

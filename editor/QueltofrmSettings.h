@@ -6,8 +6,6 @@
 #include <QStringList>
 
 class TUnicodeIniFile;
-struct TSynEditProperties;
-struct TSynGutterProperties;
 
 // The main window's own sections of the settings file, as plain values.
 struct TConfigSettings {
@@ -85,10 +83,5 @@ void ReadFormSection(const TUnicodeIniFile &ini, TFormSettings &form, const TFor
 void WriteFormSection(TUnicodeIniFile &ini, const TFormSettings &form);
 void ReadPrinterSection(const TUnicodeIniFile &ini, TPrinterSettings &printer);
 void WritePrinterSection(TUnicodeIniFile &ini, const TPrinterSettings &printer);
-// One file-type section ("HTML", "CSS", ... "Text"); props carries the type's defaults.
-void ReadFileTypeSection(const TUnicodeIniFile &ini, const QString &section, TSynEditProperties &props,
-                         TSynGutterProperties &gutter);
-void WriteFileTypeSection(TUnicodeIniFile &ini, const QString &section, const TSynEditProperties &props,
-                          const TSynGutterProperties &gutter);
 void ReadListSections(const TUnicodeIniFile &ini, TEditorSettings &settings);
 void WriteListSections(TUnicodeIniFile &ini, const TEditorSettings &settings);

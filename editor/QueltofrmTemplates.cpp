@@ -1,7 +1,7 @@
 #include "editor/QueltofrmTemplates.h"
 
 #include "foundation/GnuGetText.h"
-#include "foundation/MsgDialogs.h"
+#include "foundation/CBFunctions.h"
 #include "foundation/PathUtils.h"
 #include "platform/SaveFile.h"
 #include "platform/SynUnicode.h"
@@ -89,7 +89,7 @@ QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)
 
 QString cannotRead(const QString &fileName, const QString &why)
 {
-    return MsgFormat(_("Cannot read \"%s\"\r\n%s"), fileName, why).message;
+    return TryFormat(_("Cannot read \"%s\"\r\n%s"), fileName, why);
 }
 
 } // namespace
@@ -102,7 +102,7 @@ QString ProcessTemplate(const QString &fileName, const TTemplateStatus &status, 
         return QString();
     };
     if (!QFileInfo(fileName).isFile())
-        return fail(MsgFormat(_("File: \"%s\"\r\nnot found"), fileName).message);
+        return fail(TryFormat(_("File: \"%s\"\r\nnot found"), fileName));
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return fail(cannotRead(fileName, f.errorString()));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/HtmlOptDlg.h"
-#include "platform/SynEdit.h"
+#include "editor/HtmlOptTypes.h"
+#include "platform/SynEditTypes.h"
 
 #include <QList>
 #include <QMetaType>

@@ -1,6 +1,6 @@
 #include "editor/SearchInFiles.h"
 
-#include "editor/QueltoMDI.h"
+#include "editor/QueltoMDIRules.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/TextFilter.h"

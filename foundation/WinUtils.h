@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/WinApiUtils.h" // TCodePageEntry, GetCodePageList, CodePageName
+
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -44,17 +46,6 @@ int MaxTextWidthOfFont(const QString &s, const QFont &font);
 // 1-based pair of "desc|mask|desc|mask" whose mask contains text (no case); the pair
 // count when none does: ("HTML files|*.htm;*.html|All files|*.*", "html") -> 1.
 int GetFilterIndex(const QString &filter, const QString &text);
-
-// One entry of the code-page choice: "Central European - (1250)" with its number.
-struct TCodePageEntry {
-    QString text;
-    int codePage = 0; // 0 for the default entry
-};
-// The code pages this system can convert, sorted by text; a non-empty defaultText
-// comes first (" " + text, no code page). False when none can be converted.
-bool GetCodePageList(QList<TCodePageEntry> &list, const QString &defaultText);
-// The converter name of a Windows code page ("windows-1250"), empty when unknown.
-QString CodePageName(int codePage);
 
 // ---- the widget side ----
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SynEditKeyCmds.h"
+#include "platform/SynEditTypes.h"
 #include "platform/SynHighlighter.h"
 #include "platform/SynUnicode.h"
 
@@ -15,13 +16,6 @@ class QTimer;
 class QsciLexer;
 class QAccessibleEvent;
 class SynSciWidget;
-
-// 1-based position in the text: character (UTF-16 units) and line.
-struct TBufferCoord {
-    int Char = 1;
-    int Line = 1;
-    bool operator==(const TBufferCoord &) const = default;
-};
 
 // Editor option bits, with the numbers stored in settings.
 enum TSynEditorOption : quint32 {

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The anchors of the document as the editor holds it.
+bool ReadAnchors(const TSynEdit &ed, TAnchorList &anchors) { return ReadAnchorsInText(ed.Text(), anchors); }
+
 constexpr quint16 ctrl(char k) { return quint16(scCtrl | quint16(k)); }
 constexpr quint16 shiftCtrl(char k) { return quint16(scShift | scCtrl | quint16(k)); }
 constexpr quint16 alt(char k) { return quint16(scAlt | quint16(k)); }

@@ -1,5 +1,6 @@
 #include "editor/HtmlOptDlg.h"
 
+#include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/SelectColorDlg.h"
 #include "foundation/dialogs/SelectFontDlg.h"
 #include "support/ScriptedPrompts.h"
@@ -28,6 +29,8 @@ private slots:
     void colourFileSearchOrder();
     void colourFileKeepsMissingKeys();
     void colourFileRoundTrip();
+    void fileTypeSectionRoundTrip();
+    void fileTypeSectionMissingKeepsDefaults();
     void dialogStoresValues();
     void dialogTextTypeHasNoHighlighting();
     void attributeEntries_data();
@@ -48,9 +51,6 @@ private:
 
 void tst_HtmlOptDlg::fileTypeTable()
 {
-    QCOMPARE(FileTypeRow(ftPerl).Section, QStringLiteral("PL"));
-    QCOMPARE(FileTypeRow(ftHtml).FileFilter, QStringLiteral("*.html;*.htm;*.htt"));
-    QCOMPARE(FileTypeRow(ftText).DefExt, QStringLiteral("txt"));
     const TSynEditProperties text = DefaultSynEditProperties(ftText);
     QVERIFY(!text.Highlight);
     QCOMPARE(text.Options, quint32(0x026C0193));
@@ -147,6 +147,63 @@ void tst_HtmlOptDlg::colourFileRoundTrip()
     QString err;
     QVERIFY(!hl.SaveToFile(dir.path(), &err));
     QVERIFY(!err.isEmpty());
+}
+
+void tst_HtmlOptDlg::fileTypeSectionRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("Quelto.ini"));
+    TSynEditProperties props = DefaultSynEditProperties(ftCss);
+    props.Highlight = false;
+    props.Types = QStringLiteral("css,scss");
+    props.Font = QFont(QStringLiteral("DejaVu Sans Mono"), 13);
+    props.Font.setBold(true);
+    props.Font.setUnderline(true);
+    props.BgColor = 0x00FFEE;
+    props.TabWidth = 4;
+    props.RightEdge = 100;
+    props.Options = 0x2400003;
+    const TSynGutterProperties gutter{false, false, true, 6};
+    {
+        const auto ini = TUnicodeIniFile::CreateForWrite(name);
+        WriteFileTypeSection(*ini, FileTypeRow(ftCss).Section, props, gutter);
+        const auto saved = ini->Save();
+        QVERIFY2(saved, qPrintable(saved.Message()));
+    }
+    const auto ini = TUnicodeIniFile::CreateForRead(name);
+    // The stored names other versions read.
+    QCOMPARE(ini->ReadInteger(QStringLiteral("CSS"), QStringLiteral("Fontstyle"), -1), 5);
+    QCOMPARE(ini->ReadInteger(QStringLiteral("CSS"), QStringLiteral("Digits"), -1), 6);
+    QCOMPARE(ini->ReadBool(QStringLiteral("CSS"), QStringLiteral("LeadingZeroes"), false), true);
+    TSynEditProperties back = DefaultSynEditProperties(ftCss);
+    TSynGutterProperties backGutter;
+    ReadFileTypeSection(*ini, FileTypeRow(ftCss).Section, back, backGutter);
+    QCOMPARE(back.Highlight, props.Highlight);
+    QCOMPARE(back.Types, props.Types);
+    QCOMPARE(back.Font.family(), props.Font.family());
+    QCOMPARE(back.Font.pointSize(), 13);
+    QVERIFY(back.Font.bold() && back.Font.underline() && !back.Font.italic() && !back.Font.strikeOut());
+    QCOMPARE(back.BgColor, props.BgColor);
+    QCOMPARE(back.TabWidth, 4);
+    QCOMPARE(back.RightEdge, 100);
+    QCOMPARE(back.Options, props.Options);
+    QVERIFY(backGutter == gutter);
+}
+
+void tst_HtmlOptDlg::fileTypeSectionMissingKeepsDefaults()
+{
+    QTemporaryDir dir;
+    const auto ini = TUnicodeIniFile::CreateForRead(dir.filePath(QStringLiteral("none.ini")));
+    const TSynEditProperties defaults = DefaultSynEditProperties(ftText);
+    TSynEditProperties props = defaults;
+    TSynGutterProperties gutter;
+    ReadFileTypeSection(*ini, FileTypeRow(ftText).Section, props, gutter);
+    QCOMPARE(props.Highlight, false);
+    QCOMPARE(props.Types, defaults.Types);
+    QCOMPARE(props.Font.family(), defaults.Font.family());
+    QCOMPARE(props.Font.pointSize(), defaults.Font.pointSize());
+    QCOMPARE(props.Options, defaults.Options);
+    QVERIFY(gutter == TSynGutterProperties{});
 }
 
 void tst_HtmlOptDlg::dialogStoresValues()

@@ -24,7 +24,6 @@ private slots:
     void filterIndex_data();
     void filterIndex();
     void textWidths();
-    void codePageList();
     void formPositionOnTheScreen();
     void cornerPositions();
     void timerHintHidesItself();
@@ -139,23 +138,6 @@ void tst_WinUtils::textWidths()
     const int wide = TextWidthOfFont(QStringLiteral("a much longer line"), font);
     QVERIFY(wide > TextWidthOfFont(QStringLiteral("short"), font));
     QCOMPARE(MaxTextWidthOfFont(QStringLiteral("short\r\na much longer line\r\nmid line"), font), wide);
-}
-
-void tst_WinUtils::codePageList()
-{
-    QList<TCodePageEntry> list;
-    QVERIFY(GetCodePageList(list, QStringLiteral("System default")));
-    QCOMPARE(list.first().text, QStringLiteral(" System default"));
-    QCOMPARE(list.first().codePage, 0);
-    auto has = [&](int cp, const QString &text) {
-        return std::any_of(list.begin(), list.end(), [&](const TCodePageEntry &e) { return e.codePage == cp && e.text == text; });
-    };
-    QVERIFY(has(1252, QStringLiteral("ANSI - Latin I - (1252)")));
-    QVERIFY(has(1250, QStringLiteral("ANSI - Central European - (1250)")));
-    QVERIFY(has(65001, QStringLiteral("Unicode (UTF-8) - (65001)")));
-    for (int i = 2; i < list.size(); ++i)
-        QVERIFY(list[i - 1].text.compare(list[i].text, Qt::CaseInsensitive) <= 0);
-    QCOMPARE(CodePageName(1251), QStringLiteral("windows-1251"));
 }
 
 void tst_WinUtils::formPositionOnTheScreen()

@@ -93,12 +93,6 @@ private slots:
     void init();
     void cleanup();
 
-    void decode_data();
-    void decode();
-    void rawPosition_data();
-    void rawPosition();
-    void breakPrintLine_data();
-    void breakPrintLine();
 
     void transferLogLayout();
     void lineZeroShowsTheEnd_data();
@@ -172,88 +166,6 @@ void tst_ShowMemo::showLog(const QString &file, TShowDlgType type, int line, TSh
 }
 
 // ---- pure rules
-
-void tst_ShowMemo::decode_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("codePage");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("readAs");
-    QTest::addColumn<bool>("bom");
-    QTest::addColumn<bool>("failed");
-    QTest::newRow("8-bit text loses its zero bytes") << raw("G\0r\xFC\0\xDF" "e") << 0 << "Grüße" << 1252 << false << false;
-    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e") << 0 << "Grüße" << 65001 << true << false;
-    QTest::newRow("UTF-8 without BOM is read as ANSI") << QByteArray("\xC3\xBC") << 0 << "Ã¼" << 1252 << false << false;
-    QTest::newRow("UTF-16LE keeps its zero bytes") << utf16("A\u03A9\r\n", false) << 0 << "A\u03A9\r\n" << 1200 << true << false;
-    QTest::newRow("UTF-16BE keeps its zero bytes") << utf16("A\u03A9\r\n", true) << 0 << "A\u03A9\r\n" << 1201 << true << false;
-    QTest::newRow("chosen Cyrillic") << QByteArray("\xCF\xF0\xE8") << 1251 << "\u041F\u0440\u0438" << 1251 << false << false;
-    QTest::newRow("chosen UTF-16LE without BOM") << raw("a\0b\0") << 1200 << "ab" << 1200 << false << false;
-    QTest::newRow("chosen UTF-8 skips its BOM") << QByteArray("\xEF\xBB\xBFx") << 65001 << "x" << 65001 << true << false;
-    QTest::newRow("invalid UTF-8 falls back to ANSI") << QByteArray("a\xFF" "b") << 65001 << "aÿb" << 1252 << false << true;
-    QTest::newRow("unknown code page falls back") << raw("a\0b") << 4711 << "ab" << 1252 << false << true;
-}
-
-void tst_ShowMemo::decode()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(int, codePage);
-    QFETCH(QString, text);
-    QFETCH(int, readAs);
-    QFETCH(bool, bom);
-    QFETCH(bool, failed);
-    const TShowTextDecoded d = DecodeShowText(bytes, codePage);
-    QCOMPARE(d.Text, text);
-    QCOMPARE(d.Format.CodePage, readAs);
-    QCOMPARE(d.Format.Bom, bom);
-    QCOMPARE(d.CodePageFailed, failed);
-    if (!failed && bytes.count('\0') == 0)
-        QCOMPARE(EncodeShowText(d.Text, d.Format), bytes);
-}
-
-void tst_ShowMemo::rawPosition_data()
-{
-    QTest::addColumn<QString>("raw");
-    QTest::addColumn<int>("shown");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("before a CR LF") << "a\r\nb" << 1 << 1;
-    QTest::newRow("after a CR LF") << "a\r\nb" << 2 << 3;
-    QTest::newRow("LF and CR count once") << "a\nb\rc" << 4 << 4;
-    QTest::newRow("past the end") << "ab" << 9 << 2;
-}
-
-void tst_ShowMemo::rawPosition()
-{
-    QFETCH(QString, raw);
-    QFETCH(int, shown);
-    QFETCH(int, expected);
-    QCOMPARE(RawTextPosition(raw, shown), expected);
-}
-
-void tst_ShowMemo::breakPrintLine_data()
-{
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<QStringList>("pieces");
-    QTest::newRow("fits") << "abc def" << 8 << QStringList{"abc def"};
-    QTest::newRow("grows to the last blank that fits") << "abc def ghi" << 8 << QStringList{"abc def ", "* ghi"};
-    QTest::newRow("backslashes of a path")
-        << "C:\\dir\\sub\\file.txt" << 10 << QStringList{"C:\\dir\\", "* sub\\", "* file.txt"};
-    QTest::newRow("closing braces") << "a{b}c{d}e" << 6 << QStringList{"a{b}", "* c{d}", "* e"};
-    QTest::newRow("no break character: between characters")
-        << "abcdefghijkl" << 5 << QStringList{"abcde", "* fgh", "* ijk", "* l"};
-    QTest::newRow("first piece too wide: between characters")
-        << "abcdefgh ij" << 5 << QStringList{"abcde", "* fgh", "*  ij"};
-    QTest::newRow("narrower than a character") << "abc" << 0 << QStringList{"a", "* b", "* c"};
-    QTest::newRow("empty line") << "" << 5 << QStringList{""};
-}
-
-void tst_ShowMemo::breakPrintLine()
-{
-    QFETCH(QString, line);
-    QFETCH(int, width);
-    QFETCH(QStringList, pieces);
-    QCOMPARE(BreakPrintLine(line, width, [](const QString &s) { return int(s.size()); }), pieces);
-}
 
 // ---- the viewer
 
