@@ -135,12 +135,7 @@ public:
     QWidget *Window() const override { return &m_form; }
     QString Caption() const override { return _("Quelto") + m_form.ProgVersText; }
     TEditorSettings &Settings() override { return m_form.Settings; }
-    const TProgramPaths &Paths() const override
-    {
-        // The window's fields are set while it is made: read at each call.
-        m_paths = {m_form.AppPath, m_form.UserPath, m_form.DictPath, m_form.IniName, m_form.LogName};
-        return m_paths;
-    }
+    const TProgramPaths &Paths() const override { return m_form.m_paths; }
     bool SettingsChanged() override { return m_form.SettingsChanged(); }
     void SetApplicationTitle(const QString &title) override { m_form.SetApplicationTitle(title); }
 
@@ -309,7 +304,6 @@ public:
 
 private:
     THauptForm &m_form;
-    mutable TProgramPaths m_paths;
     // What FreezeWindow(true) did, for FreezeWindow(false) to undo: the main window hidden, a
     // start screen of its own (during the start the program's own one is up already).
     bool m_frozeMain = false;
@@ -563,10 +557,10 @@ void THauptForm::FormCreate(const QStringList &args)
 
     SetMainForm(this);
     ProgramArgs = args;
-    GetProgramPaths(AppPath, UserPath);
+    GetProgramPaths(m_paths.AppPath, m_paths.UserPath);
     InitProgramInfo(QStringLiteral("Lindaro"), QStringLiteral(" - Vers. 6.4"),
                     QStringLiteral(QUELTO_COPYRIGHT), 3, ProgVersName, ProgVersText, ProgVersDate);
-    DictPath = PrgPath + QStringLiteral("dict/");
+    m_paths.DictPath = PrgPath + QStringLiteral("dict/");
     SetApplicationTitle(QStringLiteral("Lindaro"));
 
     IdList.Clear();
@@ -579,13 +573,13 @@ void THauptForm::FormCreate(const QStringList &args)
     };
     IdeDecComma = LangCode().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
     ReadCommandLine(args);
-    LogName = ChangeExt(IniName, QStringLiteral("log"));
+    m_paths.LogName = ChangeExt(m_paths.IniName, QStringLiteral("log"));
     ReadSettings();
     connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this, &THauptForm::WriteSettingsSections);
     CreateTransferCommands();
     // search in files and anchor list: pages, filter and the four search histories
     m_search = new TSearchPages(*this);
-    m_search->LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
+    m_search->LoadFromIni(*TUnicodeIniFile::CreateForRead(m_paths.IniName));
     m_printing = new TPrintCommands(*m_services);
     m_printing->Install();
     m_removeTags = new TRemoveTagsCommand(*m_services);
@@ -598,14 +592,14 @@ void THauptForm::FormCreate(const QStringList &args)
 
     m_recentFiles = std::make_unique<THistoryList>();
     m_recentFiles->SetMaxLen(10);
-    m_recentFiles->LoadFromIni(IniName, QStringLiteral("RecentFiles"));
+    m_recentFiles->LoadFromIni(m_paths.IniName, QStringLiteral("RecentFiles"));
     m_recentFiles->SetMenu(m_recentMenu);
     m_recentFiles->OnAutoItemClick = [this](QObject *, const QString &text) { OpenFile(text); };
 
     for (int t = 0; t < FileTypeCount; ++t) {
         Highlighters[t] = CreateHighlighter(TFileTypes(t));
         if (Highlighters[t]) {
-            HighlighterFiles::Load(*Highlighters[t], TFileTypes(t), IniName, PrgPath, PrgName);
+            HighlighterFiles::Load(*Highlighters[t], TFileTypes(t), m_paths.IniName, PrgPath, PrgName);
         }
     }
 
@@ -623,7 +617,7 @@ void THauptForm::FormCreate(const QStringList &args)
 
 void THauptForm::ReadCommandLine(const QStringList &args)
 {
-    IniName = MakeFileName(AppPath, PrgName, QStringLiteral("ini"));
+    m_paths.IniName = MakeFileName(m_paths.AppPath, PrgName, QStringLiteral("ini"));
     for (const QString &arg : args) {
         if (arg == QLatin1String("-") || arg == QLatin1String("--"))
             continue;
@@ -631,7 +625,7 @@ void THauptForm::ReadCommandLine(const QStringList &args)
             QString opt = arg.startsWith(QLatin1String("--")) ? arg.mid(2) : arg.mid(1);
             // The name is taken literally here; only the language file's folder expands it.
             if (MatchOptionKey(opt, QStringLiteral("ini")))
-                IniName = MakeFileName(AppPath, opt, QStringLiteral("ini"));
+                m_paths.IniName = MakeFileName(m_paths.AppPath, opt, QStringLiteral("ini"));
             continue;
         }
         ComLineFiles << arg;
@@ -648,7 +642,7 @@ TFormDefaults THauptForm::FormDefaults() const
 
 void THauptForm::ReadSettings()
 {
-    const auto ini = TUnicodeIniFile::CreateForRead(IniName);
+    const auto ini = TUnicodeIniFile::CreateForRead(m_paths.IniName);
     ReadConfigSection(*ini, Settings.Config, LanguageIds::SystemLangId(), LangCode());
     SetCustomColors(Settings.Config.CustomColors);
     IdeDecComma = Settings.Config.DecimalComma;
@@ -745,7 +739,7 @@ void THauptForm::LoadDictionaries()
         if (id > 0)
             ids.push_back(quint16(id));
     }
-    SynEditSpellCheck->LoadDictionaries(DictPath, ids);
+    SynEditSpellCheck->LoadDictionaries(m_paths.DictPath, ids);
     disconnect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, nullptr);
     // Built on a worker while their names are shown and the rest of the start goes on;
     // Init waits for both at its end (WaitForStartScreen).
@@ -842,10 +836,10 @@ bool THauptForm::Init()
     m_startScreen->ShowStatus(_("Loading dictionaries ..."));
     TLongWork::ProcessEvents();
     LoadDictionaries();
-    Preview->Init(IniName);
-    FindReplDialog()->LoadFromIni(IniName);
-    InsertDialogs::LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
-    InsertDialogs::SetAppPath(AppPath); // image downloads
+    Preview->Init(m_paths.IniName);
+    FindReplDialog()->LoadFromIni(m_paths.IniName);
+    InsertDialogs::LoadFromIni(*TUnicodeIniFile::CreateForRead(m_paths.IniName));
+    InsertDialogs::SetAppPath(m_paths.AppPath); // image downloads
     InsertDialogs::SetUrlOptions([this](TURLEingabeDialog &dlg) {
         dlg.DecComma = IdeDecComma;
         dlg.SizeDec1000 = Settings.Config.FileSizeFormat;
@@ -855,7 +849,7 @@ bool THauptForm::Init()
     m_startScreen->ShowStatus(_("Loading project ..."));
     m_startScreen->ShowProject(QString());
     TLongWork::ProcessEvents();
-    SetShellDirDialogIni(IniName, QStringLiteral("RecentFolders"));
+    SetShellDirDialogIni(m_paths.IniName, QStringLiteral("RecentFolders"));
 
     // The HTML character list in the interface language.
     HtmlCharDialog()->LoadCharList(PrgPath, QStringLiteral("html-codes.txt"), HtmlCharListFileName(LangCode()));
@@ -866,7 +860,7 @@ bool THauptForm::Init()
         TMDIForm probe(nullptr, ftText, nullptr);
         KeyLayout::RegisterActionCommands(QueltoCommands(), m_actions);
         KeyLayout::RegisterActionCommands(QueltoCommands(), probe.ActionList());
-        KeyLayout::InitKeyStrokes(ActKeyStrokes, ChangeExt(IniName, QStringLiteral("key")), m_actions,
+        KeyLayout::InitKeyStrokes(ActKeyStrokes, ChangeExt(m_paths.IniName, QStringLiteral("key")), m_actions,
                                   probe.ActionList());
         KeyLayout::UpdateKeyStrokes(ActKeyStrokes, m_actions);
     }
@@ -888,9 +882,9 @@ bool THauptForm::Init()
     }
     m_initDone = true;
     // From now on saves write the settings file: a start the user cancels leaves it as it was.
-    TSettingsHub::Instance().SetFileName(IniName);
+    TSettingsHub::Instance().SetFileName(m_paths.IniName);
     // What a killed writer left beside the files this program keeps.
-    RemoveDeadTemporariesIn(AppPath);
+    RemoveDeadTemporariesIn(m_paths.AppPath);
     RemoveDeadTemporariesIn(m_projects->ProjFilePath());
     for (int i = 0; i < m_projects->Count(); ++i)
         RemoveDeadTemporaries(m_projects->Project(i)->ProjFileName);
@@ -1015,7 +1009,7 @@ void THauptForm::SetDynTB(bool on)
 
 bool THauptForm::SaveKeyLayout()
 {
-    const auto saved = KeyLayout::SaveToFile(ChangeExt(IniName, QStringLiteral("key")), ActKeyStrokes);
+    const auto saved = KeyLayout::SaveToFile(ChangeExt(m_paths.IniName, QStringLiteral("key")), ActKeyStrokes);
     if (!saved)
         ErrorDialog(TMsgText::Plain(saved.Message()));
     return saved.Ok();

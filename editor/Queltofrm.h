@@ -118,11 +118,10 @@ public:
     QList<QPair<QString, quint16>> DictLanguages() const override;
     void RemoveTags() override;
 
-    QString AppPath;
-    QString UserPath;
-    QString DictPath;
-    QString IniName;
-    QString LogName;
+    // Where the program keeps its files; set while the window is made.
+    const TProgramPaths &Paths() const { return m_paths; }
+    // Another dictionary folder, before Init.
+    void SetDictPath(const QString &folder) { m_paths.DictPath = folder; }
     QStringList ComLineFiles;
     QString ProgVersName;
     QString ProgVersText;
@@ -238,6 +237,7 @@ private:
     // What the features ask of the window (Queltofrm.cpp).
     class TServices;
     TServices *m_services = nullptr; // child of the window
+    TProgramPaths m_paths;
     // The main window's title: caption, the active document, the application's title.
     void UpdateTitle();
     void FormCreate(const QStringList &args);

@@ -42,7 +42,7 @@ void THauptForm::CreateKeyboardCommands()
 
 void THauptForm::EditKeyLayout()
 {
-    m_keyboardDialog->StartFolder = AppPath;
+    m_keyboardDialog->StartFolder = m_paths.AppPath;
     if (!m_keyboardDialog->Execute(ActKeyStrokes))
         return;
     KeyLayout::UpdateKeyStrokes(ActKeyStrokes, m_actions);

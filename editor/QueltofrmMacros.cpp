@@ -160,7 +160,7 @@ void THauptForm::CreateMacroCommands()
 
 QString THauptForm::MacroFileName() const
 {
-    return ChangeExt(IniName, QStringLiteral("mac"));
+    return ChangeExt(m_paths.IniName, QStringLiteral("mac"));
 }
 
 void THauptForm::LoadMacros()

@@ -39,11 +39,11 @@ void THauptForm::CreateTransferCommands()
     // The client certificate files lie in the program folder; the key file's password is a setting.
     m_ftp = std::make_unique<TExtFtp>(PrgPath, QStringLiteral("vesmarkroot.pem"), QStringLiteral("vesmark.crt"),
                                       QString::fromLatin1(kKeyFile),
-                                      KeyFilePassword::Read(*TUnicodeIniFile::CreateForRead(IniName), m_projects->Crypt()));
+                                      KeyFilePassword::Read(*TUnicodeIniFile::CreateForRead(m_paths.IniName), m_projects->Crypt()));
     m_transferStatus = new TTransferStatus(this);
-    m_transferStatus->LoadFromIni(IniName, QStringLiteral("TransferStatus"));
+    m_transferStatus->LoadFromIni(m_paths.IniName, QStringLiteral("TransferStatus"));
     m_transferLog = std::make_unique<TTransferLog>();
-    m_transferLog->LogName = LogName;
+    m_transferLog->LogName = m_paths.LogName;
     m_transferLog->UseLog = Settings.Config.UseLogFile;
     m_transferLog->ProgName = QStringLiteral("Lindaro");
     // the file version alone: the log line adds " (Vers. " and ")" itself
@@ -58,7 +58,7 @@ void THauptForm::CreateTransferCommands()
     env.Window = this;
     env.CancelHandle = this;
     env.Caption = windowTitle();
-    env.IniName = IniName;
+    env.IniName = m_paths.IniName;
     env.ActiveFile = [this] {
         // an untitled document has no file yet: like no document, the dialog offers the changed files
         const TMDIForm *doc = ActiveDocument();
@@ -69,7 +69,7 @@ void THauptForm::CreateTransferCommands()
     const QString fingerprintSection = QStringLiteral("CertFingerprints");
     auto fingerprints = std::make_shared<TUnicodeIniFile>(QString(), false, false);
     {
-        const auto ini = TUnicodeIniFile::CreateForRead(IniName);
+        const auto ini = TUnicodeIniFile::CreateForRead(m_paths.IniName);
         for (const QString &server : ini->ReadSection(fingerprintSection))
             fingerprints->WriteString(fingerprintSection, server, ini->ReadString(fingerprintSection, server, QString()));
     }
@@ -174,7 +174,7 @@ void THauptForm::CreateTransferCommands()
 void THauptForm::ActionKeyPasswordExecute()
 {
     QString pwd;
-    if (KeyFilePassword::Execute(this, _("Quelto") + ProgVersText, IniName, m_projects->Crypt(),
+    if (KeyFilePassword::Execute(this, _("Quelto") + ProgVersText, m_paths.IniName, m_projects->Crypt(),
                                  PrgPath + QString::fromLatin1(kKeyFile), pwd))
         m_ftp->SetKeyPassword(pwd);
     pwd.fill(u'\0');
@@ -182,7 +182,7 @@ void THauptForm::ActionKeyPasswordExecute()
 
 void THauptForm::ActionShowLogExecute()
 {
-    if (!QFileInfo::exists(LogName)) {
+    if (!QFileInfo::exists(m_paths.LogName)) {
         ErrorDialogAt(MainFormCenterPos, QString(), _("Log file not found!"));
         return;
     }
@@ -190,7 +190,7 @@ void THauptForm::ActionShowLogExecute()
     if (!viewer)
         viewer = CreateShowTextDialog(this);
     // Sections are the runs (each header begins with the program's name), errors the "*** " lines.
-    viewer->Execute(_("Quelto") + ProgVersText, LogName, _("Previous section"), _("Next section"),
+    viewer->Execute(_("Quelto") + ProgVersText, m_paths.LogName, _("Previous section"), _("Next section"),
                     m_transferLog->ProgName, _("Previous error"), _("Next error"), QStringLiteral("*** "),
                     QStringLiteral("*.log"), pos() + QPoint(20, 20), 0, stModal,
                     {sbErase, sbPrint, sbSearch, sbSection, sbError}, 0);

@@ -263,15 +263,15 @@ void TestQueltoApp::firstStartWritesSettingsAtClose()
     THauptForm *form = program.MainForm();
     QVERIFY(form->isVisible());
     QVERIFY(form->windowTitle().startsWith("Quelto (Version " + QString(QUELTO_VERSION).section('.', 0, 2) + ")"));
-    QCOMPARE(form->AppPath, m_config + "/Koltrane");
-    QCOMPARE(form->IniName, m_config + "/Koltrane/" + PrgName + ".ini");
-    QCOMPARE(form->LogName, m_config + "/Koltrane/" + PrgName + ".log");
-    QCOMPARE(form->DictPath, PrgPath + "dict/");
+    QCOMPARE(form->Paths().AppPath, m_config + "/Koltrane");
+    QCOMPARE(form->Paths().IniName, m_config + "/Koltrane/" + PrgName + ".ini");
+    QCOMPARE(form->Paths().LogName, m_config + "/Koltrane/" + PrgName + ".log");
+    QCOMPARE(form->Paths().DictPath, PrgPath + "dict/");
     QVERIFY(!form->StartScreen() || !form->StartScreen()->isVisible());
 
     QVERIFY(form->close());
     // The folder picker keeps its own section (recent folders, geometry) in the same file.
-    const QByteArray bytes = TestSupport::readAll(form->IniName);
+    const QByteArray bytes = TestSupport::readAll(form->Paths().IniName);
     QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
                                       (bytes.size() - 2) / 2);
     const QRegularExpression picker(QStringLiteral("\\[RecentFolders\\]\r\n(?:[^\\[][^\r]*\r\n)*"));
@@ -306,8 +306,8 @@ void TestQueltoApp::iniOption()
     answerRootQuestion(m_dir->filePath("root"));
     TQueltoProgram program;
     QVERIFY(program.Start({arg}));
-    QCOMPARE(program.MainForm()->IniName, expected);
-    QCOMPARE(program.MainForm()->LogName, expected.section('.', 0, -2) + ".log");
+    QCOMPARE(program.MainForm()->Paths().IniName, expected);
+    QCOMPARE(program.MainForm()->Paths().LogName, expected.section('.', 0, -2) + ".log");
     QVERIFY(program.MainForm()->ComLineFiles.isEmpty());
     program.MainForm()->close();
     QVERIFY(QFileInfo::exists(expected));
@@ -541,7 +541,7 @@ std::unique_ptr<THauptForm> TestQueltoApp::startWithDictionaries(const QStringLi
     InitProgramPaths();
     AppSubDir = QStringLiteral("Koltrane");
     auto form = std::make_unique<THauptForm>(args);
-    form->DictPath = dictDir + '/';
+    form->SetDictPath(dictDir + '/');
     if (!form->Init())
         return {};
     form->show();
@@ -907,7 +907,7 @@ int runSizeLimitedChild(char *limitArg)
         });
     };
     arm();
-    const QString ini = program.MainForm()->IniName;
+    const QString ini = program.MainForm()->Paths().IniName;
     rlimit limit {};
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = rlim_t(QByteArray(limitArg).toLongLong());

@@ -469,7 +469,7 @@ void tst_QueltofrmPrefs::viewOptionsApplyToTheType()
     form->Action(QStringLiteral("ActionEditorView"))->trigger();
     QVERIFY(form->GutterProps[ftHtml].LeadingZeros);
     QTRY_COMPARE(form->ActiveDocument()->TextBuffer()->GutterText(2), QStringLiteral("0002"));
-    QVERIFY(QFile::exists(HighlighterFiles::FileNameFor(form->IniName, QStringLiteral("HTML"))));
+    QVERIFY(QFile::exists(HighlighterFiles::FileNameFor(form->Paths().IniName, QStringLiteral("HTML"))));
 }
 
 // "Update view" in the folder tree's and the file list's popups shows what was made meanwhile.

@@ -1018,13 +1018,13 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             texts << popupTexts([recent] { emit recent->customContextMenuRequested(QPoint(5, 5)); });
             // "Clear list" asks before it clears.
         } else if (dialog == "log viewer") {
-            QFile log(form->LogName);
+            QFile log(form->Paths().LogName);
             expect(log.open(QIODevice::WriteOnly), "log.open(QIODevice::WriteOnly)");
             log.write("Quelto transfer\r\n*** error\r\n");
             log.close();
             modal([&] { form->Action("ActionShowLog")->trigger(); });
         } else if (dialog == "missing log") {
-            QFile::remove(form->LogName);
+            QFile::remove(form->Paths().LogName);
             modal([&] { form->Action("ActionShowLog")->trigger(); });
         } else if (dialog == "save changes question") {
             doc->TextBuffer()->SetText("typed");
