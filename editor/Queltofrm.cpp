@@ -133,7 +133,7 @@ public:
     }
 
     QWidget *Window() const override { return &m_form; }
-    QString Caption() const override { return _("Quelto") + m_form.ProgVersText; }
+    QString Caption() const override { return _("Quelto") + m_form.ProgVersText(); }
     TEditorSettings &Settings() override { return m_form.Settings; }
     const TProgramPaths &Paths() const override { return m_form.m_paths; }
     bool SettingsChanged() override { return m_form.SettingsChanged(); }
@@ -559,7 +559,7 @@ void THauptForm::FormCreate(const QStringList &args)
     ProgramArgs = args;
     GetProgramPaths(m_paths.AppPath, m_paths.UserPath);
     InitProgramInfo(QStringLiteral("Lindaro"), QStringLiteral(" - Vers. 6.4"),
-                    QStringLiteral(QUELTO_COPYRIGHT), 3, ProgVersName, ProgVersText, ProgVersDate);
+                    QStringLiteral(QUELTO_COPYRIGHT), 3, m_progVersName, m_progVersText, m_progVersDate);
     m_paths.DictPath = PrgPath + QStringLiteral("dict/");
     SetApplicationTitle(QStringLiteral("Lindaro"));
 
@@ -1162,7 +1162,7 @@ bool THauptForm::OpenFile(const QString &fileName)
             // Typed text is never thrown away without a question.
             bool reload = true;
             if (doc->TextBuffer()->Modified())
-                reload = ConfirmDialog(_("Quelto") + ProgVersText,
+                reload = ConfirmDialog(_("Quelto") + m_progVersText,
                                        MsgFormat(_("File \"%s\" was changed on disk.\r\nReload it and discard your changes?"),
                                                  name));
             if (reload)
@@ -1318,7 +1318,7 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
             }
             if (!QFileInfo::exists(name))
                 break;
-            if (MessageDialog(_("Quelto") + ProgVersText,
+            if (MessageDialog(_("Quelto") + m_progVersText,
                               MsgFormat(_("File: \"%s\" already exists!\r\nOverwrite file?"), name),
                               mtConfirmation, mbYes | mbNo)
                 == mrYes)
@@ -1420,7 +1420,7 @@ bool THauptForm::CloseAllDocuments(bool withCancel)
     for (TMDIForm *f : docs)
         anyModified = anyModified || f->TextBuffer()->Modified();
     if (anyModified) {
-        const TModalResult r = MessageDialog(_("Quelto") + ProgVersText, _("Save changed files?"), mtConfirmation,
+        const TModalResult r = MessageDialog(_("Quelto") + m_progVersText, _("Save changed files?"), mtConfirmation,
                                              withCancel ? mbYes | mbNo | mbCancel : mbYes | mbNo);
         if (r == mrCancel || r == mrNone)
             return false;
@@ -1650,7 +1650,7 @@ QString THauptForm::AllFilesFilter() const
 
 void THauptForm::ShowAbout()
 {
-    InfoDialog(_("Quelto") + QLatin1Char('|') + ProgVersName + ProgVersText + QStringLiteral(" - ") + ProgVersDate +
+    InfoDialog(_("Quelto") + QLatin1Char('|') + m_progVersName + m_progVersText + QStringLiteral(" - ") + m_progVersDate +
                QStringLiteral("\r\n") + VersInfo.Copyright + QStringLiteral("\r\n") + _("E-Mail:") +
                QLatin1Char(' ') + QStringLiteral(QUELTO_CONTACT));
 }
@@ -1709,7 +1709,7 @@ void THauptForm::UpdateTitle()
 {
     // Qt's MDI area writes the maximised child's title into ours and takes it out again when
     // windows change activation (after a dialog, at a restart): the title is ours alone.
-    QString title = _("Quelto") + ProgVersText;
+    QString title = _("Quelto") + m_progVersText;
     if (const TMDIForm *doc = ActiveDocument(); doc && !doc->windowTitle().isEmpty())
         title += QStringLiteral(" - [") + doc->windowTitle() + u']';
     // The separator the platform puts before the display name, which it then does not repeat.

@@ -109,7 +109,7 @@ public:
     bool GetCurrentDecMode() override;
     void UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions) override;
     QString HtmPath() const override;
-    QString ProgVers() const override { return ProgVersText; }
+    QString ProgVers() const override { return m_progVersText; }
     bool DynTB() const override { return Settings.Config.Toolbar; }
     void SetDynTB(bool on) override;
     bool LoadingProj() const override;
@@ -123,9 +123,9 @@ public:
     // Another dictionary folder, before Init.
     void SetDictPath(const QString &folder) { m_paths.DictPath = folder; }
     QStringList ComLineFiles;
-    QString ProgVersName;
-    QString ProgVersText;
-    QString ProgVersDate;
+    // The program's name and its version text (" (6.4.1)"), for the captions of messages.
+    QString ProgVersName() const { return m_progVersName; }
+    QString ProgVersText() const { return m_progVersText; }
     bool IdeDecComma = true;
     TEditorSettings Settings;
     std::array<TSynEditProperties, FileTypeCount> EditorProps;
@@ -238,6 +238,9 @@ private:
     class TServices;
     TServices *m_services = nullptr; // child of the window
     TProgramPaths m_paths;
+    QString m_progVersName;
+    QString m_progVersText;
+    QString m_progVersDate;
     // The main window's title: caption, the active document, the application's title.
     void UpdateTitle();
     void FormCreate(const QStringList &args);

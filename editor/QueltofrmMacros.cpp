@@ -155,7 +155,7 @@ void THauptForm::CreateMacroCommands()
         TMDIForm *doc = ActiveDocument();
         return doc ? doc->TextBuffer() : nullptr;
     };
-    m_macroPage->Caption = [this] { return _("Quelto") + ProgVersText; };
+    m_macroPage->Caption = [this] { return _("Quelto") + m_progVersText; };
 }
 
 QString THauptForm::MacroFileName() const

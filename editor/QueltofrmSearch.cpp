@@ -655,7 +655,7 @@ void TSearchPages::StartSearch()
     const bool replacing = m_cbReplace->isChecked();
     const QString replacement = m_hcReplace->Text();
     if (replacing) {
-        if (MessageDialogAt(m_form.ProgVersName, _("Are you sure to change the selected files?"), mtConfirmation,
+        if (MessageDialogAt(m_form.ProgVersName(), _("Are you sure to change the selected files?"), mtConfirmation,
                             mbYes | mbNo, pos, 0)
             != mrYes)
             return;
@@ -690,7 +690,7 @@ void TSearchPages::StartSearch()
             CollectFiles(dir, QString(), files, m_cbSearchSubDir->isChecked(), *m_filter);
             m_hcSearchDir->AddItem(m_hcSearchDir->Text());
         } else {
-            ErrorDialog(m_form.ProgVersName, MsgFormat(_("Directory:\r\n%s\r\nnot found!"), {dir}));
+            ErrorDialog(m_form.ProgVersName(), MsgFormat(_("Directory:\r\n%s\r\nnot found!"), {dir}));
         }
     }
 
@@ -996,7 +996,7 @@ void TSearchPages::ExportAnchors()
     if (name.isEmpty())
         return;
     if (QFileInfo::exists(name)
-        && MessageDialog(_("Quelto") + m_form.ProgVersText,
+        && MessageDialog(_("Quelto") + m_form.ProgVersText(),
                          MsgFormat(_("File: \"%s\" already exists!\r\nOverwrite file?"), {name}), mtConfirmation,
                          mbYes | mbNo)
                != mrYes)

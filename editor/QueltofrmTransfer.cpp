@@ -174,7 +174,7 @@ void THauptForm::CreateTransferCommands()
 void THauptForm::ActionKeyPasswordExecute()
 {
     QString pwd;
-    if (KeyFilePassword::Execute(this, _("Quelto") + ProgVersText, m_paths.IniName, m_projects->Crypt(),
+    if (KeyFilePassword::Execute(this, _("Quelto") + m_progVersText, m_paths.IniName, m_projects->Crypt(),
                                  PrgPath + QString::fromLatin1(kKeyFile), pwd))
         m_ftp->SetKeyPassword(pwd);
     pwd.fill(u'\0');
@@ -190,7 +190,7 @@ void THauptForm::ActionShowLogExecute()
     if (!viewer)
         viewer = CreateShowTextDialog(this);
     // Sections are the runs (each header begins with the program's name), errors the "*** " lines.
-    viewer->Execute(_("Quelto") + ProgVersText, m_paths.LogName, _("Previous section"), _("Next section"),
+    viewer->Execute(_("Quelto") + m_progVersText, m_paths.LogName, _("Previous section"), _("Next section"),
                     m_transferLog->ProgName, _("Previous error"), _("Next error"), QStringLiteral("*** "),
                     QStringLiteral("*.log"), pos() + QPoint(20, 20), 0, stModal,
                     {sbErase, sbPrint, sbSearch, sbSection, sbError}, 0);

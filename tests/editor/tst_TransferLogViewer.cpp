@@ -132,7 +132,7 @@ void TestTransferLogViewer::logShownModalWithRunsAndErrors()
 
     QVERIFY(modal);
     QVERIFY(!viewer->isVisible());
-    QCOMPARE(title, "Quelto" + form->ProgVersText + " [" + form->Paths().LogName + "]");
+    QCOMPARE(title, "Quelto" + form->ProgVersText() + " [" + form->Paths().LogName + "]");
     QCOMPARE(at, QPoint(80, 60));
     visible.sort();
     QCOMPARE(visible, QStringList({"DeleteBtn", "EndeBtn", "NextErrBtn", "NextSectBtn", "PrevErrBtn",
