@@ -134,7 +134,7 @@ public:
 
     QWidget *Window() const override { return &m_form; }
     QString Caption() const override { return _("Quelto") + m_form.ProgVersText(); }
-    TEditorSettings &Settings() override { return m_form.Settings; }
+    TEditorSettings &Settings() override { return m_form.Settings(); }
     const TProgramPaths &Paths() const override { return m_form.m_paths; }
     bool SettingsChanged() override { return m_form.SettingsChanged(); }
     void SetApplicationTitle(const QString &title) override { m_form.SetApplicationTitle(title); }
@@ -279,7 +279,7 @@ public:
     void RefilterExplorer() override { m_form.RefilterExplorer(); }
     void RestartAutoSave() override
     {
-        const int minutes = m_form.Settings.Config.AutoSave;
+        const int minutes = m_form.Settings().Config.AutoSave;
         if (minutes > 0)
             m_form.m_saveTimer->start(minutes * 60000);
         else
@@ -534,9 +534,9 @@ void THauptForm::CreateLayout()
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &THauptForm::SubWindowActivated);
     connect(m_explorer->NavSplitter(), &QSplitter::splitterMoved, this,
-            [this](int pos) { Settings.Form.NavSplit = pos; });
+            [this](int pos) { m_settings.Form.NavSplit = pos; });
     connect(m_splitter2, &QSplitter::splitterMoved, this, [this](int pos) {
-        Settings.Form.FormSplit = pos;
+        m_settings.Form.FormSplit = pos;
         m_pnlButtons->setMinimumWidth(qMax(210, m_pcLeft->width()));
         ShowStatus(true);
     });
@@ -571,7 +571,7 @@ void THauptForm::FormCreate(const QStringList &args)
     Languages->OnLanguageItemClick = [this](QObject *, const QString &code) {
         Restart::ChangeInterfaceLanguage(code, this, ProgramArgs);
     };
-    IdeDecComma = LangCode().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
+    m_ideDecComma = LangCode().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
     ReadCommandLine(args);
     m_paths.LogName = ChangeExt(m_paths.IniName, QStringLiteral("log"));
     ReadSettings();
@@ -605,8 +605,8 @@ void THauptForm::FormCreate(const QStringList &args)
 
     m_saveTimer = new QTimer(this);
     connect(m_saveTimer, &QTimer::timeout, this, &THauptForm::AutoSaveAll);
-    if (Settings.Config.AutoSave > 0)
-        m_saveTimer->start(Settings.Config.AutoSave * 60000);
+    if (m_settings.Config.AutoSave > 0)
+        m_saveTimer->start(m_settings.Config.AutoSave * 60000);
 
     m_preferences = new TPreferenceCommands(*m_services);
     m_preferences->Install();
@@ -643,19 +643,19 @@ TFormDefaults THauptForm::FormDefaults() const
 void THauptForm::ReadSettings()
 {
     const auto ini = TUnicodeIniFile::CreateForRead(m_paths.IniName);
-    ReadConfigSection(*ini, Settings.Config, LanguageIds::SystemLangId(), LangCode());
-    SetCustomColors(Settings.Config.CustomColors);
-    IdeDecComma = Settings.Config.DecimalComma;
+    ReadConfigSection(*ini, m_settings.Config, LanguageIds::SystemLangId(), LangCode());
+    SetCustomColors(m_settings.Config.CustomColors);
+    m_ideDecComma = m_settings.Config.DecimalComma;
     m_projects->ReadProjectsSection(*ini);
-    ReadDictionariesSection(*ini, Settings);
-    ReadFormSection(*ini, Settings.Form, FormDefaults());
+    ReadDictionariesSection(*ini, m_settings);
+    ReadFormSection(*ini, m_settings.Form, FormDefaults());
     for (int t = 0; t < FileTypeCount; ++t) {
         EditorProps[t] = DefaultSynEditProperties(TFileTypes(t));
         GutterProps[t] = TSynGutterProperties();
         ReadFileTypeSection(*ini, FileTypeRow(TFileTypes(t)).Section, EditorProps[t], GutterProps[t]);
     }
-    ReadPrinterSection(*ini, Settings.Printer);
-    ReadListSections(*ini, Settings);
+    ReadPrinterSection(*ini, m_settings.Printer);
+    ReadListSections(*ini, m_settings);
 }
 
 void THauptForm::CreatePreview()
@@ -667,7 +667,7 @@ void THauptForm::CreatePreview()
         return std::nullopt;
     };
     hooks.HtmPath = [this] { return HtmPath(); };
-    Preview = std::make_unique<TPreviewControl>(this, Settings.Config, hooks);
+    Preview = std::make_unique<TPreviewControl>(this, m_settings.Config, hooks);
     Preview->FormCreate();
 
     auto addCmd = [this](const char *name, const char *caption, int tag, quint16 key, auto slot) {
@@ -735,7 +735,7 @@ void THauptForm::LoadDictionaries()
     connect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, [&shown](quint16 langId) { shown << langId; });
     SynEditSpellCheck->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
     TIdArray ids;
-    for (int id : std::as_const(Settings.Dictionaries)) {
+    for (int id : std::as_const(m_settings.Dictionaries)) {
         if (id > 0)
             ids.push_back(quint16(id));
     }
@@ -772,10 +772,10 @@ void THauptForm::BuildDictionaryMenu()
         QAction *a = m_dictMenu->addAction(caption);
         a->setCheckable(true);
         a->setData(id);
-        a->setChecked(id == Settings.Config.DictionaryLanguage);
+        a->setChecked(id == m_settings.Config.DictionaryLanguage);
         m_dictGroup->addAction(a);
         connect(a, &QAction::triggered, this, [this, id] {
-            Settings.Config.DictionaryLanguage = id;
+            m_settings.Config.DictionaryLanguage = id;
             SettingsChanged();
         });
     };
@@ -793,17 +793,17 @@ void THauptForm::SelectDictionaries()
     for (const TDictionaryProps &d : SynEditSpellCheck->AllDictionaries()) {
         if (d.Id == 0 || ids.contains(d.Id))
             continue;
-        const bool ticked = Settings.Dictionaries.isEmpty() || Settings.Dictionaries.contains(d.Id);
+        const bool ticked = m_settings.Dictionaries.isEmpty() || m_settings.Dictionaries.contains(d.Id);
         entries.append(TListEntry{TSynEditSpellCheck::LanguageNameOf(d.Id), ticked ? 1 : 0});
         ids << d.Id;
     }
     if (!ExecuteSelectListItemsDialog(MainFormCenterPos, windowTitle(), _("Select dictionaries to be loaded"),
                                       _("Languages"), entries))
         return;
-    Settings.Dictionaries.clear();
+    m_settings.Dictionaries.clear();
     for (int i = 0; i < entries.size(); ++i) {
         if (entries.at(i).object.toInt() & 1)
-            Settings.Dictionaries << ids.at(i);
+            m_settings.Dictionaries << ids.at(i);
     }
     // Kept whether or not the program restarts now.
     SettingsChanged();
@@ -841,8 +841,8 @@ bool THauptForm::Init()
     InsertDialogs::LoadFromIni(*TUnicodeIniFile::CreateForRead(m_paths.IniName));
     InsertDialogs::SetAppPath(m_paths.AppPath); // image downloads
     InsertDialogs::SetUrlOptions([this](TURLEingabeDialog &dlg) {
-        dlg.DecComma = IdeDecComma;
-        dlg.SizeDec1000 = Settings.Config.FileSizeFormat;
+        dlg.DecComma = m_ideDecComma;
+        dlg.SizeDec1000 = m_settings.Config.FileSizeFormat;
         const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
         dlg.LinkCase = project ? project->CaseMode : tcNone;
     });
@@ -866,7 +866,7 @@ bool THauptForm::Init()
     }
 
     // Projects root, default project, project choice and the command-line files.
-    const QString rootBefore = Settings.Config.StdPath;
+    const QString rootBefore = m_settings.Config.StdPath;
     const int projectsBefore = m_projects->Count();
     if (!m_projects->StartUp(ComLineFiles)) {
         if (m_startScreen)
@@ -892,7 +892,7 @@ bool THauptForm::Init()
         if (!doc->TextName().isEmpty())
             RemoveDeadTemporaries(doc->TextName());
     // A root chosen or a project made while starting is kept at once.
-    if (Settings.Config.StdPath != rootBefore || m_projects->Count() != projectsBefore)
+    if (m_settings.Config.StdPath != rootBefore || m_projects->Count() != projectsBefore)
         SettingsChanged();
     return true;
 }
@@ -919,18 +919,18 @@ void THauptForm::showEvent(QShowEvent *event)
 
 void THauptForm::FormShow()
 {
-    const QRect r = Settings.Form.HForm;
+    const QRect r = m_settings.Form.HForm;
     move(r.left(), r.top());
     resize(r.width(), r.height());
-    if (Settings.Form.State == 2)
+    if (m_settings.Form.State == 2)
         setWindowState(windowState() | Qt::WindowMaximized);
-    else if (Settings.Form.State == 1)
+    else if (m_settings.Form.State == 1)
         setWindowState(windowState() | Qt::WindowMinimized);
     m_pcLeft->setCurrentIndex(0);
     ShowMacroPanel(false);
-    m_splitter2->setSizes({Settings.Form.FormSplit, qMax(100, width() - Settings.Form.FormSplit)});
-    m_explorer->NavSplitter()->setSizes({Settings.Form.NavSplit, qMax(50, height() - Settings.Form.NavSplit)});
-    m_pnlButtons->setMinimumWidth(qMax(210, Settings.Form.FormSplit));
+    m_splitter2->setSizes({m_settings.Form.FormSplit, qMax(100, width() - m_settings.Form.FormSplit)});
+    m_explorer->NavSplitter()->setSizes({m_settings.Form.NavSplit, qMax(50, height() - m_settings.Form.NavSplit)});
+    m_pnlButtons->setMinimumWidth(qMax(210, m_settings.Form.FormSplit));
     if (Documents().isEmpty())
         NewDocument(ftHtml, false);
     ShowStatus(true);
@@ -939,7 +939,7 @@ void THauptForm::FormShow()
 void THauptForm::StoreWindowRect()
 {
     if (isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
-        Settings.Form.HForm = QRect(pos(), size());
+        m_settings.Form.HForm = QRect(pos(), size());
 }
 
 void THauptForm::closeEvent(QCloseEvent *event)
@@ -968,7 +968,7 @@ void THauptForm::closeEvent(QCloseEvent *event)
 void THauptForm::FormClose()
 {
     const Qt::WindowStates st = windowState();
-    Settings.Form.State = st & Qt::WindowMinimized ? 1 : st & Qt::WindowMaximized ? 2 : 0;
+    m_settings.Form.State = st & Qt::WindowMinimized ? 1 : st & Qt::WindowMaximized ? 2 : 0;
     if (Preview)
         Preview->ClosePreview();
     hide();
@@ -1001,9 +1001,9 @@ bool THauptForm::SettingsChanged()
 
 void THauptForm::SetDynTB(bool on)
 {
-    if (Settings.Config.Toolbar == on)
+    if (m_settings.Config.Toolbar == on)
         return;
-    Settings.Config.Toolbar = on;
+    m_settings.Config.Toolbar = on;
     SettingsChanged();
 }
 
@@ -1030,17 +1030,17 @@ void THauptForm::WriteSettingsSections(TUnicodeIniFile &ini)
     const QScopedValueRollback<bool> writing(m_writingSettings, true);
     // The colour pickers edit the shared list; an unchanged list keeps its stored text.
     TColorList stored{};
-    SetCustomColors(stored, Settings.Config.CustomColors);
+    SetCustomColors(stored, m_settings.Config.CustomColors);
     if (stored != CustomColorList())
-        Settings.Config.CustomColors = GetCustomColors();
-    WriteConfigSection(ini, Settings.Config);
+        m_settings.Config.CustomColors = GetCustomColors();
+    WriteConfigSection(ini, m_settings.Config);
     m_projects->WriteProjectsSection(ini);
-    WriteDictionariesSection(ini, Settings);
-    WriteFormSection(ini, Settings.Form);
+    WriteDictionariesSection(ini, m_settings);
+    WriteFormSection(ini, m_settings.Form);
     for (int t = 0; t < FileTypeCount; ++t)
         WriteFileTypeSection(ini, FileTypeRow(TFileTypes(t)).Section, EditorProps[t], GutterProps[t]);
-    WritePrinterSection(ini, Settings.Printer);
-    WriteListSections(ini, Settings);
+    WritePrinterSection(ini, m_settings.Printer);
+    WriteListSections(ini, m_settings);
     if (m_search)
         m_search->SaveToIni(ini);
     if (m_recentFiles)
@@ -1123,7 +1123,7 @@ TMDIForm *THauptForm::NewWindow(TFileTypes fileType)
     auto *form = new TMDIForm(this, fileType, m_pnlButtons);
     form->SetEncoding(seAnsi);
     form->SetUseBom(false);
-    form->SetTextLangId(quint32(Settings.Config.DictionaryLanguage));
+    form->SetTextLangId(quint32(m_settings.Config.DictionaryLanguage));
     m_projects->ApplyToNewWindow(*form);
     form->SetNewFont(EditorProps[fileType].Font);
     form->SetProperties(Highlighters[fileType].get(), EditorProps[fileType], GutterProps[fileType]);
@@ -1517,7 +1517,7 @@ bool THauptForm::GetCurrentDecMode()
 {
     if (TMDIForm *doc = ActiveDocument())
         return doc->GetCommaMode();
-    return IdeDecComma;
+    return m_ideDecComma;
 }
 
 void THauptForm::UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions)

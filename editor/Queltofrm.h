@@ -110,7 +110,7 @@ public:
     void UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions) override;
     QString HtmPath() const override;
     QString ProgVers() const override { return m_progVersText; }
-    bool DynTB() const override { return Settings.Config.Toolbar; }
+    bool DynTB() const override { return m_settings.Config.Toolbar; }
     void SetDynTB(bool on) override;
     bool LoadingProj() const override;
     void ShowFolderInTree(const QString &folder) override;
@@ -126,8 +126,9 @@ public:
     // The program's name and its version text (" (6.4.1)"), for the captions of messages.
     QString ProgVersName() const { return m_progVersName; }
     QString ProgVersText() const { return m_progVersText; }
-    bool IdeDecComma = true;
-    TEditorSettings Settings;
+    // The settings the window reads at the start and writes with its sections; the search
+    // pages and the tests change them too.
+    TEditorSettings &Settings() { return m_settings; }
     std::array<TSynEditProperties, FileTypeCount> EditorProps;
     std::array<TSynGutterProperties, FileTypeCount> GutterProps;
     std::array<std::unique_ptr<TSynCustomHighlighter>, FileTypeCount> Highlighters;
@@ -241,6 +242,8 @@ private:
     QString m_progVersName;
     QString m_progVersText;
     QString m_progVersDate;
+    bool m_ideDecComma = true;
+    TEditorSettings m_settings;
     // The main window's title: caption, the active document, the application's title.
     void UpdateTitle();
     void FormCreate(const QStringList &args);

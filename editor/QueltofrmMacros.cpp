@@ -23,8 +23,8 @@ void THauptForm::CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout)
     docLayout->addWidget(m_upperPanel);
     m_macroPage = new TMacroPage(m_upperPanel);
     m_upperPanel->AddPage(m_macroPage);
-    connect(m_upperPanel, &TUpperPanel::heightDragged, this, [this](int h) { Settings.Form.EditSplit = h; });
-    connect(m_macroPage, &TMacroPage::listWidthChanged, this, [this](int w) { Settings.Form.MacroSplit = w; });
+    connect(m_upperPanel, &TUpperPanel::heightDragged, this, [this](int h) { m_settings.Form.EditSplit = h; });
+    connect(m_macroPage, &TMacroPage::listWidthChanged, this, [this](int w) { m_settings.Form.MacroSplit = w; });
     connect(m_macroPage, &TMacroPage::macrosChanged, this, [this] {
         if (const auto saved = SaveMacros(); !saved)
             ErrorDialog(TMsgText::Plain(saved.Message()));
@@ -69,7 +69,7 @@ void THauptForm::ShowUpperPage(QWidget *page)
         m_upperPanel->AddPage(page);
     EndMacroEdit();
     m_upperPanel->ShowPage(page);
-    m_upperPanel->SetPagesHeight(Settings.Form.EditSplit);
+    m_upperPanel->SetPagesHeight(m_settings.Form.EditSplit);
     m_macroButton->setEnabled(false);
     m_showMacros->setEnabled(false);
 }
@@ -77,7 +77,7 @@ void THauptForm::ShowUpperPage(QWidget *page)
 void THauptForm::ShowMacroPage()
 {
     m_upperPanel->ShowPage(m_macroPage);
-    m_upperPanel->SetPagesHeight(m_macrosShown ? Settings.Form.EditSplit : 0);
+    m_upperPanel->SetPagesHeight(m_macrosShown ? m_settings.Form.EditSplit : 0);
     m_macroButton->setEnabled(true);
     m_showMacros->setEnabled(true);
     UpdateMacroButton();
@@ -166,7 +166,7 @@ QString THauptForm::MacroFileName() const
 void THauptForm::LoadMacros()
 {
     m_macroPage->Preview()->setFont(EditorProps[ftHtml].Font);
-    m_macroPage->SetListWidth(Settings.Form.MacroSplit);
+    m_macroPage->SetListWidth(m_settings.Form.MacroSplit);
     QString error;
     if (!m_macroPage->LoadMacros(MacroFileName(), &error))
         ErrorDialog(TMsgText::Plain(TryFormat(_("Error reading \"%s\""), MacroFileName()) + QStringLiteral("\r\n") + error));

@@ -352,9 +352,9 @@ void TSearchPages::CreateSearchPage()
     if (QWidget *popup = m_hcSearchDir->view()->parentWidget())
         popup->installEventFilter(this);
     connect(m_btnStart, &QPushButton::clicked, this, &TSearchPages::StartSearch);
-    m_cbReplace->setChecked(m_form.Settings.FileReplace);
+    m_cbReplace->setChecked(m_form.Settings().FileReplace);
     ReplaceToggled(m_cbReplace->isChecked());
-    connect(m_cbReplace, &QCheckBox::toggled, this, [this](bool on) { m_form.Settings.FileReplace = on; });
+    connect(m_cbReplace, &QCheckBox::toggled, this, [this](bool on) { m_form.Settings().FileReplace = on; });
     GnuGetText::TranslateComponent(page);
 }
 

@@ -44,7 +44,7 @@ void THauptForm::CreateTransferCommands()
     m_transferStatus->LoadFromIni(m_paths.IniName, QStringLiteral("TransferStatus"));
     m_transferLog = std::make_unique<TTransferLog>();
     m_transferLog->LogName = m_paths.LogName;
-    m_transferLog->UseLog = Settings.Config.UseLogFile;
+    m_transferLog->UseLog = m_settings.Config.UseLogFile;
     m_transferLog->ProgName = QStringLiteral("Lindaro");
     // the file version alone: the log line adds " (Vers. " and ")" itself
     m_transferLog->ProgVersion = VersInfo.Version.isEmpty() ? QStringLiteral(QUELTO_VERSION) : VersInfo.Version;
@@ -155,12 +155,12 @@ void THauptForm::CreateTransferCommands()
     (m_transferLog->UseLog ? on : off)->setChecked(true);
     connect(on, &QAction::triggered, this, [this] {
         m_transferLog->UseLog = true;
-        Settings.Config.UseLogFile = true;
+        m_settings.Config.UseLogFile = true;
         SettingsChanged();
     });
     connect(off, &QAction::triggered, this, [this] {
         m_transferLog->UseLog = false;
-        Settings.Config.UseLogFile = false;
+        m_settings.Config.UseLogFile = false;
         SettingsChanged();
     });
 

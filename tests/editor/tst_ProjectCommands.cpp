@@ -355,7 +355,7 @@ void tst_ProjectCommands::firstStartAsksRootAndOpensDefault()
     THauptForm *form = start({}, {chooseFile(path("root"))});
     QVERIFY(form);
     QCOMPARE(m_script->Seen, QStringList{"TShellDirDialog"});
-    QCOMPARE(form->Settings.Config.StdPath, path("root/"));
+    QCOMPARE(form->Settings().Config.StdPath, path("root/"));
     TProjectCommands *pc = form->Projects();
     QCOMPARE(pc->Count(), 1);
     QCOMPARE(form->Projects()->ProjectIndex(), 0);

@@ -350,9 +350,9 @@ void TestQueltoApp::unknownSectionsSurvive()
     TQueltoProgram program;
     QVERIFY(program.Start({}));
     THauptForm *form = program.MainForm();
-    QCOMPARE(form->Settings.Config.StdPath, web + "/");
-    QCOMPARE(form->Settings.Config.AutoSave, 0);
-    QCOMPARE(form->Settings.Form.EditSplit, 200);
+    QCOMPARE(form->Settings().Config.StdPath, web + "/");
+    QCOMPARE(form->Settings().Config.AutoSave, 0);
+    QCOMPARE(form->Settings().Form.EditSplit, 200);
     form->close();
     const QByteArray bytes = TestSupport::readAll(ini);
     QVERIFY(bytes.contains(utf16le("[Projects]\r\nCount=1\r\nActive=0\r\nName00=" + web + "/Quelto-Projects/a.prj\r\n").mid(2)));
@@ -451,7 +451,7 @@ void TestQueltoApp::settingsSurviveAKill()
     QVERIFY(program.Start({}));
     THauptForm *form = program.MainForm();
     // the transfer log switched off
-    QCOMPARE(form->Settings.Config.UseLogFile, false);
+    QCOMPARE(form->Settings().Config.UseLogFile, false);
     QVERIFY(form->findChild<QAction *>("itmNoLog")->isChecked());
     // the key given to "To lower case"
     QVERIFY(!keys.isEmpty());

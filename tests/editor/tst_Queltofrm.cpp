@@ -514,8 +514,8 @@ void TestQueltofrm::windowAndSplittersComeBack()
     QCOMPARE(ini->ReadString("RecentFiles", "History0", ""), m_dir->filePath("web/a.html"));
 
     THauptForm *form = start();
-    QCOMPARE(form->Settings.Form.HForm, QRect(120, 80, 1000, 700));
-    QCOMPARE(form->Settings.Form.FormSplit, 300);
+    QCOMPARE(form->Settings().Form.HForm, QRect(120, 80, 1000, 700));
+    QCOMPARE(form->Settings().Form.FormSplit, 300);
     QCOMPARE(form->size(), QSize(1000, 700));
 }
 
@@ -595,7 +595,7 @@ void TestQueltofrm::spellingFromThePopup()
 void TestQueltofrm::dictionariesToLoad()
 {
     THauptForm *form = start({file("a.html")});
-    QVERIFY(form->Settings.Dictionaries.isEmpty());
+    QVERIFY(form->Settings().Dictionaries.isEmpty());
     // Untick the first language, OK, then No to the restart question.
     QString unticked;
     TransferDialogDriver::OnNextModal([&unticked](QWidget *modal) {
@@ -615,7 +615,7 @@ void TestQueltofrm::dictionariesToLoad()
     for (int i = 0; i < form->DictLangIds.size(); ++i)
         if (form->DictLangList.at(i) != unticked)
             expected << form->DictLangIds.at(i);
-    QList<int> got = form->Settings.Dictionaries;
+    QList<int> got = form->Settings().Dictionaries;
     std::sort(got.begin(), got.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(got.size(), form->DictLangIds.size() - 1);

@@ -125,7 +125,7 @@ void TestQueltofrmMacros::macroPageStartsHidden()
     QCOMPARE(form->MacroButton()->property("glyph").toString(), QString("DOWN"));
     QVERIFY(!form->Action("ActionShowMacros")->isChecked());
     QVERIFY(form->MacroPage()->MinListWidth() > 6 * 16);
-    QVERIFY(form->Settings.Form.MacroSplit >= form->MacroPage()->MinListWidth());
+    QVERIFY(form->Settings().Form.MacroSplit >= form->MacroPage()->MinListWidth());
 }
 
 void TestQueltofrmMacros::toggleOpensAndCloses()
@@ -133,7 +133,7 @@ void TestQueltofrmMacros::toggleOpensAndCloses()
     THauptForm *form = m_program->Start();
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    form->Settings.Form.EditSplit = 160;
+    form->Settings().Form.EditSplit = 160;
     QTest::mouseClick(form->MacroButton(), Qt::LeftButton);
     QCOMPARE(form->UpperPanel()->PagesHeight(), 160);
     QVERIFY(form->UpperPanel()->isVisible());
@@ -153,7 +153,7 @@ void TestQueltofrmMacros::splitBarDragsHeight()
     QVERIFY(form);
     form->resize(900, 700);
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    form->Settings.Form.EditSplit = 150;
+    form->Settings().Form.EditSplit = 150;
     form->ShowMacroPanel(true);
     QWidget *bar = form->UpperPanel()->SplitBar();
     QTRY_VERIFY(bar->isVisible());
@@ -161,12 +161,12 @@ void TestQueltofrmMacros::splitBarDragsHeight()
     QTest::mouseMove(bar, QPoint(5, 41));
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(5, 41));
     QCOMPARE(form->UpperPanel()->PagesHeight(), 190);
-    QCOMPARE(form->Settings.Form.EditSplit, 190);
+    QCOMPARE(form->Settings().Form.EditSplit, 190);
     // Dragged up past the least height it stays at that height.
     QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(5, 1));
     QTest::mouseMove(bar, QPoint(5, -300));
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(5, -300));
-    QCOMPARE(form->Settings.Form.EditSplit, TUpperPanel::MinDragHeight);
+    QCOMPARE(form->Settings().Form.EditSplit, TUpperPanel::MinDragHeight);
 }
 
 void TestQueltofrmMacros::linkedPageTakesPanel()
@@ -174,7 +174,7 @@ void TestQueltofrmMacros::linkedPageTakesPanel()
     THauptForm *form = m_program->Start();
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    form->Settings.Form.EditSplit = 140;
+    form->Settings().Form.EditSplit = 140;
     auto *leftPage = new QWidget;
     form->LeftPages()->addTab(leftPage, QStringLiteral("Other"));
     auto *results = new QLabel(QStringLiteral("results"));

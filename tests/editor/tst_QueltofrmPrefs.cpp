@@ -132,7 +132,7 @@ void tst_QueltofrmPrefs::autosaveInterval()
     autoSave->trigger();
     QCOMPARE(title, QStringLiteral("Save text automatically"));
     QCOMPARE(autoSave->isChecked(), checked);
-    QCOMPARE(form->Settings.Config.AutoSave, stored);
+    QCOMPARE(form->Settings().Config.AutoSave, stored);
 }
 
 void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog_data()
@@ -187,7 +187,7 @@ void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog()
     QCOMPARE(messages, QStringList{QStringLiteral("Error: Out of range (0 .. 99)")});
     QVERIFY(keptOpen);
     QVERIFY(focusBack);
-    QCOMPARE(form->Settings.Config.AutoSave, 12);
+    QCOMPARE(form->Settings().Config.AutoSave, 12);
 }
 
 void tst_QueltofrmPrefs::referenceSource()
@@ -216,7 +216,7 @@ void tst_QueltofrmPrefs::referenceSource()
         input->accept();
     });
     form->findChild<QAction *>(QStringLiteral("ActionRefWiki"))->trigger();
-    QCOMPARE(offered, form->Settings.Config.HtmlWiki);
+    QCOMPARE(offered, form->Settings().Config.HtmlWiki);
     QCOMPARE(form->Preview->HtmlHelpMode(), hhWiki);
     QCOMPARE(form->Preview->HtmlRefPath(), QStringLiteral("https://example.org/ref"));
     QVERIFY(form->findChild<QAction *>(QStringLiteral("ActionRefWiki"))->isChecked());
@@ -276,7 +276,7 @@ void tst_QueltofrmPrefs::externalPreviewStartsTheBrowser()
     prompts.ExpectOpenFileName(browser);
     form->Action(QStringLiteral("ActionExtBrowser"))->trigger();
     QCOMPARE(prompts.Last().Title, QStringLiteral("Search for external browser"));
-    QCOMPARE(form->Settings.Config.ExternalBrowser, browser);
+    QCOMPARE(form->Settings().Config.ExternalBrowser, browser);
     QAction *ext = form->Action(QStringLiteral("ActionExtPreview"));
     QVERIFY(ext->isEnabled());
     ext->trigger();
@@ -335,7 +335,7 @@ void tst_QueltofrmPrefs::externalBrowserMissingIsReported()
     const QString page = m_program->WebFile(QStringLiteral("page.html"), "<p>Hi</p>\n");
     THauptForm *form = start({page});
     QVERIFY(form);
-    form->Settings.Config.ExternalBrowser = browser;
+    form->Settings().Config.ExternalBrowser = browser;
     const QByteArray path = qgetenv("PATH");
     QTemporaryDir emptyBin;
     if (noToolOnPath)
@@ -375,7 +375,7 @@ void tst_QueltofrmPrefs::externalPreviewOpensTheDefaultBrowser()
     const QString page = m_program->WebFile(QStringLiteral("my site, 100%/page.html"), "<p>Default</p>\n");
     THauptForm *form = start({page});
     QVERIFY(form);
-    QVERIFY(form->Settings.Config.ExternalBrowser.isEmpty());
+    QVERIFY(form->Settings().Config.ExternalBrowser.isEmpty());
     QString message; // none may come up
     OnNextModal([&](QWidget *modal) {
         message = TransferDialogDriver::MessageText(modal);
@@ -413,7 +413,7 @@ void tst_QueltofrmPrefs::externalPreviewStartsADesktopEntry()
     const QString startDir = prompts.Last().Dir, filter = prompts.Last().Filter;
     QCOMPARE(startDir, QStringLiteral("/usr/share/applications"));
     QVERIFY2(filter.startsWith(QLatin1String("Desktop entries (*.desktop)")), qPrintable(filter));
-    QCOMPARE(form->Settings.Config.ExternalBrowser, entry);
+    QCOMPARE(form->Settings().Config.ExternalBrowser, entry);
     form->Action(QStringLiteral("ActionExtPreview"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
     const QString preview = QFileInfo(page).absolutePath() + QStringLiteral("/~") + PrgName + QStringLiteral(".html");
