@@ -273,9 +273,9 @@ public:
     void ShowFileInExplorer(const QString &fileName) override { m_form.ShowFileInExplorer(fileName); }
 
     TPreviewControl *Preview() const override { return m_form.Preview.get(); }
-    TSynCustomHighlighter *Highlighter(TFileTypes type) const override { return m_form.Highlighters[type].get(); }
-    TSynEditProperties &EditorProps(TFileTypes type) override { return m_form.EditorProps[type]; }
-    TSynGutterProperties &GutterProps(TFileTypes type) override { return m_form.GutterProps[type]; }
+    TSynCustomHighlighter *Highlighter(TFileTypes type) const override { return m_form.m_highlighters[type].get(); }
+    TSynEditProperties &EditorProps(TFileTypes type) override { return m_form.m_editorProps[type]; }
+    TSynGutterProperties &GutterProps(TFileTypes type) override { return m_form.m_gutterProps[type]; }
     void RefilterExplorer() override { m_form.RefilterExplorer(); }
     void RestartAutoSave() override
     {
@@ -597,9 +597,9 @@ void THauptForm::FormCreate(const QStringList &args)
     m_recentFiles->OnAutoItemClick = [this](QObject *, const QString &text) { OpenFile(text); };
 
     for (int t = 0; t < FileTypeCount; ++t) {
-        Highlighters[t] = CreateHighlighter(TFileTypes(t));
-        if (Highlighters[t]) {
-            HighlighterFiles::Load(*Highlighters[t], TFileTypes(t), m_paths.IniName, PrgPath, PrgName);
+        m_highlighters[t] = CreateHighlighter(TFileTypes(t));
+        if (m_highlighters[t]) {
+            HighlighterFiles::Load(*m_highlighters[t], TFileTypes(t), m_paths.IniName, PrgPath, PrgName);
         }
     }
 
@@ -650,9 +650,9 @@ void THauptForm::ReadSettings()
     ReadDictionariesSection(*ini, m_settings);
     ReadFormSection(*ini, m_settings.Form, FormDefaults());
     for (int t = 0; t < FileTypeCount; ++t) {
-        EditorProps[t] = DefaultSynEditProperties(TFileTypes(t));
-        GutterProps[t] = TSynGutterProperties();
-        ReadFileTypeSection(*ini, FileTypeRow(TFileTypes(t)).Section, EditorProps[t], GutterProps[t]);
+        m_editorProps[t] = DefaultSynEditProperties(TFileTypes(t));
+        m_gutterProps[t] = TSynGutterProperties();
+        ReadFileTypeSection(*ini, FileTypeRow(TFileTypes(t)).Section, m_editorProps[t], m_gutterProps[t]);
     }
     ReadPrinterSection(*ini, m_settings.Printer);
     ReadListSections(*ini, m_settings);
@@ -1038,7 +1038,7 @@ void THauptForm::WriteSettingsSections(TUnicodeIniFile &ini)
     WriteDictionariesSection(ini, m_settings);
     WriteFormSection(ini, m_settings.Form);
     for (int t = 0; t < FileTypeCount; ++t)
-        WriteFileTypeSection(ini, FileTypeRow(TFileTypes(t)).Section, EditorProps[t], GutterProps[t]);
+        WriteFileTypeSection(ini, FileTypeRow(TFileTypes(t)).Section, m_editorProps[t], m_gutterProps[t]);
     WritePrinterSection(ini, m_settings.Printer);
     WriteListSections(ini, m_settings);
     if (m_search)
@@ -1114,7 +1114,7 @@ TFileTypes THauptForm::FileTypeOfExt(const QString &ext, TFileTypes def) const
 {
     QStringList lists;
     for (int t = 0; t < FileTypeCount; ++t)
-        lists << EditorProps[t].Types;
+        lists << m_editorProps[t].Types;
     return ::FileTypeOfExt(ext, lists, def);
 }
 
@@ -1125,8 +1125,8 @@ TMDIForm *THauptForm::NewWindow(TFileTypes fileType)
     form->SetUseBom(false);
     form->SetTextLangId(quint32(m_settings.Config.DictionaryLanguage));
     m_projects->ApplyToNewWindow(*form);
-    form->SetNewFont(EditorProps[fileType].Font);
-    form->SetProperties(Highlighters[fileType].get(), EditorProps[fileType], GutterProps[fileType]);
+    form->SetNewFont(m_editorProps[fileType].Font);
+    form->SetProperties(m_highlighters[fileType].get(), m_editorProps[fileType], m_gutterProps[fileType]);
     if (fileType == ftHtml || fileType == ftText)
         new TDrawAutoSpellCheckPlugin(form->TextBuffer(), SynEditSpellCheck);
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(form);

@@ -129,9 +129,9 @@ public:
     // The settings the window reads at the start and writes with its sections; the search
     // pages and the tests change them too.
     TEditorSettings &Settings() { return m_settings; }
-    std::array<TSynEditProperties, FileTypeCount> EditorProps;
-    std::array<TSynGutterProperties, FileTypeCount> GutterProps;
-    std::array<std::unique_ptr<TSynCustomHighlighter>, FileTypeCount> Highlighters;
+    // The editor and gutter options of a file type (the preferences change them through the services).
+    const TSynEditProperties &EditorProps(TFileTypes type) const { return m_editorProps[type]; }
+    const TSynGutterProperties &GutterProps(TFileTypes type) const { return m_gutterProps[type]; }
     TIdList IdList;
     TSynEditSpellCheck *SynEditSpellCheck = nullptr;
     TLanguageList *Languages = nullptr;
@@ -244,6 +244,9 @@ private:
     QString m_progVersDate;
     bool m_ideDecComma = true;
     TEditorSettings m_settings;
+    std::array<TSynEditProperties, FileTypeCount> m_editorProps;
+    std::array<TSynGutterProperties, FileTypeCount> m_gutterProps;
+    std::array<std::unique_ptr<TSynCustomHighlighter>, FileTypeCount> m_highlighters;
     // The main window's title: caption, the active document, the application's title.
     void UpdateTitle();
     void FormCreate(const QStringList &args);

@@ -165,7 +165,7 @@ QString THauptForm::MacroFileName() const
 
 void THauptForm::LoadMacros()
 {
-    m_macroPage->Preview()->setFont(EditorProps[ftHtml].Font);
+    m_macroPage->Preview()->setFont(m_editorProps[ftHtml].Font);
     m_macroPage->SetListWidth(m_settings.Form.MacroSplit);
     QString error;
     if (!m_macroPage->LoadMacros(MacroFileName(), &error))

@@ -324,7 +324,7 @@ void TestQueltofrmMacros::macroPageAcrossRestart()
     QCOMPARE(form->MacroPage()->MacroList()->currentRow(), 0);
     QCOMPARE(TestSupport::readAll(form->MacroFileName()),
              QByteArray("\xEF\xBB\xBF#Nav style\r\n##nav {\r\n  color: red;\r\n}\r\n\r\n#Text colour\r\n  color\r\n"));
-    QCOMPARE(form->MacroPage()->Preview()->font().family(), form->EditorProps[ftHtml].Font.family());
+    QCOMPARE(form->MacroPage()->Preview()->font().family(), form->EditorProps(ftHtml).Font.family());
 }
 
 void TestQueltofrmMacros::newMacroEdgeCases()

@@ -467,7 +467,7 @@ void tst_QueltofrmPrefs::viewOptionsApplyToTheType()
         qobject_cast<QDialog *>(modal)->accept();
     });
     form->Action(QStringLiteral("ActionEditorView"))->trigger();
-    QVERIFY(form->GutterProps[ftHtml].LeadingZeros);
+    QVERIFY(form->GutterProps(ftHtml).LeadingZeros);
     QTRY_COMPARE(form->ActiveDocument()->TextBuffer()->GutterText(2), QStringLiteral("0002"));
     QVERIFY(QFile::exists(HighlighterFiles::FileNameFor(form->Paths().IniName, QStringLiteral("HTML"))));
 }
