@@ -169,10 +169,10 @@ public:
     bool CloseAllDocuments(bool withCancel) override { return m_form.CloseAllDocuments(withCancel); }
     void RestartDocumentIds() override
     {
-        m_form.NewNr = 0;
-        m_form.IdList.Clear();
+        m_form.m_newNr = 0;
+        m_form.m_idList.Clear();
     }
-    void RegisterDocumentId(int id) override { m_form.IdList.Add(id); }
+    void RegisterDocumentId(int id) override { m_form.m_idList.Add(id); }
     void ShowStatus(bool updateTabs) override { m_form.ShowStatus(updateTabs); }
     void BringToFront(TMDIForm *doc) override { m_form.BringToFront(doc); }
     void CloseActiveDocument() override { m_form.CloseActive(); }
@@ -563,7 +563,7 @@ void THauptForm::FormCreate(const QStringList &args)
     m_paths.DictPath = PrgPath + QStringLiteral("dict/");
     SetApplicationTitle(QStringLiteral("Lindaro"));
 
-    IdList.Clear();
+    m_idList.Clear();
     ComLineFiles.clear();
     Languages = new TLanguageList(PrgPath, QString(), this);
     Languages->SetMenu(m_langMenu);
@@ -1068,7 +1068,7 @@ bool THauptForm::LoadingProj() const
 
 int THauptForm::GetId()
 {
-    return IdList.NewId();
+    return m_idList.NewId();
 }
 
 QList<TMDIForm *> THauptForm::Documents() const
@@ -1133,7 +1133,7 @@ TMDIForm *THauptForm::NewWindow(TFileTypes fileType)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowFlags(Qt::FramelessWindowHint);
     sub->showMaximized();
-    IdList.Add(form->DocId());
+    m_idList.Add(form->DocId());
     return form;
 }
 
@@ -1187,7 +1187,7 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
         form->SetStatus(tsClose);
         if (QMdiSubWindow *sub = SubWindowOf(form))
             sub->close();
-        IdList.Remove(form->DocId());
+        m_idList.Remove(form->DocId());
         return false;
     }
     form->SetTextPath(AddPathDelimiter(QFileInfo(fileName).absolutePath()));
@@ -1205,14 +1205,14 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
 
 TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
 {
-    ++NewNr;
+    ++m_newNr;
     QString folder;
     if (inCurrentFolder) {
         TMDIForm *active = ActiveDocument();
         folder = active ? active->TextPath() : HtmPath();
     }
     TMDIForm *form = NewWindow(fileType);
-    const QString caption = _("*New") + QString::number(NewNr);
+    const QString caption = _("*New") + QString::number(m_newNr);
     // The text's own charset declaration must name the encoding it will be saved in.
     const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
     form->InitNewText(caption, folder, project ? project->ProjEncoding : seAnsi);
@@ -1236,7 +1236,7 @@ void THauptForm::BringToFront(TMDIForm *form)
         m_mdiArea->setActiveSubWindow(sub);
         sub->showMaximized();
     }
-    IdList.Add(form->DocId());
+    m_idList.Add(form->DocId());
 }
 
 void THauptForm::SubWindowActivated(QMdiSubWindow *sub)
@@ -1362,7 +1362,7 @@ void THauptForm::CloseMDI(int index, int docId, const QString &fileName, TTextSt
         m_projects->FileClosed(fileName);
     if (index < 0)
         return;
-    const int nextId = IdList.Remove(docId);
+    const int nextId = m_idList.Remove(docId);
     m_fileTabs->RemoveTab(index);
     // The closing window is still in the frame's list: renumber the others.
     for (TMDIForm *f : Documents()) {
@@ -1446,14 +1446,14 @@ bool THauptForm::CloseAllDocuments(bool withCancel)
     }
     m_fileTabs->RemoveAll();
     m_fileTabs->SetQuiet(false);
-    IdList.Clear();
+    m_idList.Clear();
     TLongWork::ProcessEvents();
     return true;
 }
 
 void THauptForm::PreviousMDI(int)
 {
-    if (TMDIForm *f = DocumentById(IdList.Previous())) {
+    if (TMDIForm *f = DocumentById(m_idList.Previous())) {
         if (QMdiSubWindow *sub = SubWindowOf(f))
             m_mdiArea->setActiveSubWindow(sub);
         ShowFileInExplorer(f->TextName());
@@ -1463,7 +1463,7 @@ void THauptForm::PreviousMDI(int)
 
 void THauptForm::NextMDI(int)
 {
-    if (TMDIForm *f = DocumentById(IdList.Next())) {
+    if (TMDIForm *f = DocumentById(m_idList.Next())) {
         if (QMdiSubWindow *sub = SubWindowOf(f))
             m_mdiArea->setActiveSubWindow(sub);
         ShowFileInExplorer(f->TextName());

@@ -132,7 +132,6 @@ public:
     // The editor and gutter options of a file type (the preferences change them through the services).
     const TSynEditProperties &EditorProps(TFileTypes type) const { return m_editorProps[type]; }
     const TSynGutterProperties &GutterProps(TFileTypes type) const { return m_gutterProps[type]; }
-    TIdList IdList;
     TSynEditSpellCheck *SynEditSpellCheck = nullptr;
     TLanguageList *Languages = nullptr;
     std::unique_ptr<TPreviewControl> Preview;
@@ -140,7 +139,6 @@ public:
     QStringList DictLangList;          // display names of the loaded dictionaries
     QList<quint16> DictLangIds;        // their language ids
     TSynEditKeyStrokes ActKeyStrokes;
-    int NewNr = 0;
 
     TStartScreen *StartScreen() const { return m_startScreen; }
     TProjectCommands *Projects() const { return m_projects; }
@@ -247,6 +245,8 @@ private:
     std::array<TSynEditProperties, FileTypeCount> m_editorProps;
     std::array<TSynGutterProperties, FileTypeCount> m_gutterProps;
     std::array<std::unique_ptr<TSynCustomHighlighter>, FileTypeCount> m_highlighters;
+    TIdList m_idList; // the documents' ids, in activation order
+    int m_newNr = 0;   // the number of the last "*New" document
     // The main window's title: caption, the active document, the application's title.
     void UpdateTitle();
     void FormCreate(const QStringList &args);
