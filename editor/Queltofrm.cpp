@@ -286,7 +286,7 @@ public:
             m_form.m_saveTimer->stop();
     }
 
-    TSynEditSpellCheck *SpellChecker() const override { return m_form.SynEditSpellCheck; }
+    TSynEditSpellCheck *SpellChecker() const override { return m_form.SpellChecker(); }
     QList<QPair<QString, quint16>> DictLanguages() const override { return m_form.DictLanguages(); }
 
     QString OpenFileName(const QString &title, const QString &dir, const QString &filter) override
@@ -565,10 +565,10 @@ void THauptForm::FormCreate(const QStringList &args)
 
     m_idList.Clear();
     ComLineFiles.clear();
-    Languages = new TLanguageList(PrgPath, QString(), this);
-    Languages->SetMenu(m_langMenu);
-    Languages->LoadLanguageNames(LangCode());
-    Languages->OnLanguageItemClick = [this](QObject *, const QString &code) {
+    m_languages = new TLanguageList(PrgPath, QString(), this);
+    m_languages->SetMenu(m_langMenu);
+    m_languages->LoadLanguageNames(LangCode());
+    m_languages->OnLanguageItemClick = [this](QObject *, const QString &code) {
         Restart::ChangeInterfaceLanguage(code, this, ProgramArgs);
     };
     m_ideDecComma = LangCode().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
@@ -584,7 +584,7 @@ void THauptForm::FormCreate(const QStringList &args)
     m_printing->Install();
     m_removeTags = new TRemoveTagsCommand(*m_services);
 
-    SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
+    m_spellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
     m_viewMenu->addSeparator();
     m_viewMenu->addAction(m_showMacros);
@@ -732,35 +732,35 @@ int dictionaryPauseMs()
 void THauptForm::LoadDictionaries()
 {
     QList<quint16> shown;
-    connect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, [&shown](quint16 langId) { shown << langId; });
-    SynEditSpellCheck->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
+    connect(m_spellCheck, &TSynEditSpellCheck::DictLoad, this, [&shown](quint16 langId) { shown << langId; });
+    m_spellCheck->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
     TIdArray ids;
     for (int id : std::as_const(m_settings.Dictionaries)) {
         if (id > 0)
             ids.push_back(quint16(id));
     }
-    SynEditSpellCheck->LoadDictionaries(m_paths.DictPath, ids);
-    disconnect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, nullptr);
+    m_spellCheck->LoadDictionaries(m_paths.DictPath, ids);
+    disconnect(m_spellCheck, &TSynEditSpellCheck::DictLoad, this, nullptr);
     // Built on a worker while their names are shown and the rest of the start goes on;
     // Init waits for both at its end (WaitForStartScreen).
-    SynEditSpellCheck->PrepareDictionaries();
+    m_spellCheck->PrepareDictionaries();
     if (m_startScreen) {
         QStringList names;
         for (quint16 id : std::as_const(shown))
             names << TSynEditSpellCheck::LanguageNameOf(id);
-        connect(SynEditSpellCheck, &TSynEditSpellCheck::DictReady, m_startScreen, &TStartScreen::Recheck);
-        const QPointer<TSynEditSpellCheck> checker = SynEditSpellCheck;
+        connect(m_spellCheck, &TSynEditSpellCheck::DictReady, m_startScreen, &TStartScreen::Recheck);
+        const QPointer<TSynEditSpellCheck> checker = m_spellCheck;
         m_startScreen->ShowNames(names, dictionaryPauseMs(), [checker, shown](int index) {
             return !checker || checker->DictionaryReady(shown.at(index));
         });
     }
     QList<TDictLanguage> langs;
-    SynEditSpellCheck->GetDictLanguages(langs);
-    DictLangList.clear();
-    DictLangIds.clear();
+    m_spellCheck->GetDictLanguages(langs);
+    m_dictLangList.clear();
+    m_dictLangIds.clear();
     for (const TDictLanguage &l : std::as_const(langs)) {
-        DictLangList << l.Name;
-        DictLangIds << l.Id;
+        m_dictLangList << l.Name;
+        m_dictLangIds << l.Id;
     }
     BuildDictionaryMenu();
 }
@@ -781,8 +781,8 @@ void THauptForm::BuildDictionaryMenu()
     };
     add(_("&None"), 0);
     m_dictMenu->addSeparator();
-    for (int i = 0; i < DictLangList.size(); ++i)
-        add(DictLangList.at(i), DictLangIds.at(i));
+    for (int i = 0; i < m_dictLangList.size(); ++i)
+        add(m_dictLangList.at(i), m_dictLangIds.at(i));
 }
 
 void THauptForm::SelectDictionaries()
@@ -790,7 +790,7 @@ void THauptForm::SelectDictionaries()
     // Every installed dictionary, ticked when it is loaded at start (all when the list is empty).
     TEntryList entries;
     QList<quint16> ids;
-    for (const TDictionaryProps &d : SynEditSpellCheck->AllDictionaries()) {
+    for (const TDictionaryProps &d : m_spellCheck->AllDictionaries()) {
         if (d.Id == 0 || ids.contains(d.Id))
             continue;
         const bool ticked = m_settings.Dictionaries.isEmpty() || m_settings.Dictionaries.contains(d.Id);
@@ -814,17 +814,17 @@ void THauptForm::SelectDictionaries()
 QList<QPair<QString, quint16>> THauptForm::DictLanguages() const
 {
     QList<QPair<QString, quint16>> out;
-    for (int i = 0; i < DictLangList.size(); ++i)
-        out.append({DictLangList.at(i), DictLangIds.at(i)});
+    for (int i = 0; i < m_dictLangList.size(); ++i)
+        out.append({m_dictLangList.at(i), m_dictLangIds.at(i)});
     return out;
 }
 
 void THauptForm::SelectDocumentDictionary(TMDIForm *form)
 {
     if (form && (form->FileType() == ftHtml || form->FileType() == ftText))
-        SynEditSpellCheck->SelectDictionary(quint16(form->TextLangId()));
+        m_spellCheck->SelectDictionary(quint16(form->TextLangId()));
     else
-        SynEditSpellCheck->SelectDictionary(quint16(0));
+        m_spellCheck->SelectDictionary(quint16(0));
     if (form)
         form->TextBuffer()->update();
 }
@@ -904,7 +904,7 @@ void THauptForm::WaitForStartScreen()
     if (m_startScreen && !m_startScreen->isVisible())
         m_startScreen->SkipPauses();
     TLongWork::WaitUntil([this] {
-        return SynEditSpellCheck->AllDictionariesReady() && (!m_startScreen || m_startScreen->NamesShown());
+        return m_spellCheck->AllDictionariesReady() && (!m_startScreen || m_startScreen->NamesShown());
     });
 }
 
@@ -1128,7 +1128,7 @@ TMDIForm *THauptForm::NewWindow(TFileTypes fileType)
     form->SetNewFont(m_editorProps[fileType].Font);
     form->SetProperties(m_highlighters[fileType].get(), m_editorProps[fileType], m_gutterProps[fileType]);
     if (fileType == ftHtml || fileType == ftText)
-        new TDrawAutoSpellCheckPlugin(form->TextBuffer(), SynEditSpellCheck);
+        new TDrawAutoSpellCheckPlugin(form->TextBuffer(), m_spellCheck);
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowFlags(Qt::FramelessWindowHint);

@@ -114,7 +114,7 @@ public:
     void SetDynTB(bool on) override;
     bool LoadingProj() const override;
     void ShowFolderInTree(const QString &folder) override;
-    TSynEditSpellCheck *SpellChecker() const override { return SynEditSpellCheck; }
+    TSynEditSpellCheck *SpellChecker() const override { return m_spellCheck; }
     QList<QPair<QString, quint16>> DictLanguages() const override;
     void RemoveTags() override;
 
@@ -132,12 +132,11 @@ public:
     // The editor and gutter options of a file type (the preferences change them through the services).
     const TSynEditProperties &EditorProps(TFileTypes type) const { return m_editorProps[type]; }
     const TSynGutterProperties &GutterProps(TFileTypes type) const { return m_gutterProps[type]; }
-    TSynEditSpellCheck *SynEditSpellCheck = nullptr;
-    TLanguageList *Languages = nullptr;
     std::unique_ptr<TPreviewControl> Preview;
     QStringList ProgramArgs;          // the command line without the program name
-    QStringList DictLangList;          // display names of the loaded dictionaries
-    QList<quint16> DictLangIds;        // their language ids
+    // The loaded dictionaries: their display names and, in the same order, their language ids.
+    const QStringList &DictLangList() const { return m_dictLangList; }
+    const QList<quint16> &DictLangIds() const { return m_dictLangIds; }
     TSynEditKeyStrokes ActKeyStrokes;
 
     TStartScreen *StartScreen() const { return m_startScreen; }
@@ -247,6 +246,10 @@ private:
     std::array<std::unique_ptr<TSynCustomHighlighter>, FileTypeCount> m_highlighters;
     TIdList m_idList; // the documents' ids, in activation order
     int m_newNr = 0;   // the number of the last "*New" document
+    TSynEditSpellCheck *m_spellCheck = nullptr;
+    TLanguageList *m_languages = nullptr; // the interface languages' menu
+    QStringList m_dictLangList; // display names of the loaded dictionaries
+    QList<quint16> m_dictLangIds; // their language ids
     // The main window's title: caption, the active document, the application's title.
     void UpdateTitle();
     void FormCreate(const QStringList &args);

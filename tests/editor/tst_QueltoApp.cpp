@@ -623,7 +623,7 @@ void TestQueltoApp::brokenDictionaryDoesNotStopTheStart()
     QVERIFY(form->isVisible());
     // Every name is shown, as before; the unreadable one is left out of the menus.
     QCOMPARE(watch.NameTexts().size(), 3);
-    QCOMPARE(form->DictLangIds, QList<quint16>({1033, 1038}));
+    QCOMPARE(form->DictLangIds(), QList<quint16>({1033, 1038}));
     TSynEditSpellCheck *checker = form->SpellChecker();
     QCOMPARE(checker->LoadErrors().size(), 1);
     QVERIFY2(checker->LoadErrors()[0].endsWith("de_DE.dic"), qPrintable(checker->LoadErrors()[0]));

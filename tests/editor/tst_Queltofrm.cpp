@@ -563,7 +563,7 @@ void TestQueltofrm::spellingFromThePopup()
     THauptForm *form = start({a});
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    QVERIFY2(form->DictLangIds.contains(1033), "the en_US dictionary beside the program did not load");
+    QVERIFY2(form->DictLangIds().contains(1033), "the en_US dictionary beside the program did not load");
     TMDIForm *doc = form->ActiveDocument();
     QCOMPARE(doc->TextLangId(), 1033u);
     doc->TextBuffer()->SetCaretXY(TBufferCoord{8, 1});
@@ -612,13 +612,13 @@ void TestQueltofrm::dictionariesToLoad()
     });
     form->Action("ActionDictionaries")->trigger();
     QList<int> expected;
-    for (int i = 0; i < form->DictLangIds.size(); ++i)
-        if (form->DictLangList.at(i) != unticked)
-            expected << form->DictLangIds.at(i);
+    for (int i = 0; i < form->DictLangIds().size(); ++i)
+        if (form->DictLangList().at(i) != unticked)
+            expected << form->DictLangIds().at(i);
     QList<int> got = form->Settings().Dictionaries;
     std::sort(got.begin(), got.end());
     std::sort(expected.begin(), expected.end());
-    QCOMPARE(got.size(), form->DictLangIds.size() - 1);
+    QCOMPARE(got.size(), form->DictLangIds().size() - 1);
     QCOMPARE(got, expected);
     QVERIFY(form->isVisible());
 }
