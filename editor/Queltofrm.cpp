@@ -203,8 +203,8 @@ public:
     void FreezeDocuments(bool frozen) override { m_form.m_mdiArea->setUpdatesEnabled(!frozen); }
     void ClosePreview() override
     {
-        if (m_form.Preview)
-            m_form.Preview->ClosePreview();
+        if (m_form.Preview())
+            m_form.Preview()->ClosePreview();
     }
 
     void AddExplorerHeader(QWidget *widget) override { m_form.m_explorer->AddHeader(widget); }
@@ -272,7 +272,7 @@ public:
     void ShowFolderInTree(const QString &folder) override { m_form.ShowFolderInTree(folder); }
     void ShowFileInExplorer(const QString &fileName) override { m_form.ShowFileInExplorer(fileName); }
 
-    TPreviewControl *Preview() const override { return m_form.Preview.get(); }
+    TPreviewControl *Preview() const override { return m_form.Preview(); }
     TSynCustomHighlighter *Highlighter(TFileTypes type) const override { return m_form.m_highlighters[type].get(); }
     TSynEditProperties &EditorProps(TFileTypes type) override { return m_form.m_editorProps[type]; }
     TSynGutterProperties &GutterProps(TFileTypes type) override { return m_form.m_gutterProps[type]; }
@@ -667,8 +667,8 @@ void THauptForm::CreatePreview()
         return std::nullopt;
     };
     hooks.HtmPath = [this] { return HtmPath(); };
-    Preview = std::make_unique<TPreviewControl>(this, m_settings.Config, hooks);
-    Preview->FormCreate();
+    m_preview = std::make_unique<TPreviewControl>(this, m_settings.Config, hooks);
+    m_preview->FormCreate();
 
     auto addCmd = [this](const char *name, const char *caption, int tag, quint16 key, auto slot) {
         auto *a = new QAction(QString::fromUtf8(caption), this);
@@ -680,13 +680,13 @@ void THauptForm::CreatePreview()
     };
     m_viewMenu = new QMenu(QStringLiteral("&View"), this);
     m_viewMenu->setObjectName(QStringLiteral("mnView"));
-    m_viewMenu->addAction(addCmd("ActionPreview", "Pre&view", 2001, 0x7B /* F12 */, [this] { Preview->ActionPreview(); }));
+    m_viewMenu->addAction(addCmd("ActionPreview", "Pre&view", 2001, 0x7B /* F12 */, [this] { m_preview->ActionPreview(); }));
     m_viewMenu->addAction(addCmd("ActionReference", "Html &reference", 2002, 0x7A /* F11 */,
                                  [this] {
                                      // the command's key in the current layout switches back
-                                     Preview->ActionShowRef(KeySequenceOf(QueltoAction::ShortCut(Action("ActionReference"))));
+                                     m_preview->ActionShowRef(KeySequenceOf(QueltoAction::ShortCut(Action("ActionReference"))));
                                  }));
-    m_viewMenu->addAction(addCmd("ActionHelp", "&Help", 2003, 0x70 /* F1 */, [this] { Preview->ActionShowHelp(); }));
+    m_viewMenu->addAction(addCmd("ActionHelp", "&Help", 2003, 0x70 /* F1 */, [this] { m_preview->ActionShowHelp(); }));
     menuBar()->insertMenu(m_prefMenu->menuAction(), m_viewMenu);
 
     auto *group = new QActionGroup(this);
@@ -699,17 +699,17 @@ void THauptForm::CreatePreview()
         group->addAction(a);
     }
     auto sync = [this, classic, edge] {
-        const bool useEdge = Preview->UseEdgeBrowser();
+        const bool useEdge = m_preview->UseEdgeBrowser();
         edge->setChecked(useEdge);
         classic->setChecked(!useEdge);
     };
     connect(classic, &QAction::triggered, this, [this, sync] {
-        Preview->SetPreviewBrowser(false);
+        m_preview->SetPreviewBrowser(false);
         sync();
         SettingsChanged();
     });
     connect(edge, &QAction::triggered, this, [this, sync] {
-        Preview->SetPreviewBrowser(true);
+        m_preview->SetPreviewBrowser(true);
         sync();
         SettingsChanged();
     });
@@ -836,7 +836,7 @@ bool THauptForm::Init()
     m_startScreen->ShowStatus(_("Loading dictionaries ..."));
     TLongWork::ProcessEvents();
     LoadDictionaries();
-    Preview->Init(m_paths.IniName);
+    m_preview->Init(m_paths.IniName);
     FindReplDialog()->LoadFromIni(m_paths.IniName);
     InsertDialogs::LoadFromIni(*TUnicodeIniFile::CreateForRead(m_paths.IniName));
     InsertDialogs::SetAppPath(m_paths.AppPath); // image downloads
@@ -969,13 +969,13 @@ void THauptForm::FormClose()
 {
     const Qt::WindowStates st = windowState();
     m_settings.Form.State = st & Qt::WindowMinimized ? 1 : st & Qt::WindowMaximized ? 2 : 0;
-    if (Preview)
-        Preview->ClosePreview();
+    if (m_preview)
+        m_preview->ClosePreview();
     hide();
     // Every owner of a section still lives: the one rewrite of the settings file at the end.
     SaveSettings();
     // The browser cache goes with the preview windows.
-    Preview.reset();
+    m_preview.reset();
 }
 
 bool THauptForm::SaveSettings()
@@ -1612,7 +1612,7 @@ void THauptForm::ShowStatus(bool updateTabs)
         if (QAction *a = Action("ActionExtPreview"))
             a->setEnabled(false);
     }
-    Action("ActionReference")->setEnabled(Preview->RefEnabled());
+    Action("ActionReference")->setEnabled(m_preview->RefEnabled());
     Action("ActionSaveAs")->setEnabled(any);
     if (QAction *a = Action("ActionSaveTemplate"))
         a->setEnabled(any);

@@ -132,7 +132,8 @@ public:
     // The editor and gutter options of a file type (the preferences change them through the services).
     const TSynEditProperties &EditorProps(TFileTypes type) const { return m_editorProps[type]; }
     const TSynGutterProperties &GutterProps(TFileTypes type) const { return m_gutterProps[type]; }
-    std::unique_ptr<TPreviewControl> Preview;
+    // The preview, reference and help windows; nullptr once the window closed.
+    TPreviewControl *Preview() const { return m_preview.get(); }
     QStringList ProgramArgs;          // the command line without the program name
     // The loaded dictionaries: their display names and, in the same order, their language ids.
     const QStringList &DictLangList() const { return m_dictLangList; }
@@ -250,6 +251,7 @@ private:
     TLanguageList *m_languages = nullptr; // the interface languages' menu
     QStringList m_dictLangList; // display names of the loaded dictionaries
     QList<quint16> m_dictLangIds; // their language ids
+    std::unique_ptr<TPreviewControl> m_preview;
     // The main window's title: caption, the active document, the application's title.
     void UpdateTitle();
     void FormCreate(const QStringList &args);

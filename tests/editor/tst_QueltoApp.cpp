@@ -732,8 +732,8 @@ void TestQueltoApp::everySectionComesBackAfterAQuit()
     projectDialog->DirBox()->AddItem("/htdocs");
     projectDialog->ShareBox()->AddItem("/srv/share");
     form->findChild<THistoryCombo *>("hcSearch")->AddItem("word");
-    form->Preview->PreviewWindow()->move(33, 44);
-    form->Preview->HelpWin()->move(55, 66);
+    form->Preview()->PreviewWindow()->move(33, 44);
+    form->Preview()->HelpWin()->move(55, 66);
     form->findChild<TTransferStatus *>()->move(77, 88);
     InsertDialogs::AnchorNames().prepend("top");
     InsertDialogs::MailNames().prepend("info");

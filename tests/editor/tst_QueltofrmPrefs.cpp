@@ -202,8 +202,8 @@ void tst_QueltofrmPrefs::referenceSource()
     const QString askedTitle = prompts.Last().Title, askedFilter = prompts.Last().Filter;
     QCOMPARE(askedTitle, QStringLiteral("Search for HTML reference"));
     QVERIFY2(askedFilter.contains(QStringLiteral("*.chm")), qPrintable(askedFilter));
-    QCOMPARE(form->Preview->HtmlHelpMode(), hhChm);
-    QCOMPARE(form->Preview->HtmlRefPath(), chm);
+    QCOMPARE(form->Preview()->HtmlHelpMode(), hhChm);
+    QCOMPARE(form->Preview()->HtmlRefPath(), chm);
     QVERIFY(form->findChild<QAction *>(QStringLiteral("ActionRefChm"))->isChecked());
     QVERIFY(form->Action(QStringLiteral("ActionReference"))->isEnabled());
 
@@ -217,8 +217,8 @@ void tst_QueltofrmPrefs::referenceSource()
     });
     form->findChild<QAction *>(QStringLiteral("ActionRefWiki"))->trigger();
     QCOMPARE(offered, form->Settings().Config.HtmlWiki);
-    QCOMPARE(form->Preview->HtmlHelpMode(), hhWiki);
-    QCOMPARE(form->Preview->HtmlRefPath(), QStringLiteral("https://example.org/ref"));
+    QCOMPARE(form->Preview()->HtmlHelpMode(), hhWiki);
+    QCOMPARE(form->Preview()->HtmlRefPath(), QStringLiteral("https://example.org/ref"));
     QVERIFY(form->findChild<QAction *>(QStringLiteral("ActionRefWiki"))->isChecked());
     QVERIFY(!form->findChild<QAction *>(QStringLiteral("ActionRefChm"))->isChecked());
 }
@@ -250,10 +250,10 @@ void tst_QueltofrmPrefs::referenceReturnKeyFollowsTheLayout()
     });
     form->findChild<QAction *>(QStringLiteral("ActionEditKeys"))->trigger();
     const QString reference = m_program->WebFile(QStringLiteral("ref.html"), "<html><body><p>reference</p></body></html>\r\n");
-    form->Preview->SetReference(hhHtml, reference);
+    form->Preview()->SetReference(hhHtml, reference);
     form->ShowStatus(true);
     form->Action("ActionReference")->trigger();
-    TWebBrowserWin *window = form->Preview->HelpWin();
+    TWebBrowserWin *window = form->Preview()->HelpWin();
     QVERIFY(window);
     QTRY_VERIFY(window->isVisible());
     QCOMPARE(window->ActionEdit()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));

@@ -983,10 +983,10 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             texts << startTexts;
         } else if (dialog == "reference window") {
             const QString reference = file("ref.html", "<html><body><p>reference</p></body></html>\r\n");
-            form->Preview->SetReference(hhHtml, reference);
+            form->Preview()->SetReference(hhHtml, reference);
             form->ShowStatus(true);
             form->Action("ActionReference")->trigger();
-            TWebBrowserWin *window = form->Preview->HelpWin();
+            TWebBrowserWin *window = form->Preview()->HelpWin();
             expect(QTest::qWaitFor([&] { return window && window->isVisible(); }, 5000),
                    "no reference window came up");
             if (window) {
@@ -1040,7 +1040,7 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             modal([&] { form->OpenFile(m_dir->filePath("web/gone.html")); });
         } else if (dialog == "preview window") {
             form->Action("ActionPreview")->trigger();
-            QWidget *window = form->Preview->PreviewWindow();
+            QWidget *window = form->Preview()->PreviewWindow();
             expect(QTest::qWaitFor([&] { return window && window->isVisible(); }, 10000), "no preview came up");
             if (window) {
                 collect(window);
