@@ -556,7 +556,7 @@ void THauptForm::FormCreate(const QStringList &args)
     GnuGetText::TranslateComponent(this);
 
     SetMainForm(this);
-    ProgramArgs = args;
+    m_programArgs = args;
     GetProgramPaths(m_paths.AppPath, m_paths.UserPath);
     InitProgramInfo(QStringLiteral("Lindaro"), QStringLiteral(" - Vers. 6.4"),
                     QStringLiteral(QUELTO_COPYRIGHT), 3, m_progVersName, m_progVersText, m_progVersDate);
@@ -564,12 +564,12 @@ void THauptForm::FormCreate(const QStringList &args)
     SetApplicationTitle(QStringLiteral("Lindaro"));
 
     m_idList.Clear();
-    ComLineFiles.clear();
+    m_comLineFiles.clear();
     m_languages = new TLanguageList(PrgPath, QString(), this);
     m_languages->SetMenu(m_langMenu);
     m_languages->LoadLanguageNames(LangCode());
     m_languages->OnLanguageItemClick = [this](QObject *, const QString &code) {
-        Restart::ChangeInterfaceLanguage(code, this, ProgramArgs);
+        Restart::ChangeInterfaceLanguage(code, this, m_programArgs);
     };
     m_ideDecComma = LangCode().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
     ReadCommandLine(args);
@@ -628,7 +628,7 @@ void THauptForm::ReadCommandLine(const QStringList &args)
                 m_paths.IniName = MakeFileName(m_paths.AppPath, opt, QStringLiteral("ini"));
             continue;
         }
-        ComLineFiles << arg;
+        m_comLineFiles << arg;
     }
 }
 
@@ -808,7 +808,7 @@ void THauptForm::SelectDictionaries()
     // Kept whether or not the program restarts now.
     SettingsChanged();
     Restart::RequestRestart(_("To change the selection of dictionaries, the program must be restarted!"), this,
-                            ProgramArgs);
+                            m_programArgs);
 }
 
 QList<QPair<QString, quint16>> THauptForm::DictLanguages() const
@@ -868,7 +868,7 @@ bool THauptForm::Init()
     // Projects root, default project, project choice and the command-line files.
     const QString rootBefore = m_settings.Config.StdPath;
     const int projectsBefore = m_projects->Count();
-    if (!m_projects->StartUp(ComLineFiles)) {
+    if (!m_projects->StartUp(m_comLineFiles)) {
         if (m_startScreen)
             m_startScreen->close();
         return false;

@@ -122,7 +122,8 @@ public:
     const TProgramPaths &Paths() const { return m_paths; }
     // Another dictionary folder, before Init.
     void SetDictPath(const QString &folder) { m_paths.DictPath = folder; }
-    QStringList ComLineFiles;
+    // The files named on the command line.
+    const QStringList &ComLineFiles() const { return m_comLineFiles; }
     // The program's name and its version text (" (6.4.1)"), for the captions of messages.
     QString ProgVersName() const { return m_progVersName; }
     QString ProgVersText() const { return m_progVersText; }
@@ -134,7 +135,6 @@ public:
     const TSynGutterProperties &GutterProps(TFileTypes type) const { return m_gutterProps[type]; }
     // The preview, reference and help windows; nullptr once the window closed.
     TPreviewControl *Preview() const { return m_preview.get(); }
-    QStringList ProgramArgs;          // the command line without the program name
     // The loaded dictionaries: their display names and, in the same order, their language ids.
     const QStringList &DictLangList() const { return m_dictLangList; }
     const QList<quint16> &DictLangIds() const { return m_dictLangIds; }
@@ -252,6 +252,9 @@ private:
     QStringList m_dictLangList; // display names of the loaded dictionaries
     QList<quint16> m_dictLangIds; // their language ids
     std::unique_ptr<TPreviewControl> m_preview;
+    QStringList m_programArgs; // the command line without the program name
+    QStringList m_comLineFiles;
+
     // The main window's title: caption, the active document, the application's title.
     void UpdateTitle();
     void FormCreate(const QStringList &args);

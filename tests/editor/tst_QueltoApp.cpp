@@ -308,7 +308,7 @@ void TestQueltoApp::iniOption()
     QVERIFY(program.Start({arg}));
     QCOMPARE(program.MainForm()->Paths().IniName, expected);
     QCOMPARE(program.MainForm()->Paths().LogName, expected.section('.', 0, -2) + ".log");
-    QVERIFY(program.MainForm()->ComLineFiles.isEmpty());
+    QVERIFY(program.MainForm()->ComLineFiles().isEmpty());
     program.MainForm()->close();
     QVERIFY(QFileInfo::exists(expected));
 }
@@ -318,7 +318,7 @@ void TestQueltoApp::commandLineFilesAreKept()
     answerRootQuestion(m_dir->filePath("root"));
     TQueltoProgram program;
     QVERIFY(program.Start({"a.html", "-", "/tmp/b,c.css", "-lang:de"}));
-    QCOMPARE(program.MainForm()->ComLineFiles, QStringList({"a.html", "/tmp/b,c.css"}));
+    QCOMPARE(program.MainForm()->ComLineFiles(), QStringList({"a.html", "/tmp/b,c.css"}));
     program.MainForm()->close();
 }
 
