@@ -134,14 +134,9 @@ public:
     }
 
     QWidget *Window() const override { return &m_form; }
-    QString Caption() const override { return _("Quelto") + m_form.ProgVersText; }
-    TEditorSettings &Settings() override { return m_form.Settings; }
-    const TProgramPaths &Paths() const override
-    {
-        // The window's fields are set while it is made: read at each call.
-        m_paths = {m_form.AppPath, m_form.UserPath, m_form.DictPath, m_form.IniName, m_form.LogName};
-        return m_paths;
-    }
+    QString Caption() const override { return _("Quelto") + m_form.ProgVersText(); }
+    TEditorSettings &Settings() override { return m_form.Settings(); }
+    const TProgramPaths &Paths() const override { return m_form.m_paths; }
     bool SettingsChanged() override { return m_form.SettingsChanged(); }
     void SetApplicationTitle(const QString &title) override { m_form.SetApplicationTitle(title); }
 
@@ -183,10 +178,10 @@ public:
     bool CloseAllDocuments(bool withCancel) override { return m_form.CloseAllDocuments(withCancel); }
     void RestartDocumentIds() override
     {
-        m_form.NewNr = 0;
-        m_form.IdList.Clear();
+        m_form.m_newNr = 0;
+        m_form.m_idList.Clear();
     }
-    void RegisterDocumentId(int id) override { m_form.IdList.Add(id); }
+    void RegisterDocumentId(int id) override { m_form.m_idList.Add(id); }
     void ShowStatus(bool updateTabs) override { m_form.ShowStatus(updateTabs); }
     void BringToFront(TMDIForm *doc) override { m_form.BringToFront(doc); }
     void CloseActiveDocument() override { m_form.CloseActive(); }
@@ -217,8 +212,8 @@ public:
     void FreezeDocuments(bool frozen) override { m_form.m_mdiArea->setUpdatesEnabled(!frozen); }
     void ClosePreview() override
     {
-        if (m_form.Preview)
-            m_form.Preview->ClosePreview();
+        if (m_form.Preview())
+            m_form.Preview()->ClosePreview();
     }
 
     void AddExplorerHeader(QWidget *widget) override { m_form.m_explorer->AddHeader(widget); }
@@ -302,21 +297,21 @@ public:
     void ShowFolderInTree(const QString &folder) override { m_form.ShowFolderInTree(folder); }
     void ShowFileInExplorer(const QString &fileName) override { m_form.ShowFileInExplorer(fileName); }
 
-    TPreviewControl *Preview() const override { return m_form.Preview.get(); }
-    TSynCustomHighlighter *Highlighter(TFileTypes type) const override { return m_form.Highlighters[type].get(); }
-    TSynEditProperties &EditorProps(TFileTypes type) override { return m_form.EditorProps[type]; }
-    TSynGutterProperties &GutterProps(TFileTypes type) override { return m_form.GutterProps[type]; }
+    TPreviewControl *Preview() const override { return m_form.Preview(); }
+    TSynCustomHighlighter *Highlighter(TFileTypes type) const override { return m_form.m_highlighters[type].get(); }
+    TSynEditProperties &EditorProps(TFileTypes type) override { return m_form.m_editorProps[type]; }
+    TSynGutterProperties &GutterProps(TFileTypes type) override { return m_form.m_gutterProps[type]; }
     void RefilterExplorer() override { m_form.RefilterExplorer(); }
     void RestartAutoSave() override
     {
-        const int minutes = m_form.Settings.Config.AutoSave;
+        const int minutes = m_form.Settings().Config.AutoSave;
         if (minutes > 0)
             m_form.m_saveTimer->start(minutes * 60000);
         else
             m_form.m_saveTimer->stop();
     }
 
-    TSynEditSpellCheck *SpellChecker() const override { return m_form.SynEditSpellCheck; }
+    TSynEditSpellCheck *SpellChecker() const override { return m_form.SpellChecker(); }
     QList<QPair<QString, quint16>> DictLanguages() const override { return m_form.DictLanguages(); }
 
     QString OpenFileName(const QString &title, const QString &dir, const QString &filter) override
@@ -334,7 +329,6 @@ public:
 
 private:
     THauptForm &m_form;
-    mutable TProgramPaths m_paths;
     // What FreezeWindow(true) did, for FreezeWindow(false) to undo: the main window hidden, a
     // start screen of its own (during the start the program's own one is up already).
     bool m_frozeMain = false;
@@ -575,9 +569,9 @@ void THauptForm::CreateLayout()
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &THauptForm::SubWindowActivated);
     connect(m_explorer->NavSplitter(), &QSplitter::splitterMoved, this,
-            [this](int pos) { Settings.Form.NavSplit = pos; });
+            [this](int pos) { m_settings.Form.NavSplit = pos; });
     connect(m_splitter2, &QSplitter::splitterMoved, this, [this](int pos) {
-        Settings.Form.FormSplit = pos;
+        m_settings.Form.FormSplit = pos;
         m_pnlButtons->setMinimumWidth(qMax(210, m_pcLeft->width()));
         ShowStatus(true);
     });
@@ -634,56 +628,56 @@ void THauptForm::FormCreate(const QStringList &args)
     GnuGetText::TranslateComponent(this);
 
     SetMainForm(this);
-    ProgramArgs = args;
-    GetProgramPaths(AppPath, UserPath);
+    m_programArgs = args;
+    GetProgramPaths(m_paths.AppPath, m_paths.UserPath);
     InitProgramInfo(QStringLiteral("Lindaro"), QStringLiteral(" - Vers. 6.4"),
-                    QStringLiteral(QUELTO_COPYRIGHT), 3, ProgVersName, ProgVersText, ProgVersDate);
-    DictPath = PrgPath + QStringLiteral("dict/");
+                    QStringLiteral(QUELTO_COPYRIGHT), 3, m_progVersName, m_progVersText, m_progVersDate);
+    m_paths.DictPath = PrgPath + QStringLiteral("dict/");
     SetApplicationTitle(QStringLiteral("Lindaro"));
 
-    IdList.Clear();
-    ComLineFiles.clear();
-    Languages = new TLanguageList(PrgPath, QString(), this);
-    Languages->SetMenu(m_langMenu);
-    Languages->LoadLanguageNames(LangCode());
-    Languages->OnLanguageItemClick = [this](QObject *, const QString &code) {
-        Restart::ChangeInterfaceLanguage(code, this, ProgramArgs);
+    m_idList.Clear();
+    m_comLineFiles.clear();
+    m_languages = new TLanguageList(PrgPath, QString(), this);
+    m_languages->SetMenu(m_langMenu);
+    m_languages->LoadLanguageNames(LangCode());
+    m_languages->OnLanguageItemClick = [this](QObject *, const QString &code) {
+        Restart::ChangeInterfaceLanguage(code, this, m_programArgs);
     };
-    IdeDecComma = LangCode().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
+    m_ideDecComma = LangCode().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
     ReadCommandLine(args);
-    LogName = ChangeExt(IniName, QStringLiteral("log"));
+    m_paths.LogName = ChangeExt(m_paths.IniName, QStringLiteral("log"));
     ReadSettings();
     connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this, &THauptForm::WriteSettingsSections);
     m_transferCommands = new TTransferCommands(*m_services);
     m_transferCommands->Install();
     // search in files and anchor list: pages, filter and the four search histories
     m_search = new TSearchPages(*this);
-    m_search->LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
+    m_search->LoadFromIni(*TUnicodeIniFile::CreateForRead(m_paths.IniName));
     m_printing = new TPrintCommands(*m_services);
     m_printing->Install();
     m_removeTags = new TRemoveTagsCommand(*m_services);
 
-    SynEditSpellCheck = new TSynEditSpellCheck(this, caText);
+    m_spellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
     TranslateLateTexts();
 
     m_recentFiles = std::make_unique<THistoryList>();
     m_recentFiles->SetMaxLen(10);
-    m_recentFiles->LoadFromIni(IniName, QStringLiteral("RecentFiles"));
+    m_recentFiles->LoadFromIni(m_paths.IniName, QStringLiteral("RecentFiles"));
     m_recentFiles->SetMenu(m_recentMenu);
     m_recentFiles->OnAutoItemClick = [this](QObject *, const QString &text) { OpenFile(text); };
 
     for (int t = 0; t < FileTypeCount; ++t) {
-        Highlighters[t] = CreateHighlighter(TFileTypes(t));
-        if (Highlighters[t]) {
-            HighlighterFiles::Load(*Highlighters[t], TFileTypes(t), IniName, PrgPath, PrgName);
+        m_highlighters[t] = CreateHighlighter(TFileTypes(t));
+        if (m_highlighters[t]) {
+            HighlighterFiles::Load(*m_highlighters[t], TFileTypes(t), m_paths.IniName, PrgPath, PrgName);
         }
     }
 
     m_saveTimer = new QTimer(this);
     connect(m_saveTimer, &QTimer::timeout, this, &THauptForm::AutoSaveAll);
-    if (Settings.Config.AutoSave > 0)
-        m_saveTimer->start(Settings.Config.AutoSave * 60000);
+    if (m_settings.Config.AutoSave > 0)
+        m_saveTimer->start(m_settings.Config.AutoSave * 60000);
 
     m_preferences = new TPreferenceCommands(*m_services);
     m_preferences->Install();
@@ -694,7 +688,7 @@ void THauptForm::FormCreate(const QStringList &args)
 
 void THauptForm::ReadCommandLine(const QStringList &args)
 {
-    IniName = MakeFileName(AppPath, PrgName, QStringLiteral("ini"));
+    m_paths.IniName = MakeFileName(m_paths.AppPath, PrgName, QStringLiteral("ini"));
     for (const QString &arg : args) {
         if (arg == QLatin1String("-") || arg == QLatin1String("--"))
             continue;
@@ -702,10 +696,10 @@ void THauptForm::ReadCommandLine(const QStringList &args)
             QString opt = arg.startsWith(QLatin1String("--")) ? arg.mid(2) : arg.mid(1);
             // The name is taken literally here; only the language file's folder expands it.
             if (MatchOptionKey(opt, QStringLiteral("ini")))
-                IniName = MakeFileName(AppPath, opt, QStringLiteral("ini"));
+                m_paths.IniName = MakeFileName(m_paths.AppPath, opt, QStringLiteral("ini"));
             continue;
         }
-        ComLineFiles << arg;
+        m_comLineFiles << arg;
     }
 }
 
@@ -719,20 +713,20 @@ TFormDefaults THauptForm::FormDefaults() const
 
 void THauptForm::ReadSettings()
 {
-    const auto ini = TUnicodeIniFile::CreateForRead(IniName);
-    ReadConfigSection(*ini, Settings.Config, LanguageIds::SystemLangId(), LangCode());
-    SetCustomColors(Settings.Config.CustomColors);
-    IdeDecComma = Settings.Config.DecimalComma;
+    const auto ini = TUnicodeIniFile::CreateForRead(m_paths.IniName);
+    ReadConfigSection(*ini, m_settings.Config, LanguageIds::SystemLangId(), LangCode());
+    SetCustomColors(m_settings.Config.CustomColors);
+    m_ideDecComma = m_settings.Config.DecimalComma;
     m_projects->ReadProjectsSection(*ini);
-    ReadDictionariesSection(*ini, Settings);
-    ReadFormSection(*ini, Settings.Form, FormDefaults());
+    ReadDictionariesSection(*ini, m_settings);
+    ReadFormSection(*ini, m_settings.Form, FormDefaults());
     for (int t = 0; t < FileTypeCount; ++t) {
-        EditorProps[t] = DefaultSynEditProperties(TFileTypes(t));
-        GutterProps[t] = TSynGutterProperties();
-        ReadFileTypeSection(*ini, FileTypeRow(TFileTypes(t)).Section, EditorProps[t], GutterProps[t]);
+        m_editorProps[t] = DefaultSynEditProperties(TFileTypes(t));
+        m_gutterProps[t] = TSynGutterProperties();
+        ReadFileTypeSection(*ini, FileTypeRow(TFileTypes(t)).Section, m_editorProps[t], m_gutterProps[t]);
     }
-    ReadPrinterSection(*ini, Settings.Printer);
-    ReadListSections(*ini, Settings);
+    ReadPrinterSection(*ini, m_settings.Printer);
+    ReadListSections(*ini, m_settings);
 }
 
 void THauptForm::CreatePreview()
@@ -744,8 +738,8 @@ void THauptForm::CreatePreview()
         return std::nullopt;
     };
     hooks.HtmPath = [this] { return HtmPath(); };
-    Preview = std::make_unique<TPreviewControl>(this, Settings.Config, hooks);
-    Preview->FormCreate();
+    m_preview = std::make_unique<TPreviewControl>(this, m_settings.Config, hooks);
+    m_preview->FormCreate();
 
     auto addCmd = [this](const char *name, const char *caption, int tag, quint16 key, auto slot) {
         auto *a = new QAction(QString::fromUtf8(caption), this);
@@ -758,14 +752,14 @@ void THauptForm::CreatePreview()
     // before what the features put into the menu
     QAction *featureItems = m_viewMenu->actions().value(0);
     m_viewMenu->insertAction(featureItems, addCmd("ActionPreview", "Pre&view", 2001, 0x7B /* F12 */,
-                                                  [this] { Preview->ActionPreview(); }));
+                                                  [this] { m_preview->ActionPreview(); }));
     m_viewMenu->insertAction(featureItems, addCmd("ActionReference", "Html &reference", 2002, 0x7A /* F11 */,
                                  [this] {
                                      // the command's key in the current layout switches back
-                                     Preview->ActionShowRef(KeySequenceOf(QueltoAction::ShortCut(Action("ActionReference"))));
+                                     m_preview->ActionShowRef(KeySequenceOf(QueltoAction::ShortCut(Action("ActionReference"))));
                                  }));
     m_viewMenu->insertAction(featureItems, addCmd("ActionHelp", "&Help", 2003, 0x70 /* F1 */,
-                                                  [this] { Preview->ActionShowHelp(); }));
+                                                  [this] { m_preview->ActionShowHelp(); }));
     menuBar()->insertMenu(m_prefMenu->menuAction(), m_viewMenu);
 
     auto *group = new QActionGroup(this);
@@ -778,17 +772,17 @@ void THauptForm::CreatePreview()
         group->addAction(a);
     }
     auto sync = [this, classic, edge] {
-        const bool useEdge = Preview->UseEdgeBrowser();
+        const bool useEdge = m_preview->UseEdgeBrowser();
         edge->setChecked(useEdge);
         classic->setChecked(!useEdge);
     };
     connect(classic, &QAction::triggered, this, [this, sync] {
-        Preview->SetPreviewBrowser(false);
+        m_preview->SetPreviewBrowser(false);
         sync();
         SettingsChanged();
     });
     connect(edge, &QAction::triggered, this, [this, sync] {
-        Preview->SetPreviewBrowser(true);
+        m_preview->SetPreviewBrowser(true);
         sync();
         SettingsChanged();
     });
@@ -811,35 +805,35 @@ int dictionaryPauseMs()
 void THauptForm::LoadDictionaries()
 {
     QList<quint16> shown;
-    connect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, [&shown](quint16 langId) { shown << langId; });
-    SynEditSpellCheck->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
+    connect(m_spellCheck, &TSynEditSpellCheck::DictLoad, this, [&shown](quint16 langId) { shown << langId; });
+    m_spellCheck->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
     TIdArray ids;
-    for (int id : std::as_const(Settings.Dictionaries)) {
+    for (int id : std::as_const(m_settings.Dictionaries)) {
         if (id > 0)
             ids.push_back(quint16(id));
     }
-    SynEditSpellCheck->LoadDictionaries(DictPath, ids);
-    disconnect(SynEditSpellCheck, &TSynEditSpellCheck::DictLoad, this, nullptr);
+    m_spellCheck->LoadDictionaries(m_paths.DictPath, ids);
+    disconnect(m_spellCheck, &TSynEditSpellCheck::DictLoad, this, nullptr);
     // Built on a worker while their names are shown and the rest of the start goes on;
     // Init waits for both at its end (WaitForStartScreen).
-    SynEditSpellCheck->PrepareDictionaries();
+    m_spellCheck->PrepareDictionaries();
     if (m_startScreen) {
         QStringList names;
         for (quint16 id : std::as_const(shown))
             names << TSynEditSpellCheck::LanguageNameOf(id);
-        connect(SynEditSpellCheck, &TSynEditSpellCheck::DictReady, m_startScreen, &TStartScreen::Recheck);
-        const QPointer<TSynEditSpellCheck> checker = SynEditSpellCheck;
+        connect(m_spellCheck, &TSynEditSpellCheck::DictReady, m_startScreen, &TStartScreen::Recheck);
+        const QPointer<TSynEditSpellCheck> checker = m_spellCheck;
         m_startScreen->ShowNames(names, dictionaryPauseMs(), [checker, shown](int index) {
             return !checker || checker->DictionaryReady(shown.at(index));
         });
     }
     QList<TDictLanguage> langs;
-    SynEditSpellCheck->GetDictLanguages(langs);
-    DictLangList.clear();
-    DictLangIds.clear();
+    m_spellCheck->GetDictLanguages(langs);
+    m_dictLangList.clear();
+    m_dictLangIds.clear();
     for (const TDictLanguage &l : std::as_const(langs)) {
-        DictLangList << l.Name;
-        DictLangIds << l.Id;
+        m_dictLangList << l.Name;
+        m_dictLangIds << l.Id;
     }
     BuildDictionaryMenu();
 }
@@ -851,17 +845,17 @@ void THauptForm::BuildDictionaryMenu()
         QAction *a = m_dictMenu->addAction(caption);
         a->setCheckable(true);
         a->setData(id);
-        a->setChecked(id == Settings.Config.DictionaryLanguage);
+        a->setChecked(id == m_settings.Config.DictionaryLanguage);
         m_dictGroup->addAction(a);
         connect(a, &QAction::triggered, this, [this, id] {
-            Settings.Config.DictionaryLanguage = id;
+            m_settings.Config.DictionaryLanguage = id;
             SettingsChanged();
         });
     };
     add(_("&None"), 0);
     m_dictMenu->addSeparator();
-    for (int i = 0; i < DictLangList.size(); ++i)
-        add(DictLangList.at(i), DictLangIds.at(i));
+    for (int i = 0; i < m_dictLangList.size(); ++i)
+        add(m_dictLangList.at(i), m_dictLangIds.at(i));
 }
 
 void THauptForm::SelectDictionaries()
@@ -869,41 +863,41 @@ void THauptForm::SelectDictionaries()
     // Every installed dictionary, ticked when it is loaded at start (all when the list is empty).
     TEntryList entries;
     QList<quint16> ids;
-    for (const TDictionaryProps &d : SynEditSpellCheck->AllDictionaries()) {
+    for (const TDictionaryProps &d : m_spellCheck->AllDictionaries()) {
         if (d.Id == 0 || ids.contains(d.Id))
             continue;
-        const bool ticked = Settings.Dictionaries.isEmpty() || Settings.Dictionaries.contains(d.Id);
+        const bool ticked = m_settings.Dictionaries.isEmpty() || m_settings.Dictionaries.contains(d.Id);
         entries.append(TListEntry{TSynEditSpellCheck::LanguageNameOf(d.Id), ticked ? 1 : 0});
         ids << d.Id;
     }
     if (!ExecuteSelectListItemsDialog(MainFormCenterPos, windowTitle(), _("Select dictionaries to be loaded"),
                                       _("Languages"), entries))
         return;
-    Settings.Dictionaries.clear();
+    m_settings.Dictionaries.clear();
     for (int i = 0; i < entries.size(); ++i) {
         if (entries.at(i).object.toInt() & 1)
-            Settings.Dictionaries << ids.at(i);
+            m_settings.Dictionaries << ids.at(i);
     }
     // Kept whether or not the program restarts now.
     SettingsChanged();
     Restart::RequestRestart(_("To change the selection of dictionaries, the program must be restarted!"), this,
-                            ProgramArgs);
+                            m_programArgs);
 }
 
 QList<QPair<QString, quint16>> THauptForm::DictLanguages() const
 {
     QList<QPair<QString, quint16>> out;
-    for (int i = 0; i < DictLangList.size(); ++i)
-        out.append({DictLangList.at(i), DictLangIds.at(i)});
+    for (int i = 0; i < m_dictLangList.size(); ++i)
+        out.append({m_dictLangList.at(i), m_dictLangIds.at(i)});
     return out;
 }
 
 void THauptForm::SelectDocumentDictionary(TMDIForm *form)
 {
     if (form && (form->FileType() == ftHtml || form->FileType() == ftText))
-        SynEditSpellCheck->SelectDictionary(quint16(form->TextLangId()));
+        m_spellCheck->SelectDictionary(quint16(form->TextLangId()));
     else
-        SynEditSpellCheck->SelectDictionary(quint16(0));
+        m_spellCheck->SelectDictionary(quint16(0));
     if (form)
         form->TextBuffer()->update();
 }
@@ -915,20 +909,20 @@ bool THauptForm::Init()
     m_startScreen->ShowStatus(_("Loading dictionaries ..."));
     TLongWork::ProcessEvents();
     LoadDictionaries();
-    Preview->Init(IniName);
-    FindReplDialog()->LoadFromIni(IniName);
-    InsertDialogs::LoadFromIni(*TUnicodeIniFile::CreateForRead(IniName));
-    InsertDialogs::SetAppPath(AppPath); // image downloads
+    m_preview->Init(m_paths.IniName);
+    FindReplDialog()->LoadFromIni(m_paths.IniName);
+    InsertDialogs::LoadFromIni(*TUnicodeIniFile::CreateForRead(m_paths.IniName));
+    InsertDialogs::SetAppPath(m_paths.AppPath); // image downloads
     InsertDialogs::SetUrlOptions([this](TURLEingabeDialog &dlg) {
-        dlg.DecComma = IdeDecComma;
-        dlg.SizeDec1000 = Settings.Config.FileSizeFormat;
+        dlg.DecComma = m_ideDecComma;
+        dlg.SizeDec1000 = m_settings.Config.FileSizeFormat;
         const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
         dlg.LinkCase = project ? project->CaseMode : tcNone;
     });
     m_startScreen->ShowStatus(_("Loading project ..."));
     m_startScreen->ShowProject(QString());
     TLongWork::ProcessEvents();
-    SetShellDirDialogIni(IniName, QStringLiteral("RecentFolders"));
+    SetShellDirDialogIni(m_paths.IniName, QStringLiteral("RecentFolders"));
 
     // The HTML character list in the interface language.
     HtmlCharDialog()->LoadCharList(PrgPath, QStringLiteral("html-codes.txt"), HtmlCharListFileName(LangCode()));
@@ -937,9 +931,9 @@ bool THauptForm::Init()
     m_keyboard->LoadKeyLayout();
 
     // Projects root, default project, project choice and the command-line files.
-    const QString rootBefore = Settings.Config.StdPath;
+    const QString rootBefore = m_settings.Config.StdPath;
     const int projectsBefore = m_projects->Count();
-    if (!m_projects->StartUp(ComLineFiles)) {
+    if (!m_projects->StartUp(m_comLineFiles)) {
         if (m_startScreen)
             m_startScreen->close();
         return false;
@@ -953,9 +947,9 @@ bool THauptForm::Init()
     }
     m_initDone = true;
     // From now on saves write the settings file: a start the user cancels leaves it as it was.
-    TSettingsHub::Instance().SetFileName(IniName);
+    TSettingsHub::Instance().SetFileName(m_paths.IniName);
     // What a killed writer left beside the files this program keeps.
-    RemoveDeadTemporariesIn(AppPath);
+    RemoveDeadTemporariesIn(m_paths.AppPath);
     RemoveDeadTemporariesIn(m_projects->ProjFilePath());
     for (int i = 0; i < m_projects->Count(); ++i)
         RemoveDeadTemporaries(m_projects->Project(i)->ProjFileName);
@@ -963,7 +957,7 @@ bool THauptForm::Init()
         if (!doc->TextName().isEmpty())
             RemoveDeadTemporaries(doc->TextName());
     // A root chosen or a project made while starting is kept at once.
-    if (Settings.Config.StdPath != rootBefore || m_projects->Count() != projectsBefore)
+    if (m_settings.Config.StdPath != rootBefore || m_projects->Count() != projectsBefore)
         SettingsChanged();
     return true;
 }
@@ -975,7 +969,7 @@ void THauptForm::WaitForStartScreen()
     if (m_startScreen && !m_startScreen->isVisible())
         m_startScreen->SkipPauses();
     TLongWork::WaitUntil([this] {
-        return SynEditSpellCheck->AllDictionariesReady() && (!m_startScreen || m_startScreen->NamesShown());
+        return m_spellCheck->AllDictionariesReady() && (!m_startScreen || m_startScreen->NamesShown());
     });
 }
 
@@ -990,18 +984,18 @@ void THauptForm::showEvent(QShowEvent *event)
 
 void THauptForm::FormShow()
 {
-    const QRect r = Settings.Form.HForm;
+    const QRect r = m_settings.Form.HForm;
     move(r.left(), r.top());
     resize(r.width(), r.height());
-    if (Settings.Form.State == 2)
+    if (m_settings.Form.State == 2)
         setWindowState(windowState() | Qt::WindowMaximized);
-    else if (Settings.Form.State == 1)
+    else if (m_settings.Form.State == 1)
         setWindowState(windowState() | Qt::WindowMinimized);
     m_pcLeft->setCurrentIndex(0);
     m_macros->ShowMacroPanel(false);
-    m_splitter2->setSizes({Settings.Form.FormSplit, qMax(100, width() - Settings.Form.FormSplit)});
-    m_explorer->NavSplitter()->setSizes({Settings.Form.NavSplit, qMax(50, height() - Settings.Form.NavSplit)});
-    m_pnlButtons->setMinimumWidth(qMax(210, Settings.Form.FormSplit));
+    m_splitter2->setSizes({m_settings.Form.FormSplit, qMax(100, width() - m_settings.Form.FormSplit)});
+    m_explorer->NavSplitter()->setSizes({m_settings.Form.NavSplit, qMax(50, height() - m_settings.Form.NavSplit)});
+    m_pnlButtons->setMinimumWidth(qMax(210, m_settings.Form.FormSplit));
     if (Documents().isEmpty())
         NewDocument(ftHtml, false);
     ShowStatus(true);
@@ -1010,7 +1004,7 @@ void THauptForm::FormShow()
 void THauptForm::StoreWindowRect()
 {
     if (isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
-        Settings.Form.HForm = QRect(pos(), size());
+        m_settings.Form.HForm = QRect(pos(), size());
 }
 
 void THauptForm::closeEvent(QCloseEvent *event)
@@ -1039,14 +1033,14 @@ void THauptForm::closeEvent(QCloseEvent *event)
 void THauptForm::FormClose()
 {
     const Qt::WindowStates st = windowState();
-    Settings.Form.State = st & Qt::WindowMinimized ? 1 : st & Qt::WindowMaximized ? 2 : 0;
-    if (Preview)
-        Preview->ClosePreview();
+    m_settings.Form.State = st & Qt::WindowMinimized ? 1 : st & Qt::WindowMaximized ? 2 : 0;
+    if (m_preview)
+        m_preview->ClosePreview();
     hide();
     // Every owner of a section still lives: the one rewrite of the settings file at the end.
     SaveSettings();
     // The browser cache goes with the preview windows.
-    Preview.reset();
+    m_preview.reset();
 }
 
 bool THauptForm::SaveSettings()
@@ -1072,9 +1066,9 @@ bool THauptForm::SettingsChanged()
 
 void THauptForm::SetDynTB(bool on)
 {
-    if (Settings.Config.Toolbar == on)
+    if (m_settings.Config.Toolbar == on)
         return;
-    Settings.Config.Toolbar = on;
+    m_settings.Config.Toolbar = on;
     SettingsChanged();
 }
 
@@ -1093,17 +1087,17 @@ void THauptForm::WriteSettingsSections(TUnicodeIniFile &ini)
     const QScopedValueRollback<bool> writing(m_writingSettings, true);
     // The colour pickers edit the shared list; an unchanged list keeps its stored text.
     TColorList stored{};
-    SetCustomColors(stored, Settings.Config.CustomColors);
+    SetCustomColors(stored, m_settings.Config.CustomColors);
     if (stored != CustomColorList())
-        Settings.Config.CustomColors = GetCustomColors();
-    WriteConfigSection(ini, Settings.Config);
+        m_settings.Config.CustomColors = GetCustomColors();
+    WriteConfigSection(ini, m_settings.Config);
     m_projects->WriteProjectsSection(ini);
-    WriteDictionariesSection(ini, Settings);
-    WriteFormSection(ini, Settings.Form);
+    WriteDictionariesSection(ini, m_settings);
+    WriteFormSection(ini, m_settings.Form);
     for (int t = 0; t < FileTypeCount; ++t)
-        WriteFileTypeSection(ini, FileTypeRow(TFileTypes(t)).Section, EditorProps[t], GutterProps[t]);
-    WritePrinterSection(ini, Settings.Printer);
-    WriteListSections(ini, Settings);
+        WriteFileTypeSection(ini, FileTypeRow(TFileTypes(t)).Section, m_editorProps[t], m_gutterProps[t]);
+    WritePrinterSection(ini, m_settings.Printer);
+    WriteListSections(ini, m_settings);
     if (m_search)
         m_search->SaveToIni(ini);
     if (m_recentFiles)
@@ -1131,7 +1125,7 @@ bool THauptForm::LoadingProj() const
 
 int THauptForm::GetId()
 {
-    return IdList.NewId();
+    return m_idList.NewId();
 }
 
 QList<TMDIForm *> THauptForm::Documents() const
@@ -1177,7 +1171,7 @@ TFileTypes THauptForm::FileTypeOfExt(const QString &ext, TFileTypes def) const
 {
     QStringList lists;
     for (int t = 0; t < FileTypeCount; ++t)
-        lists << EditorProps[t].Types;
+        lists << m_editorProps[t].Types;
     return ::FileTypeOfExt(ext, lists, def);
 }
 
@@ -1186,17 +1180,17 @@ TMDIForm *THauptForm::NewWindow(TFileTypes fileType)
     auto *form = new TMDIForm(this, fileType, m_pnlButtons);
     form->SetEncoding(seAnsi);
     form->SetUseBom(false);
-    form->SetTextLangId(quint32(Settings.Config.DictionaryLanguage));
+    form->SetTextLangId(quint32(m_settings.Config.DictionaryLanguage));
     m_projects->ApplyToNewWindow(*form);
-    form->SetNewFont(EditorProps[fileType].Font);
-    form->SetProperties(Highlighters[fileType].get(), EditorProps[fileType], GutterProps[fileType]);
+    form->SetNewFont(m_editorProps[fileType].Font);
+    form->SetProperties(m_highlighters[fileType].get(), m_editorProps[fileType], m_gutterProps[fileType]);
     if (fileType == ftHtml || fileType == ftText)
-        new TDrawAutoSpellCheckPlugin(form->TextBuffer(), SynEditSpellCheck);
+        new TDrawAutoSpellCheckPlugin(form->TextBuffer(), m_spellCheck);
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowFlags(Qt::FramelessWindowHint);
     sub->showMaximized();
-    IdList.Add(form->DocId());
+    m_idList.Add(form->DocId());
     return form;
 }
 
@@ -1225,7 +1219,7 @@ bool THauptForm::OpenFile(const QString &fileName)
             // Typed text is never thrown away without a question.
             bool reload = true;
             if (doc->TextBuffer()->Modified())
-                reload = ConfirmDialog(_("Quelto") + ProgVersText,
+                reload = ConfirmDialog(_("Quelto") + m_progVersText,
                                        MsgFormat(_("File \"%s\" was changed on disk.\r\nReload it and discard your changes?"),
                                                  name));
             if (reload)
@@ -1250,7 +1244,7 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
         form->SetStatus(tsClose);
         if (QMdiSubWindow *sub = SubWindowOf(form))
             sub->close();
-        IdList.Remove(form->DocId());
+        m_idList.Remove(form->DocId());
         return false;
     }
     form->SetTextPath(AddPathDelimiter(QFileInfo(fileName).absolutePath()));
@@ -1268,14 +1262,14 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
 
 TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
 {
-    ++NewNr;
+    ++m_newNr;
     QString folder;
     if (inCurrentFolder) {
         TMDIForm *active = ActiveDocument();
         folder = active ? active->TextPath() : HtmPath();
     }
     TMDIForm *form = NewWindow(fileType);
-    const QString caption = _("*New") + QString::number(NewNr);
+    const QString caption = _("*New") + QString::number(m_newNr);
     // The text's own charset declaration must name the encoding it will be saved in.
     const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
     form->InitNewText(caption, folder, project ? project->ProjEncoding : seAnsi);
@@ -1299,7 +1293,7 @@ void THauptForm::BringToFront(TMDIForm *form)
         m_mdiArea->setActiveSubWindow(sub);
         sub->showMaximized();
     }
-    IdList.Add(form->DocId());
+    m_idList.Add(form->DocId());
 }
 
 void THauptForm::SubWindowActivated(QMdiSubWindow *sub)
@@ -1381,7 +1375,7 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
             }
             if (!QFileInfo::exists(name))
                 break;
-            if (MessageDialog(_("Quelto") + ProgVersText,
+            if (MessageDialog(_("Quelto") + m_progVersText,
                               MsgFormat(_("File: \"%s\" already exists!\r\nOverwrite file?"), name),
                               mtConfirmation, mbYes | mbNo)
                 == mrYes)
@@ -1425,7 +1419,7 @@ void THauptForm::CloseMDI(int index, int docId, const QString &fileName, TTextSt
         m_projects->FileClosed(fileName);
     if (index < 0)
         return;
-    const int nextId = IdList.Remove(docId);
+    const int nextId = m_idList.Remove(docId);
     m_fileTabs->RemoveTab(index);
     // The closing window is still in the frame's list: renumber the others.
     for (TMDIForm *f : Documents()) {
@@ -1483,7 +1477,7 @@ bool THauptForm::CloseAllDocuments(bool withCancel)
     for (TMDIForm *f : docs)
         anyModified = anyModified || f->TextBuffer()->Modified();
     if (anyModified) {
-        const TModalResult r = MessageDialog(_("Quelto") + ProgVersText, _("Save changed files?"), mtConfirmation,
+        const TModalResult r = MessageDialog(_("Quelto") + m_progVersText, _("Save changed files?"), mtConfirmation,
                                              withCancel ? mbYes | mbNo | mbCancel : mbYes | mbNo);
         if (r == mrCancel || r == mrNone)
             return false;
@@ -1509,14 +1503,14 @@ bool THauptForm::CloseAllDocuments(bool withCancel)
     }
     m_fileTabs->RemoveAll();
     m_fileTabs->SetQuiet(false);
-    IdList.Clear();
+    m_idList.Clear();
     TLongWork::ProcessEvents();
     return true;
 }
 
 void THauptForm::PreviousMDI(int)
 {
-    if (TMDIForm *f = DocumentById(IdList.Previous())) {
+    if (TMDIForm *f = DocumentById(m_idList.Previous())) {
         if (QMdiSubWindow *sub = SubWindowOf(f))
             m_mdiArea->setActiveSubWindow(sub);
         ShowFileInExplorer(f->TextName());
@@ -1526,7 +1520,7 @@ void THauptForm::PreviousMDI(int)
 
 void THauptForm::NextMDI(int)
 {
-    if (TMDIForm *f = DocumentById(IdList.Next())) {
+    if (TMDIForm *f = DocumentById(m_idList.Next())) {
         if (QMdiSubWindow *sub = SubWindowOf(f))
             m_mdiArea->setActiveSubWindow(sub);
         ShowFileInExplorer(f->TextName());
@@ -1580,7 +1574,7 @@ bool THauptForm::GetCurrentDecMode()
 {
     if (TMDIForm *doc = ActiveDocument())
         return doc->GetCommaMode();
-    return IdeDecComma;
+    return m_ideDecComma;
 }
 
 void THauptForm::UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions)
@@ -1675,7 +1669,7 @@ void THauptForm::ShowStatus(bool updateTabs)
         if (QAction *a = Action("ActionExtPreview"))
             a->setEnabled(false);
     }
-    Action("ActionReference")->setEnabled(Preview->RefEnabled());
+    Action("ActionReference")->setEnabled(m_preview->RefEnabled());
     Action("ActionSaveAs")->setEnabled(any);
     if (QAction *a = Action("ActionSaveTemplate"))
         a->setEnabled(any);
@@ -1714,7 +1708,7 @@ QString THauptForm::AllFilesFilter() const
 
 void THauptForm::ShowAbout()
 {
-    InfoDialog(_("Quelto") + QLatin1Char('|') + ProgVersName + ProgVersText + QStringLiteral(" - ") + ProgVersDate +
+    InfoDialog(_("Quelto") + QLatin1Char('|') + m_progVersName + m_progVersText + QStringLiteral(" - ") + m_progVersDate +
                QStringLiteral("\r\n") + VersInfo.Copyright + QStringLiteral("\r\n") + _("E-Mail:") +
                QLatin1Char(' ') + QStringLiteral(QUELTO_CONTACT));
 }
@@ -1773,7 +1767,7 @@ void THauptForm::UpdateTitle()
 {
     // Qt's MDI area writes the maximised child's title into ours and takes it out again when
     // windows change activation (after a dialog, at a restart): the title is ours alone.
-    QString title = _("Quelto") + ProgVersText;
+    QString title = _("Quelto") + m_progVersText;
     if (const TMDIForm *doc = ActiveDocument(); doc && !doc->windowTitle().isEmpty())
         title += QStringLiteral(" - [") + doc->windowTitle() + u']';
     // The separator the platform puts before the display name, which it then does not repeat.

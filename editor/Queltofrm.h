@@ -107,37 +107,35 @@ public:
     bool GetCurrentDecMode() override;
     void UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions) override;
     QString HtmPath() const override;
-    QString ProgVers() const override { return ProgVersText; }
-    bool DynTB() const override { return Settings.Config.Toolbar; }
+    QString ProgVers() const override { return m_progVersText; }
+    bool DynTB() const override { return m_settings.Config.Toolbar; }
     void SetDynTB(bool on) override;
     bool LoadingProj() const override;
     void ShowFolderInTree(const QString &folder) override;
-    TSynEditSpellCheck *SpellChecker() const override { return SynEditSpellCheck; }
+    TSynEditSpellCheck *SpellChecker() const override { return m_spellCheck; }
     QList<QPair<QString, quint16>> DictLanguages() const override;
     void RemoveTags() override;
 
-    QString AppPath;
-    QString UserPath;
-    QString DictPath;
-    QString IniName;
-    QString LogName;
-    QStringList ComLineFiles;
-    QString ProgVersName;
-    QString ProgVersText;
-    QString ProgVersDate;
-    bool IdeDecComma = true;
-    TEditorSettings Settings;
-    std::array<TSynEditProperties, FileTypeCount> EditorProps;
-    std::array<TSynGutterProperties, FileTypeCount> GutterProps;
-    std::array<std::unique_ptr<TSynCustomHighlighter>, FileTypeCount> Highlighters;
-    TIdList IdList;
-    TSynEditSpellCheck *SynEditSpellCheck = nullptr;
-    TLanguageList *Languages = nullptr;
-    std::unique_ptr<TPreviewControl> Preview;
-    QStringList ProgramArgs;          // the command line without the program name
-    QStringList DictLangList;          // display names of the loaded dictionaries
-    QList<quint16> DictLangIds;        // their language ids
-    int NewNr = 0;
+    // Where the program keeps its files; set while the window is made.
+    const TProgramPaths &Paths() const { return m_paths; }
+    // Another dictionary folder, before Init.
+    void SetDictPath(const QString &folder) { m_paths.DictPath = folder; }
+    // The files named on the command line.
+    const QStringList &ComLineFiles() const { return m_comLineFiles; }
+    // The program's name and its version text (" (6.4.1)"), for the captions of messages.
+    QString ProgVersName() const { return m_progVersName; }
+    QString ProgVersText() const { return m_progVersText; }
+    // The settings the window reads at the start and writes with its sections; the search
+    // pages and the tests change them too.
+    TEditorSettings &Settings() { return m_settings; }
+    // The editor and gutter options of a file type (the preferences change them through the services).
+    const TSynEditProperties &EditorProps(TFileTypes type) const { return m_editorProps[type]; }
+    const TSynGutterProperties &GutterProps(TFileTypes type) const { return m_gutterProps[type]; }
+    // The preview, reference and help windows; nullptr once the window closed.
+    TPreviewControl *Preview() const { return m_preview.get(); }
+    // The loaded dictionaries: their display names and, in the same order, their language ids.
+    const QStringList &DictLangList() const { return m_dictLangList; }
+    const QList<quint16> &DictLangIds() const { return m_dictLangIds; }
 
     TStartScreen *StartScreen() const { return m_startScreen; }
     TProjectCommands *Projects() const { return m_projects; }
@@ -217,6 +215,25 @@ private:
     // What the features ask of the window (Queltofrm.cpp).
     class TServices;
     TServices *m_services = nullptr; // child of the window
+    TProgramPaths m_paths;
+    QString m_progVersName;
+    QString m_progVersText;
+    QString m_progVersDate;
+    bool m_ideDecComma = true;
+    TEditorSettings m_settings;
+    std::array<TSynEditProperties, FileTypeCount> m_editorProps;
+    std::array<TSynGutterProperties, FileTypeCount> m_gutterProps;
+    std::array<std::unique_ptr<TSynCustomHighlighter>, FileTypeCount> m_highlighters;
+    TIdList m_idList; // the documents' ids, in activation order
+    int m_newNr = 0;   // the number of the last "*New" document
+    TSynEditSpellCheck *m_spellCheck = nullptr;
+    TLanguageList *m_languages = nullptr; // the interface languages' menu
+    QStringList m_dictLangList; // display names of the loaded dictionaries
+    QList<quint16> m_dictLangIds; // their language ids
+    std::unique_ptr<TPreviewControl> m_preview;
+    QStringList m_programArgs; // the command line without the program name
+    QStringList m_comLineFiles;
+
     // The main window's title: caption, the active document, the application's title.
     void UpdateTitle();
     void FormCreate(const QStringList &args);

@@ -83,7 +83,7 @@ bool THauptForm::CloseDuringLongWork()
         const QString question = kind == lwTransfer
                                      ? _("A transfer is running: cancel it and quit?")
                                      : _("The server directory is being deleted: cancel it and quit?");
-        if (MessageDialogAt(_("Quelto") + ProgVersText, TMsgText::Plain(question), mtConfirmation, mbYes | mbNo,
+        if (MessageDialogAt(_("Quelto") + m_progVersText, TMsgText::Plain(question), mtConfirmation, mbYes | mbNo,
                             mbNo, MainFormCenterPos, 0)
             != mrYes)
             return true;

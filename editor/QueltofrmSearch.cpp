@@ -352,9 +352,9 @@ void TSearchPages::CreateSearchPage()
     if (QWidget *popup = m_hcSearchDir->view()->parentWidget())
         popup->installEventFilter(this);
     connect(m_btnStart, &QPushButton::clicked, this, &TSearchPages::StartSearch);
-    m_cbReplace->setChecked(m_form.Settings.FileReplace);
+    m_cbReplace->setChecked(m_form.Settings().FileReplace);
     ReplaceToggled(m_cbReplace->isChecked());
-    connect(m_cbReplace, &QCheckBox::toggled, this, [this](bool on) { m_form.Settings.FileReplace = on; });
+    connect(m_cbReplace, &QCheckBox::toggled, this, [this](bool on) { m_form.Settings().FileReplace = on; });
     GnuGetText::TranslateComponent(page);
 }
 
@@ -655,7 +655,7 @@ void TSearchPages::StartSearch()
     const bool replacing = m_cbReplace->isChecked();
     const QString replacement = m_hcReplace->Text();
     if (replacing) {
-        if (MessageDialogAt(m_form.ProgVersName, _("Are you sure to change the selected files?"), mtConfirmation,
+        if (MessageDialogAt(m_form.ProgVersName(), _("Are you sure to change the selected files?"), mtConfirmation,
                             mbYes | mbNo, pos, 0)
             != mrYes)
             return;
@@ -690,7 +690,7 @@ void TSearchPages::StartSearch()
             CollectFiles(dir, QString(), files, m_cbSearchSubDir->isChecked(), *m_filter);
             m_hcSearchDir->AddItem(m_hcSearchDir->Text());
         } else {
-            ErrorDialog(m_form.ProgVersName, MsgFormat(_("Directory:\r\n%s\r\nnot found!"), {dir}));
+            ErrorDialog(m_form.ProgVersName(), MsgFormat(_("Directory:\r\n%s\r\nnot found!"), {dir}));
         }
     }
 
@@ -996,7 +996,7 @@ void TSearchPages::ExportAnchors()
     if (name.isEmpty())
         return;
     if (QFileInfo::exists(name)
-        && MessageDialog(_("Quelto") + m_form.ProgVersText,
+        && MessageDialog(_("Quelto") + m_form.ProgVersText(),
                          MsgFormat(_("File: \"%s\" already exists!\r\nOverwrite file?"), {name}), mtConfirmation,
                          mbYes | mbNo)
                != mrYes)

@@ -522,15 +522,15 @@ void tst_PreviewControl::startedProgramLoadsNoModernEngine()
     QVERIFY(!engineLibraryMapped());
 
     // The first preview in the modern engine starts it and shows the page.
-    QVERIFY(form->Preview->SetPreviewBrowser(true));
-    form->Preview->ActionPreview();
-    TfrmWebView *w = form->Preview->PreviewWindow();
+    QVERIFY(form->Preview()->SetPreviewBrowser(true));
+    form->Preview()->ActionPreview();
+    TfrmWebView *w = form->Preview()->PreviewWindow();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->Browser()->Engine(), beModern);
     QTRY_COMPARE_WITH_TIMEOUT(w->Browser()->Title(), QStringLiteral("First preview"), 20000);
     QVERIFY(BrowserEngines::ModernEngineLoaded());
     QVERIFY(engineLibraryMapped());
-    form->Preview->ClosePreview();
+    form->Preview()->ClosePreview();
     program.Stop();
 }
 

@@ -355,7 +355,7 @@ void tst_ProjectCommands::firstStartAsksRootAndOpensDefault()
     THauptForm *form = start({}, {chooseFile(path("root"))});
     QVERIFY(form);
     QCOMPARE(m_script->Seen, QStringList{"TShellDirDialog"});
-    QCOMPARE(form->Settings.Config.StdPath, path("root/"));
+    QCOMPARE(form->Settings().Config.StdPath, path("root/"));
     TProjectCommands *pc = form->Projects();
     QCOMPARE(pc->Count(), 1);
     QCOMPARE(form->Projects()->ProjectIndex(), 0);
@@ -879,14 +879,14 @@ void tst_ProjectCommands::switchShowsTheStartScreenAndClosesThePreview()
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowExposed(form));
     QCOMPARE(form->Projects()->ActProject()->ProjName, QString("Alpha"));
-    form->Preview->ActionPreview();
-    QVERIFY(form->Preview->PreviewWindow());
-    QTRY_VERIFY(form->Preview->PreviewWindow()->isVisible());
+    form->Preview()->ActionPreview();
+    QVERIFY(form->Preview()->PreviewWindow());
+    QTRY_VERIFY(form->Preview()->PreviewWindow()->isVisible());
     TWindowEvents seen(form);
     combo()->setCurrentIndex(1);
     emit combo()->activated(1);
     QCOMPARE(form->Projects()->ActProject()->ProjName, QString("Beta"));
-    QVERIFY(!form->Preview->PreviewWindow()->isVisible());
+    QVERIFY(!form->Preview()->PreviewWindow()->isVisible());
     QVERIFY(seen.StartScreenShown);
     QVERIFY(seen.MainHidden);
     QVERIFY2(seen.StartScreenProjects.contains("Beta"), qPrintable(seen.StartScreenProjects.join('/')));

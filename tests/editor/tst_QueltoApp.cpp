@@ -265,15 +265,15 @@ void TestQueltoApp::firstStartWritesSettingsAtClose()
     THauptForm *form = program.MainForm();
     QVERIFY(form->isVisible());
     QVERIFY(form->windowTitle().startsWith("Quelto (Version " + QString(QUELTO_VERSION).section('.', 0, 2) + ")"));
-    QCOMPARE(form->AppPath, m_config + "/Koltrane");
-    QCOMPARE(form->IniName, m_config + "/Koltrane/" + PrgName + ".ini");
-    QCOMPARE(form->LogName, m_config + "/Koltrane/" + PrgName + ".log");
-    QCOMPARE(form->DictPath, PrgPath + "dict/");
+    QCOMPARE(form->Paths().AppPath, m_config + "/Koltrane");
+    QCOMPARE(form->Paths().IniName, m_config + "/Koltrane/" + PrgName + ".ini");
+    QCOMPARE(form->Paths().LogName, m_config + "/Koltrane/" + PrgName + ".log");
+    QCOMPARE(form->Paths().DictPath, PrgPath + "dict/");
     QVERIFY(!form->StartScreen() || !form->StartScreen()->isVisible());
 
     QVERIFY(form->close());
     // The folder picker keeps its own section (recent folders, geometry) in the same file.
-    const QByteArray bytes = TestSupport::readAll(form->IniName);
+    const QByteArray bytes = TestSupport::readAll(form->Paths().IniName);
     QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
                                       (bytes.size() - 2) / 2);
     const QRegularExpression picker(QStringLiteral("\\[RecentFolders\\]\r\n(?:[^\\[][^\r]*\r\n)*"));
@@ -308,9 +308,9 @@ void TestQueltoApp::iniOption()
     answerRootQuestion(m_dir->filePath("root"));
     TQueltoProgram program;
     QVERIFY(program.Start({arg}));
-    QCOMPARE(program.MainForm()->IniName, expected);
-    QCOMPARE(program.MainForm()->LogName, expected.section('.', 0, -2) + ".log");
-    QVERIFY(program.MainForm()->ComLineFiles.isEmpty());
+    QCOMPARE(program.MainForm()->Paths().IniName, expected);
+    QCOMPARE(program.MainForm()->Paths().LogName, expected.section('.', 0, -2) + ".log");
+    QVERIFY(program.MainForm()->ComLineFiles().isEmpty());
     program.MainForm()->close();
     QVERIFY(QFileInfo::exists(expected));
 }
@@ -320,7 +320,7 @@ void TestQueltoApp::commandLineFilesAreKept()
     answerRootQuestion(m_dir->filePath("root"));
     TQueltoProgram program;
     QVERIFY(program.Start({"a.html", "-", "/tmp/b,c.css", "-lang:de"}));
-    QCOMPARE(program.MainForm()->ComLineFiles, QStringList({"a.html", "/tmp/b,c.css"}));
+    QCOMPARE(program.MainForm()->ComLineFiles(), QStringList({"a.html", "/tmp/b,c.css"}));
     program.MainForm()->close();
 }
 
@@ -352,9 +352,9 @@ void TestQueltoApp::unknownSectionsSurvive()
     TQueltoProgram program;
     QVERIFY(program.Start({}));
     THauptForm *form = program.MainForm();
-    QCOMPARE(form->Settings.Config.StdPath, web + "/");
-    QCOMPARE(form->Settings.Config.AutoSave, 0);
-    QCOMPARE(form->Settings.Form.EditSplit, 200);
+    QCOMPARE(form->Settings().Config.StdPath, web + "/");
+    QCOMPARE(form->Settings().Config.AutoSave, 0);
+    QCOMPARE(form->Settings().Form.EditSplit, 200);
     form->close();
     const QByteArray bytes = TestSupport::readAll(ini);
     QVERIFY(bytes.contains(utf16le("[Projects]\r\nCount=1\r\nActive=0\r\nName00=" + web + "/Quelto-Projects/a.prj\r\n").mid(2)));
@@ -453,7 +453,7 @@ void TestQueltoApp::settingsSurviveAKill()
     QVERIFY(program.Start({}));
     THauptForm *form = program.MainForm();
     // the transfer log switched off
-    QCOMPARE(form->Settings.Config.UseLogFile, false);
+    QCOMPARE(form->Settings().Config.UseLogFile, false);
     QVERIFY(form->findChild<QAction *>("itmNoLog")->isChecked());
     // the key given to "To lower case"
     QVERIFY(!keys.isEmpty());
@@ -543,7 +543,7 @@ std::unique_ptr<THauptForm> TestQueltoApp::startWithDictionaries(const QStringLi
     InitProgramPaths();
     AppSubDir = QStringLiteral("Koltrane");
     auto form = std::make_unique<THauptForm>(args);
-    form->DictPath = dictDir + '/';
+    form->SetDictPath(dictDir + '/');
     if (!form->Init())
         return {};
     form->show();
@@ -625,7 +625,7 @@ void TestQueltoApp::brokenDictionaryDoesNotStopTheStart()
     QVERIFY(form->isVisible());
     // Every name is shown, as before; the unreadable one is left out of the menus.
     QCOMPARE(watch.NameTexts().size(), 3);
-    QCOMPARE(form->DictLangIds, QList<quint16>({1033, 1038}));
+    QCOMPARE(form->DictLangIds(), QList<quint16>({1033, 1038}));
     TSynEditSpellCheck *checker = form->SpellChecker();
     QCOMPARE(checker->LoadErrors().size(), 1);
     QVERIFY2(checker->LoadErrors()[0].endsWith("de_DE.dic"), qPrintable(checker->LoadErrors()[0]));
@@ -734,8 +734,8 @@ void TestQueltoApp::everySectionComesBackAfterAQuit()
     projectDialog->DirBox()->AddItem("/htdocs");
     projectDialog->ShareBox()->AddItem("/srv/share");
     form->findChild<THistoryCombo *>("hcSearch")->AddItem("word");
-    form->Preview->PreviewWindow()->move(33, 44);
-    form->Preview->HelpWin()->move(55, 66);
+    form->Preview()->PreviewWindow()->move(33, 44);
+    form->Preview()->HelpWin()->move(55, 66);
     form->findChild<TTransferStatus *>()->move(77, 88);
     InsertDialogs::AnchorNames().prepend("top");
     InsertDialogs::MailNames().prepend("info");
@@ -909,7 +909,7 @@ int runSizeLimitedChild(char *limitArg)
         });
     };
     arm();
-    const QString ini = program.MainForm()->IniName;
+    const QString ini = program.MainForm()->Paths().IniName;
     rlimit limit {};
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = rlim_t(QByteArray(limitArg).toLongLong());

@@ -514,8 +514,8 @@ void TestQueltofrm::windowAndSplittersComeBack()
     QCOMPARE(ini->ReadString("RecentFiles", "History0", ""), m_dir->filePath("web/a.html"));
 
     THauptForm *form = start();
-    QCOMPARE(form->Settings.Form.HForm, QRect(120, 80, 1000, 700));
-    QCOMPARE(form->Settings.Form.FormSplit, 300);
+    QCOMPARE(form->Settings().Form.HForm, QRect(120, 80, 1000, 700));
+    QCOMPARE(form->Settings().Form.FormSplit, 300);
     QCOMPARE(form->size(), QSize(1000, 700));
 }
 
@@ -563,7 +563,7 @@ void TestQueltofrm::spellingFromThePopup()
     THauptForm *form = start({a});
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    QVERIFY2(form->DictLangIds.contains(1033), "the en_US dictionary beside the program did not load");
+    QVERIFY2(form->DictLangIds().contains(1033), "the en_US dictionary beside the program did not load");
     TMDIForm *doc = form->ActiveDocument();
     QCOMPARE(doc->TextLangId(), 1033u);
     doc->TextBuffer()->SetCaretXY(TBufferCoord{8, 1});
@@ -595,7 +595,7 @@ void TestQueltofrm::spellingFromThePopup()
 void TestQueltofrm::dictionariesToLoad()
 {
     THauptForm *form = start({file("a.html")});
-    QVERIFY(form->Settings.Dictionaries.isEmpty());
+    QVERIFY(form->Settings().Dictionaries.isEmpty());
     // Untick the first language, OK, then No to the restart question.
     QString unticked;
     TransferDialogDriver::OnNextModal([&unticked](QWidget *modal) {
@@ -612,13 +612,13 @@ void TestQueltofrm::dictionariesToLoad()
     });
     form->Action("ActionDictionaries")->trigger();
     QList<int> expected;
-    for (int i = 0; i < form->DictLangIds.size(); ++i)
-        if (form->DictLangList.at(i) != unticked)
-            expected << form->DictLangIds.at(i);
-    QList<int> got = form->Settings.Dictionaries;
+    for (int i = 0; i < form->DictLangIds().size(); ++i)
+        if (form->DictLangList().at(i) != unticked)
+            expected << form->DictLangIds().at(i);
+    QList<int> got = form->Settings().Dictionaries;
     std::sort(got.begin(), got.end());
     std::sort(expected.begin(), expected.end());
-    QCOMPARE(got.size(), form->DictLangIds.size() - 1);
+    QCOMPARE(got.size(), form->DictLangIds().size() - 1);
     QCOMPARE(got, expected);
     QVERIFY(form->isVisible());
 }

@@ -140,7 +140,7 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
     form->Action("ActionEditKeys")->trigger();
     QCOMPARE(prompts.Asked().size(), 2);
     for (const TAskedPrompt &asked : prompts.Asked())
-        QCOMPARE(asked.Dir, form->AppPath);
+        QCOMPARE(asked.Dir, form->Paths().AppPath);
     QVERIFY(QFileInfo::exists(defaults));
     QCOMPARE(TestSupport::readAll(edited), form->Keyboard()->KeyStrokes().ToBytes());
 

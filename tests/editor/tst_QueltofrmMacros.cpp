@@ -130,7 +130,7 @@ void TestQueltofrmMacros::macroPageStartsHidden()
     QCOMPARE(form->Macros()->MacroButton()->property("glyph").toString(), QString("DOWN"));
     QVERIFY(!form->Action("ActionShowMacros")->isChecked());
     QVERIFY(form->Macros()->MacroPage()->MinListWidth() > 6 * 16);
-    QVERIFY(form->Settings.Form.MacroSplit >= form->Macros()->MacroPage()->MinListWidth());
+    QVERIFY(form->Settings().Form.MacroSplit >= form->Macros()->MacroPage()->MinListWidth());
 }
 
 void TestQueltofrmMacros::toggleOpensAndCloses()
@@ -138,7 +138,7 @@ void TestQueltofrmMacros::toggleOpensAndCloses()
     THauptForm *form = m_program->Start();
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    form->Settings.Form.EditSplit = 160;
+    form->Settings().Form.EditSplit = 160;
     QTest::mouseClick(form->Macros()->MacroButton(), Qt::LeftButton);
     QCOMPARE(form->UpperPanel()->PagesHeight(), 160);
     QVERIFY(form->UpperPanel()->isVisible());
@@ -158,7 +158,7 @@ void TestQueltofrmMacros::splitBarDragsHeight()
     QVERIFY(form);
     form->resize(900, 700);
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    form->Settings.Form.EditSplit = 150;
+    form->Settings().Form.EditSplit = 150;
     form->Macros()->ShowMacroPanel(true);
     QWidget *bar = form->UpperPanel()->SplitBar();
     QTRY_VERIFY(bar->isVisible());
@@ -166,12 +166,12 @@ void TestQueltofrmMacros::splitBarDragsHeight()
     QTest::mouseMove(bar, QPoint(5, 41));
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(5, 41));
     QCOMPARE(form->UpperPanel()->PagesHeight(), 190);
-    QCOMPARE(form->Settings.Form.EditSplit, 190);
+    QCOMPARE(form->Settings().Form.EditSplit, 190);
     // Dragged up past the least height it stays at that height.
     QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(5, 1));
     QTest::mouseMove(bar, QPoint(5, -300));
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(5, -300));
-    QCOMPARE(form->Settings.Form.EditSplit, TUpperPanel::MinDragHeight);
+    QCOMPARE(form->Settings().Form.EditSplit, TUpperPanel::MinDragHeight);
 }
 
 void TestQueltofrmMacros::linkedPageTakesPanel()
@@ -179,7 +179,7 @@ void TestQueltofrmMacros::linkedPageTakesPanel()
     THauptForm *form = m_program->Start();
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    form->Settings.Form.EditSplit = 140;
+    form->Settings().Form.EditSplit = 140;
     auto *leftPage = new QWidget;
     form->LeftPages()->addTab(leftPage, QStringLiteral("Other"));
     auto *results = new QLabel(QStringLiteral("results"));
@@ -329,7 +329,7 @@ void TestQueltofrmMacros::macroPageAcrossRestart()
     QCOMPARE(form->Macros()->MacroPage()->MacroList()->currentRow(), 0);
     QCOMPARE(TestSupport::readAll(form->Macros()->MacroFileName()),
              QByteArray("\xEF\xBB\xBF#Nav style\r\n##nav {\r\n  color: red;\r\n}\r\n\r\n#Text colour\r\n  color\r\n"));
-    QCOMPARE(form->Macros()->MacroPage()->Preview()->font().family(), form->EditorProps[ftHtml].Font.family());
+    QCOMPARE(form->Macros()->MacroPage()->Preview()->font().family(), form->EditorProps(ftHtml).Font.family());
 }
 
 void TestQueltofrmMacros::newMacroEdgeCases()

@@ -132,7 +132,7 @@ void tst_QueltofrmPrefs::autosaveInterval()
     autoSave->trigger();
     QCOMPARE(title, QStringLiteral("Save text automatically"));
     QCOMPARE(autoSave->isChecked(), checked);
-    QCOMPARE(form->Settings.Config.AutoSave, stored);
+    QCOMPARE(form->Settings().Config.AutoSave, stored);
 }
 
 void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog_data()
@@ -187,7 +187,7 @@ void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog()
     QCOMPARE(messages, QStringList{QStringLiteral("Error: Out of range (0 .. 99)")});
     QVERIFY(keptOpen);
     QVERIFY(focusBack);
-    QCOMPARE(form->Settings.Config.AutoSave, 12);
+    QCOMPARE(form->Settings().Config.AutoSave, 12);
 }
 
 void tst_QueltofrmPrefs::referenceSource()
@@ -202,8 +202,8 @@ void tst_QueltofrmPrefs::referenceSource()
     const QString askedTitle = prompts.Last().Title, askedFilter = prompts.Last().Filter;
     QCOMPARE(askedTitle, QStringLiteral("Search for HTML reference"));
     QVERIFY2(askedFilter.contains(QStringLiteral("*.chm")), qPrintable(askedFilter));
-    QCOMPARE(form->Preview->HtmlHelpMode(), hhChm);
-    QCOMPARE(form->Preview->HtmlRefPath(), chm);
+    QCOMPARE(form->Preview()->HtmlHelpMode(), hhChm);
+    QCOMPARE(form->Preview()->HtmlRefPath(), chm);
     QVERIFY(form->findChild<QAction *>(QStringLiteral("ActionRefChm"))->isChecked());
     QVERIFY(form->Action(QStringLiteral("ActionReference"))->isEnabled());
 
@@ -216,9 +216,9 @@ void tst_QueltofrmPrefs::referenceSource()
         input->accept();
     });
     form->findChild<QAction *>(QStringLiteral("ActionRefWiki"))->trigger();
-    QCOMPARE(offered, form->Settings.Config.HtmlWiki);
-    QCOMPARE(form->Preview->HtmlHelpMode(), hhWiki);
-    QCOMPARE(form->Preview->HtmlRefPath(), QStringLiteral("https://example.org/ref"));
+    QCOMPARE(offered, form->Settings().Config.HtmlWiki);
+    QCOMPARE(form->Preview()->HtmlHelpMode(), hhWiki);
+    QCOMPARE(form->Preview()->HtmlRefPath(), QStringLiteral("https://example.org/ref"));
     QVERIFY(form->findChild<QAction *>(QStringLiteral("ActionRefWiki"))->isChecked());
     QVERIFY(!form->findChild<QAction *>(QStringLiteral("ActionRefChm"))->isChecked());
 }
@@ -250,10 +250,10 @@ void tst_QueltofrmPrefs::referenceReturnKeyFollowsTheLayout()
     });
     form->findChild<QAction *>(QStringLiteral("ActionEditKeys"))->trigger();
     const QString reference = m_program->WebFile(QStringLiteral("ref.html"), "<html><body><p>reference</p></body></html>\r\n");
-    form->Preview->SetReference(hhHtml, reference);
+    form->Preview()->SetReference(hhHtml, reference);
     form->ShowStatus(true);
     form->Action("ActionReference")->trigger();
-    TWebBrowserWin *window = form->Preview->HelpWin();
+    TWebBrowserWin *window = form->Preview()->HelpWin();
     QVERIFY(window);
     QTRY_VERIFY(window->isVisible());
     QCOMPARE(window->ActionEdit()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
@@ -276,7 +276,7 @@ void tst_QueltofrmPrefs::externalPreviewStartsTheBrowser()
     prompts.ExpectOpenFileName(browser);
     form->Action(QStringLiteral("ActionExtBrowser"))->trigger();
     QCOMPARE(prompts.Last().Title, QStringLiteral("Search for external browser"));
-    QCOMPARE(form->Settings.Config.ExternalBrowser, browser);
+    QCOMPARE(form->Settings().Config.ExternalBrowser, browser);
     QAction *ext = form->Action(QStringLiteral("ActionExtPreview"));
     QVERIFY(ext->isEnabled());
     ext->trigger();
@@ -335,7 +335,7 @@ void tst_QueltofrmPrefs::externalBrowserMissingIsReported()
     const QString page = m_program->WebFile(QStringLiteral("page.html"), "<p>Hi</p>\n");
     THauptForm *form = start({page});
     QVERIFY(form);
-    form->Settings.Config.ExternalBrowser = browser;
+    form->Settings().Config.ExternalBrowser = browser;
     const QByteArray path = qgetenv("PATH");
     QTemporaryDir emptyBin;
     if (noToolOnPath)
@@ -375,7 +375,7 @@ void tst_QueltofrmPrefs::externalPreviewOpensTheDefaultBrowser()
     const QString page = m_program->WebFile(QStringLiteral("my site, 100%/page.html"), "<p>Default</p>\n");
     THauptForm *form = start({page});
     QVERIFY(form);
-    QVERIFY(form->Settings.Config.ExternalBrowser.isEmpty());
+    QVERIFY(form->Settings().Config.ExternalBrowser.isEmpty());
     QString message; // none may come up
     OnNextModal([&](QWidget *modal) {
         message = TransferDialogDriver::MessageText(modal);
@@ -413,7 +413,7 @@ void tst_QueltofrmPrefs::externalPreviewStartsADesktopEntry()
     const QString startDir = prompts.Last().Dir, filter = prompts.Last().Filter;
     QCOMPARE(startDir, QStringLiteral("/usr/share/applications"));
     QVERIFY2(filter.startsWith(QLatin1String("Desktop entries (*.desktop)")), qPrintable(filter));
-    QCOMPARE(form->Settings.Config.ExternalBrowser, entry);
+    QCOMPARE(form->Settings().Config.ExternalBrowser, entry);
     form->Action(QStringLiteral("ActionExtPreview"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
     const QString preview = QFileInfo(page).absolutePath() + QStringLiteral("/~") + PrgName + QStringLiteral(".html");
@@ -467,9 +467,9 @@ void tst_QueltofrmPrefs::viewOptionsApplyToTheType()
         qobject_cast<QDialog *>(modal)->accept();
     });
     form->Action(QStringLiteral("ActionEditorView"))->trigger();
-    QVERIFY(form->GutterProps[ftHtml].LeadingZeros);
+    QVERIFY(form->GutterProps(ftHtml).LeadingZeros);
     QTRY_COMPARE(form->ActiveDocument()->TextBuffer()->GutterText(2), QStringLiteral("0002"));
-    QVERIFY(QFile::exists(HighlighterFiles::FileNameFor(form->IniName, QStringLiteral("HTML"))));
+    QVERIFY(QFile::exists(HighlighterFiles::FileNameFor(form->Paths().IniName, QStringLiteral("HTML"))));
 }
 
 // "Update view" in the folder tree's and the file list's popups shows what was made meanwhile.

@@ -370,7 +370,7 @@ void TestQueltofrmTransfer::commandDuringUpload()
     QCOMPARE(form->Projects()->ProjectIndex(), 0);
     QCOMPARE(form->Projects()->Count(), 2);
     QCOMPARE(form->findChild<QComboBox *>("cbProjects")->currentIndex(), 0);
-    const QByteArray log = TestSupport::readAll(form->LogName);
+    const QByteArray log = TestSupport::readAll(form->Paths().LogName);
     QCOMPARE(countIn(log, "Transfer files to server"), 1);
     QCOMPARE(countIn(log, "Delete files on server"), 0);
     QCOMPARE(countIn(log, "    2 file(s) copied"), 1);

@@ -985,10 +985,10 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             texts << startTexts;
         } else if (dialog == "reference window") {
             const QString reference = file("ref.html", "<html><body><p>reference</p></body></html>\r\n");
-            form->Preview->SetReference(hhHtml, reference);
+            form->Preview()->SetReference(hhHtml, reference);
             form->ShowStatus(true);
             form->Action("ActionReference")->trigger();
-            TWebBrowserWin *window = form->Preview->HelpWin();
+            TWebBrowserWin *window = form->Preview()->HelpWin();
             expect(QTest::qWaitFor([&] { return window && window->isVisible(); }, 5000),
                    "no reference window came up");
             if (window) {
@@ -1020,13 +1020,13 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             texts << popupTexts([recent] { emit recent->customContextMenuRequested(QPoint(5, 5)); });
             // "Clear list" asks before it clears.
         } else if (dialog == "log viewer") {
-            QFile log(form->LogName);
+            QFile log(form->Paths().LogName);
             expect(log.open(QIODevice::WriteOnly), "log.open(QIODevice::WriteOnly)");
             log.write("Quelto transfer\r\n*** error\r\n");
             log.close();
             modal([&] { form->Action("ActionShowLog")->trigger(); });
         } else if (dialog == "missing log") {
-            QFile::remove(form->LogName);
+            QFile::remove(form->Paths().LogName);
             modal([&] { form->Action("ActionShowLog")->trigger(); });
         } else if (dialog == "save changes question") {
             doc->TextBuffer()->SetText("typed");
@@ -1042,7 +1042,7 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             modal([&] { form->OpenFile(m_dir->filePath("web/gone.html")); });
         } else if (dialog == "preview window") {
             form->Action("ActionPreview")->trigger();
-            QWidget *window = form->Preview->PreviewWindow();
+            QWidget *window = form->Preview()->PreviewWindow();
             expect(QTest::qWaitFor([&] { return window && window->isVisible(); }, 10000), "no preview came up");
             if (window) {
                 collect(window);

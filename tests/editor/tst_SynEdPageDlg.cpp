@@ -169,7 +169,7 @@ void tst_SynEdPageDlg::commandsWorkWithoutAQueue()
     }
     QVERIFY(form->Printing()->Printer());
     QCOMPARE(form->Printing()->Printer()->outputFormat(), QPrinter::PdfFormat);
-    QVERIFY(form->Settings.Config.Printer.isEmpty());
+    QVERIFY(form->Settings().Config.Printer.isEmpty());
 }
 
 // "Print .." on the active document, with a PDF printer handed in and the print dialog

@@ -67,7 +67,7 @@ THauptForm *TestTransferLogViewer::start()
 void TestTransferLogViewer::writeRuns(THauptForm *form)
 {
     TTransferLog log;
-    log.LogName = form->LogName;
+    log.LogName = form->Paths().LogName;
     log.ProgName = "Lindaro";
     log.ProgVersion = "6.4";
     for (const QString &title : {QStringLiteral("Transfer files to server"), QStringLiteral("Delete files on server")}) {
@@ -85,7 +85,7 @@ void TestTransferLogViewer::missingLogIsReported()
 {
     THauptForm *form = start();
     QVERIFY(form);
-    QVERIFY(!QFileInfo::exists(form->LogName));
+    QVERIFY(!QFileInfo::exists(form->Paths().LogName));
     TEditorDialogAnswer answers;
     form->Action("ActionShowLog")->trigger();
     QCOMPARE(answers.Texts(), QStringList{"Log file not found!"});
@@ -132,7 +132,7 @@ void TestTransferLogViewer::logShownModalWithRunsAndErrors()
 
     QVERIFY(modal);
     QVERIFY(!viewer->isVisible());
-    QCOMPARE(title, "Quelto" + form->ProgVersText + " [" + form->LogName + "]");
+    QCOMPARE(title, "Quelto" + form->ProgVersText() + " [" + form->Paths().LogName + "]");
     QCOMPARE(at, QPoint(80, 60));
     visible.sort();
     QCOMPARE(visible, QStringList({"DeleteBtn", "EndeBtn", "NextErrBtn", "NextSectBtn", "PrevErrBtn",
