@@ -1653,20 +1653,38 @@ void TSynEdit::SetLineUnderlines(int layer, int line, const QList<QPair<int, int
 {
     if (line < 1 || line > LineCount())
         return;
-    send(SB::SCI_SETINDICATORCURRENT, kUnderlineBase + layer);
+    const int ind = kUnderlineBase + layer;
     const long lineStart = send(SB::SCI_POSITIONFROMLINE, line - 1);
     const long lineEnd = send(SB::SCI_GETLINEENDPOSITION, line - 1);
-    send(SB::SCI_INDICATORCLEARRANGE, lineStart, lineEnd - lineStart);
-    if (ranges.isEmpty())
-        return;
-    const QString text = LineText(line);
-    const std::vector<int> byteOf = utf8Offsets(text);
-    for (const auto &[start, length] : ranges) {
-        const int a = qBound(0, start, int(text.size()));
-        const int e = qBound(a, start + length, int(text.size()));
-        if (e > a)
-            send(SB::SCI_INDICATORFILLRANGE, lineStart + byteOf[size_t(a)], byteOf[size_t(e)] - byteOf[size_t(a)]);
+    std::vector<std::pair<long, long>> want;
+    if (!ranges.isEmpty()) {
+        const QString text = LineText(line);
+        const std::vector<int> byteOf = utf8Offsets(text);
+        for (const auto &[start, length] : ranges) {
+            const int a = qBound(0, start, int(text.size()));
+            const int e = qBound(a, start + length, int(text.size()));
+            if (e > a)
+                want.emplace_back(lineStart + byteOf[size_t(a)], lineStart + byteOf[size_t(e)]);
+        }
     }
+    // The line as it is marked now: unchanged marks are left alone, since every change of
+    // them repaints the line (after each key the visible lines are marked again).
+    std::vector<std::pair<long, long>> have;
+    for (long pos = lineStart; pos < lineEnd;) {
+        long end = send(SB::SCI_INDICATOREND, ind, pos);
+        if (end <= pos || end > lineEnd)
+            end = lineEnd;
+        if (send(SB::SCI_INDICATORVALUEAT, ind, pos) != 0)
+            have.emplace_back(pos, end);
+        pos = end;
+    }
+    const bool onLineEnd = lineEnd < send(SB::SCI_GETLENGTH) && send(SB::SCI_INDICATORVALUEAT, ind, lineEnd) != 0;
+    if (have == want && !onLineEnd)
+        return;
+    send(SB::SCI_SETINDICATORCURRENT, ind);
+    send(SB::SCI_INDICATORCLEARRANGE, lineStart, lineEnd - lineStart);
+    for (const auto &[a, e] : want)
+        send(SB::SCI_INDICATORFILLRANGE, a, e - a);
 }
 
 QList<QPair<int, int>> TSynEdit::Underlines(int layer) const
@@ -1712,6 +1730,13 @@ int TSynEdit::VisibleLineChars(int line) const
         limit = qMin(lineEnd, send(SB::SCI_CHARPOSITIONFROMPOINT, m_sci->viewport()->width(), y) + 1);
     }
     return int(send(SB::SCI_COUNTCODEUNITS, lineStart, limit));
+}
+
+bool TSynEdit::LineHighlighted(int line) const
+{
+    if (!m_lexer || !m_highlighter || !m_hlEnabled || line < 1 || line > LineCount())
+        return true;
+    return send(SB::SCI_GETENDSTYLED) >= send(SB::SCI_GETLINEENDPOSITION, line - 1);
 }
 
 QList<int> TSynEdit::LineStyles(int line) const

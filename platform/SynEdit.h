@@ -232,6 +232,8 @@ public:
     // The highlighter's style number of every UTF-16 unit of the line (-1 without highlighting);
     // the line is highlighted first when it has not been yet, unless the highlighting is far
     // behind it (then -1 until the idle highlighting has reached it).
+    // False while the line waits for the highlighting (after an edit above it, in view).
+    bool LineHighlighted(int line) const;
     QList<int> LineStyles(int line) const;
 
     QWidget *EditorWidget() const; // the widget that takes the keyboard focus
