@@ -207,8 +207,11 @@ void TSynEdit::beforeChange(int type, long bytePos, const char *, long length)
         }
     }
     m_changePending = true;
-    // The background highlighting waits while the user types.
-    m_styleTimer->start(kStylePauseAfterEdit);
+    // The background highlighting waits while the user types where it has been (each key
+    // would send it over the rest of the document again); typing ahead of it (at the end of a
+    // document still being highlighted) changes nothing it has done, and it goes on.
+    if (bytePos < send(SB::SCI_GETENDSTYLED))
+        m_styleTimer->start(kStylePauseAfterEdit);
     if (!m_flushQueued) {
         m_flushQueued = true;
         QMetaObject::invokeMethod(this, [this] { flushChanges(); }, Qt::QueuedConnection);
