@@ -176,29 +176,53 @@ quint32 TextToColor(const QString &s)
 TTagMark FindTagAtCursor(const TSynEdit &ed, TFileTypes fileType)
 {
     TTagMark mark;
-    if (fileType != ftHtml || ed.TextLength() == 0)
+    if (fileType != ftHtml)
         return mark;
-    const QString text = ed.Text();
-    int i = qMin(ed.RowColToCharIndex(ed.CaretXY()), int(text.size())) - 1;
-    while (i >= 0 && text[i] != QLatin1Char('<') && text[i] != QLatin1Char('>'))
-        --i;
-    if (i < 0 || text[i] != QLatin1Char('<'))
+    const int total = ed.TextLength();
+    if (total == 0)
         return mark;
-    int end = -1, depth = 0;
-    for (int j = i; j < text.size(); ++j) {
-        if (text[j] == QLatin1Char('<'))
-            ++depth;
-        else if (text[j] == QLatin1Char('>') && --depth == 0) {
-            end = j + 1;
-            break;
+    // Line by line outwards from the caret: every click asks, and a copy of a big document
+    // per click cost seconds and its size twice over. Line ends hold neither "<" nor ">".
+    const int before = qMin(ed.RowColToCharIndex(ed.CaretXY()), total) - 1;
+    if (before < 0)
+        return mark;
+    const TBufferCoord at = ed.CharIndexToRowCol(before);
+    int openLine = 0;
+    int openCol = -1;
+    for (int line = at.Line; line >= 1 && openLine == 0; --line) {
+        const QString t = ed.LineText(line);
+        int k = line == at.Line ? qMin(at.Char - 1, int(t.size()) - 1) : int(t.size()) - 1;
+        while (k >= 0 && t[k] != QLatin1Char('<') && t[k] != QLatin1Char('>'))
+            --k;
+        if (k >= 0) {
+            if (t[k] != QLatin1Char('<'))
+                return mark;
+            openLine = line;
+            openCol = k;
         }
     }
-    const QString head = text.mid(i, 4).toLower();
+    if (openLine == 0)
+        return mark;
+    const int i = ed.RowColToCharIndex({openCol + 1, openLine});
+    int end = -1, depth = 0;
+    const int lines = ed.LineCount();
+    for (int line = openLine; line <= lines && end < 0; ++line) {
+        const QString t = ed.LineText(line);
+        for (int k = line == openLine ? openCol : 0; k < t.size(); ++k) {
+            if (t[k] == QLatin1Char('<'))
+                ++depth;
+            else if (t[k] == QLatin1Char('>') && --depth == 0) {
+                end = ed.RowColToCharIndex({k + 2, line});
+                break;
+            }
+        }
+    }
+    const QString head = ed.TextRange(i, qMin(i + 4, total)).toLower();
     // A link is any "<a" start tag with an href attribute, wherever that attribute stands.
     QString url, rest;
     const bool link = head.startsWith(QLatin1String("<a")) && head.size() > 2 && head[2].isSpace()
         && (head == QLatin1String("<a h")
-            || (end > 0 && LinkAttributes::SplitStartTag(text.mid(i, end - i), QStringLiteral("href"), url, rest)));
+            || (end > 0 && LinkAttributes::SplitStartTag(ed.TextRange(i, end), QStringLiteral("href"), url, rest)));
     if (link)
         mark.TagType = ttHRef;
     else if (head == QLatin1String("<img"))

@@ -751,7 +751,9 @@ TDrawAutoSpellCheckPlugin::TDrawAutoSpellCheckPlugin(TSynEdit *editor, TSynEditS
     , m_checker(checker)
 {
     applyStyle();
-    connect(editor, &TSynEdit::Painted, this, &TDrawAutoSpellCheckPlugin::UpdateUnderlines);
+    // After the paint, not inside it: marks changed while the editor paints make it throw
+    // the paint away and repaint the whole window (after every key that changes a mark).
+    connect(editor, &TSynEdit::Painted, this, &TDrawAutoSpellCheckPlugin::UpdateUnderlines, Qt::QueuedConnection);
     connect(editor, &TSynEdit::ContentChanged, this, [this] { m_textChanged = true; });
 }
 
@@ -786,6 +788,13 @@ void TDrawAutoSpellCheckPlugin::UpdateUnderlines()
     const TSynCustomHighlighter *hl = m_editor->Highlighter();
     QHash<int, bool> checkedStyle;
     for (int line = view.FirstLine; line <= view.LastLine; ++line) {
+        // A line below an edit waits for Scintilla's highlighting, which follows in idle time:
+        // highlighting it here repainted the whole window after every key. Its marks stay
+        // (they move with the text), and the next paint looks again.
+        if (hl && !m_editor->LineHighlighted(line)) {
+            m_textChanged = true;
+            continue;
+        }
         const QString text = m_editor->LineText(line);
         const int limit = m_editor->VisibleLineChars(line);
         const QList<int> styles = hl ? m_editor->LineStyles(line) : QList<int>();
@@ -804,11 +813,25 @@ void TDrawAutoSpellCheckPlugin::UpdateUnderlines()
                 if (!it.value())
                     continue;
             }
-            if (!checker->CheckWord(SpellWordText(text.mid(w.Start, w.Length))))
+            if (!checkWord(*checker, SpellWordText(text.mid(w.Start, w.Length))))
                 wrong.append({w.Start, w.Length});
         }
         m_editor->SetLineUnderlines(Layer, line, wrong);
     }
+}
+
+bool TDrawAutoSpellCheckPlugin::checkWord(const TSynEditSpellCheck &checker, const QString &word)
+{
+    // The visible lines are checked again after every key: the answers are kept while the
+    // checker stays as it was (any change of it counts in its revision).
+    if (m_wordsRevision != checker.Revision() || m_words.size() > 50000) {
+        m_words.clear();
+        m_wordsRevision = checker.Revision();
+    }
+    auto it = m_words.constFind(word);
+    if (it == m_words.constEnd())
+        it = m_words.insert(word, checker.CheckWord(word));
+    return it.value();
 }
 
 QList<QPair<int, int>> TDrawAutoSpellCheckPlugin::UnderlinedRanges() const

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFlags>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -233,9 +234,12 @@ public:
 
 private:
     void applyStyle();
+    bool checkWord(const TSynEditSpellCheck &checker, const QString &word);
 
     TSynEdit *m_editor;
     QPointer<TSynEditSpellCheck> m_checker;
+    QHash<QString, bool> m_words; // answers of the checker at m_wordsRevision
+    quint64 m_wordsRevision = 0;
     bool m_textChanged = true;
     // What the last update saw.
     bool m_updated = false;

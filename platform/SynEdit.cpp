@@ -21,7 +21,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 using SB = QsciScintillaBase;
 
@@ -203,8 +207,11 @@ void TSynEdit::beforeChange(int type, long bytePos, const char *, long length)
         }
     }
     m_changePending = true;
-    // The background highlighting waits while the user types.
-    m_styleTimer->start(kStylePauseAfterEdit);
+    // The background highlighting waits while the user types where it has been (each key
+    // would send it over the rest of the document again); typing ahead of it (at the end of a
+    // document still being highlighted) changes nothing it has done, and it goes on.
+    if (bytePos < send(SB::SCI_GETENDSTYLED))
+        m_styleTimer->start(kStylePauseAfterEdit);
     if (!m_flushQueued) {
         m_flushQueued = true;
         QMetaObject::invokeMethod(this, [this] { flushChanges(); }, Qt::QueuedConnection);
@@ -353,38 +360,60 @@ QString TSynEdit::Text() const
     return fromBuffer(QByteArrayView(p, len));
 }
 
-void TSynEdit::setTextBytes(const char *data, qsizetype size)
+void TSynEdit::beginSetText(qsizetype size)
 {
-    const bool ro = ReadOnly();
+    m_setTextReadOnly = ReadOnly();
     SetReadOnly(false);
     send(SB::SCI_SETUNDOCOLLECTION, 0);
     send(SB::SCI_CLEARALL);
-    // One allocation of the right size instead of the buffer's doubling.
-    send(SB::SCI_ALLOCATE, (unsigned long)size + 1);
+    // One allocation instead of the buffer's doubling, with room to spare: Scintilla
+    // reallocates (a second whole copy, briefly both alive) whenever its gap is not larger
+    // than what goes in, and the first edit, the character pointer (a NUL after the text)
+    // and the meta tag change after opening all need a little room. The spare room stays
+    // untouched memory until the gap moves through it.
+    const qsizetype spare = std::max<qsizetype>(64 * 1024, size / 64);
+    send(SB::SCI_ALLOCATE, (unsigned long)(size + spare));
+}
+
+void TSynEdit::appendTextBytes(const char *data, qsizetype size)
+{
     // APPENDTEXT takes a length, so NUL bytes survive.
-    m_sci->SendScintilla(SB::SCI_APPENDTEXT, (unsigned long)size, const_cast<char *>(data));
+    if (size > 0)
+        m_sci->SendScintilla(SB::SCI_APPENDTEXT, (unsigned long)size, const_cast<char *>(data));
+}
+
+void TSynEdit::endSetText()
+{
     send(SB::SCI_SETUNDOCOLLECTION, 1);
     send(SB::SCI_EMPTYUNDOBUFFER);
     send(SB::SCI_SETSAVEPOINT);
     m_forcedModified = false;
     for (Mark &m : m_marks)
         m = Mark();
-    // The first line end decides the style of new line breaks.
-    const QByteArrayView view(data, size);
-    const qsizetype nl = view.indexOf('\n');
-    const qsizetype cr = view.indexOf('\r');
-    if (cr >= 0 && (nl < 0 || cr < nl))
-        SetEolStyle(cr + 1 < size && data[cr + 1] == '\n' ? eolCrLf : eolCr);
-    else if (nl >= 0)
-        SetEolStyle(eolLf);
-    else
+    // The first line end decides the style of new line breaks; the first line ends at the
+    // first CR or LF.
+    if (send(SB::SCI_GETLINECOUNT) > 1) {
+        const long at = send(SB::SCI_GETLINEENDPOSITION, 0);
+        if (char(send(SB::SCI_GETCHARAT, at)) == '\r')
+            SetEolStyle(char(send(SB::SCI_GETCHARAT, at + 1)) == '\n' ? eolCrLf : eolCr);
+        else
+            SetEolStyle(eolLf);
+    } else {
         SetEolStyle(eolCrLf);
+    }
     send(SB::SCI_GOTOPOS, 0);
-    SetReadOnly(ro);
+    SetReadOnly(m_setTextReadOnly);
     flushChanges();
     // The window highlights its page when painted; the rest follows from the start.
     m_styleTimer->start(0);
     emitStatus(scCaretX | scCaretY | scModified | scSelection);
+}
+
+void TSynEdit::setTextBytes(const char *data, qsizetype size)
+{
+    beginSetText(size);
+    appendTextBytes(data, size);
+    endSetText();
 }
 
 void TSynEdit::SetText(const QString &text)
@@ -439,29 +468,191 @@ QString TSynEdit::LineBreak() const
     return QStringLiteral("\r\n");
 }
 
+namespace {
+
+constexpr qsizetype kDefaultLoadPieceSize = 4 * 1024 * 1024;
+qsizetype g_loadPieceSize = kDefaultLoadPieceSize;
+
+// Reads the file from where it stands to its end in pieces of about g_loadPieceSize, each
+// cut right after its last ASCII byte (the bytes behind it open the next piece), so that no
+// UTF-8 sequence spans two pieces; a piece without any ASCII byte grows until one comes.
+// onPiece(piece) may take the piece away; it returns false to stop the reading.
+template <class F>
+bool readPieces(QFile &f, QString &errorText, F onPiece)
+{
+    QByteArray cur;
+    QByteArray rest;
+    for (;;) {
+        const qsizetype have = cur.size();
+        if (cur.capacity() < have + g_loadPieceSize)
+            cur.reserve(have + g_loadPieceSize);
+        cur.resize(have + g_loadPieceSize);
+        const qint64 n = f.read(cur.data() + have, g_loadPieceSize);
+        if (n < 0) {
+            errorText = f.errorString();
+            return false;
+        }
+        cur.resize(have + n);
+        if (n == 0)
+            break;
+        qsizetype cut = cur.size();
+        while (cut > 0 && uchar(cur[cut - 1]) >= 0x80)
+            --cut;
+        if (cut == 0)
+            continue;
+        rest = cur.sliced(cut);
+        cur.truncate(cut);
+        if (!onPiece(cur))
+            return true;
+        cur.resize(0);
+        cur.append(rest);
+    }
+    if (!cur.isEmpty())
+        onPiece(cur);
+    return true;
+}
+
+// UTF-8 size of Windows-1252 bytes.
+qsizetype ansiUtf8Size(QByteArrayView bytes)
+{
+    static const auto table = [] {
+        std::array<quint8, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const char c = char(i);
+            t[i] = quint8(Win1252::decode(QByteArrayView(&c, 1)).toUtf8().size());
+        }
+        return t;
+    }();
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype size = n;
+    qsizetype i = 0;
+    while (i < n) {
+        if (n - i >= 8) {
+            quint64 w;
+            memcpy(&w, p + i, 8);
+            if (!(w & 0x8080808080808080ULL)) {
+                i += 8;
+                continue;
+            }
+        }
+        size += table[p[i]] - 1;
+        ++i;
+    }
+    return size;
+}
+
+struct TPieceSeen {
+    qsizetype size;
+    size_t hash;
+    bool operator==(const TPieceSeen &) const = default;
+};
+
+} // namespace
+
+void TSynEdit::SetLoadPieceSize(qsizetype bytes) { g_loadPieceSize = bytes > 0 ? bytes : kDefaultLoadPieceSize; }
+
 bool TSynEdit::LoadFromFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText)
 {
+    // With nothing to keep (a new window) the file is read twice, judged first and then
+    // handed over as it is read again: the editor's buffer is the only copy. A text that a
+    // failed read must leave as it was keeps the pieces of the first read instead.
+    const bool nothingToKeep = send(SB::SCI_GETLENGTH) == 0 && !CanUndo() && !Modified();
+    return loadFile(fileName, detected, errorText, !nothingToKeep);
+}
+
+bool TSynEdit::loadFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText,
+                        bool keepPieces)
+{
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         errorText = f.errorString();
         return false;
     }
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        errorText = f.errorString();
+    // Nothing of the old text goes before the whole file is read and judged.
+    SynUnicode::TPieceJudge judge;
+    std::vector<QByteArray> kept;
+    std::vector<TPieceSeen> seen;
+    qsizetype total = 0;
+    qsizetype ansiSize = 0;
+    if (!readPieces(f, errorText, [&](QByteArray &piece) {
+            judge.Add(piece);
+            if (judge.Utf16Mark())
+                return false;
+            total += piece.size();
+            ansiSize += ansiUtf8Size(piece);
+            if (keepPieces)
+                kept.push_back(std::move(piece));
+            else
+                seen.push_back({piece.size(), qHash(QByteArrayView(piece))});
+            return true;
+        }))
         return false;
-    }
-    detected = SynUnicode::DetectEncoding(bytes);
-    if (detected.encoding == seUTF8) {
-        // Detected UTF-8 is valid throughout: it goes in as it is, no second copy.
-        const int skip = detected.hasBom ? 3 : 0;
-        setTextBytes(bytes.constData() + skip, bytes.size() - skip);
+    if (judge.Utf16Mark()) {
+        // Rare, and its rule needs the whole file: read whole, decoded, set.
+        kept.clear();
+        QByteArray bytes;
+        if (!f.seek(0) || (bytes = f.readAll(), f.error() != QFileDevice::NoError)) {
+            errorText = f.errorString();
+            return false;
+        }
+        detected = SynUnicode::DetectEncoding(bytes);
+        QString text = SynUnicode::Decode(bytes, detected);
+        bytes = QByteArray();
+        SetText(text);
         return true;
     }
-    QString text = SynUnicode::Decode(bytes, detected);
-    bytes = QByteArray();
-    SetText(text);
-    return true;
+    detected = judge.Result();
+    // Valid UTF-8, and plain ASCII (the same bytes in Windows-1252), go in as they are; other
+    // Windows-1252 text piece by piece through its decoder.
+    const bool convert = detected.encoding == seAnsi && ansiSize != total;
+    const qsizetype size = convert ? ansiSize : total - (detected.hasBom ? 3 : 0);
+    bool first = true;
+    auto handOver = [&](QByteArray &piece) {
+        if (convert) {
+            const QByteArray utf8 = Win1252::decode(piece).toUtf8();
+            piece = QByteArray();
+            appendTextBytes(utf8.constData(), utf8.size());
+        } else {
+            const int skip = first && detected.hasBom ? 3 : 0;
+            appendTextBytes(piece.constData() + skip, piece.size() - skip);
+            piece = QByteArray();
+        }
+        first = false;
+    };
+    if (keepPieces) {
+        beginSetText(size);
+        for (QByteArray &piece : kept)
+            handOver(piece);
+        endSetText();
+        return true;
+    }
+    if (!f.seek(0)) {
+        errorText = f.errorString();
+        return false;
+    }
+    beginSetText(size);
+    size_t i = 0;
+    bool same = true;
+    const bool read = readPieces(f, errorText, [&](QByteArray &piece) {
+        if (i >= seen.size() || seen[i] != TPieceSeen{piece.size(), qHash(QByteArrayView(piece))}) {
+            same = false;
+            return false;
+        }
+        ++i;
+        handOver(piece);
+        return true;
+    });
+    if (read && same && i == seen.size()) {
+        endSetText();
+        return true;
+    }
+    // Unreadable now, or changed since the first read: none of it stays.
+    send(SB::SCI_CLEARALL);
+    endSetText();
+    if (!read)
+        return false;
+    return loadFile(fileName, detected, errorText, true);
 }
 
 QByteArray TSynEdit::ToBytes(TSynEncoding encoding, bool withBom) const
@@ -1465,20 +1656,38 @@ void TSynEdit::SetLineUnderlines(int layer, int line, const QList<QPair<int, int
 {
     if (line < 1 || line > LineCount())
         return;
-    send(SB::SCI_SETINDICATORCURRENT, kUnderlineBase + layer);
+    const int ind = kUnderlineBase + layer;
     const long lineStart = send(SB::SCI_POSITIONFROMLINE, line - 1);
     const long lineEnd = send(SB::SCI_GETLINEENDPOSITION, line - 1);
-    send(SB::SCI_INDICATORCLEARRANGE, lineStart, lineEnd - lineStart);
-    if (ranges.isEmpty())
-        return;
-    const QString text = LineText(line);
-    const std::vector<int> byteOf = utf8Offsets(text);
-    for (const auto &[start, length] : ranges) {
-        const int a = qBound(0, start, int(text.size()));
-        const int e = qBound(a, start + length, int(text.size()));
-        if (e > a)
-            send(SB::SCI_INDICATORFILLRANGE, lineStart + byteOf[size_t(a)], byteOf[size_t(e)] - byteOf[size_t(a)]);
+    std::vector<std::pair<long, long>> want;
+    if (!ranges.isEmpty()) {
+        const QString text = LineText(line);
+        const std::vector<int> byteOf = utf8Offsets(text);
+        for (const auto &[start, length] : ranges) {
+            const int a = qBound(0, start, int(text.size()));
+            const int e = qBound(a, start + length, int(text.size()));
+            if (e > a)
+                want.emplace_back(lineStart + byteOf[size_t(a)], lineStart + byteOf[size_t(e)]);
+        }
     }
+    // The line as it is marked now: unchanged marks are left alone, since every change of
+    // them repaints the line (after each key the visible lines are marked again).
+    std::vector<std::pair<long, long>> have;
+    for (long pos = lineStart; pos < lineEnd;) {
+        long end = send(SB::SCI_INDICATOREND, ind, pos);
+        if (end <= pos || end > lineEnd)
+            end = lineEnd;
+        if (send(SB::SCI_INDICATORVALUEAT, ind, pos) != 0)
+            have.emplace_back(pos, end);
+        pos = end;
+    }
+    const bool onLineEnd = lineEnd < send(SB::SCI_GETLENGTH) && send(SB::SCI_INDICATORVALUEAT, ind, lineEnd) != 0;
+    if (have == want && !onLineEnd)
+        return;
+    send(SB::SCI_SETINDICATORCURRENT, ind);
+    send(SB::SCI_INDICATORCLEARRANGE, lineStart, lineEnd - lineStart);
+    for (const auto &[a, e] : want)
+        send(SB::SCI_INDICATORFILLRANGE, a, e - a);
 }
 
 QList<QPair<int, int>> TSynEdit::Underlines(int layer) const
@@ -1524,6 +1733,13 @@ int TSynEdit::VisibleLineChars(int line) const
         limit = qMin(lineEnd, send(SB::SCI_CHARPOSITIONFROMPOINT, m_sci->viewport()->width(), y) + 1);
     }
     return int(send(SB::SCI_COUNTCODEUNITS, lineStart, limit));
+}
+
+bool TSynEdit::LineHighlighted(int line) const
+{
+    if (!m_lexer || !m_highlighter || !m_hlEnabled || line < 1 || line > LineCount())
+        return true;
+    return send(SB::SCI_GETENDSTYLED) >= send(SB::SCI_GETLINEENDPOSITION, line - 1);
 }
 
 QList<int> TSynEdit::LineStyles(int line) const

@@ -76,7 +76,12 @@ public:
     QString LineBreak() const;
 
     // Files: detection order of SynUnicode; the text keeps the file's line ends.
+    // The whole file is read and judged before the old text goes; only then is it handed
+    // over, piece by piece, each piece freed as it goes in (no second copy of a big file).
     bool LoadFromFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText);
+    // Size of the pieces a file is read in, 0 for the usual 4 MiB (tests make them small to
+    // put the cuts where they matter).
+    static void SetLoadPieceSize(qsizetype bytes);
     // ANSI writes nothing when a character has no byte there: false, *unstorable set.
     bool SaveToFile(const QString &fileName, TSynEncoding encoding, bool withBom,
                     QString &errorText, bool *unstorable = nullptr) const;
@@ -221,6 +226,8 @@ public:
     // The highlighter's style number of every UTF-16 unit of the line (-1 without highlighting);
     // the line is highlighted first when it has not been yet, unless the highlighting is far
     // behind it (then -1 until the idle highlighting has reached it).
+    // False while the line waits for the highlighting (after an edit above it, in view).
+    bool LineHighlighted(int line) const;
     QList<int> LineStyles(int line) const;
 
     QWidget *EditorWidget() const; // the widget that takes the keyboard focus
@@ -250,6 +257,10 @@ private:
     long bytePosOfOffset(int offset) const;
     int offsetOfBytePos(long bytePos) const;
     void setTextBytes(const char *data, qsizetype size);
+    void beginSetText(qsizetype size);
+    void appendTextBytes(const char *data, qsizetype size);
+    void endSetText();
+    bool loadFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText, bool keepPieces);
     void applyHighlighter();
     void backgroundStyleSlice();
     void applyGutter();
@@ -296,6 +307,7 @@ private:
     bool m_gutterLeadingZeros = false;
     int m_gutterShownDigits = 0;
     bool m_forcedModified = false;
+    bool m_setTextReadOnly = false; // the read-only state around a text being set
     int m_updateLevel = 0;
     struct Mark { int handle = -1; int charPos = 1; };
     Mark m_marks[10];

@@ -147,6 +147,31 @@ TDetected DetectEncoding(QByteArrayView bytes)
     return {seAnsi, false};
 }
 
+void TPieceJudge::Add(QByteArrayView piece)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(piece.data());
+    const qsizetype n = piece.size();
+    int skip = 0;
+    if (m_first) {
+        m_first = false;
+        m_utf16Mark = n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF));
+        m_bom = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
+        skip = m_bom ? 3 : 0;
+    }
+    if (m_invalid)
+        return;
+    const TUtf8Kind kind = scanUtf8(p + skip, n - skip);
+    m_invalid = kind == ukInvalid;
+    m_multi = m_multi || kind == ukMultiByte;
+}
+
+TDetected TPieceJudge::Result() const
+{
+    if (!m_invalid && (m_bom || m_multi))
+        return {seUTF8, m_bom};
+    return {seAnsi, false};
+}
+
 int BomLength(TSynEncoding encoding)
 {
     switch (encoding) {

@@ -23,6 +23,25 @@ struct TDetected {
 // "\xC3\xA9 \xE9" -> seAnsi; "\xEF\xBB\xBF\xFF" -> seAnsi without BOM; plain ASCII -> seAnsi.
 TDetected DetectEncoding(QByteArrayView bytes);
 
+// The same rule over a file fed in pieces, each cut right after an ASCII byte (no UTF-8
+// sequence spans two pieces then). UTF-16 units and pairs may span pieces: for a file that
+// starts with a UTF-16 mark (Utf16Mark() after the first piece) the rule needs the whole
+// file, DetectEncoding.
+class TPieceJudge
+{
+public:
+    void Add(QByteArrayView piece);
+    TDetected Result() const;
+    bool Utf16Mark() const { return m_utf16Mark; }
+
+private:
+    bool m_first = true;
+    bool m_utf16Mark = false;
+    bool m_bom = false;
+    bool m_multi = false;
+    bool m_invalid = false;
+};
+
 // Length of the BOM of the encoding (3 for UTF-8, 2 for UTF-16, 0 for ANSI).
 int BomLength(TSynEncoding encoding);
 QByteArray Bom(TSynEncoding encoding);

@@ -63,12 +63,19 @@ void tst_InsertUtils::findTagAtCursor_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("endChar");
-    QTest::newRow("inside a link") << "x <a h|ref=\"a\">t</a>" << int(ttHRef) << 15;
-    QTest::newRow("href not first") << "<A class=\"c\" hr|ef=\"a\">t</a>" << int(ttHRef) << 23;
-    QTest::newRow("anchor without href") << "<a name=\"n\"|>t</a>" << int(ttNone) << 1;
-    QTest::newRow("image") << "<img src=\"a.png\"|>" << int(ttImg) << 18;
-    QTest::newRow("after the tag") << "<a href=\"a\">t|</a>" << int(ttNone) << 1;
-    QTest::newRow("abbr is no link") << "<abbr ti|tle=\"href\">" << int(ttNone) << 1;
+    QTest::addColumn<int>("endLine");
+    QTest::newRow("inside a link") << "x <a h|ref=\"a\">t</a>" << int(ttHRef) << 15 << 1;
+    QTest::newRow("href not first") << "<A class=\"c\" hr|ef=\"a\">t</a>" << int(ttHRef) << 23 << 1;
+    QTest::newRow("anchor without href") << "<a name=\"n\"|>t</a>" << int(ttNone) << 1 << 1;
+    QTest::newRow("image") << "<img src=\"a.png\"|>" << int(ttImg) << 18 << 1;
+    QTest::newRow("after the tag") << "<a href=\"a\">t|</a>" << int(ttNone) << 1 << 1;
+    QTest::newRow("abbr is no link") << "<abbr ti|tle=\"href\">" << int(ttNone) << 1 << 1;
+    QTest::newRow("link over three lines, line break behind <a")
+        << "<a\r\nclass=\"c\"\r\nhr|ef=\"a\">t</a>" << int(ttHRef) << 10 << 3;
+    QTest::newRow("caret lines below the open tag") << "<img\nsrc=\"a.png\"\nalt=\"x\"\n|>" << int(ttImg) << 2 << 4;
+    QTest::newRow("a closed tag on the line before") << "<img src=\"a\">\r\n|text" << int(ttNone) << 1 << 1;
+    QTest::newRow("wide characters before the caret")
+        << QStringLiteral("\U0001F600\U0001F600 <img src=\"|a\">") << int(ttImg) << 19 << 1;
 }
 
 void tst_InsertUtils::findTagAtCursor()
@@ -76,12 +83,13 @@ void tst_InsertUtils::findTagAtCursor()
     QFETCH(QString, text);
     QFETCH(int, type);
     QFETCH(int, endChar);
+    QFETCH(int, endLine);
     TSynEdit ed;
     InsertMarks::Load(ed, text);
     const TTagMark m = InsertUtils::FindTagAtCursor(ed, ftHtml);
     QCOMPARE(int(m.TagType), type);
     if (type != ttNone)
-        QCOMPARE(m.TagEnd, (TBufferCoord{endChar, 1}));
+        QCOMPARE(m.TagEnd, (TBufferCoord{endChar, endLine}));
     QCOMPARE(int(InsertUtils::FindTagAtCursor(ed, ftCss).TagType), int(ttNone));
 }
 

@@ -80,6 +80,7 @@ private slots:
     void underlinesEveryWordWithoutHighlighter();
     void underlinesFollowTheChecker();
     void underlinesFollowEdits();
+    void keyRepaintsOnceAndKeepsTheMarks();
     void wordAtTheLastCharacterIsNotUnderlined();
     void documentWindowUnderlinesItsText();
     void noUnderlinesWithoutTheLibrary();
@@ -899,6 +900,35 @@ void tst_SynEditSpell::underlinesFollowEdits()
     QTRY_COMPARE(underlined(shown), QStringList{u8("hibáss")});
     shown.editor->SetText(u8("<p>tükörfurógép</p>\r\n"));
     QTRY_COMPARE(underlined(shown), QStringList{u8("tükörfurógép")});
+}
+
+void tst_SynEditSpell::keyRepaintsOnceAndKeepsTheMarks()
+{
+    auto checker = makeChecker();
+    QVERIFY(checker->SelectDictionary(quint16(1033)));
+    const TShownEditor shown = showEditor(checker.get(), QStringLiteral("One wrold and Quelto here\n").repeated(15), nullptr);
+    QTRY_COMPARE(underlined(shown).size(), 30);
+    shown.editor->SetCaretXY({1, 8});
+    QSignalSpy painted(shown.editor.get(), &TSynEdit::Painted);
+    QTRY_VERIFY(painted.count() > 0);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    painted.clear();
+    // A blank typed in a line with marks: the line is painted once; the marks, unchanged, are
+    // not set again (that repainted every visible line after every key).
+    QTest::keyClicks(shown.editor->EditorWidget(), QStringLiteral(" "));
+    QVERIFY(painted.count() > 0 || painted.wait());
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(painted.count(), 1);
+    QStringList want;
+    for (int i = 0; i < 15; ++i)
+        want << QStringLiteral("wrold") << QStringLiteral("Quelto");
+    QCOMPARE(underlined(shown), want);
+    // A word made wrong is marked.
+    QTest::keyClicks(shown.editor->EditorWidget(), QStringLiteral("q"));
+    QTRY_COMPARE(underlined(shown).size(), 31);
+    QCOMPARE(underlined(shown).at(14), QStringLiteral("qOne"));
 }
 
 void tst_SynEditSpell::wordAtTheLastCharacterIsNotUnderlined()

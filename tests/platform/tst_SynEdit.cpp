@@ -1,4 +1,5 @@
 #include "platform/SynEdit.h"
+#include "platform/SynUnicode.h"
 #include "platform/Win1252.h"
 
 #include "support/TestSupport.h"
@@ -54,6 +55,11 @@ private slots:
     void bigDocumentHighlightsItsPageFirst();
     void highlightingWaitsWhileTyping();
     void closeDuringBackgroundHighlighting();
+    void loadInPiecesGivesTheWholeFileResult_data();
+    void loadInPiecesGivesTheWholeFileResult();
+    void failedReadKeepsTheText_data();
+    void failedReadKeepsTheText();
+    void fileChangingBetweenReadsLoadsOneReading();
 };
 
 namespace {
@@ -826,6 +832,137 @@ void tst_SynEdit::closeDuringBackgroundHighlighting()
     // The pieces still queued find nothing to run on.
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
+}
+
+namespace {
+// Pieces of a few bytes for the test's duration, so that the cuts fall inside what matters.
+struct TSmallPieces {
+    explicit TSmallPieces(qsizetype bytes) { TSynEdit::SetLoadPieceSize(bytes); }
+    ~TSmallPieces() { TSynEdit::SetLoadPieceSize(0); }
+};
+} // namespace
+
+void tst_SynEdit::loadInPiecesGivesTheWholeFileResult_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("bom");
+    const QByteArray euro("\xE2\x82\xAC");
+    QTest::newRow("utf-8 sequences across every cut") << QByteArray("ab" + euro + euro + "c\xC3\xA9" + euro + "\r\n" + euro)
+                                                       << 3 << int(seUTF8) << false;
+    QTest::newRow("utf-8 with bom, sequence at the first cut")
+        << QByteArray("\xEF\xBB\xBF" + euro + "x" + euro) << 4 << int(seUTF8) << true;
+    QTest::newRow("bom, then an invalid byte pieces later: ansi")
+        << QByteArray("\xEF\xBB\xBFline one\r\nline two\r\n\xFF tail") << 5 << int(seAnsi) << false;
+    QTest::newRow("valid utf-8, a lone lead byte at the very end: ansi")
+        << QByteArray("Andr\xC3\xA9 caf\xC3\xA9 \xC3") << 4 << int(seAnsi) << false;
+    QTest::newRow("sequence cut off by a later piece's ascii: ansi")
+        << QByteArray("abcdefgh\xE2\x82" "abcdefgh") << 6 << int(seAnsi) << false;
+    QTest::newRow("non-ascii run longer than a piece")
+        << QByteArray(euro.repeated(20) + "\n" + euro.repeated(3)) << 8 << int(seUTF8) << false;
+    static const char ansi[] = "caf\xE9\0 \x80\x81\x8D\x8F\x90\x9D\x9F \xFF\xA0 end\xE9";
+    QTest::newRow("ansi high bytes in every piece, NUL kept")
+        << QByteArray(ansi, sizeof ansi - 1) << 3 << int(seAnsi) << false;
+    QTest::newRow("plain ascii, CR at a cut and its LF behind it")
+        << QByteArray("abc\r\ndef\r\nghi") << 4 << int(seAnsi) << false;
+    QTest::newRow("lone CR line ends") << QByteArray("abcdefg\rhij\r") << 3 << int(seAnsi) << false;
+    QTest::newRow("utf-16 le bigger than a piece, surrogates across cuts")
+        << QByteArray("\xFF\xFE" "a\0\x3D\xD8\x00\xDE\r\0\n\0b\0", 14) << 3 << int(seUTF16LE) << true;
+    QTest::newRow("utf-16 be with a lone surrogate pieces later: ansi")
+        << QByteArray("\xFE\xFF\0a\0b\0c\xD8\x3D\0d", 12) << 3 << int(seAnsi) << false;
+    QTest::newRow("empty file") << QByteArray() << 3 << int(seAnsi) << false;
+    // A real-sized run: 9 MiB of German UTF-8 in the usual pieces.
+    QTest::newRow("9 MiB of utf-8 in 4 MiB pieces")
+        << QByteArray("<p>Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln " + euro + "</p>\r\n").repeated(9 * 1024 * 1024 / 28)
+        << 0 << int(seUTF8) << false;
+}
+
+// Each file loads as it did when it was read and judged in one piece: the same encoding,
+// the same text, the same line-end style, saved back to the same bytes; into a new editor
+// (read twice, handed over while read again) and over a text (the pieces kept).
+void tst_SynEdit::loadInPiecesGivesTheWholeFileResult()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, piece);
+    QFETCH(int, encoding);
+    QFETCH(bool, bom);
+    TSmallPieces small(piece);
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.html"));
+    const QString out = dir.filePath(QStringLiteral("out.html"));
+    QVERIFY(TestSupport::writeAll(in, bytes));
+    const SynUnicode::TDetected whole = SynUnicode::DetectEncoding(bytes);
+    QCOMPARE(int(whole.encoding), encoding); // the table states the one-piece rule
+    TSynEdit reference;
+    reference.SetText(SynUnicode::Decode(bytes, whole));
+    for (const bool overText : {false, true}) {
+        TSynEdit ed;
+        if (overText) {
+            ed.SetText(QStringLiteral("old text\n"));
+            ed.SetModified(true);
+        }
+        SynUnicode::TDetected d;
+        QString err;
+        QVERIFY2(ed.LoadFromFile(in, d, err), qPrintable(err));
+        QCOMPARE(int(d.encoding), encoding);
+        QCOMPARE(d.hasBom, bom);
+        QVERIFY(ed.Text() == SynUnicode::Decode(bytes, whole));
+        QCOMPARE(int(ed.EolStyle()), int(reference.EolStyle()));
+        QCOMPARE(ed.LineCount(), reference.LineCount());
+        QVERIFY(!ed.Modified());
+        QVERIFY(!ed.CanUndo());
+        QVERIFY2(ed.SaveToFile(out, d.encoding, d.hasBom, err), qPrintable(err));
+        QVERIFY(TestSupport::readAll(out) == bytes);
+    }
+}
+
+void tst_SynEdit::failedReadKeepsTheText_data()
+{
+    QTest::addColumn<QString>("oldText");
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("a new editor") << QString() << false;
+    QTest::newRow("a changed text") << QStringLiteral("caf\u00E9\r\nline") << true;
+    QTest::newRow("a saved text") << QStringLiteral("saved") << false;
+}
+
+// The file opens, its first read fails (the process's own memory at address 0): the
+// editor holds what it held.
+void tst_SynEdit::failedReadKeepsTheText()
+{
+    QFETCH(QString, oldText);
+    QFETCH(bool, modified);
+    TSmallPieces small(2);
+    TSynEdit ed;
+    if (!oldText.isEmpty())
+        ed.SetText(oldText);
+    ed.SetModified(modified);
+    SynUnicode::TDetected d;
+    QString err;
+    QVERIFY(!ed.LoadFromFile(QStringLiteral("/proc/self/mem"), d, err));
+    QVERIFY(!err.isEmpty());
+    QCOMPARE(ed.Text(), oldText);
+    QCOMPARE(ed.Modified(), modified);
+}
+
+// /proc/self/io counts the bytes this process has read, so it differs between the judging
+// read and the reading that hands it over: the editor gets one whole reading of it, not a
+// mix of two.
+void tst_SynEdit::fileChangingBetweenReadsLoadsOneReading()
+{
+    TSmallPieces small(16);
+    TSynEdit ed;
+    SynUnicode::TDetected d;
+    QString err;
+    QVERIFY2(ed.LoadFromFile(QStringLiteral("/proc/self/io"), d, err), qPrintable(err));
+    QCOMPARE(int(d.encoding), int(seAnsi));
+    const QStringList lines = ed.Text().split(u'\n');
+    QCOMPARE(lines.size(), 8); // seven counters and the final line break
+    QVERIFY(lines.at(0).startsWith(QStringLiteral("rchar: ")));
+    QVERIFY(lines.at(6).startsWith(QStringLiteral("cancelled_write_bytes: ")));
+    QVERIFY(lines.at(7).isEmpty());
+    QVERIFY(!ed.Modified());
+    QVERIFY(!ed.CanUndo());
 }
 
 QTEST_MAIN(tst_SynEdit)
