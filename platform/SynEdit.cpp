@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -556,9 +557,12 @@ bool TSynEdit::LoadFromFile(const QString &fileName, SynUnicode::TDetected &dete
 {
     // With nothing to keep (a new window) the file is read twice, judged first and then
     // handed over as it is read again: the editor's buffer is the only copy. A text that a
-    // failed read must leave as it was keeps the pieces of the first read instead.
+    // failed read must leave as it was keeps the pieces of the first read instead, and so
+    // does a file of one piece (most files): read once, its copy costs little.
     const bool nothingToKeep = send(SB::SCI_GETLENGTH) == 0 && !CanUndo() && !Modified();
-    return loadFile(fileName, detected, errorText, !nothingToKeep);
+    const qint64 size = QFileInfo(fileName).size();
+    const bool onePiece = size > 0 && size <= g_loadPieceSize;
+    return loadFile(fileName, detected, errorText, !nothingToKeep || onePiece);
 }
 
 bool TSynEdit::loadFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText,
