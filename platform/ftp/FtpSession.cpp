@@ -193,6 +193,7 @@ Result Session::secureControl()
         return Result::fail(ecOther, st.message);
     }
     m_cert = m_control.peerCertificate(m_params.host);
+    m_controlPeer = m_control.peer();
     logLine(QStringLiteral("TLS connection: ") + m_cert.subject + QStringLiteral(", SHA-256 ") + m_cert.fingerprint);
     if (m_certCheck && !m_certCheck(m_cert)) {
         disconnect(false);
@@ -208,6 +209,8 @@ Result Session::connect(const ConnectParams &params)
     m_features.clear();
     m_system.clear();
     m_cert = {};
+    m_controlPeer = {};
+    m_dataVersion = dvUndecided;
     m_resumeData = true;
     m_tickets.clear();
     m_protectData = false;
@@ -580,19 +583,36 @@ Result Session::openDataOnce(const QString &verb, const QString &argument, Socke
         SslSessionPtr session;
         if (m_resumeData) {
             collectTickets(m_control);
+            if (m_dataVersion == dvUndecided) {
+                // A server that gives no TLS 1.3 sessions would make every data connection a
+                // full handshake (the certificate parsed, a key exchange on both sides); its
+                // TLS 1.2 sessions resume.
+                m_dataVersion = m_control.tlsVersion() >= TLS1_3_VERSION && m_tickets.empty() ? dvTls12 : dvAny;
+                if (m_dataVersion == dvTls12)
+                    logLine(QStringLiteral("Data connection: TLS 1.2, whose sessions resume (the server gives no TLS 1.3 sessions)"));
+            }
             if (!m_tickets.empty()) {
                 session = std::move(m_tickets.front());
                 m_tickets.erase(m_tickets.begin());
                 if (SSL_SESSION_get_protocol_version(session.get()) < TLS1_3_VERSION)
                     m_tickets.push_back(SslSessionPtr(SSL_SESSION_dup(session.get())));
-            } else {
+            } else if (m_dataVersion != dvTls12) {
                 session = m_control.session();
             }
         }
-        const TransportStatus st = data.startTls(m_tlsContext->handle(), m_params.host, session.get(), timeout);
+        const bool tls12 = m_resumeData && m_dataVersion == dvTls12;
+        const TransportStatus st = data.startTls(m_tlsContext->handle(), m_params.host, session.get(), timeout,
+                                                 &m_controlPeer, tls12);
         if (!st.ok()) {
             handshakeFailed = true;
             return Result::fail(ecOther, QStringLiteral("Data connection: ") + st.message, 425);
+        }
+        if (tls12 && !data.extendedMasterSecret()) {
+            // a session not bound to its handshake is not offered again
+            data.takeTickets();
+            m_tickets.clear();
+            m_dataVersion = dvAny;
+            logLine(QStringLiteral("Data connection: no extended master secret, TLS 1.2 sessions not resumed"));
         }
     }
     return {};

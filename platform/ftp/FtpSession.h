@@ -177,6 +177,7 @@ private:
     LogFn m_log;
     const std::atomic<bool> *m_abort = nullptr;
     CertFacts m_cert;
+    TlsPeer m_controlPeer; // what each data connection must share with the control connection
     QStringList m_features;
     QString m_system;
     bool m_utf8 = false;
@@ -184,6 +185,8 @@ private:
     bool m_listAll = true; // LIST -a not refused on this connection
     std::vector<SslSessionPtr> m_tickets; // unused sessions the server issued, newest last
     bool m_resumeData = true;
+    enum TDataVersion { dvUndecided, dvAny, dvTls12 };
+    TDataVersion m_dataVersion = dvUndecided; // decided at the first protected data connection
     bool m_transferStarted = false; // cleared for the connection once a resumed data handshake failed
 };
 

@@ -119,6 +119,49 @@ int Socket::newSessionCallback(SSL *ssl, SSL_SESSION *session)
     return 1; // the socket owns the reference now
 }
 
+namespace {
+
+QByteArray derOf(X509 *cert)
+{
+    if (!cert)
+        return {};
+    const int n = i2d_X509(cert, nullptr);
+    if (n <= 0)
+        return {};
+    QByteArray der(n, Qt::Uninitialized);
+    auto *out = reinterpret_cast<unsigned char *>(der.data());
+    i2d_X509(cert, &out);
+    return der;
+}
+
+// The server's group first, then the library's usual order.
+void offerGroupFirst(SSL *ssl, int group)
+{
+    if (group <= 0 || (group & TLSEXT_nid_unknown))
+        return;
+    int groups[] = {group, NID_X25519, NID_X9_62_prime256v1, NID_X448, NID_secp521r1, NID_secp384r1};
+    int n = 1;
+    for (size_t i = 1; i < std::size(groups); ++i)
+        if (groups[i] != group)
+            groups[n++] = groups[i];
+    SSL_set1_groups(ssl, groups, n);
+    ERR_clear_error();
+}
+
+} // namespace
+
+int Socket::verifyCallback(X509_STORE_CTX *store, void *)
+{
+    auto *ssl = static_cast<SSL *>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    const auto *self = ssl ? static_cast<const Socket *>(SSL_get_ex_data(ssl, socketIndex())) : nullptr;
+    if (self && self->m_knownCertificate && !self->m_knownCertificate->isEmpty()
+        && derOf(X509_STORE_CTX_get0_cert(store)) == *self->m_knownCertificate) {
+        X509_STORE_CTX_set_error(store, X509_V_OK);
+        return 1;
+    }
+    return X509_verify_cert(store) > 0 ? 1 : 0;
+}
+
 std::vector<SslSessionPtr> Socket::takeTickets()
 {
     std::vector<SslSessionPtr> t;
@@ -197,6 +240,7 @@ std::unique_ptr<TlsContext> TlsContext::create(const QString &rootFile, const QS
     // Sessions are taken from the control connection by hand for the data connections.
     SSL_CTX_set_session_cache_mode(c, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
     SSL_CTX_sess_set_new_cb(c, &Socket::newSessionCallback);
+    SSL_CTX_set_cert_verify_callback(c, &Socket::verifyCallback, nullptr);
     SSL_CTX_set_default_verify_paths(c);
     if (!rootFile.isEmpty() && QFileInfo::exists(rootFile))
         SSL_CTX_load_verify_locations(c, QFile::encodeName(rootFile).constData(), nullptr);
@@ -367,7 +411,8 @@ TransportStatus Socket::sslWait(int sslError, int timeoutMs, const char *what)
     return TransportStatus::fail(teTls, QString::fromLatin1(what) + QStringLiteral(": ") + detail);
 }
 
-TransportStatus Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION *resume, int timeoutMs)
+TransportStatus Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION *resume, int timeoutMs,
+                                 const TlsPeer *sameAs, bool tls12Only)
 {
     ERR_clear_error();
     m_ssl.reset(SSL_new(ctx));
@@ -387,10 +432,28 @@ TransportStatus Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION 
         SSL_set_tlsext_host_name(ssl, h.toUtf8().constData());
     if (resume)
         SSL_set_session(ssl, resume);
+    if (sameAs)
+        offerGroupFirst(ssl, sameAs->group);
+    if (tls12Only) {
+        SSL_set_max_proto_version(ssl, TLS1_2_VERSION);
+        SSL_set_cipher_list(ssl, "ECDHE+AESGCM:ECDHE+CHACHA20:DHE+AESGCM:DHE+CHACHA20");
+    }
+    m_knownCertificate = sameAs ? &sameAs->certificate : nullptr;
     for (;;) {
         const int r = SSL_connect(ssl);
-        if (r == 1)
+        if (r == 1) {
+            m_knownCertificate = nullptr;
+            if (sameAs && derOf(SSL_get0_peer_certificate(ssl)) != sameAs->certificate) {
+                const CertFacts f = peerCertificate(host);
+                if (!f.chainVerified || !f.nameMatches) {
+                    m_ssl.reset();
+                    return TransportStatus::fail(
+                        teTls, QStringLiteral("TLS handshake failed: the certificate differs from the "
+                                              "control connection's and cannot be verified"));
+                }
+            }
             return {};
+        }
         const int err = SSL_get_error(ssl, r);
         TransportStatus w = sslWait(err, timeoutMs, "TLS handshake failed");
         if (!w.ok() || (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)) {
@@ -398,6 +461,7 @@ TransportStatus Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION 
                 w = TransportStatus::fail(teTls, QStringLiteral("TLS handshake failed"));
             if (w.error == teClosed || w.error == teReset)
                 w = TransportStatus::fail(teTls, QStringLiteral("TLS handshake failed: ") + w.message);
+            m_knownCertificate = nullptr;
             m_ssl.reset();
             return w;
         }
@@ -567,7 +631,18 @@ void Socket::close(int timeoutMs)
     m_keepAlive = false;
 }
 
+TlsPeer Socket::peer() const
+{
+    if (!m_ssl)
+        return {};
+    return {derOf(SSL_get0_peer_certificate(m_ssl.get())), SSL_get_negotiated_group(m_ssl.get())};
+}
+
 bool Socket::sessionReused() const { return m_ssl && SSL_session_reused(m_ssl.get()) == 1; }
+
+int Socket::tlsVersion() const { return m_ssl ? SSL_version(m_ssl.get()) : 0; }
+
+bool Socket::extendedMasterSecret() const { return m_ssl && SSL_get_extms_support(m_ssl.get()) == 1; }
 
 SslSessionPtr Socket::session() const
 {

@@ -11,6 +11,7 @@
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
 typedef struct ssl_session_st SSL_SESSION;
+typedef struct x509_store_ctx_st X509_STORE_CTX;
 
 // Bytes over TCP and TLS with time-outs. Knows nothing of FTP.
 namespace Ftp {
@@ -85,6 +86,13 @@ private:
     bool m_clientCert = false;
 };
 
+// What a data connection must share with its control connection: the server's certificate
+// (DER) and the key-exchange group the server chose there.
+struct TlsPeer {
+    QByteArray certificate;
+    int group = 0; // OpenSSL's NID, 0 when unknown
+};
+
 class Socket {
 public:
     Socket() = default;
@@ -95,7 +103,12 @@ public:
     // family: 0 any, 4 IPv4 only, 6 IPv6 first then IPv4
     TransportStatus connectTo(const QString &host, quint16 port, int timeoutMs, int family);
     void adopt(int fd);
-    TransportStatus startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION *resume, int timeoutMs);
+    // With `sameAs`, the connection offers that group first (no retried hello) and takes that
+    // certificate without building its chain again; another certificate must verify and name
+    // the host, or the handshake fails. `tls12Only` limits it to TLS 1.2 with forward-secret
+    // AEAD suites.
+    TransportStatus startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION *resume, int timeoutMs,
+                             const TlsPeer *sameAs = nullptr, bool tls12Only = false);
     // Appends what arrives (at least one byte) to `out`.
     TransportStatus read(QByteArray &out, int timeoutMs);
     TransportStatus write(const char *data, qsizetype size, int timeoutMs);
@@ -114,8 +127,12 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     bool isTls() const { return m_ssl != nullptr; }
     bool sessionReused() const;
+    int tlsVersion() const; // OpenSSL's TLS1_2_VERSION ..., 0 without TLS
+    // TLS 1.2: both sides bound the session to its handshake (what makes resuming it safe).
+    bool extendedMasterSecret() const;
     SslSessionPtr session() const;
     CertFacts peerCertificate(const QString &host) const;
+    TlsPeer peer() const;
     QString peerAddress() const;
     QString localAddress() const;
     bool isIPv6() const { return m_ipv6; }
@@ -123,6 +140,7 @@ public:
     // Sessions the server issued on this connection (TLS 1.3 tickets), oldest first.
     std::vector<SslSessionPtr> takeTickets();
     static int newSessionCallback(SSL *ssl, SSL_SESSION *session);
+    static int verifyCallback(X509_STORE_CTX *store, void *);
     // Bytes already read but not handed out yet stay inside; none here, reads go straight out.
     int fd() const { return m_fd; }
     // While set, a wait ends early once the flag is: a cancelled transfer does not wait out
@@ -141,6 +159,7 @@ private:
     bool m_keepAlive = false; // as last set on the socket (off on a new one)
     std::unique_ptr<SSL, SslDeleter> m_ssl;
     std::vector<SslSessionPtr> m_tickets;
+    const QByteArray *m_knownCertificate = nullptr; // during startTls with `sameAs`
 };
 
 // Listening socket for active data connections (PORT/EPRT).

@@ -7,6 +7,10 @@
 #   user, password  the only login; without a password every login is taken
 #   cert, key       PEM files: AUTH TLS, PBSZ, PROT P and TLS data connections
 #   refuseProt      PROT is answered "534 Protection level not accepted"
+#   tlsTickets      TLS 1.3 sessions given per handshake (default: the library's); the log gets
+#                   "DATA-TLS <version> new|reused" for each protected data connection
+#   tlsMinVersion   "1.3": no TLS 1.2 handshake is taken
+#   dataCert, dataKey  another certificate for the data connections
 #   failDelayMs     every 4yz/5yz reply comes after this many milliseconds
 #   dropStor        {"name": "big.bin", "after": bytes, "times": n}: the first n STORs of that
 #                   name end after that many bytes: data and control connection reset, the
@@ -43,10 +47,18 @@ log_lock = threading.Lock()
 drops_left = [int(cfg.get("dropStor", {}).get("times", 0))]
 refusals_left = [int(cfg.get("refuseData", {}).get("times", 0))]
 stor_refusals_left = [int(cfg.get("refuseStor", {}).get("times", 0))]
-tls_ctx = None
-if cfg.get("cert"):
-    tls_ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    tls_ctx.load_cert_chain(cfg["cert"], cfg["key"])
+def make_tls(cert, key):
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(cert, key)
+    if "tlsTickets" in cfg:
+        ctx.num_tickets = int(cfg["tlsTickets"])
+    if cfg.get("tlsMinVersion") == "1.3":
+        ctx.minimum_version = ssl.TLSVersion.TLSv1_3
+    return ctx
+
+
+tls_ctx = make_tls(cfg["cert"], cfg["key"]) if cfg.get("cert") else None
+data_tls_ctx = make_tls(cfg["dataCert"], cfg["dataKey"]) if cfg.get("dataCert") else tls_ctx
 
 
 def log(line):
@@ -135,7 +147,14 @@ class Session:
 
     def secure_data(self, d):
         if self.protect and tls_ctx:
-            return tls_ctx.wrap_socket(d, server_side=True)
+            try:
+                d = data_tls_ctx.wrap_socket(d, server_side=True)
+            except (OSError, ssl.SSLError) as e:
+                log("DATA-TLS failed")
+                reset(d)
+                self.send("425 TLS handshake failed: %s" % e.__class__.__name__)
+                return None
+            log("DATA-TLS %s %s" % (d.version(), "reused" if d.session_reused else "new"))
         return d
 
     def run(self):
@@ -404,6 +423,8 @@ class Session:
             return
         self.send("150 Here comes the data")
         d = self.secure_data(d)
+        if d is None:
+            return
         if cfg.get("resetData"):
             d.sendall(payload[: max(1, len(payload) // 2)])
             time.sleep(0.05)
@@ -474,6 +495,8 @@ class Session:
             self.send(refuse.get("reply", "451 Local error in processing."))
             return
         d = self.secure_data(d)
+        if d is None:
+            return
         drop = cfg.get("dropStor")
         dropping = drop and drop.get("name") == os.path.basename(real) and drops_left[0] > 0
         limit = int(drop.get("after", 0)) if dropping else -1

@@ -45,6 +45,8 @@ private slots:
     void hiddenFilesAreListed();
     void refusedUploadFailsCleanly_data();
     void refusedUploadFailsCleanly();
+    void dataTlsFollowsTheServer_data();
+    void dataTlsFollowsTheServer();
 
 private:
     ConnectParams faultyParams(const ServerBase &s) const;
@@ -593,3 +595,85 @@ void tst_FtpSession::refusedUploadFailsCleanly()
 
 QTEST_GUILESS_MAIN(tst_FtpSession)
 #include "tst_FtpSession.moc"
+
+void tst_FtpSession::dataTlsFollowsTheServer_data()
+{
+    QTest::addColumn<QJsonObject>("options");
+    QTest::addColumn<QString>("dataCert"); // "", "self-signed" or "trusted"
+    QTest::addColumn<QStringList>("handshakes"); // the server's DATA-TLS lines, in order
+    QTest::addColumn<bool>("resumes");
+    QTest::newRow("TLS 1.3 sessions: every data connection resumes one")
+        << QJsonObject{} << "" << QStringList{"TLSv1.3 reused", "TLSv1.3 reused", "TLSv1.3 reused"} << true;
+    QTest::newRow("no TLS 1.3 sessions: TLS 1.2 data sessions resume")
+        << QJsonObject{{"tlsTickets", 0}} << ""
+        << QStringList{"TLSv1.2 new", "TLSv1.2 reused", "TLSv1.2 reused"} << true;
+    QTest::newRow("no TLS 1.3 sessions, no TLS 1.2: full handshakes")
+        << QJsonObject{{"tlsTickets", 0}, {"tlsMinVersion", "1.3"}} << ""
+        << QStringList{"failed", "TLSv1.3 new", "TLSv1.3 new", "TLSv1.3 new"} << false;
+    QTest::newRow("another certificate that does not verify: refused")
+        << QJsonObject{} << "self-signed" << QStringList{"TLSv1.3 new", "TLSv1.3 new"} << false;
+    QTest::newRow("another certificate that verifies and names the host: taken")
+        << QJsonObject{{"tlsTickets", 0}} << "trusted"
+        << QStringList{"TLSv1.2 new", "TLSv1.2 reused", "TLSv1.2 reused"} << true;
+}
+
+// Each data connection must come from the control connection's server, and should cost as
+// little handshake as the server allows.
+void tst_FtpSession::dataTlsFollowsTheServer()
+{
+    QFETCH(QJsonObject, options);
+    QFETCH(QString, dataCert);
+    QFETCH(QStringList, handshakes);
+    QFETCH(bool, resumes);
+    QString error;
+    std::unique_ptr<TlsContext> tls;
+    TlsContext *context = m_tls.get();
+    if (!dataCert.isEmpty()) {
+        Certificate other;
+        QVERIFY2(makeCertificate(m_certDir.path(), "data-" + dataCert, dataCert == "trusted", other, &error),
+                 qPrintable(error));
+        options.insert("dataCert", other.cert);
+        options.insert("dataKey", other.key);
+        if (!other.ca.isEmpty()) {
+            tls = TlsContext::create(other.ca, {}, {}, {}, &error);
+            QVERIFY2(tls, qPrintable(error));
+            context = tls.get();
+        }
+    }
+    options.insert("cert", m_cert.cert);
+    options.insert("key", m_cert.key);
+    auto s = std::make_unique<Faulty>();
+    QVERIFY2(s->start(options, &error), qPrintable(error));
+    QVERIFY(TestSupport::writeAll(s->root() + "/index.html", "x"));
+    ConnectParams p = faultyParams(*s);
+    p.tls = tlsRequired;
+    Session session;
+    QStringList log;
+    session.setLog([&log](const QString &line) { log << line; });
+    session.setTlsContext(context);
+    session.setCertificateCheck([](const CertFacts &) { return true; });
+    QVERIFY2(session.connect(p).ok(), qPrintable(log.join('\n')));
+    QVERIFY(session.dataProtected());
+    // the client refuses once its handshake ends, before any data (the server saw it end too)
+    const bool refused = dataCert == "self-signed";
+    for (int i = 0; i < (refused ? 1 : 3); ++i) {
+        std::vector<ListEntry> entries;
+        const Result r = session.list(entries);
+        if (refused) {
+            QVERIFY(!r.ok());
+            QVERIFY2(r.message.contains("differs from the control connection's"), qPrintable(r.message));
+            break;
+        }
+        QVERIFY2(r.ok(), qPrintable(r.message + "\n" + log.join('\n')));
+        QCOMPARE(int(entries.size()), 1);
+        QCOMPARE(entries[0].name, QString("index.html"));
+    }
+    QStringList seen;
+    for (const QString &line : s->commands())
+        if (line.startsWith("DATA-TLS "))
+            seen << line.mid(9);
+    QCOMPARE(seen, handshakes);
+    if (!refused)
+        QCOMPARE(session.dataResumesSession(), resumes);
+    m_server = std::move(s);
+}
