@@ -25,6 +25,7 @@ namespace QueltoAction {
 
 namespace {
 constexpr const char *kTag = "queltoTag";
+quint64 g_shortCutGeneration = 1; // counts the keys set, for TShortCutIndex
 constexpr const char *kShortCut = "queltoShortCut";
 constexpr const char *kCategory = "queltoCategory";
 constexpr const char *kSecondShortCut = "queltoSecondShortCut";
@@ -37,6 +38,7 @@ quint16 ShortCut(const QAction *action) { return quint16(action->property(kShort
 void SetShortCut(QAction *action, quint16 shortCut)
 {
     action->setProperty(kShortCut, uint(shortCut));
+    ++g_shortCutGeneration;
     // Menus show the key as text only.
     const QString text = SynKeys::ShortCutToText(shortCut);
     QString plain = action->text();
@@ -47,7 +49,13 @@ void SetShortCut(QAction *action, quint16 shortCut)
 }
 
 quint16 SecondShortCut(const QAction *action) { return quint16(action->property(kSecondShortCut).toUInt()); }
-void SetSecondShortCut(QAction *action, quint16 shortCut) { action->setProperty(kSecondShortCut, uint(shortCut)); }
+void SetSecondShortCut(QAction *action, quint16 shortCut)
+{
+    action->setProperty(kSecondShortCut, uint(shortCut));
+    ++g_shortCutGeneration;
+}
+
+quint64 ShortCutGeneration() { return g_shortCutGeneration; }
 
 QString Category(const QAction *action) { return action->property(kCategory).toString(); }
 void SetCategory(QAction *action, const QString &category) { action->setProperty(kCategory, category); }
@@ -318,6 +326,32 @@ QAction *FindActionForShortCut(const TActionList &actions, quint16 shortCut)
         if (a && QueltoAction::SecondShortCut(a) == shortCut)
             return a;
     return nullptr;
+}
+
+QAction *TShortCutIndex::Find(const TActionList &actions, quint16 shortCut)
+{
+    if (shortCut == 0)
+        return nullptr;
+    QAction *front = actions.isEmpty() ? nullptr : actions.front();
+    if (m_generation != QueltoAction::ShortCutGeneration() || m_size != actions.size() || m_front != front) {
+        m_first.clear();
+        m_second.clear();
+        for (QAction *a : actions) {
+            if (!a)
+                continue;
+            // the first action holding a key keeps it, as in FindActionForShortCut
+            if (const quint16 sc = QueltoAction::ShortCut(a); sc && !m_first.contains(sc))
+                m_first.insert(sc, a);
+            if (const quint16 sc = QueltoAction::SecondShortCut(a); sc && !m_second.contains(sc))
+                m_second.insert(sc, a);
+        }
+        m_generation = QueltoAction::ShortCutGeneration();
+        m_size = actions.size();
+        m_front = front;
+    }
+    if (QAction *a = m_first.value(shortCut))
+        return a;
+    return m_second.value(shortCut);
 }
 
 } // namespace KeyLayout

@@ -4,6 +4,7 @@
 #include "platform/SynEditKeyCmds.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QList>
 #include <QString>
@@ -33,6 +34,8 @@ void SetShortCut(QAction *action, quint16 shortCut);
 // own key it is comes first.
 quint16 SecondShortCut(const QAction *action);
 void SetSecondShortCut(QAction *action, quint16 shortCut);
+// Goes up whenever a key of any action is set.
+quint64 ShortCutGeneration();
 QString Category(const QAction *action);
 void SetCategory(QAction *action, const QString &category);
 // The name the keyboard layout shows: the status tip, else the text without "&".
@@ -117,6 +120,20 @@ bool InitKeyStrokes(TSynEditKeyStrokes &ks, const QString &fileName, const TActi
                     const TActionList &docActions);
 // The first action whose shortcut is the key; nullptr when none.
 QAction *FindActionForShortCut(const TActionList &actions, quint16 shortCut);
+
+// FindActionForShortCut for every key press: the keys of a list are read once and read
+// again after any action's key was set.
+class TShortCutIndex {
+public:
+    QAction *Find(const TActionList &actions, quint16 shortCut);
+
+private:
+    QHash<quint16, QAction *> m_first;
+    QHash<quint16, QAction *> m_second;
+    quint64 m_generation = 0;
+    qsizetype m_size = -1;
+    QAction *m_front = nullptr;
+};
 } // namespace KeyLayout
 
 // ---- keyboard layout dialogs ----

@@ -32,6 +32,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int kTagNextMisspelling = 2030, kTagAddWord = 2031;
@@ -148,7 +150,7 @@ TMDIForm::TMDIForm(TMainWindowLink *mainWindow, TFileTypes fileType, QWidget *ex
 
     connect(m_textBuffer, &TSynEdit::StatusChanged, this, &TMDIForm::statusChanged);
     m_textBuffer->OnKeyDown = [this](quint16 sc) {
-        if (QAction *a = KeyLayout::FindActionForShortCut(m_actions, sc)) {
+        if (QAction *a = m_shortCuts.Find(m_actions, sc)) {
             if (a->isEnabled())
                 a->trigger();
             return true;
@@ -920,8 +922,28 @@ void TMDIForm::UpdateControls()
 
 void TMDIForm::statusChanged(int changes)
 {
-    if (m_main && (changes & (scCaretX | scCaretY | scInsertMode | scModified)))
+    if (!m_main || !(changes & (scCaretX | scCaretY | scInsertMode | scModified)))
+        return;
+    if (changes & (scInsertMode | scModified)) {
+        // the commands that depend on it (Save ...) follow at once
+        m_statusChanges = 0;
         m_main->ShowStatus(changes & scModified);
+        return;
+    }
+    // A caret move is reported from inside the editor's paint: the status bar follows that
+    // paint, so that a key's own repaint does not wait for it.
+    m_statusChanges |= changes;
+    if (m_statusQueued)
+        return;
+    m_statusQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_statusQueued = false;
+            if (std::exchange(m_statusChanges, 0) && m_main)
+                m_main->ShowStatus(false);
+        },
+        Qt::QueuedConnection);
 }
 
 QString TMDIForm::GetTextName() const

@@ -211,6 +211,9 @@ private:
     QMenu *m_bookmarksMenu = nullptr;
     QActionGroup *m_encodingGroup = nullptr;
     TActionList m_actions;
+    KeyLayout::TShortCutIndex m_shortCuts;
+    int m_statusChanges = 0; // reported, not shown yet
+    bool m_statusQueued = false;
 
     QPoint m_tbOrg;
     bool m_decComma = true;

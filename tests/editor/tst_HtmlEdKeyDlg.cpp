@@ -44,6 +44,7 @@ private slots:
     void registerActionCommandsByCategory();
     void addMissingCommands();
     void updateKeyStrokesTakesFirstStroke();
+    void shortCutIndexFollowsKeyChanges();
     void keyFileRoundTrip();
     void keyFileSizeRule_data();
     void keyFileSizeRule();
@@ -255,6 +256,31 @@ void tst_HtmlEdKeyDlg::updateKeyStrokesTakesFirstStroke()
     QCOMPARE(QueltoAction::ShortCut(other), quint16(C | 'K'));
     QVERIFY(bold->shortcut().isEmpty());
     QCOMPARE(KeyLayout::FindActionForShortCut(doc.list, C | 'K'), other);
+}
+
+// The index a window keeps for its key presses answers as the search does, and follows a
+// key that changes after it was built.
+void tst_HtmlEdKeyDlg::shortCutIndexFollowsKeyChanges()
+{
+    Actions doc;
+    QAction *bold = doc.add(4001, C | 'B', QStringLiteral("Insert"), QStringLiteral("Bold"));
+    QAction *twin = doc.add(4002, C | 'B', QStringLiteral("Insert"), QStringLiteral("Twin"));
+    QAction *second = doc.add(4003, 0, QStringLiteral("Insert"), QStringLiteral("Second"));
+    QueltoAction::SetSecondShortCut(second, C | 'K');
+    QAction *own = doc.add(4004, C | 'K', QStringLiteral("Insert"), QStringLiteral("Own"));
+    KeyLayout::TShortCutIndex index;
+    const quint16 keys[] = {C | 'B', C | 'K', C | 'J', 0};
+    for (quint16 key : keys)
+        QCOMPARE(index.Find(doc.list, key), KeyLayout::FindActionForShortCut(doc.list, key));
+    QCOMPARE(index.Find(doc.list, C | 'B'), bold);  // the first holder of a key
+    QCOMPARE(index.Find(doc.list, C | 'K'), own);   // an own key before a second one
+    QueltoAction::SetShortCut(bold, C | 'J');
+    QCOMPARE(index.Find(doc.list, C | 'B'), twin);
+    QCOMPARE(index.Find(doc.list, C | 'J'), bold);
+    QueltoAction::SetShortCut(own, 0);
+    QCOMPARE(index.Find(doc.list, C | 'K'), second);
+    QAction *late = doc.add(4005, C | 'L', QStringLiteral("Insert"), QStringLiteral("Late"));
+    QCOMPARE(index.Find(doc.list, C | 'L'), late);
 }
 
 void tst_HtmlEdKeyDlg::keyFileRoundTrip()

@@ -81,6 +81,7 @@ private slots:
     void mainToolBarHasIconButtons();
     void everyEditingCommandHasANumber();
     void saveKeysAndBrowserKeys();
+    void statusFollowsTheKeys();
     void findDialogTakesTheKeyboard();
     void reopenedCaretShowsItsLineFromTheLeft();
     void gutterWidensWithLineCount();
@@ -434,6 +435,32 @@ void TestQueltofrmWindow::saveKeysAndBrowserKeys()
     QCOMPARE(form->ActiveDocument()->TextName(), b);
     QTest::keyClick(form->ActiveDocument()->TextBuffer()->EditorWidget(), Qt::Key_Forward);
     QCOMPARE(form->ActiveDocument()->TextName(), a);
+}
+
+// The caret's place follows the keys (after the editor's own repaint); the Save command
+// follows the first change at once, so that a save key right after it saves.
+void TestQueltofrmWindow::statusFollowsTheKeys()
+{
+    const QString a = file("a.html", "ab\r\ncd\r\n");
+    THauptForm *form = start({a});
+    QVERIFY(form);
+    TSynEdit *ed = form->ActiveDocument()->TextBuffer();
+    ed->EditorWidget()->setFocus();
+    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("1: 1"));
+    QVERIFY(!form->findChild<QAction *>("ActionSave")->isEnabled());
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_X);
+    QVERIFY(form->findChild<QAction *>("ActionSave")->isEnabled());
+    QTest::keyClicks(ed->EditorWidget(), "yz");
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_Down); // the caret keeps its column past the end
+    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("2: 4"));
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(TestSupport::readAll(a), QByteArray("xyzab\r\ncd\r\n"));
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_End);
+    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("2: 3"));
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_Up);
+    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("1: 3"));
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_End);
+    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("1: 6"));
 }
 
 void TestQueltofrmWindow::findDialogTakesTheKeyboard()
