@@ -448,8 +448,8 @@ TransportStatus Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION 
                 if (!f.chainVerified || !f.nameMatches) {
                     m_ssl.reset();
                     return TransportStatus::fail(
-                        teTls, QStringLiteral("TLS handshake failed: the certificate differs from the "
-                                              "control connection's and cannot be verified"));
+                        teTls, QStringLiteral("The certificate differs from the control connection's and "
+                                              "cannot be verified"));
                 }
             }
             return {};
