@@ -241,9 +241,7 @@ std::unique_ptr<TlsContext> TlsContext::create(const QString &rootFile, const QS
     SSL_CTX_set_session_cache_mode(c, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
     SSL_CTX_sess_set_new_cb(c, &Socket::newSessionCallback);
     SSL_CTX_set_cert_verify_callback(c, &Socket::verifyCallback, nullptr);
-    SSL_CTX_set_default_verify_paths(c);
-    if (!rootFile.isEmpty() && QFileInfo::exists(rootFile))
-        SSL_CTX_load_verify_locations(c, QFile::encodeName(rootFile).constData(), nullptr);
+    ctx->m_rootFile = rootFile;
     ERR_clear_error();
     if (!certFile.isEmpty() && !keyFile.isEmpty() && QFileInfo::exists(certFile) && QFileInfo::exists(keyFile)) {
         TClientKeyState state = ckUnusable;
@@ -268,6 +266,18 @@ std::unique_ptr<TlsContext> TlsContext::create(const QString &rootFile, const QS
         ctx->m_clientCert = true;
     }
     return ctx;
+}
+
+SSL_CTX *TlsContext::handle() const
+{
+    std::call_once(m_trustRead, [this] {
+        SSL_CTX *c = m_ctx.get();
+        SSL_CTX_set_default_verify_paths(c);
+        if (!m_rootFile.isEmpty() && QFileInfo::exists(m_rootFile))
+            SSL_CTX_load_verify_locations(c, QFile::encodeName(m_rootFile).constData(), nullptr);
+        ERR_clear_error();
+    });
+    return m_ctx.get();
 }
 
 Socket::~Socket() { close(); }

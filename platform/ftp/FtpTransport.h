@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 typedef struct ssl_ctx_st SSL_CTX;
@@ -78,12 +79,16 @@ public:
     static std::unique_ptr<TlsContext> create(const QString &rootFile, const QString &certFile,
                                               const QString &keyFile, const QByteArray &keyPassword,
                                               QString *error, TClientKeyState *keyState = nullptr);
-    SSL_CTX *handle() const { return m_ctx.get(); }
+    // The trusted certificates are read at the first call (the system store costs tens of
+    // milliseconds, which a start that never connects need not pay).
+    SSL_CTX *handle() const;
     bool hasClientCertificate() const { return m_clientCert; }
 
 private:
     std::unique_ptr<SSL_CTX, SslCtxDeleter> m_ctx;
     bool m_clientCert = false;
+    QString m_rootFile;
+    mutable std::once_flag m_trustRead;
 };
 
 // What a data connection must share with its control connection: the server's certificate
