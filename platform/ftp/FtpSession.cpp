@@ -223,6 +223,9 @@ Result Session::connect(const ConnectParams &params)
     const bool viaProxy = params.proxy.type != ptNone && !params.proxy.host.isEmpty();
     const QString host = viaProxy ? params.proxy.host : params.host;
     const quint16 port = viaProxy ? params.proxy.port : params.port;
+    // The trusted certificates are read before the server is reached, not while it waits.
+    if (params.tls != tlsNone && m_tlsContext)
+        m_tlsContext->handle();
     TransportStatus st = m_control.connectTo(host, port, params.connectTimeoutMs, params.ipv6 ? 6 : 0);
     if (!st.ok())
         return fromTransport(st);
