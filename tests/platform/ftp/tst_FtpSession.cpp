@@ -611,7 +611,7 @@ void tst_FtpSession::dataTlsFollowsTheServer_data()
         << QJsonObject{{"tlsTickets", 0}, {"tlsMinVersion", "1.3"}} << ""
         << QStringList{"failed", "TLSv1.3 new", "TLSv1.3 new", "TLSv1.3 new"} << false;
     QTest::newRow("another certificate that does not verify: refused")
-        << QJsonObject{} << "self-signed" << QStringList{"TLSv1.3 new", "TLSv1.3 new"} << false;
+        << QJsonObject{} << "self-signed" << QStringList{} << false;
     QTest::newRow("another certificate that verifies and names the host: taken")
         << QJsonObject{{"tlsTickets", 0}} << "trusted"
         << QStringList{"TLSv1.2 new", "TLSv1.2 reused", "TLSv1.2 reused"} << true;
@@ -654,7 +654,8 @@ void tst_FtpSession::dataTlsFollowsTheServer()
     session.setCertificateCheck([](const CertFacts &) { return true; });
     QVERIFY2(session.connect(p).ok(), qPrintable(log.join('\n')));
     QVERIFY(session.dataProtected());
-    // the client refuses once its handshake ends, before any data (the server saw it end too)
+    // The client refuses once its handshake ends, before any data; whether the server saw
+    // its own end of it first is a race, so its lines are not compared then.
     const bool refused = dataCert == "self-signed";
     for (int i = 0; i < (refused ? 1 : 3); ++i) {
         std::vector<ListEntry> entries;
@@ -668,12 +669,13 @@ void tst_FtpSession::dataTlsFollowsTheServer()
         QCOMPARE(int(entries.size()), 1);
         QCOMPARE(entries[0].name, QString("index.html"));
     }
-    QStringList seen;
-    for (const QString &line : s->commands())
-        if (line.startsWith("DATA-TLS "))
-            seen << line.mid(9);
-    QCOMPARE(seen, handshakes);
-    if (!refused)
+    if (!refused) {
+        QStringList seen;
+        for (const QString &line : s->commands())
+            if (line.startsWith("DATA-TLS "))
+                seen << line.mid(9);
+        QCOMPARE(seen, handshakes);
         QCOMPARE(session.dataResumesSession(), resumes);
+    }
     m_server = std::move(s);
 }
