@@ -315,19 +315,6 @@ bool InitKeyStrokes(TSynEditKeyStrokes &ks, const QString &fileName, const TActi
     return false;
 }
 
-QAction *FindActionForShortCut(const TActionList &actions, quint16 shortCut)
-{
-    if (shortCut == 0)
-        return nullptr;
-    for (QAction *a : actions)
-        if (a && QueltoAction::ShortCut(a) == shortCut)
-            return a;
-    for (QAction *a : actions)
-        if (a && QueltoAction::SecondShortCut(a) == shortCut)
-            return a;
-    return nullptr;
-}
-
 QAction *TShortCutIndex::Find(const TActionList &actions, quint16 shortCut)
 {
     if (shortCut == 0)
@@ -339,7 +326,7 @@ QAction *TShortCutIndex::Find(const TActionList &actions, quint16 shortCut)
         for (QAction *a : actions) {
             if (!a)
                 continue;
-            // the first action holding a key keeps it, as in FindActionForShortCut
+            // the first action holding a key keeps it
             if (const quint16 sc = QueltoAction::ShortCut(a); sc && !m_first.contains(sc))
                 m_first.insert(sc, a);
             if (const quint16 sc = QueltoAction::SecondShortCut(a); sc && !m_second.contains(sc))

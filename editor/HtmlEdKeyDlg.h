@@ -118,11 +118,9 @@ TResult<> SaveToFile(const QString &fileName, const TSynEditKeyStrokes &ks);
 // True when the file was used.
 bool InitKeyStrokes(TSynEditKeyStrokes &ks, const QString &fileName, const TActionList &mainActions,
                     const TActionList &docActions);
-// The first action whose shortcut is the key; nullptr when none.
-QAction *FindActionForShortCut(const TActionList &actions, quint16 shortCut);
-
-// FindActionForShortCut for every key press: the keys of a list are read once and read
-// again after any action's key was set.
+// The action a key press triggers: the first one whose own key it is, else the first one
+// whose second key it is. The keys of a list are read once and read again after any
+// action's key was set.
 class TShortCutIndex {
 public:
     QAction *Find(const TActionList &actions, quint16 shortCut);

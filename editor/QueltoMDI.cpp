@@ -926,13 +926,13 @@ void TMDIForm::statusChanged(int changes)
         return;
     if (changes & (scInsertMode | scModified)) {
         // the commands that depend on it (Save ...) follow at once
-        m_statusChanges = 0;
+        m_statusPending = false;
         m_main->ShowStatus(changes & scModified);
         return;
     }
     // A caret move is reported from inside the editor's paint: the status bar follows that
     // paint, so that a key's own repaint does not wait for it.
-    m_statusChanges |= changes;
+    m_statusPending = true;
     if (m_statusQueued)
         return;
     m_statusQueued = true;
@@ -940,7 +940,7 @@ void TMDIForm::statusChanged(int changes)
         this,
         [this] {
             m_statusQueued = false;
-            if (std::exchange(m_statusChanges, 0) && m_main)
+            if (std::exchange(m_statusPending, false) && m_main)
                 m_main->ShowStatus(false);
         },
         Qt::QueuedConnection);

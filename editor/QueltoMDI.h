@@ -212,7 +212,7 @@ private:
     QActionGroup *m_encodingGroup = nullptr;
     TActionList m_actions;
     KeyLayout::TShortCutIndex m_shortCuts;
-    int m_statusChanges = 0; // reported, not shown yet
+    bool m_statusPending = false; // a caret move not shown yet
     bool m_statusQueued = false;
 
     QPoint m_tbOrg;

@@ -255,11 +255,11 @@ void tst_HtmlEdKeyDlg::updateKeyStrokesTakesFirstStroke()
     QCOMPARE(QueltoAction::ShortCut(bold), quint16(0));
     QCOMPARE(QueltoAction::ShortCut(other), quint16(C | 'K'));
     QVERIFY(bold->shortcut().isEmpty());
-    QCOMPARE(KeyLayout::FindActionForShortCut(doc.list, C | 'K'), other);
+    QCOMPARE(KeyLayout::TShortCutIndex().Find(doc.list, C | 'K'), other);
 }
 
-// The index a window keeps for its key presses answers as the search does, and follows a
-// key that changes after it was built.
+// The index a window keeps for its key presses: the first holder of a key, an own key
+// before a second one, and a key that changes after it was built.
 void tst_HtmlEdKeyDlg::shortCutIndexFollowsKeyChanges()
 {
     Actions doc;
@@ -269,9 +269,8 @@ void tst_HtmlEdKeyDlg::shortCutIndexFollowsKeyChanges()
     QueltoAction::SetSecondShortCut(second, C | 'K');
     QAction *own = doc.add(4004, C | 'K', QStringLiteral("Insert"), QStringLiteral("Own"));
     KeyLayout::TShortCutIndex index;
-    const quint16 keys[] = {C | 'B', C | 'K', C | 'J', 0};
-    for (quint16 key : keys)
-        QCOMPARE(index.Find(doc.list, key), KeyLayout::FindActionForShortCut(doc.list, key));
+    QCOMPARE(index.Find(doc.list, C | 'J'), nullptr);
+    QCOMPARE(index.Find(doc.list, 0), nullptr);
     QCOMPARE(index.Find(doc.list, C | 'B'), bold);  // the first holder of a key
     QCOMPARE(index.Find(doc.list, C | 'K'), own);   // an own key before a second one
     QueltoAction::SetShortCut(bold, C | 'J');
