@@ -6,6 +6,7 @@
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/InitProg.h"
+#include "foundation/dialogs/AccessibleTree.h"
 #include "foundation/dialogs/ScreenFit.h"
 #include "platform/PosixSignals.h"
 
@@ -27,6 +28,7 @@ bool TQueltoProgram::Start(const QStringList &args)
     QApplication::setApplicationName(QStringLiteral("Lindaro"));
     MainToolBar::UseProgramIconTheme();
     ScreenFit::KeepDialogsOnScreen();
+    InstallAccessibleTrees();
     // Before the settings and documents are read: one of them may be the interrupted file.
     SaveRecovery::OfferPending();
 
