@@ -12,7 +12,9 @@ moved into a folder and up again three times, a search in files, five dialogs op
 cancelled, the project published to a local vsftpd (the password typed at the first run).
 Keys and clicks go through the X server (xdotool) at the places the accessible tree tells.
 The walker is a second process on the same session bus (SOAK_WALKER=0 leaves it out).
-Environment: SOAK_MINUTES, SOAK_WALKER, SOAK_WALK_PAUSE (seconds between walks, default 1).
+Environment: SOAK_MINUTES, SOAK_WALKER, SOAK_WALK_PAUSE (seconds between walks, default 1),
+SOAK_END_WAIT (seconds the program gets to end after SIGTERM, default 120), SOAK_VERBOSE (each
+step's time; a screenshot of a failed step, kept with SOAK_KEEP=1).
 """
 import os
 import re
@@ -178,6 +180,13 @@ def walk(node, stats, depth=0):
         except Exception:
             stats['errors'] += 1
             continue
+        if child is None:
+            try:
+                where = '%s "%s"' % (node.getRoleName(), node.name)
+            except Exception:
+                where = '?'
+            stats.setdefault('null_parents', {})
+            stats['null_parents'][where] = stats['null_parents'].get(where, 0) + 1
         walk(child, stats, depth + 1)
 
 
@@ -198,8 +207,11 @@ def walker_main():
         except Exception:
             stats['errors'] += 1
         total['walks'] += 1
-        for k in stats:
+        for k in ('nodes', 'null', 'errors'):
             total[k] += stats[k]
+        parents = total.setdefault('null_parents', {})
+        for where, count in stats.get('null_parents', {}).items():
+            parents[where] = parents.get(where, 0) + count
         total['last_nodes'] = stats['nodes']
         with open(out + '.tmp', 'w') as f:
             f.write(repr(total))
@@ -391,11 +403,14 @@ def inner(dump_only):
     finally:
         if prog.poll() is None:
             prog.terminate()
+            wait = float(os.environ.get('SOAK_END_WAIT', '120'))
             try:
-                prog.wait(30)
+                prog.wait(wait)
             except subprocess.TimeoutExpired:
+                log('the program did not end within %d s of SIGTERM: killed' % wait)
                 prog.kill()
                 prog.wait()
+        log('the program ended with exit code %s' % prog.returncode)
         if walker is not None:
             try:
                 walker.wait(30)

@@ -63,6 +63,8 @@ void tst_ExplorerAccess::initTestCase()
 
 void tst_ExplorerAccess::init()
 {
+    // What Qt's own tree interface says when a client asks for a row its stale list lacks.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("invalid index|invalid tree cell")));
     m_dir = std::make_unique<QTemporaryDir>();
     m_program = std::make_unique<TTestProgram>(*m_dir);
 }

@@ -28,6 +28,7 @@ class tst_AccessibleTree : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void readingAgainMakesNoCell_data();
     void readingAgainMakesNoCell();
     void cellsFollowAChange_data();
@@ -97,6 +98,12 @@ void tst_AccessibleTree::initTestCase()
 {
     InstallAccessibleTrees();
     QVERIFY2(SwitchAccessibilityOn(), "the offscreen platform offers no accessibility");
+}
+
+void tst_AccessibleTree::init()
+{
+    // What Qt's own tree interface says when a client asks for a row its stale list lacks.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("invalid index|invalid tree cell")));
 }
 
 void tst_AccessibleTree::readingAgainMakesNoCell_data()
