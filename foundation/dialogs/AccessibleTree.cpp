@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
-#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -18,7 +17,7 @@ namespace {
 
 class TTreeRows;
 
-// One cell (or, with a negative row, one header cell) of a tree view.
+// One cell of a tree view, or one cell of its header row.
 class TTreeCell : public QAccessibleInterface, public QAccessibleTableCellInterface, public QAccessibleActionInterface
 {
 public:
@@ -408,7 +407,6 @@ const std::vector<QModelIndex> &TTreeRows::rows()
     m_columns = model ? model->columnCount(m_view->rootIndex()) : 0;
     if (!model)
         return m_rows;
-    std::vector<QModelIndex> stack{m_view->rootIndex()};
     // Depth first, each parent's rows in order: the order the view shows them.
     const auto addChildren = [&](const QModelIndex &parent, auto &&self) -> void {
         const int n = model->rowCount(parent);
@@ -429,31 +427,30 @@ const std::vector<QModelIndex> &TTreeRows::rows()
     return m_rows;
 }
 
+// The interface registered under id, or a new one (the cache owns it) registered in its place.
+template <typename Make>
+QAccessibleInterface *cachedOrNew(QAccessible::Id &id, Make make)
+{
+    if (id)
+        if (QAccessibleInterface *cell = QAccessible::accessibleInterface(id))
+            return cell;
+    QAccessibleInterface *cell = make();
+    id = QAccessible::registerAccessibleInterface(cell);
+    return cell;
+}
+
 QAccessibleInterface *TTreeRows::cell(const QModelIndex &index)
 {
     if (!index.isValid() || index.model() != m_view->model() || rowOf(index) < 0)
         return nullptr;
-    const QPersistentModelIndex key(index);
-    if (const QAccessible::Id id = m_cells.value(key))
-        if (QAccessibleInterface *cell = QAccessible::accessibleInterface(id))
-            return cell;
-    auto *cell = new TTreeCell(m_view, this, index);
-    const QAccessible::Id id = QAccessible::registerAccessibleInterface(cell);
-    m_cells.insert(key, id);
-    return cell;
+    return cachedOrNew(m_cells[QPersistentModelIndex(index)], [&] { return new TTreeCell(m_view, this, index); });
 }
 
 QAccessibleInterface *TTreeRows::headerCell(int column)
 {
     if (column < 0 || column >= columnCount() || !hasHeader())
         return nullptr;
-    if (const QAccessible::Id id = m_headers.value(column))
-        if (QAccessibleInterface *cell = QAccessible::accessibleInterface(id))
-            return cell;
-    auto *cell = new TTreeCell(m_view, this, column);
-    const QAccessible::Id id = QAccessible::registerAccessibleInterface(cell);
-    m_headers.insert(column, id);
-    return cell;
+    return cachedOrNew(m_headers[column], [&] { return new TTreeCell(m_view, this, column); });
 }
 
 void TTreeRows::prune()
