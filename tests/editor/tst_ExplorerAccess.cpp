@@ -240,7 +240,7 @@ namespace {
 
 struct TWalk {
     int nodes = 0;
-    QStringList nulls; // "parent: index" of every null child
+    QStringList nulls; // "parent: index" of every null or invalid child (the bridge shows both as null)
 };
 
 // Everything a screen reader reads: every node's name, description, role and state, the text
@@ -257,7 +257,7 @@ void walk(QAccessibleInterface *node, TWalk &seen)
     const int n = node->childCount();
     for (int i = 0; i < n; ++i) {
         QAccessibleInterface *child = node->child(i);
-        if (!child) {
+        if (!child || !child->isValid()) {
             seen.nulls << QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(
                 node->object() ? node->object()->metaObject()->className() : "?"),
                 node->object() ? node->object()->objectName() : QString()).arg(i);
@@ -293,9 +293,10 @@ void settle()
 void tst_ExplorerAccess::memoryReturnsAfterRoundsOfPages()
 {
     constexpr int rounds = 30;
-    // A few interfaces of Qt's own come and go with tool tips and focus; a round without its
-    // pages freed keeps about 20 documents' worth (several hundred interfaces, megabytes).
-    constexpr int interfaceMargin = 10;
+    // A few interfaces of Qt's own come and go with tool tips and focus (up to 12 seen); the
+    // heap moves by some 100 KiB between rounds. One page kept open holds more than either
+    // margin (checked below against round 1's open pages), so a page lost in any round shows.
+    constexpr int interfaceMargin = 30;
     constexpr qint64 heapMargin = 512 * 1024;
     QStringList pages;
     for (int i = 0; i < 20; ++i)
@@ -309,8 +310,8 @@ void tst_ExplorerAccess::memoryReturnsAfterRoundsOfPages()
     QTRY_COMPARE_WITH_TIMEOUT(listed(form->FileList()).size(), 20, 20000);
     const int base = form->Documents().size();
 
-    int live1 = 0, widgets1 = 0;
-    qint64 heap1 = 0;
+    int live1 = 0, widgets1 = 0, liveOpen1 = 0;
+    qint64 heap1 = 0, heapOpen1 = 0;
     QStringList nulls;
     QList<int> lives, widgets;
     QList<qint64> heaps;
@@ -319,6 +320,10 @@ void tst_ExplorerAccess::memoryReturnsAfterRoundsOfPages()
             QVERIFY(form->OpenFile(page));
         QCOMPARE(form->Documents().size(), base + 20);
         nulls << walkAll().nulls;
+        if (round == 1) {
+            liveOpen1 = LiveAccessibleInterfaces();
+            heapOpen1 = HeapInUse();
+        }
         form->Action(QStringLiteral("ActionCloseall"))->trigger();
         QTRY_COMPARE(form->Documents().size(), base);
         settle();
@@ -341,6 +346,9 @@ void tst_ExplorerAccess::memoryReturnsAfterRoundsOfPages()
         return lines.join(QLatin1Char('\n'));
     };
     qInfo().noquote() << table();
+    qInfo("round 1 with its 20 pages open: %d interfaces, heap %lld KiB", liveOpen1, heapOpen1 / 1024);
+    QVERIFY2((liveOpen1 - live1) / 20 > interfaceMargin, qPrintable(QString::number(liveOpen1 - live1)));
+    QVERIFY2((heapOpen1 - heap1) / 20 > heapMargin, qPrintable(QString::number(heapOpen1 - heap1)));
     QVERIFY2(nulls.isEmpty(), qPrintable(nulls.mid(0, 20).join(QLatin1Char('\n'))));
     QVERIFY2(lives.last() <= live1 + interfaceMargin, qPrintable(table()));
     QVERIFY2(widgets.last() <= widgets1, qPrintable(table()));
