@@ -137,7 +137,7 @@ public:
     const QStringList &DictLangList() const { return m_dictLangList; }
     const QList<quint16> &DictLangIds() const { return m_dictLangIds; }
 
-    TStartScreen *StartScreen() const { return m_startScreen; }
+    TStartScreen *StartScreen() const;
     TProjectCommands *Projects() const { return m_projects; }
     TRemoveTagsCommand *RemoveTagsCommand() const { return m_removeTags; }
     TFileTabBar *FileTabs() const { return m_fileTabs->Bar(); }
@@ -212,9 +212,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // What the features ask of the window (Queltofrm.cpp).
+    // What the features ask of the window (QueltofrmServices.cpp).
     class TServices;
-    TServices *m_services = nullptr; // child of the window
+    static TMainWindowServices *CreateServices(THauptForm &form);
+    TMainWindowServices *m_services = nullptr; // child of the window
     TProgramPaths m_paths;
     QString m_progVersName;
     QString m_progVersText;
