@@ -56,7 +56,7 @@ THauptForm::~THauptForm()
     qApp->removeEventFilter(this);
     // The document area outlives this part of the form: no activation may reach it any more.
     disconnect(m_mdiArea, nullptr, this, nullptr);
-    disconnect(m_fileTabs->Bar(), nullptr, m_fileTabs, nullptr);
+    m_fileTabs->Detach();
     // The features hear their widgets die after this body: the services they ask go last.
     m_services->setParent(nullptr);
     m_services->setParent(this);
@@ -90,6 +90,8 @@ QAction *THauptForm::Action(const QString &objectName) const
 
 void THauptForm::FormCreate(const QStringList &args)
 {
+    // A new settings file starts with [Config], then the projects', then the window's others.
+    connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this, &THauptForm::WriteLeadingSection);
     CreateActions();
     // Features add to it while they are installed; the preview puts its commands first.
     m_viewMenu = new QMenu(QStringLiteral("&View"), this);
@@ -98,8 +100,7 @@ void THauptForm::FormCreate(const QStringList &args)
     CreateMenus();
     m_projects = new TProjectCommands(*m_services);
     m_projects->Install();
-    connect(m_services, &TMainWindowServices::activeProjectChanged, this, &THauptForm::UpdateSearchScope);
-    connect(m_services, &TMainWindowServices::activeDocumentChanged, this, &THauptForm::UpdateSearchScope);
+    connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this, &THauptForm::WriteSettingsSections);
     WatchLongWork();
     GnuGetText::TranslateComponent(this);
 
@@ -123,15 +124,15 @@ void THauptForm::FormCreate(const QStringList &args)
     ReadCommandLine(args);
     m_paths.LogName = ChangeExt(m_paths.IniName, QStringLiteral("log"));
     ReadSettings();
-    connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this, &THauptForm::WriteSettingsSections);
     m_transferCommands = new TTransferCommands(*m_services);
     m_transferCommands->Install();
     // search in files and anchor list: pages, filter and the four search histories
-    m_search = new TSearchPages(*this);
-    m_search->LoadFromIni(*TUnicodeIniFile::CreateForRead(m_paths.IniName));
+    m_search = new TSearchPages(*m_services);
+    m_search->Install();
     m_printing = new TPrintCommands(*m_services);
     m_printing->Install();
     m_removeTags = new TRemoveTagsCommand(*m_services);
+    m_removeTags->Install();
 
     m_spellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
@@ -142,6 +143,9 @@ void THauptForm::FormCreate(const QStringList &args)
     m_recentFiles->LoadFromIni(m_paths.IniName, QStringLiteral("RecentFiles"));
     m_recentFiles->SetMenu(m_recentMenu);
     m_recentFiles->OnAutoItemClick = [this](QObject *, const QString &text) { OpenFile(text); };
+    // The list writes its section with the settings, as long as its menu lives.
+    connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, m_recentMenu,
+            [this](TUnicodeIniFile &ini) { m_recentFiles->SaveToIni(ini, QStringLiteral("RecentFiles"), true); });
 
     for (int t = 0; t < FileTypeCount; ++t) {
         m_highlighters[t] = CreateHighlighter(TFileTypes(t));
@@ -219,7 +223,7 @@ bool THauptForm::Init()
     InsertDialogs::SetUrlOptions([this](TURLEingabeDialog &dlg) {
         dlg.DecComma = m_ideDecComma;
         dlg.SizeDec1000 = m_settings.Config.FileSizeFormat;
-        const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
+        const TProjectInfo *project = m_services->ActiveProject();
         dlg.LinkCase = project ? project->CaseMode : tcNone;
     });
     m_startScreen->ShowStatus(_("Loading project ..."));
@@ -234,8 +238,6 @@ bool THauptForm::Init()
     m_keyboard->LoadKeyLayout();
 
     // Projects root, default project, project choice and the command-line files.
-    const QString rootBefore = m_settings.Config.StdPath;
-    const int projectsBefore = m_projects->Count();
     if (!m_projects->StartUp(m_comLineFiles)) {
         if (m_startScreen)
             m_startScreen->close();
@@ -253,15 +255,10 @@ bool THauptForm::Init()
     TSettingsHub::Instance().SetFileName(m_paths.IniName);
     // What a killed writer left beside the files this program keeps.
     RemoveDeadTemporariesIn(m_paths.AppPath);
-    RemoveDeadTemporariesIn(m_projects->ProjFilePath());
-    for (int i = 0; i < m_projects->Count(); ++i)
-        RemoveDeadTemporaries(m_projects->Project(i)->ProjFileName);
     for (TMDIForm *doc : Documents())
         if (!doc->TextName().isEmpty())
             RemoveDeadTemporaries(doc->TextName());
-    // A root chosen or a project made while starting is kept at once.
-    if (m_settings.Config.StdPath != rootBefore || m_projects->Count() != projectsBefore)
-        SettingsChanged();
+    emit m_services->started();
     return true;
 }
 
@@ -391,11 +388,6 @@ void THauptForm::ApplicationActivated()
     }
 }
 
-void THauptForm::RemoveTags()
-{
-    m_removeTags->RemoveTags();
-}
-
 QString THauptForm::HtmPath() const
 {
     return m_projects ? m_projects->HtmPath() : QString();
@@ -404,12 +396,6 @@ QString THauptForm::HtmPath() const
 bool THauptForm::LoadingProj() const
 {
     return m_projects && m_projects->LoadingProj();
-}
-
-void THauptForm::UpdateSearchScope()
-{
-    if (m_search)
-        m_search->UpdateScope();
 }
 
 QString THauptForm::ExplorerFolder() const
@@ -440,9 +426,4 @@ QTreeView *THauptForm::FolderTree() const
 QTreeView *THauptForm::FileList() const
 {
     return m_explorer->FileList();
-}
-
-QSplitter *THauptForm::NavSplitter() const
-{
-    return m_explorer->NavSplitter();
 }

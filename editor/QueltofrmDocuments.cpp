@@ -1,7 +1,7 @@
 // The document area: the File commands, opening, new documents, saving, closing, switching.
 #include "editor/Queltofrm.h"
 
-#include "editor/ProjectCommands.h"
+#include "editor/ProjectDlg.h"
 #include "editor/QueltofrmKeys.h"
 #include "editor/QueltofrmTemplates.h"
 #include "editor/SynEditSpell.h"
@@ -168,13 +168,24 @@ TFileTypes THauptForm::FileTypeOfExt(const QString &ext, TFileTypes def) const
     return ::FileTypeOfExt(ext, lists, def);
 }
 
+quint16 THauptForm::DefaultTextLangId() const
+{
+    if (const TProjectInfo *p = m_services->ActiveProject())
+        return p->LangId;
+    return quint16(m_settings.Config.DictionaryLanguage);
+}
+
 TMDIForm *THauptForm::NewWindow(TFileTypes fileType)
 {
-    auto *form = new TMDIForm(this, fileType, m_pnlButtons);
+    auto *form = new TMDIForm(m_services, fileType, m_pnlButtons);
     form->SetEncoding(seAnsi);
     form->SetUseBom(false);
     form->SetTextLangId(quint32(m_settings.Config.DictionaryLanguage));
-    m_projects->ApplyToNewWindow(*form);
+    if (const TProjectInfo *p = m_services->ActiveProject()) {
+        form->SetEncoding(p->ProjEncoding);
+        form->SetUseBom(p->UseBom);
+        form->SetTextLangId(p->LangId);
+    }
     form->SetNewFont(m_editorProps[fileType].Font);
     form->SetProperties(m_highlighters[fileType].get(), m_editorProps[fileType], m_gutterProps[fileType]);
     if (fileType == ftHtml || fileType == ftText)
@@ -219,8 +230,8 @@ bool THauptForm::OpenFile(const QString &fileName)
                 doc->ReLoadText();
         }
         ActivateWindow(index);
-    } else if (LoadFileWindow(name, TBufferCoord{1, 1}, m_projects->TextLangId(), 0)) {
-        m_projects->FileOpened(name, TTextProps{{1, 1}, m_projects->TextLangId(), 0});
+    } else if (LoadFileWindow(name, TBufferCoord{1, 1}, DefaultTextLangId(), 0)) {
+        emit m_services->documentOpened(name);
     } else {
         return false;
     }
@@ -246,10 +257,10 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
     form->SetTextDateFormat(dateFormat);
     m_recentFiles->AddString(fileName);
     form->SetKeyStrokes(m_keyboard->KeyStrokes());
-    m_fileTabs->AddTab(m_fileTabs->Bar()->currentIndex(), QFileInfo(fileName).fileName(), TTabInfo{fileName, type});
+    m_fileTabs->AddTab(m_fileTabs->CurrentIndex(), QFileInfo(fileName).fileName(), TTabInfo{fileName, type});
     RenumberWindows();
     BringToFront(form);
-    UpdateSearchScope();
+    emit m_services->documentsChanged();
     return true;
 }
 
@@ -264,13 +275,13 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
     TMDIForm *form = NewWindow(fileType);
     const QString caption = _("*New") + QString::number(m_newNr);
     // The text's own charset declaration must name the encoding it will be saved in.
-    const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
+    const TProjectInfo *project = m_services->ActiveProject();
     form->InitNewText(caption, folder, project ? project->ProjEncoding : seAnsi);
     form->SetKeyStrokes(m_keyboard->KeyStrokes());
-    m_fileTabs->AddTab(m_fileTabs->Bar()->currentIndex(), form->Caption(), TTabInfo{form->Caption(), fileType});
+    m_fileTabs->AddTab(m_fileTabs->CurrentIndex(), form->Caption(), TTabInfo{form->Caption(), fileType});
     RenumberWindows();
     BringToFront(form);
-    UpdateSearchScope();
+    emit m_services->documentsChanged();
     ShowStatus(true);
     return form;
 }
@@ -334,7 +345,7 @@ void THauptForm::ActivateWindow(int index)
         return;
     TMDIForm *form = docs.at(index);
     BringToFront(form);
-    UpdateSearchScope();
+    emit m_services->documentsChanged();
     ShowFileInExplorer(form->TextName());
     ShowStatus(true);
 }
@@ -379,9 +390,8 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
         child->setWindowTitle(name);
         child->SetStatus(tsChange);
         m_recentFiles->AddString(name);
-        const int tab = child->WinIndex();
-        if (tab >= 0 && tab < m_fileTabs->Bar()->count())
-            m_fileTabs->Bar()->SetInfo(tab, TTabInfo{name, FileTypeOfExt(QFileInfo(name).suffix().toLower(), child->FileType())});
+        m_fileTabs->SetInfo(child->WinIndex(),
+                            TTabInfo{name, FileTypeOfExt(QFileInfo(name).suffix().toLower(), child->FileType())});
         RenumberWindows();
         ShowFileInExplorer(name);
     } else if (!child->AskOverwriteChangedFile()) {
@@ -400,7 +410,7 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
         return false;
     }
     child->setWindowTitle(child->TextName());
-    m_fileTabs->Bar()->update();
+    m_fileTabs->Repaint();
     ShowStatus(false);
     Q_UNUSED(closeText);
     return true;
@@ -409,7 +419,7 @@ bool THauptForm::SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchanged
 void THauptForm::CloseMDI(int index, int docId, const QString &fileName, TTextStatus status)
 {
     if (status != tsNew && status != tsClose)
-        m_projects->FileClosed(fileName);
+        emit m_services->documentClosed(fileName);
     if (index < 0)
         return;
     const int nextId = m_idList.Remove(docId);
@@ -423,11 +433,11 @@ void THauptForm::CloseMDI(int index, int docId, const QString &fileName, TTextSt
     TMDIForm *next = nextId ? DocumentById(nextId) : nullptr;
     if (next && next->DocId() != docId) {
         if (next->WinIndex() >= 0)
-            m_fileTabs->Bar()->setCurrentIndex(next->WinIndex());
+            m_fileTabs->SelectTab(next->WinIndex());
         if (status != tsClose)
             BringToFront(next);
-    } else if (m_fileTabs->Bar()->count() > 0) {
-        m_fileTabs->Bar()->setCurrentIndex(qMin(index, m_fileTabs->Bar()->count() - 1));
+    } else if (m_fileTabs->Count() > 0) {
+        m_fileTabs->SelectTab(qMin(index, m_fileTabs->Count() - 1));
     }
     if (status != tsClose)
         QTimer::singleShot(0, this, [this] { ShowStatus(true); });
@@ -438,14 +448,14 @@ void THauptForm::CloseActive()
     TMDIForm *doc = ActiveDocument();
     if (!doc)
         return;
-    const int tab = m_fileTabs->Bar()->currentIndex();
+    const int tab = m_fileTabs->CurrentIndex();
     if (Documents().size() == 1)
         NewDocument(ftHtml, false);
     if (QMdiSubWindow *sub = SubWindowOf(doc))
         sub->close();
-    if (tab >= 0 && tab < m_fileTabs->Bar()->count())
-        m_fileTabs->Bar()->setCurrentIndex(tab);
-    UpdateSearchScope();
+    if (tab >= 0 && tab < m_fileTabs->Count())
+        m_fileTabs->SelectTab(tab);
+    emit m_services->documentsChanged();
     ShowStatus(true);
 }
 
@@ -487,7 +497,7 @@ bool THauptForm::CloseAllDocuments(bool withCancel)
         }
     }
     docs = Documents();
-    m_projects->StoreState();
+    emit m_services->documentsClosing();
     m_fileTabs->SetQuiet(true);
     for (auto it = docs.crbegin(); it != docs.crend(); ++it) {
         (*it)->SetStatus(tsClose);
@@ -553,16 +563,11 @@ void THauptForm::AutoSaveAll()
         statusBar()->showMessage(messages.join(QLatin1Char(' ')), 10000);
 }
 
-bool THauptForm::GetCurrentDecMode()
+bool THauptForm::GetCurrentDecMode() const
 {
     if (TMDIForm *doc = ActiveDocument())
         return doc->GetCommaMode();
     return m_ideDecComma;
-}
-
-void THauptForm::UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions)
-{
-    KeyLayout::UpdateKeyStrokes(keyStrokes, actions);
 }
 
 QString THauptForm::FileTypeFilter(TFileTypes type) const

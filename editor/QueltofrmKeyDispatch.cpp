@@ -87,7 +87,7 @@ bool THauptForm::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::ApplicationActivate && watched == qApp) {
         ApplicationActivated();
     } else if (event->type() == QEvent::ApplicationDeactivate) {
-        m_fileTabs->Bar()->ResetHover();
+        m_fileTabs->ResetHover();
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -123,13 +123,16 @@ void THauptForm::CreateLayout()
     m_mdiArea->setObjectName(QStringLiteral("MdiArea"));
     m_mdiArea->setViewMode(QMdiArea::SubWindowView);
     m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    m_belowDocuments = new QVBoxLayout;
+    m_belowDocuments->setContentsMargins(0, 0, 0, 0);
+    m_belowDocuments->setSpacing(0);
     m_fileTabs = new TFileTabs(*m_services);
     m_fileTabs->Install();
     CreateUpperPanel(docArea, docLayout);
     m_macros = new TMacroCommands(*m_services);
     m_macros->Install();
     docLayout->addWidget(m_mdiArea, 1);
-    docLayout->addWidget(m_fileTabs->Bar());
+    docLayout->addLayout(m_belowDocuments);
     m_splitter2->addWidget(m_pcLeft);
     m_splitter2->addWidget(docArea);
     m_splitter2->setStretchFactor(1, 1);
@@ -147,8 +150,6 @@ void THauptForm::CreateLayout()
     }
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &THauptForm::SubWindowActivated);
-    connect(m_explorer->NavSplitter(), &QSplitter::splitterMoved, this,
-            [this](int pos) { m_settings.Form.NavSplit = pos; });
     connect(m_splitter2, &QSplitter::splitterMoved, this, [this](int pos) {
         m_settings.Form.FormSplit = pos;
         m_pnlButtons->setMinimumWidth(qMax(210, m_pcLeft->width()));
@@ -164,12 +165,17 @@ void THauptForm::CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout)
             [this](int h) { m_services->Settings().Form.EditSplit = h; });
     connect(m_pcLeft, &QTabWidget::currentChanged, this, [this](int index) {
         QWidget *left = m_pcLeft->widget(index);
+        QWidget *upper = nullptr;
         for (const auto &link : std::as_const(m_upperLinks))
             if (link.first == left) {
-                ShowUpperPage(link.second);
-                return;
+                upper = link.second;
+                break;
             }
-        emit m_services->upperPageChanged(nullptr);
+        if (upper)
+            ShowLinkedUpperPage(upper);
+        else
+            emit m_services->upperPageChanged(nullptr);
+        emit m_services->leftPageChanged(left);
     });
 }
 
@@ -179,10 +185,10 @@ void THauptForm::LinkUpperPage(QWidget *leftPage, QWidget *upperPage)
         m_upperPanel->AddPage(upperPage);
     m_upperLinks.append(qMakePair(leftPage, upperPage));
     if (m_pcLeft->currentWidget() == leftPage)
-        ShowUpperPage(upperPage);
+        ShowLinkedUpperPage(upperPage);
 }
 
-void THauptForm::ShowUpperPage(QWidget *page)
+void THauptForm::ShowLinkedUpperPage(QWidget *page)
 {
     if (m_upperPanel->Pages()->indexOf(page) < 0)
         m_upperPanel->AddPage(page);
@@ -201,9 +207,9 @@ void THauptForm::FormShow()
     else if (m_settings.Form.State == 1)
         setWindowState(windowState() | Qt::WindowMinimized);
     m_pcLeft->setCurrentIndex(0);
-    m_macros->ShowMacroPanel(false);
+    // the explorer's splitter, the macro page closed
+    emit m_services->windowShown();
     m_splitter2->setSizes({m_settings.Form.FormSplit, qMax(100, width() - m_settings.Form.FormSplit)});
-    m_explorer->NavSplitter()->setSizes({m_settings.Form.NavSplit, qMax(50, height() - m_settings.Form.NavSplit)});
     m_pnlButtons->setMinimumWidth(qMax(210, m_settings.Form.FormSplit));
     if (Documents().isEmpty())
         NewDocument(ftHtml, false);
@@ -216,12 +222,12 @@ void THauptForm::StoreWindowRect()
         m_settings.Form.HForm = QRect(pos(), size());
 }
 
-int THauptForm::GetClientLeft()
+int THauptForm::GetClientLeft() const
 {
     return width() + m_pcLeft->width() - m_mdiArea->width();
 }
 
-int THauptForm::GetClientTop()
+int THauptForm::GetClientTop() const
 {
     return height() + m_topPanel->height() - m_mdiArea->height();
 }

@@ -5,11 +5,9 @@
 #include "editor/ProjectCommands.h"
 #include "editor/QueltofrmKeys.h"
 #include "editor/QueltofrmMacros.h"
-#include "editor/QueltofrmSearch.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/SettingsHub.h"
-#include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/SelectColorDlg.h"
 
 #include <QScopedValueRollback>
@@ -53,7 +51,7 @@ bool THauptForm::WriteSettingsFile()
     return true;
 }
 
-void THauptForm::WriteSettingsSections(TUnicodeIniFile &ini)
+void THauptForm::WriteLeadingSection(TUnicodeIniFile &ini)
 {
     const QScopedValueRollback<bool> writing(m_writingSettings, true);
     // The colour pickers edit the shared list; an unchanged list keeps its stored text.
@@ -62,17 +60,17 @@ void THauptForm::WriteSettingsSections(TUnicodeIniFile &ini)
     if (stored != CustomColorList())
         m_settings.Config.CustomColors = GetCustomColors();
     WriteConfigSection(ini, m_settings.Config);
-    m_projects->WriteProjectsSection(ini);
+}
+
+void THauptForm::WriteSettingsSections(TUnicodeIniFile &ini)
+{
+    const QScopedValueRollback<bool> writing(m_writingSettings, true);
     WriteDictionariesSection(ini, m_settings);
     WriteFormSection(ini, m_settings.Form);
     for (int t = 0; t < FileTypeCount; ++t)
         WriteFileTypeSection(ini, FileTypeRow(TFileTypes(t)).Section, m_editorProps[t], m_gutterProps[t]);
     WritePrinterSection(ini, m_settings.Printer);
     WriteListSections(ini, m_settings);
-    if (m_search)
-        m_search->SaveToIni(ini);
-    if (m_recentFiles)
-        m_recentFiles->SaveToIni(ini, QStringLiteral("RecentFiles"), true);
     if (KeyFilePassword::IsStored(ini))
         ini.SetAccess(TFileAccess::Private);
 }

@@ -5,6 +5,7 @@
 #include "editor/ProjectCommands.h"
 #include "editor/QueltofrmKeys.h"
 #include "editor/StartScreen.h"
+#include "editor/UpperPanel.h"
 #include "foundation/Crypt.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/InitProg.h"
@@ -16,8 +17,10 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 class THauptForm::TServices : public TMainWindowServices
 {
@@ -27,8 +30,40 @@ public:
         connect(TLongWork::Notifier(), &TLongWorkNotifier::changed, this, &TMainWindowServices::longWorkChanged);
     }
 
+    // ---- what the documents ask ----
+    int GetId() override { return m_form.GetId(); }
+    void CloseMDI(int index, int docId, const QString &fileName, TTextStatus status) override
+    {
+        m_form.CloseMDI(index, docId, fileName, status);
+    }
+    void ShowStatus(bool updateTabs) override { m_form.ShowStatus(updateTabs); }
+    bool SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool noConfirm) override
+    {
+        return m_form.SaveTextFromMDI(child, closeText, unchangedText, noConfirm);
+    }
+    void PreviousMDI(int id) override { m_form.PreviousMDI(id); }
+    void NextMDI(int id) override { m_form.NextMDI(id); }
+    int GetClientLeft() override { return m_form.GetClientLeft(); }
+    int GetClientTop() override { return m_form.GetClientTop(); }
+    bool GetCurrentDecMode() override { return m_form.GetCurrentDecMode(); }
+    void UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const QList<QAction *> &actions) override
+    {
+        KeyLayout::UpdateKeyStrokes(keyStrokes, actions);
+    }
+    QString HtmPath() const override { return m_form.HtmPath(); }
+    QString ProgVers() const override { return m_form.m_progVersText; }
+    bool DynTB() const override { return m_form.m_settings.Config.Toolbar; }
+    void SetDynTB(bool on) override { m_form.SetDynTB(on); }
+    bool LoadingProj() const override { return m_form.LoadingProj(); }
+    void ShowFolderInTree(const QString &folder) override { m_form.ShowFolderInTree(folder); }
+    TSynEditSpellCheck *SpellChecker() const override { return m_form.SpellChecker(); }
+    QList<QPair<QString, quint16>> DictLanguages() const override { return m_form.DictLanguages(); }
+    void RemoveTags() override { emit removeTagsRequested(); }
+
+    // ---- what the features ask ----
     QWidget *Window() const override { return &m_form; }
     QString Caption() const override { return _("Quelto") + m_form.ProgVersText(); }
+    QString ProgramName() const override { return m_form.ProgVersName(); }
     TEditorSettings &Settings() override { return m_form.Settings(); }
     const TProgramPaths &Paths() const override { return m_form.m_paths; }
     bool SettingsChanged() override { return m_form.SettingsChanged(); }
@@ -76,7 +111,6 @@ public:
         m_form.m_idList.Clear();
     }
     void RegisterDocumentId(int id) override { m_form.m_idList.Add(id); }
-    void ShowStatus(bool updateTabs) override { m_form.ShowStatus(updateTabs); }
     void BringToFront(TMDIForm *doc) override { m_form.BringToFront(doc); }
     void CloseActiveDocument() override { m_form.CloseActive(); }
     bool SaveDocument(TMDIForm *doc) override { return m_form.SaveTextFromMDI(doc, false, true, false); }
@@ -95,11 +129,11 @@ public:
     void PlaceNewWindow(TMDIForm *form, const QString &caption, const TTabInfo &tab, const TMDIForm *beside) override
     {
         form->SetKeyStrokes(m_form.m_keyboard->KeyStrokes());
-        const TFileTabBar *tabs = m_form.m_fileTabs->Bar();
-        const int current = beside && beside->WinIndex() >= 0 && beside->WinIndex() < tabs->count()
+        TFileTabs *tabs = m_form.m_fileTabs;
+        const int current = beside && beside->WinIndex() >= 0 && beside->WinIndex() < tabs->Count()
                                 ? beside->WinIndex()
-                                : tabs->currentIndex();
-        m_form.m_fileTabs->AddTab(current, caption, tab);
+                                : tabs->CurrentIndex();
+        tabs->AddTab(current, caption, tab);
         m_form.RenumberWindows();
         m_form.BringToFront(form);
     }
@@ -112,8 +146,16 @@ public:
 
     void AddExplorerHeader(QWidget *widget) override { m_form.m_explorer->AddHeader(widget); }
     QAction *Action(const QString &objectName) const override { return m_form.Action(objectName); }
-    QTabWidget *LeftPages() const override { return m_form.m_pcLeft; }
-    TUpperPanel *UpperPanel() const override { return m_form.m_upperPanel; }
+    void AddLeftPage(const QString &title, QWidget *page) override { m_form.m_pcLeft->addTab(page, title); }
+    void AddBelowDocuments(QWidget *widget) override { m_form.m_belowDocuments->addWidget(widget); }
+    void AddUpperPage(QWidget *page) override { m_form.m_upperPanel->AddPage(page); }
+    void ShowUpperPage(QWidget *page, bool open) override
+    {
+        m_form.m_upperPanel->ShowPage(page);
+        m_form.m_upperPanel->SetPagesHeight(open ? m_form.m_settings.Form.EditSplit : 0);
+    }
+    QWidget *CurrentUpperPage() const override { return m_form.m_upperPanel->CurrentPage(); }
+    void LinkUpperPage(QWidget *leftPage, QWidget *upperPage) override { m_form.LinkUpperPage(leftPage, upperPage); }
     void AddViewButton(QToolButton *button) override
     {
         QLayout *row = m_form.m_viewPanel->layout();
@@ -128,7 +170,7 @@ public:
         return m_form.FileTypeOfExt(ext, def);
     }
     TProjectInfo *ActiveProject() const override { return m_form.m_projects ? m_form.m_projects->ActProject() : nullptr; }
-    QString HtmPath() const override { return m_form.HtmPath(); }
+    int ProjectCount() const override { return m_form.m_projects ? m_form.m_projects->Count() : 0; }
     const TCryptSettings &Crypt() const override
     {
         static const TCryptSettings defaults;
@@ -188,7 +230,6 @@ public:
     }
 
     QString ExplorerFolder() const override { return m_form.ExplorerFolder(); }
-    void ShowFolderInTree(const QString &folder) override { m_form.ShowFolderInTree(folder); }
     void ShowFileInExplorer(const QString &fileName) override { m_form.ShowFileInExplorer(fileName); }
 
     TPreviewControl *Preview() const override { return m_form.Preview(); }
@@ -204,9 +245,6 @@ public:
         else
             m_form.m_saveTimer->stop();
     }
-
-    TSynEditSpellCheck *SpellChecker() const override { return m_form.SpellChecker(); }
-    QList<QPair<QString, quint16>> DictLanguages() const override { return m_form.DictLanguages(); }
 
     QString OpenFileName(const QString &title, const QString &dir, const QString &filter) override
     {

@@ -2,7 +2,6 @@
 #include "editor/Queltofrm.h"
 
 #include "editor/ExplorerPane.h"
-#include "editor/QueltofrmTransfer.h"
 #include "editor/SynEditSpell.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/PathUtils.h"
@@ -34,7 +33,7 @@ void THauptForm::ShowStatus(bool updateTabs)
         m_panels[4]->setText(QLatin1Char('[') + QString::fromLatin1(encodings[doc->Encoding()]) + QLatin1Char(']'));
         const QString desc = FileTypeRow(doc->FileType()).Desc;
         m_actHint = desc + QStringLiteral(": ") + RelativeToRoot(doc->TextName());
-        if (m_fileTabs->Bar()->HintIndex() < 0)
+        if (m_fileTabs->HintIndex() < 0)
             m_panels[5]->setText(m_actHint);
         const bool html = doc->FileType() == ftHtml;
         Action("ActionSaveHtml")->setEnabled(html && QFileInfo(doc->TextName()).suffix().compare(
@@ -60,11 +59,10 @@ void THauptForm::ShowStatus(bool updateTabs)
     Action("ActionClose")->setEnabled(any);
     Action("ActionSelectDoc")->setEnabled(any);
     Action("ActionSaveAll")->setEnabled(anyModified);
-    if (m_transferCommands)
-        m_transferCommands->UpdateProjectCommands();
     for (int i : {3, 4})
         m_panels[i]->setMinimumWidth(m_panels[i]->fontMetrics().horizontalAdvance(m_panels[i]->text()) + 10);
     const QString root = _("Root-Path") + QStringLiteral(": ") + HtmPath();
     m_panels[0]->setText(m_panels[0]->fontMetrics().elidedText(root, Qt::ElideMiddle, qMax(100, m_pnlButtons->width())));
     m_explorer->ShowPath(qMax(80, m_pcLeft->width() - 10));
+    emit m_services->statusUpdated();
 }
