@@ -1340,7 +1340,11 @@ void TSearchReadAhead::List(const TSearchWalk &walk)
                 m_room.notify_all();
         },
         &m_stop);
-    walker.Walk(QString());
+    try {
+        walker.Walk(QString());
+    } catch (...) {
+        // out of memory while listing: the files listed so far are searched
+    }
     {
         const std::lock_guard lock(m_mutex);
         m_listed = true;
@@ -1412,16 +1416,24 @@ void TSearchReadAhead::Work()
         }
         auto done = std::make_unique<TReadAheadFile>();
         done->Name = name;
-        done->Load = ReadSearchFile(name, file, folder, !m_search, nullptr, &m_stop);
-        if (m_search) {
-            if (done->Load == slOk) {
-                done->Result = SearchReadFile(file, *m_search);
-                done->Searched = true;
+        try {
+            done->Load = ReadSearchFile(name, file, folder, !m_search, nullptr, &m_stop);
+            if (m_search) {
+                if (done->Load == slOk) {
+                    done->Result = SearchReadFile(file, *m_search);
+                    done->Searched = true;
+                }
+                done->File.Opened = file.Opened;
+            } else {
+                done->File = std::move(file);
+                file = TSearchFile();
             }
-            done->File.Opened = file.Opened;
-        } else {
-            done->File = std::move(file);
+        } catch (...) {
+            // a file too big for the memory left: skipped as unreadable
             file = TSearchFile();
+            done = std::make_unique<TReadAheadFile>();
+            done->Name = name;
+            done->Load = slUnreadable;
         }
         bool wake = false;
         {
