@@ -1373,9 +1373,9 @@ bool TSearchReadAhead::TakeNext(TReadAheadFile &file, int waitMs)
     const std::unique_ptr<TReadAheadFile> done = std::move(m_done[size_t(m_taken)]);
     m_bytesAhead -= done->File.Bytes.size();
     ++m_taken;
-    // workers wait for room ahead only at the bounds
-    const bool wake = m_workersWaiting > 0
-        && (m_next - m_taken <= MaxFilesAhead - WakeBatch || m_bytesAhead < MaxBytesAhead / 2);
+    // workers wait for room ahead only at the bounds: woken when both have room again
+    const bool wake = m_workersWaiting > 0 && m_next - m_taken <= MaxFilesAhead - WakeBatch
+        && (m_bytesAhead <= MaxBytesAhead - MaxBytesAhead / 4 || m_next == m_taken);
     lock.unlock();
     if (wake)
         m_room.notify_all();
