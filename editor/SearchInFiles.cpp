@@ -1385,11 +1385,14 @@ bool TSearchReadAhead::TakeNext(TReadAheadFile &file, int waitMs)
 
 bool TSearchReadAhead::takerMayGoOn() const
 {
-    // a run of files done for it, or no other file on its way
+    // A run of files done for it, or the last ones, or all there is while workers wait at a
+    // bound; otherwise the taker's own time-out lets it go on.
     qsizetype i = m_taken;
     while (i < m_next && m_done[size_t(i)] && i - m_taken < WakeBatch)
         ++i;
-    return i > m_taken && (i - m_taken >= WakeBatch || i == m_next);
+    return i > m_taken
+        && (i - m_taken >= WakeBatch
+            || (i == m_next && ((m_listed && m_next == m_files.size()) || m_workersWaiting > 0)));
 }
 
 void TSearchReadAhead::Work()
