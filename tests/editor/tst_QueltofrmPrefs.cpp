@@ -9,6 +9,7 @@
 #include "foundation/dialogs/NumberEd.h"
 #include "foundation/dialogs/TextDlg.h"
 #include "platform/SynEdit.h"
+#include "support/DialogsTestSupport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
@@ -32,6 +33,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
+
+#include <optional>
 
 using TransferDialogDriver::OnNextModal;
 
@@ -159,23 +162,14 @@ void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog()
         dlg->NumEdit->selectAll();
         QTest::keyClicks(dlg->NumEdit, QStringLiteral("150"));
         // Every message that comes up is counted and closed.
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            QWidget *box = QApplication::activeModalWidget();
-            if (box && box != dlg && box->isVisible()) {
-                if (auto *label = box->findChild<QLabel *>(QStringLiteral("Message")))
-                    messages << label->text();
-                box->close();
-            }
-        });
-        answer.start(10);
+        std::optional<DialogsTestSupport::TModalCloser> answer(std::in_place, dlg, &messages);
         if (click)
             QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
         else
             QTest::keyClick(dlg->NumEdit, Qt::Key_Return);
         QTRY_VERIFY(!messages.isEmpty());
         QCoreApplication::processEvents(); // a late second report would come up here
-        answer.stop();
+        answer.reset();
         keptOpen = dlg->isVisible();
         dlg->activateWindow();
         focusBack = dlg->focusWidget() == dlg->NumEdit;
