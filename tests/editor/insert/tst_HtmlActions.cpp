@@ -1,6 +1,7 @@
 #include "support/InsertTestSupport.h"
 #include "support/TransferDialogDriver.h"
 
+#include "editor/MainToolBar.h"
 #include "editor/QueltoMDI.h"
 #include "editor/insert/HtmlActions.h"
 #include "editor/insert/StyleDlg.h"
@@ -643,6 +644,7 @@ void tst_HtmlActions::noCommandInAPageOverflow()
 {
     QFETCH(QString, language);
     QFETCH(int, width);
+    MainToolBar::UseProgramIconTheme(); // as the program does at its start
     GnuGetText::UseLanguage(language);
     FakeMain main;
     auto form = std::make_unique<TMDIForm>(&main, ftHtml, nullptr);
