@@ -10,6 +10,7 @@
 #include "foundation/dialogs/TextDlg.h"
 #include "platform/SynEdit.h"
 #include "support/DialogsTestSupport.h"
+#include "support/ModalWatch.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
@@ -34,9 +35,16 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <functional>
 #include <optional>
 
-using TransferDialogDriver::OnNextModal;
+namespace {
+// Runs action on the next modal window once it is active, however long the program takes.
+void OnNextModal(std::function<void(QWidget *modal)> action, QWidget *except = nullptr)
+{
+    TModalWatch::Instance().OnNext(std::move(action), except);
+}
+} // namespace
 
 // The smaller commands of the preferences menu, driven in the real main window.
 class tst_QueltofrmPrefs : public QObject
@@ -379,7 +387,7 @@ void tst_QueltofrmPrefs::externalPreviewOpensTheDefaultBrowser()
     qputenv("PATH", bin.toLocal8Bit() + ':' + path);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_F10);
     qputenv("PATH", path);
-    TransferDialogDriver::CancelPending();
+    TModalWatch::Instance().CancelPending();
     QCOMPARE(message, QString());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
     const QString preview = QFileInfo(page).absolutePath() + QStringLiteral("/~") + PrgName + QStringLiteral(".html");
