@@ -1006,7 +1006,7 @@ int runChangingChild()
             QString question;
             DialogsTestSupport::answerNextMessage(&question, true);
             QTest::mouseClick(dlg->Button(QStringLiteral("btnChange")), Qt::LeftButton);
-            TransferDialogDriver::CancelPending();
+            DialogsTestSupport::cancelPending();
             keyGiven = true;
         }
         QTest::mouseClick(dlg->Button(QStringLiteral("btnOk")), Qt::LeftButton);

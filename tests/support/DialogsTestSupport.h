@@ -21,6 +21,14 @@ inline void whenModal(std::function<void(QWidget *)> action)
     TModalWatch::Instance().OnNext(std::move(action), QApplication::activeModalWidget());
 }
 
+// Drops every answer still waiting for a modal widget (those of whenModal and of
+// TransferDialogDriver::OnNextModal), for a step where none came up.
+inline void cancelPending()
+{
+    TModalWatch::Instance().CancelPending();
+    TransferDialogDriver::CancelPending();
+}
+
 // Types any text, also characters that have no key of their own on a US keyboard.
 void typeText(QWidget *widget, const QString &text);
 
