@@ -6,6 +6,7 @@
 #include "editor/QueltoMDI.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/PathUtils.h"
+#include "foundation/WinUtils.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -217,6 +218,8 @@ void TFileTabs::Install()
     connect(m_tabs, &TFileTabBar::tabDropped, this, &TFileTabs::TabDropped);
     connect(m_tabs, &TFileTabBar::contextMenuAt, this, &TFileTabs::TabContextMenu);
     m_services.AddBelowDocuments(m_tabs);
+    // Windows that open over the main window leave the tabs in sight.
+    KeepInSight(m_tabs);
 }
 
 void TFileTabs::Detach()

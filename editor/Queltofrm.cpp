@@ -297,6 +297,9 @@ void THauptForm::closeEvent(QCloseEvent *event)
     StoreWindowRect();
     // Closing the window may be cancelled like File > Quit.
     if (!CloseAllDocuments(true)) {
+        // the end did not come about: the next questions are the user's again
+        m_endRequested = false;
+        SetProgramEnding(false);
         event->ignore();
         return;
     }
@@ -311,6 +314,10 @@ void THauptForm::FormClose()
     m_settings.Form.State = st & Qt::WindowMinimized ? 1 : st & Qt::WindowMaximized ? 2 : 0;
     if (m_preview)
         m_preview->ClosePreview();
+    // The windows it made end with it: the find dialog, the character list, ...
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isWindow() && w->isVisible())
+            w->close();
     hide();
     // Every owner of a section still lives: the one rewrite of the settings file at the end.
     SaveSettings();

@@ -8,6 +8,7 @@
 #include "editor/UpperPanel.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
+#include "foundation/WinUtils.h"
 #include "foundation/dialogs/HListBox.h"
 
 #include <QAction>
@@ -20,6 +21,8 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -139,6 +142,8 @@ void THauptForm::CreateLayout()
     outer->addWidget(m_topPanel);
     outer->addWidget(m_splitter2, 1);
     setCentralWidget(central);
+    // Windows that open over this one leave its menus (and the document tabs) in sight.
+    KeepInSight(menuBar());
 
     static const int widths[] = {197, 85, 85, 175, 60, 50};
     for (int i = 0; i < 6; ++i) {
@@ -209,8 +214,14 @@ void THauptForm::FormShow()
     m_pcLeft->setCurrentIndex(0);
     // the explorer's splitter, the macro page closed
     emit m_services->windowShown();
-    m_splitter2->setSizes({m_settings.Form.FormSplit, qMax(100, width() - m_settings.Form.FormSplit)});
-    m_pnlButtons->setMinimumWidth(qMax(210, m_settings.Form.FormSplit));
+    // The design width of the left panel is too narrow for its page captions in some
+    // languages: a panel the user never resized starts wide enough for them.
+    int split = m_settings.Form.FormSplit;
+    if (split == TFormDefaults().FormSplit)
+        split = qMax(split, m_pcLeft->tabBar()->sizeHint().width()
+                                + 2 * m_pcLeft->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
+    m_splitter2->setSizes({split, qMax(100, width() - split)});
+    m_pnlButtons->setMinimumWidth(qMax(210, split));
     if (Documents().isEmpty())
         NewDocument(ftHtml, false);
     ShowStatus(true);
