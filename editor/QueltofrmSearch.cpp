@@ -2,15 +2,17 @@
 
 #include "editor/AnchorReader.h"
 #include "editor/FileReplDlg.h"
+#include "editor/MainWindowServices.h"
 #include "editor/ProjectCommands.h"
-#include "editor/Queltofrm.h"
-#include "editor/StartScreen.h"
+#include "editor/QueltoMDI.h"
+#include "editor/QueltofrmSettings.h"
 #include "editor/SearchInFiles.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/TextFilter.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/ShellDirDlg.h"
@@ -35,7 +37,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -217,9 +218,9 @@ void TSearchTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 
 // ---- creation -----------------------------------------------------------------------
 
-TSearchPages::TSearchPages(THauptForm &form)
-    : QObject(&form), m_form(form), m_filter(std::make_unique<TTextFilter>(false, true)),
-      m_delegate(new TSearchTreeDelegate(&form))
+TSearchPages::TSearchPages(TMainWindowServices &services)
+    : QObject(services.Window()), m_services(services), m_filter(std::make_unique<TTextFilter>(false, true)),
+      m_delegate(new TSearchTreeDelegate(services.Window()))
 {
     m_filter->SetMode(fmInclude);
     DialogPos = [] {
@@ -232,6 +233,10 @@ TSearchPages::TSearchPages(THauptForm &form)
         }
         return p;
     };
+}
+
+void TSearchPages::Install()
+{
     FileReplaceDialog(); // made at start, like the program's other dialogs
     CreateSearchPage();
     CreateAnchorPage();
@@ -243,19 +248,23 @@ TSearchPages::TSearchPages(THauptForm &form)
             if (w)
                 w->setEnabled(!busy);
     });
-    if (QTabWidget *left = m_form.LeftPages()) {
-        left->addTab(m_searchPage, _("Search in files"));
-        left->addTab(m_anchorPage, _("Local anchors"));
-        connect(left, &QTabWidget::currentChanged, this, &TSearchPages::LeftPageChanged);
-        // the results take the upper panel while the search page is shown
-        m_form.LinkUpperPage(m_searchPage, m_resultsPage);
-    }
+    m_services.AddLeftPage(_("Search in files"), m_searchPage);
+    m_services.AddLeftPage(_("Local anchors"), m_anchorPage);
+    connect(&m_services, &TMainWindowServices::leftPageChanged, this, &TSearchPages::LeftPageChanged);
+    // the results take the upper panel while the search page is shown
+    m_services.LinkUpperPage(m_searchPage, m_resultsPage);
+    // the scope follows the documents and the project
+    for (auto changed : {&TMainWindowServices::activeProjectChanged, &TMainWindowServices::activeDocumentChanged,
+                         &TMainWindowServices::documentsChanged})
+        connect(&m_services, changed, this, &TSearchPages::UpdateScope);
+    LoadFromIni(*TUnicodeIniFile::CreateForRead(m_services.Paths().IniName));
+    connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this, &TSearchPages::SaveToIni);
     qApp->installEventFilter(this);
 }
 
-void TSearchPages::LeftPageChanged()
+void TSearchPages::LeftPageChanged(QWidget *page)
 {
-    if (m_form.LeftPages()->currentWidget() == m_searchPage)
+    if (page == m_searchPage)
         EnterSearchPage();
 }
 
@@ -266,7 +275,7 @@ TSearchPages::~TSearchPages()
 
 void TSearchPages::CreateSearchPage()
 {
-    auto *page = new QWidget(&m_form); // the left page control takes it
+    auto *page = new QWidget(m_services.Window()); // the left page control takes it
     page->setObjectName(QStringLiteral("tsSearch"));
     m_searchPage = page;
     auto *v = new QVBoxLayout(page);
@@ -353,15 +362,15 @@ void TSearchPages::CreateSearchPage()
     if (QWidget *popup = m_hcSearchDir->view()->parentWidget())
         popup->installEventFilter(this);
     connect(m_btnStart, &QPushButton::clicked, this, &TSearchPages::StartSearch);
-    m_cbReplace->setChecked(m_form.Settings().FileReplace);
+    m_cbReplace->setChecked(m_services.Settings().FileReplace);
     ReplaceToggled(m_cbReplace->isChecked());
-    connect(m_cbReplace, &QCheckBox::toggled, this, [this](bool on) { m_form.Settings().FileReplace = on; });
+    connect(m_cbReplace, &QCheckBox::toggled, this, [this](bool on) { m_services.Settings().FileReplace = on; });
     GnuGetText::TranslateComponent(page);
 }
 
 void TSearchPages::CreateAnchorPage()
 {
-    auto *page = new QWidget(&m_form);
+    auto *page = new QWidget(m_services.Window());
     page->setObjectName(QStringLiteral("tsAnchor"));
     m_anchorPage = page;
     auto *v = new QVBoxLayout(page);
@@ -425,7 +434,7 @@ void TSearchPages::CreateAnchorPage()
 
 void TSearchPages::CreateResultsPage()
 {
-    auto *page = new QWidget(&m_form); // the upper panel takes it
+    auto *page = new QWidget(m_services.Window()); // the upper panel takes it
     page->hide();
     page->setObjectName(QStringLiteral("tsResults"));
     m_resultsPage = page;
@@ -489,19 +498,19 @@ void TSearchPages::SaveToIni(TUnicodeIniFile &ini) const
 
 QString TSearchPages::ProjectFolder() const
 {
-    const TProjectInfo *p = m_form.Projects() ? m_form.Projects()->ActProject() : nullptr;
+    const TProjectInfo *p = m_services.ActiveProject();
     return p ? p->ProjPath : QString();
 }
 
 QString TSearchPages::ActiveFileName() const
 {
-    const TMDIForm *doc = m_form.ActiveDocument();
+    const TMDIForm *doc = m_services.ActiveDocument();
     return doc && doc->Status() != tsNew ? doc->TextName() : QString();
 }
 
 void TSearchPages::EnterSearchPage()
 {
-    m_hcSearchDir->SetText(m_form.HtmPath());
+    m_hcSearchDir->SetText(m_services.HtmPath());
     UpdateScope();
     if (m_hcSearch->count() > 0)
         m_hcSearch->setCurrentIndex(0);
@@ -512,18 +521,18 @@ void TSearchPages::EnterSearchPage()
 void TSearchPages::UpdateScope()
 {
     bool anyFile = false;
-    for (TMDIForm *doc : m_form.Documents())
+    for (TMDIForm *doc : m_services.Documents())
         anyFile = anyFile || doc->Status() != tsNew;
-    const bool projects = m_form.Projects() && m_form.Projects()->Count() > 0;
+    const bool projects = m_services.ProjectCount() > 0;
     m_rbSearchOpen->setEnabled(anyFile);
     m_rbSearchProject->setEnabled(projects);
     if (projects && !anyFile && !m_rbSearchFolder->isChecked())
         m_rbSearchProject->setChecked(true);
     if (!anyFile && !projects)
         m_rbSearchFolder->setChecked(true);
-    const TProjectInfo *project = m_form.Projects() ? m_form.Projects()->ActProject() : nullptr;
-    if (m_rbSearchOpen->isChecked() && m_form.ActiveDocument())
-        m_hcSearchTypes->SetText(ExtractExtNoDot(m_form.ActiveDocument()->TextName()));
+    const TProjectInfo *project = m_services.ActiveProject();
+    if (m_rbSearchOpen->isChecked() && m_services.ActiveDocument())
+        m_hcSearchTypes->SetText(ExtractExtNoDot(m_services.ActiveDocument()->TextName()));
     else if (m_rbSearchProject->isChecked() && project)
         m_hcSearchTypes->SetText(project->TextTypes);
     else
@@ -533,9 +542,9 @@ void TSearchPages::UpdateScope()
 
 void TSearchPages::ScopeClicked()
 {
-    const TProjectInfo *project = m_form.Projects() ? m_form.Projects()->ActProject() : nullptr;
+    const TProjectInfo *project = m_services.ActiveProject();
     if (m_rbSearchOpen->isChecked()) {
-        const TMDIForm *doc = m_form.ActiveDocument();
+        const TMDIForm *doc = m_services.ActiveDocument();
         m_hcSearchTypes->SetText(doc ? ExtractExtNoDot(doc->TextName()) : QStringLiteral("htm*"));
     } else if (m_rbSearchProject->isChecked()) {
         if (project)
@@ -551,14 +560,14 @@ void TSearchPages::ReplaceToggled(bool on)
     m_hcReplace->setEnabled(on);
     m_cbConfirm->setEnabled(on);
     m_cbConfirm->setChecked(on);
-    if (on && m_form.isActiveWindow())
+    if (on && m_services.Window()->isActiveWindow())
         m_hcReplace->setFocus();
 }
 
 void TSearchPages::ChooseFolder()
 {
     QString dir = m_hcSearchDir->Text();
-    if (ExecuteShellDirDialog(_("Directory for search and replace"), false, true, m_form.HtmPath(), dir)) {
+    if (ExecuteShellDirDialog(_("Directory for search and replace"), false, true, m_services.HtmPath(), dir)) {
         m_hcSearchDir->SetText(dir);
         m_rbSearchFolder->setChecked(true);
         ScopeClicked();
@@ -581,7 +590,7 @@ QStringList TSearchPages::OpenFileNames(bool activeOnly) const
             names << active;
         return names;
     }
-    for (TMDIForm *doc : m_form.Documents()) {
+    for (TMDIForm *doc : m_services.Documents()) {
         if (doc->Status() != tsNew && m_filter->MatchesFilter(ExtractExtNoDot(doc->TextName())))
             names << doc->TextName();
     }
@@ -628,7 +637,7 @@ bool TSearchPages::eventFilter(QObject *watched, QEvent *event)
     if (!w || !m_searchPage)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
-    if (m_running && key->key() == Qt::Key_Escape && w->window() == &m_form) {
+    if (m_running && key->key() == Qt::Key_Escape && w->window() == m_services.Window()) {
         m_cancel = true;
         return true;
     }
@@ -647,7 +656,7 @@ bool TSearchPages::eventFilter(QObject *watched, QEvent *event)
 
 void TSearchPages::StartSearch()
 {
-    if (m_form.RefusedWhileBusy())
+    if (m_services.RefusedWhileBusy())
         return;
     const QString what = m_hcSearch->Text();
     if (what.isEmpty())
@@ -656,12 +665,13 @@ void TSearchPages::StartSearch()
     const bool replacing = m_cbReplace->isChecked();
     const QString replacement = m_hcReplace->Text();
     if (replacing) {
-        if (MessageDialogAt(m_form.ProgVersName(), _("Are you sure to change the selected files?"), mtConfirmation,
+        if (MessageDialogAt(m_services.ProgramName(), _("Are you sure to change the selected files?"), mtConfirmation,
                             mbYes | mbNo, pos, 0)
             != mrYes)
             return;
-        for (TMDIForm *doc : m_form.Documents())
-            m_form.SaveTextFromMDI(doc, false, false, false);
+        for (TMDIForm *doc : m_services.Documents())
+            if (doc->TextBuffer()->Modified())
+                m_services.SaveDocument(doc);
     }
     SetStatus(m_laSearchStatus, _("Start searching"));
     QString types = m_hcSearchTypes->Text();
@@ -686,15 +696,15 @@ void TSearchPages::StartSearch()
         // two windows may show one file under two names
         files = OneNamePerFile(OpenFileNames(false));
     } else if (m_rbSearchProject->isChecked()) {
-        if (!m_form.HtmPath().isEmpty())
-            walk = TSearchWalk{m_form.HtmPath(), true, m_filter.get()};
+        if (!m_services.HtmPath().isEmpty())
+            walk = TSearchWalk{m_services.HtmPath(), true, m_filter.get()};
     } else {
         QString dir = m_hcSearchDir->Text().trimmed();
         if (!dir.isEmpty() && QFileInfo(dir).isDir()) {
             walk = TSearchWalk{dir, m_cbSearchSubDir->isChecked(), m_filter.get()};
             m_hcSearchDir->AddItem(m_hcSearchDir->Text());
         } else {
-            ErrorDialog(m_form.ProgVersName(), MsgFormat(_("Directory:\r\n%s\r\nnot found!"), {dir}));
+            ErrorDialog(m_services.ProgramName(), MsgFormat(_("Directory:\r\n%s\r\nnot found!"), {dir}));
         }
     }
 
@@ -896,7 +906,7 @@ void TSearchPages::ReloadChanged(const QStringList &files)
     QList<TFileState> rewritten;
     for (const QString &f : files)
         rewritten << FileStateOf(f);
-    for (TMDIForm *doc : m_form.Documents()) {
+    for (TMDIForm *doc : m_services.Documents()) {
         if (doc->Status() == tsNew || !doc->OwnsFile())
             continue;
         const TFileState shown = FileStateOf(doc->TextName());
@@ -914,15 +924,15 @@ void TSearchPages::ReloadChanged(const QStringList &files)
     }
     // The active window also takes a change made otherwise; the others ask when they
     // become active.
-    if (TMDIForm *doc = m_form.ActiveDocument())
+    if (TMDIForm *doc = m_services.ActiveDocument())
         doc->UpdateText();
 }
 
 void TSearchPages::OpenAt(const QString &fileName, const TTextBlockPos &pos)
 {
-    if (!m_form.OpenFile(fileName))
+    if (!m_services.OpenFile(fileName))
         return;
-    TMDIForm *doc = m_form.ActiveDocument();
+    TMDIForm *doc = m_services.ActiveDocument();
     if (!doc)
         return;
     TSynEdit *ed = doc->TextBuffer();
@@ -947,10 +957,11 @@ void TSearchPages::OpenSelectedHit()
 
 void TSearchPages::SearchAnchors()
 {
-    if (m_form.RefusedWhileBusy())
+    if (m_services.RefusedWhileBusy())
         return;
-    for (TMDIForm *doc : m_form.Documents())
-        m_form.SaveTextFromMDI(doc, false, false, false);
+    for (TMDIForm *doc : m_services.Documents())
+        if (doc->TextBuffer()->Modified())
+            m_services.SaveDocument(doc);
     try {
         m_filter->SetFilter(QStringLiteral("htm*"));
     } catch (const EFilterError &) {
@@ -960,8 +971,8 @@ void TSearchPages::SearchAnchors()
         files = OpenFileNames(true);
     else if (m_rbAnchorOpen->isChecked())
         files = OpenFileNames(false);
-    else if (!m_form.HtmPath().isEmpty())
-        CollectFiles(m_form.HtmPath(), QString(), files, true, *m_filter);
+    else if (!m_services.HtmPath().isEmpty())
+        CollectFiles(m_services.HtmPath(), QString(), files, true, *m_filter);
     m_tvAnchors->clear();
     m_pbAnchors->setRange(0, qMax(0, int(files.size()) - 1));
     m_pbAnchors->setValue(0);
@@ -1016,7 +1027,7 @@ void TSearchPages::OpenSelectedAnchor()
 
 void TSearchPages::ExportAnchors()
 {
-    if (m_form.RefusedWhileBusy())
+    if (m_services.RefusedWhileBusy())
         return;
     if (m_tvAnchors->topLevelItemCount() == 0)
         SearchAnchors();
@@ -1024,7 +1035,7 @@ void TSearchPages::ExportAnchors()
         ErrorDialog(_("Found no anchors"));
         return;
     }
-    const TProjectInfo *project = m_form.Projects() ? m_form.Projects()->ActProject() : nullptr;
+    const TProjectInfo *project = m_services.ActiveProject();
     const QString projectName = project ? project->ProjName : QString();
     const QString projectDir = ProjectFolder();
     QString proposed;
@@ -1034,14 +1045,14 @@ void TSearchPages::ExportAnchors()
         proposed = projectName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? projectName
                                                                                   : projectName + QStringLiteral(".txt");
     const QString filter = _("Text document") + QStringLiteral(" (*.txt);;") + _("all") + QStringLiteral(" (*)");
-    TFileQuestion question(&m_form, _("Save anchor list to"), projectDir, filter);
+    TFileQuestion question(m_services.Window(), _("Save anchor list to"), projectDir, filter);
     question.Proposed = proposed;
     question.DefaultSuffix = QStringLiteral("txt");
     const QString name = Prompts().SaveFileName(question);
     if (name.isEmpty())
         return;
     if (QFileInfo::exists(name)
-        && MessageDialog(_("Quelto") + m_form.ProgVersText(),
+        && MessageDialog(m_services.Caption(),
                          MsgFormat(_("File: \"%s\" already exists!\r\nOverwrite file?"), {name}), mtConfirmation,
                          mbYes | mbNo)
                != mrYes)

@@ -180,12 +180,12 @@ void TestQueltofrm::openSwitchAndClose()
     QVERIFY(form->OpenFile(file("c.TXT")));
     QCOMPARE(tabNames(), QStringList({"a.html", "b.css", "c.TXT"}));
     QCOMPARE(form->ActiveDocument()->FileType(), ftText);
-    QCOMPARE(form->StatusPanel(5)->text(), "Text document: " + m_dir->filePath("web/c.TXT"));
+    QCOMPARE(StatusPanel(form, 5)->text(), "Text document: " + m_dir->filePath("web/c.TXT"));
 
     form->FileTabs()->setCurrentIndex(1);
     QCOMPARE(form->ActiveDocument()->TextName(), b);
     QCOMPARE(form->ActiveDocument()->FileType(), ftCss);
-    QCOMPARE(form->StatusPanel(4)->text(), QString("[ANSI Latin 1]"));
+    QCOMPARE(StatusPanel(form, 4)->text(), QString("[ANSI Latin 1]"));
 
     form->Action("ActionClose")->trigger();
     QCOMPARE(tabNames(), QStringList({"a.html", "c.TXT"}));

@@ -571,21 +571,21 @@ void TestQueltofrmWindow::statusFollowsTheKeys()
     QVERIFY(form);
     TSynEdit *ed = form->ActiveDocument()->TextBuffer();
     ed->EditorWidget()->setFocus();
-    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("1: 1"));
+    QTRY_COMPARE(StatusPanel(form, 1)->text().simplified(), QString("1: 1"));
     QVERIFY(!form->findChild<QAction *>("ActionSave")->isEnabled());
     QTest::keyClick(ed->EditorWidget(), Qt::Key_X);
     QVERIFY(form->findChild<QAction *>("ActionSave")->isEnabled());
     QTest::keyClicks(ed->EditorWidget(), "yz");
     QTest::keyClick(ed->EditorWidget(), Qt::Key_Down); // the caret keeps its column past the end
-    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("2: 4"));
+    QTRY_COMPARE(StatusPanel(form, 1)->text().simplified(), QString("2: 4"));
     QTest::keyClick(ed->EditorWidget(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(TestSupport::readAll(a), QByteArray("xyzab\r\ncd\r\n"));
     QTest::keyClick(ed->EditorWidget(), Qt::Key_End);
-    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("2: 3"));
+    QTRY_COMPARE(StatusPanel(form, 1)->text().simplified(), QString("2: 3"));
     QTest::keyClick(ed->EditorWidget(), Qt::Key_Up);
-    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("1: 3"));
+    QTRY_COMPARE(StatusPanel(form, 1)->text().simplified(), QString("1: 3"));
     QTest::keyClick(ed->EditorWidget(), Qt::Key_End);
-    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("1: 6"));
+    QTRY_COMPARE(StatusPanel(form, 1)->text().simplified(), QString("1: 6"));
 }
 
 void TestQueltofrmWindow::findDialogTakesTheKeyboard()
@@ -924,7 +924,7 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
     LanguageWalk::CollectTexts(form->ActiveDocument()->LokPanel(), texts, seen);
     LanguageWalk::CollectTexts(form->ActiveDocument()->EditorPopup(), texts, seen);
     for (int i = 0; i < 6; ++i)
-        texts << form->StatusPanel(i)->text();
+        texts << StatusPanel(form, i)->text();
     QVERIFY2(texts.contains(viewMenu), qPrintable(texts.join(" | ")));
     QStringList bad = LanguageWalk::Untranslated(texts);
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(" | ")));
