@@ -273,6 +273,9 @@ private:
     void flushChanges();
     void completeInsertEvent();
     QString textOfBytes(long bytePos, long length) const;
+    // Screen readers (SynEditAccessible.cpp): a change to come is noted, and sent once made.
+    void recordAccessibleChange(int type, long bytePos, long length);
+    void sendAccessibleChanges();
     static void installAccessibleFactory();
     void updateAccessibleCaret();
     // A screen reader asked for the editor's text, or the platform's bridge is on.
