@@ -12,7 +12,8 @@
 
 using namespace SynSci;
 
-TSynEdit::TSynEdit(QWidget *parent) : QWidget(parent), m_sci(new SynSciWidget(this))
+TSynEdit::TSynEdit(QWidget *parent)
+    : QWidget(parent), m_sci(new SynSciWidget(this)), m_document(std::make_unique<TSynDocument>(static_cast<TSynTextStore &>(*this)))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -206,14 +207,18 @@ int TSynEdit::RowColToCharIndex(const TBufferCoord &pos) const { return offsetOf
 
 // ---- text ------------------------------------------------------------------
 
-QString TSynEdit::Text() const
+QString TSynEdit::Text() const { return SynUnicode::DecodeUtf8(TextUtf8()); }
+
+QByteArrayView TSynEdit::TextUtf8() const
 {
     const long len = send(SB::SCI_GETLENGTH);
     const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
-    return SynUnicode::DecodeUtf8(QByteArrayView(p, len));
+    return QByteArrayView(p, len);
 }
 
-void TSynEdit::beginSetText(qsizetype size)
+bool TSynEdit::HoldsNothing() const { return send(SB::SCI_GETLENGTH) == 0 && !CanUndo() && !Modified(); }
+
+void TSynEdit::BeginText(qsizetype size)
 {
     m_setTextReadOnly = ReadOnly();
     SetReadOnly(false);
@@ -228,14 +233,14 @@ void TSynEdit::beginSetText(qsizetype size)
     send(SB::SCI_ALLOCATE, (unsigned long)(size + spare));
 }
 
-void TSynEdit::appendTextBytes(const char *data, qsizetype size)
+void TSynEdit::AppendText(QByteArrayView utf8)
 {
     // APPENDTEXT takes a length, so NUL bytes survive.
-    if (size > 0)
-        m_sci->SendScintilla(SB::SCI_APPENDTEXT, (unsigned long)size, const_cast<char *>(data));
+    if (!utf8.isEmpty())
+        m_sci->SendScintilla(SB::SCI_APPENDTEXT, (unsigned long)utf8.size(), utf8.data());
 }
 
-void TSynEdit::endSetText()
+void TSynEdit::EndText()
 {
     send(SB::SCI_SETUNDOCOLLECTION, 1);
     send(SB::SCI_EMPTYUNDOBUFFER);
@@ -243,17 +248,6 @@ void TSynEdit::endSetText()
     m_forcedModified = false;
     for (Mark &m : m_marks)
         m = Mark();
-    // The first line end decides the style of new line breaks; the first line ends at the
-    // first CR or LF.
-    if (send(SB::SCI_GETLINECOUNT) > 1) {
-        const long at = send(SB::SCI_GETLINEENDPOSITION, 0);
-        if (char(send(SB::SCI_GETCHARAT, at)) == '\r')
-            SetEolStyle(char(send(SB::SCI_GETCHARAT, at + 1)) == '\n' ? eolCrLf : eolCr);
-        else
-            SetEolStyle(eolLf);
-    } else {
-        SetEolStyle(eolCrLf);
-    }
     send(SB::SCI_GOTOPOS, 0);
     SetReadOnly(m_setTextReadOnly);
     flushChanges();
@@ -262,17 +256,37 @@ void TSynEdit::endSetText()
     emitStatus(scCaretX | scCaretY | scModified | scSelection);
 }
 
+void TSynEdit::DropText()
+{
+    send(SB::SCI_CLEARALL);
+    EndText();
+}
+
+void TSynEdit::LineEndsChanged(TSynEolStyle style)
+{
+    send(SB::SCI_SETEOLMODE, style == eolLf ? SB::SC_EOL_LF : style == eolCr ? SB::SC_EOL_CR : SB::SC_EOL_CRLF);
+}
+
 void TSynEdit::setTextBytes(const char *data, qsizetype size)
 {
-    beginSetText(size);
-    appendTextBytes(data, size);
-    endSetText();
+    BeginText(size);
+    AppendText(QByteArrayView(data, size));
+    EndText();
+    m_document->TakeLineEnds();
 }
 
 void TSynEdit::SetText(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     setTextBytes(utf8.constData(), utf8.size());
+}
+
+bool TSynEdit::LoadFromFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText)
+{
+    if (!m_document->Load(fileName, errorText))
+        return false;
+    detected = m_document->Detected();
+    return true;
 }
 
 int TSynEdit::LineCount() const { return int(send(SB::SCI_GETLINECOUNT)); }
@@ -297,19 +311,9 @@ int TSynEdit::TextLength() const
                + send(SB::SCI_COUNTCODEUNITS, lastStart, send(SB::SCI_GETLENGTH)));
 }
 
-TSynEolStyle TSynEdit::EolStyle() const
-{
-    switch (send(SB::SCI_GETEOLMODE)) {
-    case SB::SC_EOL_LF: return eolLf;
-    case SB::SC_EOL_CR: return eolCr;
-    default: return eolCrLf;
-    }
-}
+TSynEolStyle TSynEdit::EolStyle() const { return m_document->EolStyle(); }
 
-void TSynEdit::SetEolStyle(TSynEolStyle style)
-{
-    send(SB::SCI_SETEOLMODE, style == eolLf ? SB::SC_EOL_LF : style == eolCr ? SB::SC_EOL_CR : SB::SC_EOL_CRLF);
-}
+void TSynEdit::SetEolStyle(TSynEolStyle style) { m_document->SetEolStyle(style); }
 
 QString TSynEdit::LineBreak() const
 {

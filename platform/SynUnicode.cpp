@@ -144,7 +144,7 @@ TDetected DetectEncoding(QByteArrayView bytes)
         return {seUTF16LE, true};
     if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF && isWholeUtf16(p + 2, n - 2, true))
         return {seUTF16BE, true};
-    return {seAnsi, false};
+    return {seAnsi, false, kind == ukAscii && !utf8Bom};
 }
 
 void TPieceJudge::Add(QByteArrayView piece)
@@ -169,7 +169,7 @@ TDetected TPieceJudge::Result() const
 {
     if (!m_invalid && (m_bom || m_multi))
         return {seUTF8, m_bom};
-    return {seAnsi, false};
+    return {seAnsi, false, !m_invalid && !m_utf16Mark};
 }
 
 int BomLength(TSynEncoding encoding)

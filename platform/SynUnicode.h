@@ -12,6 +12,7 @@ namespace SynUnicode {
 struct TDetected {
     TSynEncoding encoding = seAnsi;
     bool hasBom = false;
+    bool asciiOnly = false; // every byte below 0x80 (none at all counts too)
 };
 
 // The one rule for every file the program reads as text, over the whole file, so that

@@ -1,9 +1,9 @@
-#include "platform/SynEdit.h"
+#include "platform/SynDocument.h"
 
 #include "platform/SaveFile.h"
-#include "platform/SynSciWidget.h"
 #include "platform/Win1252.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,12 +12,31 @@
 #include <cstring>
 #include <vector>
 
-// Reading a file into the editor and writing the editor's text to a file.
-
 namespace {
 
 constexpr qsizetype kDefaultLoadPieceSize = 4 * 1024 * 1024;
 qsizetype g_loadPieceSize = kDefaultLoadPieceSize;
+
+// The first line end: CR LF, LF or CR; none gives CR LF, the style of new documents.
+TSynEolStyle firstLineEnd(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return eolCrLf;
+    const char *p = text.data();
+    const auto *lf = static_cast<const char *>(memchr(p, '\n', size_t(text.size())));
+    const qsizetype lfAt = lf ? lf - p : text.size();
+    if (const auto *cr = static_cast<const char *>(memchr(p, '\r', size_t(lfAt))))
+        return cr + 1 == lf ? eolCrLf : eolCr;
+    return lf ? eolLf : eolCrLf;
+}
+
+qint64 fileTimeSecs(const QString &fileName)
+{
+    const QFileInfo fi(fileName);
+    if (!fi.exists())
+        return 0;
+    return fi.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
+}
 
 // Reads the file from where it stands to its end in pieces of about g_loadPieceSize, each
 // cut right after its last ASCII byte (the bytes behind it open the next piece), so that no
@@ -96,21 +115,65 @@ struct TPieceSeen {
 
 } // namespace
 
-void TSynEdit::SetLoadPieceSize(qsizetype bytes) { g_loadPieceSize = bytes > 0 ? bytes : kDefaultLoadPieceSize; }
+TSynDocument::TSynDocument(TSynTextStore &store) : m_store(store) {}
 
-bool TSynEdit::LoadFromFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText)
+void TSynDocument::SetEolStyle(TSynEolStyle style)
 {
-    // With nothing to keep (a new window) the file is read twice, judged first and then
-    // handed over as it is read again: the editor's buffer is the only copy. A text that a
-    // failed read must leave as it was keeps the pieces of the first read instead, and so
-    // does a file of one piece (most files): read once, its copy costs little.
-    const bool nothingToKeep = send(SB::SCI_GETLENGTH) == 0 && !CanUndo() && !Modified();
-    const qint64 size = QFileInfo(fileName).size();
-    const bool onePiece = size > 0 && size <= g_loadPieceSize;
-    return loadFile(fileName, detected, errorText, !nothingToKeep || onePiece);
+    m_eolStyle = style;
+    m_store.LineEndsChanged(style);
 }
 
-bool TSynEdit::loadFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText,
+void TSynDocument::TakeLineEnds()
+{
+    SetEolStyle(firstLineEnd(m_store.TextUtf8()));
+}
+
+TSynSaveForm TSynDocument::FileSaveForm(const SynUnicode::TDetected &read, std::optional<TSynEncoding> declared,
+                                        TSynEncoding preferred)
+{
+    if (!read.asciiOnly)
+        return {read.encoding, read.hasBom};
+    // UTF-16 would change every byte.
+    auto keepsBytes = [](TSynEncoding e) { return e == seAnsi || e == seUTF8; };
+    if (declared && keepsBytes(*declared))
+        return {*declared, false};
+    return {keepsBytes(preferred) ? preferred : seAnsi, false};
+}
+
+void TSynDocument::SetLoadPieceSize(qsizetype bytes) { g_loadPieceSize = bytes > 0 ? bytes : kDefaultLoadPieceSize; }
+
+bool TSynDocument::Load(const QString &fileName, QString &errorText, const TDeclared &declared)
+{
+    // With nothing to keep (a new window) the file is read twice, judged first and then
+    // handed over as it is read again: the store is the only copy. A text that a failed
+    // read must leave as it was keeps the pieces of the first read instead, and so does a
+    // file of one piece (most files): read once, its copy costs little.
+    const bool nothingToKeep = m_store.HoldsNothing();
+    const qint64 size = QFileInfo(fileName).size();
+    const bool onePiece = size > 0 && size <= g_loadPieceSize;
+    SynUnicode::TDetected detected;
+    if (!readFile(fileName, detected, errorText, !nothingToKeep || onePiece))
+        return false;
+    m_detected = detected;
+    TakeLineEnds();
+    m_fileName = fileName;
+    TakeDiskState();
+    m_ownsFile = true;
+    const TSynSaveForm form = FileSaveForm(detected, detected.asciiOnly && declared ? declared() : std::nullopt,
+                                           m_encoding);
+    m_encoding = form.Encoding;
+    m_useBom = form.WithBom;
+    return true;
+}
+
+void TSynDocument::setText(QByteArrayView utf8)
+{
+    m_store.BeginText(utf8.size());
+    m_store.AppendText(utf8);
+    m_store.EndText();
+}
+
+bool TSynDocument::readFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText,
                         bool keepPieces)
 {
     QFile f(fileName);
@@ -146,9 +209,9 @@ bool TSynEdit::loadFile(const QString &fileName, SynUnicode::TDetected &detected
             return false;
         }
         detected = SynUnicode::DetectEncoding(bytes);
-        QString text = SynUnicode::Decode(bytes, detected);
+        const QByteArray utf8 = SynUnicode::Decode(bytes, detected).toUtf8();
         bytes = QByteArray();
-        SetText(text);
+        setText(utf8);
         return true;
     }
     detected = judge.Result();
@@ -161,26 +224,26 @@ bool TSynEdit::loadFile(const QString &fileName, SynUnicode::TDetected &detected
         if (convert) {
             const QByteArray utf8 = Win1252::decode(piece).toUtf8();
             piece = QByteArray();
-            appendTextBytes(utf8.constData(), utf8.size());
+            m_store.AppendText(utf8);
         } else {
             const int skip = first && detected.hasBom ? 3 : 0;
-            appendTextBytes(piece.constData() + skip, piece.size() - skip);
+            m_store.AppendText(QByteArrayView(piece).sliced(skip));
             piece = QByteArray();
         }
         first = false;
     };
     if (keepPieces) {
-        beginSetText(size);
+        m_store.BeginText(size);
         for (QByteArray &piece : kept)
             handOver(piece);
-        endSetText();
+        m_store.EndText();
         return true;
     }
     if (!f.seek(0)) {
         errorText = f.errorString();
         return false;
     }
-    beginSetText(size);
+    m_store.BeginText(size);
     size_t i = 0;
     bool same = true;
     const bool read = readPieces(f, errorText, [&](QByteArray &piece) {
@@ -193,54 +256,53 @@ bool TSynEdit::loadFile(const QString &fileName, SynUnicode::TDetected &detected
         return true;
     });
     if (read && same && i == seen.size()) {
-        endSetText();
+        m_store.EndText();
         return true;
     }
     // Unreadable now, or changed since the first read: none of it stays.
-    send(SB::SCI_CLEARALL);
-    endSetText();
+    m_store.DropText();
     if (!read)
         return false;
-    return loadFile(fileName, detected, errorText, true);
+    return readFile(fileName, detected, errorText, true);
 }
 
-QByteArray TSynEdit::ToBytes(TSynEncoding encoding, bool withBom) const
+QByteArray TSynDocument::ToBytes(TSynEncoding encoding, bool withBom) const
 {
     if (encoding == seUTF8) {
-        const long len = send(SB::SCI_GETLENGTH);
-        const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
+        const QByteArrayView text = m_store.TextUtf8();
+        const char *p = text.data();
+        const qsizetype len = text.size();
         QByteArray out = withBom ? SynUnicode::Bom(seUTF8) : QByteArray();
         out.append(p, len);
         return out;
     }
     if (encoding == seAnsi) {
         // Straight from the buffer's UTF-8; ANSI has no byte-order mark.
-        const long len = send(SB::SCI_GETLENGTH);
-        const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
+        const QByteArrayView text = m_store.TextUtf8();
+        const char *p = text.data();
+        const qsizetype len = text.size();
         QByteArray out = Win1252::encodeUtf8(QByteArrayView(p, len));
         if (withBom)
             out.prepend(SynUnicode::Bom(seAnsi));
         return out;
     }
-    return SynUnicode::Encode(Text(), encoding, withBom);
+    return SynUnicode::Encode(SynUnicode::DecodeUtf8(m_store.TextUtf8()), encoding, withBom);
 }
 
-bool TSynEdit::CanEncodeText(TSynEncoding encoding) const
+bool TSynDocument::CanEncode(TSynEncoding encoding) const
 {
     return encoding != seAnsi || UnstorableChars(encoding, 1).isEmpty();
 }
 
-QList<char32_t> TSynEdit::UnstorableChars(TSynEncoding encoding, int max) const
+QList<char32_t> TSynDocument::UnstorableChars(TSynEncoding encoding, int max) const
 {
     if (encoding != seAnsi)
         return {};
-    const long len = send(SB::SCI_GETLENGTH);
-    const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
-    return Win1252::unstorableCharsUtf8(QByteArrayView(p, len), max);
+    return Win1252::unstorableCharsUtf8(m_store.TextUtf8(), max);
 }
 
-bool TSynEdit::SaveToFile(const QString &fileName, TSynEncoding encoding, bool withBom,
-                          QString &errorText, bool *unstorable) const
+bool TSynDocument::WriteTo(const QString &fileName, TSynEncoding encoding, bool withBom,
+                           QString &errorText, bool *unstorable) const
 {
     if (unstorable)
         *unstorable = false;
@@ -248,13 +310,14 @@ bool TSynEdit::SaveToFile(const QString &fileName, TSynEncoding encoding, bool w
     bool ok = false;
     if (encoding == seUTF8 || encoding == seAnsi) {
         // Straight from the editor's buffer.
-        const long len = send(SB::SCI_GETLENGTH);
-        const char *p = static_cast<const char *>(m_sci->SendScintillaPtrResult(SB::SCI_GETCHARACTERPOINTER));
+        const QByteArrayView text = m_store.TextUtf8();
+        const char *p = text.data();
+        const qsizetype len = text.size();
         const QByteArray bom = withBom ? SynUnicode::Bom(encoding) : QByteArray();
         // ANSI takes one byte per character: an in-place write reserves no more than that.
         qint64 size = len;
         if (encoding == seAnsi) {
-            for (long i = 0; i < len; ++i)
+            for (qsizetype i = 0; i < len; ++i)
                 size -= (quint8(p[i]) & 0xC0) == 0x80;
         }
         ok = f.Open(bom.size() + size) && f.Write(bom);
@@ -289,3 +352,30 @@ bool TSynEdit::SaveToFile(const QString &fileName, TSynEncoding encoding, bool w
     return ok;
 }
 
+
+bool TSynDocument::Save(QString &errorText, bool *unstorable)
+{
+    if (!WriteTo(m_fileName, m_encoding, WritesBom(), errorText, unstorable))
+        return false;
+    TakeDiskState();
+    m_ownsFile = true;
+    return true;
+}
+
+void TSynDocument::TakeDiskState()
+{
+    m_diskState = FileStateOf(m_fileName);
+    m_timeStamp = fileTimeSecs(m_fileName);
+}
+
+void TSynDocument::ForgetFile()
+{
+    m_diskState = TFileState();
+    m_ownsFile = false;
+}
+
+bool TSynDocument::ChangedOnDisk() const
+{
+    // Seconds are too coarse: a change in the second of the last save must count too.
+    return !m_diskState.Unchanged(FileStateOf(m_fileName));
+}
