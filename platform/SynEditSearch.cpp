@@ -16,7 +16,9 @@ int TSynEdit::SearchReplace(const QString &search, const QString &replace, int o
     send(SB::SCI_SETSEARCHFLAGS, flags);
     const bool backwards = options & ssoBackwards;
     const bool replacing = options & (ssoReplace | ssoReplaceAll);
+    // Every match is replaced under "all"; the prompt asks for each until "All" is answered.
     bool replaceAll = options & ssoReplaceAll;
+    bool prompt = options & ssoPrompt;
     long scopeStart = 0;
     long scopeEnd = send(SB::SCI_GETLENGTH);
     if (options & ssoSelectedOnly) {
@@ -46,7 +48,7 @@ int TSynEdit::SearchReplace(const QString &search, const QString &replace, int o
             return 1;
         }
         TSynReplaceAction action = raReplace;
-        if ((options & ssoPrompt) && !replaceAll && OnReplaceText) {
+        if (prompt && OnReplaceText) {
             send(SB::SCI_SETSEL, found, mEnd);
             EnsureCursorVisible();
             const TBufferCoord at = coordOf(found);
@@ -57,12 +59,12 @@ int TSynEdit::SearchReplace(const QString &search, const QString &replace, int o
         }
         if (action == raSkip) {
             from = backwards ? found : mEnd;
-            if (!replaceAll && !(options & ssoReplaceAll) && !(options & ssoPrompt))
-                break;
             continue;
         }
-        if (action == raReplaceAll)
+        if (action == raReplaceAll) {
             replaceAll = true;
+            prompt = false;
+        }
         if (!grouped) {
             send(SB::SCI_BEGINUNDOACTION);
             grouped = true;
@@ -77,7 +79,7 @@ int TSynEdit::SearchReplace(const QString &search, const QString &replace, int o
             scopeEnd += delta;
         }
         send(SB::SCI_SETSEL, found, found + newLen);
-        if (!replaceAll && !(options & ssoPrompt))
+        if (!replaceAll && !prompt)
             break;
     }
     if (grouped)

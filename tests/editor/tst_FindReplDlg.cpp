@@ -1,6 +1,7 @@
 #include "support/EditorDialogAnswer.h"
 #include "support/SettingsSave.h"
 #include "support/TestProgram.h"
+#include "support/TransferDialogDriver.h"
 
 #include "editor/FindReplDlg.h"
 #include "editor/QueltoMDI.h"
@@ -35,6 +36,8 @@ private slots:
     void replaceAllClosesUnlessKept();
     void continueThenReplaceReplacesTheFoundMatch();
     void confirmationAnswersAll();
+    void replaceAllAsksWithConfirmation_data();
+    void replaceAllAsksWithConfirmation();
     void confirmationStandsBelowTheMatch();
     void historiesStoredAsFirstLines();
     void stepsFollowTheSearchText();
@@ -62,6 +65,7 @@ void tst_FindReplDlg::init()
 
 void tst_FindReplDlg::cleanup()
 {
+    TransferDialogDriver::CancelPending();
     FindReplDialog()->close();
     delete m_form;
     m_form = nullptr;
@@ -214,6 +218,72 @@ void tst_FindReplDlg::confirmationAnswersAll()
     d->btnSearch->click(); // replace, asking for each: no, then all
     QCOMPARE(ed->Text(), QStringLiteral("ab c c"));
     QCOMPARE(prompt, QStringLiteral("Replace this match of \"ab\"\r\nby \"c\"?"));
+}
+
+void tst_FindReplDlg::replaceAllAsksWithConfirmation_data()
+{
+    QTest::addColumn<QString>("answers"); // buttons clicked: y yes, n no, a all; c is Escape
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no, then all") << "na" << "cat dog dog\r\n";
+    QTest::newRow("yes, no, yes") << "yny" << "dog cat dog\r\n";
+    QTest::newRow("yes, then Escape") << "yc" << "dog cat cat\r\n";
+}
+
+// In the program: Ctrl+R, the texts typed, "Replace all" clicked with "With confirmation" as it
+// starts (checked): each match is asked for until "All", and one undo takes all back.
+void tst_FindReplDlg::replaceAllAsksWithConfirmation()
+{
+    QFETCH(QString, answers);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    const QByteArray original = "cat cat cat\r\n";
+    THauptForm *form = program.Start({program.WebFile(QStringLiteral("pets.html"), original)});
+    QVERIFY(form);
+    TMDIForm *doc = form->ActiveDocument();
+    QWidget *editor = doc->TextBuffer()->EditorWidget();
+    editor->activateWindow();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_R, Qt::ControlModifier);
+    TFindReplDialog *d = FindReplDialog();
+    QTRY_VERIFY(d->isVisible());
+    QVERIFY(d->pnlReplace->isVisible());
+    QVERIFY(d->cbConfirm->isChecked());
+    d->cbxSearch->lineEdit()->selectAll();
+    QTest::keyClicks(d->cbxSearch->lineEdit(), QStringLiteral("cat"));
+    d->cbxReplace->lineEdit()->selectAll();
+    QTest::keyClicks(d->cbxReplace->lineEdit(), QStringLiteral("dog"));
+    d->rbFromBeginning->click();
+    QStringList prompts;
+    int answered = 0;
+    std::function<void(QWidget *)> answer = [&](QWidget *modal) {
+        QVERIFY(qobject_cast<TConfirmReplDialog *>(modal));
+        prompts << modal->findChild<QLabel *>(QStringLiteral("lblPrompt"))->text();
+        const QChar key = answers.at(answered++);
+        if (answered < answers.size())
+            TransferDialogDriver::OnNextModal(answer, d);
+        if (key == u'c') {
+            QTest::keyClick(modal, Qt::Key_Escape);
+            return;
+        }
+        const QString button = key == u'y' ? QStringLiteral("btnYes")
+                               : key == u'n' ? QStringLiteral("btnNo")
+                                             : QStringLiteral("btnAll");
+        QTest::mouseClick(modal->findChild<QPushButton *>(button), Qt::LeftButton);
+    };
+    TransferDialogDriver::OnNextModal(answer, d);
+    QTest::mouseClick(d->btnReplAll, Qt::LeftButton);
+    QCOMPARE(answered, int(answers.size()));
+    QCOMPARE(prompts.size(), answered);
+    QCOMPARE(prompts.constFirst(), QStringLiteral("Replace this match of \"cat\"\r\nby \"dog\"?"));
+    QCOMPARE(doc->TextBuffer()->Text(), text);
+    editor->activateWindow();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_Backspace, Qt::AltModifier);
+    QCOMPARE(doc->TextBuffer()->Text(), QString::fromLatin1(original));
+    d->close();
 }
 
 // The question stands right below the match on screen, with the gutter and a sideways scrolled
