@@ -35,8 +35,9 @@ void TSynEdit::applyGutter()
     // At least the configured digits, more when the document has more lines.
     m_gutterShownDigits = qMax(m_gutterDigits, DecimalDigits(m_sci->lines()));
     if (numbers && m_gutterLeadingZeros) {
+        // Drawn as the margin's own texts; the type alone decides (setMarginLineNumbers(false)
+        // would turn the margin into a symbol margin, which draws no text).
         m_sci->setMarginType(kLineNumberMargin, QsciScintilla::TextMarginRightJustified);
-        m_sci->setMarginLineNumbers(kLineNumberMargin, false);
         fillLineNumberTexts();
     } else {
         m_sci->clearMarginText();
@@ -52,10 +53,14 @@ void TSynEdit::applyGutter()
 
 QString TSynEdit::GutterText(int line) const
 {
-    if (!(m_gutterVisible && m_gutterLineNumbers) || line < 1 || line > m_sci->lines())
+    // Read back from the margin as it is set up, so a margin that draws nothing says so.
+    if (line < 1 || line > m_sci->lines() || m_sci->marginWidth(kLineNumberMargin) <= 0)
         return {};
-    if (!m_gutterLeadingZeros)
+    const long type = send(SB::SCI_GETMARGINTYPEN, kLineNumberMargin);
+    if (type == SB::SC_MARGIN_NUMBER)
         return QString::number(line);
+    if (type != SB::SC_MARGIN_TEXT && type != SB::SC_MARGIN_RTEXT)
+        return {};
     char shown[24] = {};
     if (send(SB::SCI_MARGINGETTEXT, line - 1) >= long(sizeof shown))
         return {};
