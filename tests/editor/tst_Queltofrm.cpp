@@ -53,6 +53,8 @@ private slots:
     void ctrlClickClosesActive();
     void commandsFollowTheDocument();
     void saveAsAsksBeforeOverwriting();
+    void saveAsHtmlFollowsTheNameAfterSaveAs_data();
+    void saveAsHtmlFollowsTheNameAfterSaveAs();
     void ansiSaveOfUnstorableText_data();
     void ansiSaveOfUnstorableText();
     void saveAllAsksForEachDocument();
@@ -367,6 +369,41 @@ QByteArray withoutUtf8Bom(QByteArray bytes)
 }
 
 } // namespace
+
+void TestQueltofrm::saveAsHtmlFollowsTheNameAfterSaveAs_data()
+{
+    QTest::addColumn<QString>("opened"); // empty: File > New > Text document
+    QTest::addColumn<QString>("savedAs");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("new text document saved as a template") << "" << "x.htt" << true;
+    QTest::newRow("page saved as a template in capitals") << "plain.html" << "copy.HTT" << true;
+    QTest::newRow("template saved as a page") << "page.htt" << "page.html" << false;
+    QTest::newRow("template saved as text") << "page.htt" << "page.txt" << false;
+}
+
+// "Save as HTML" follows the window's file name after every save as, with no reopening.
+void TestQueltofrm::saveAsHtmlFollowsTheNameAfterSaveAs()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, savedAs);
+    QFETCH(bool, enabled);
+    QVERIFY(QDir().mkpath(m_dir->filePath("web")));
+    THauptForm *form = start(opened.isEmpty() ? QStringList() : QStringList{file(opened, "<p>a</p>\r\n")});
+    QVERIFY(form);
+    if (opened.isEmpty()) {
+        form->Action("ActionNewText")->trigger();
+        typeAtEnd(form->ActiveDocument(), QStringLiteral("a"));
+    }
+    QCOMPARE(form->Action("ActionSaveHtml")->isEnabled(), opened.endsWith(".htt"));
+    const QString target = m_dir->filePath("web/" + savedAs);
+    TScriptedPrompts prompts;
+    prompts.ExpectSaveFileName(target);
+    form->Action("ActionSaveAs")->trigger();
+    QCOMPARE(prompts.Pending(), 0);
+    QCOMPARE(form->ActiveDocument()->TextName(), target);
+    QVERIFY(QFileInfo::exists(target));
+    QCOMPARE(form->Action("ActionSaveHtml")->isEnabled(), enabled);
+}
 
 void TestQueltofrm::ansiSaveOfUnstorableText_data()
 {
