@@ -55,6 +55,8 @@ private slots:
     void saveAsAsksBeforeOverwriting();
     void saveAsHtmlFollowsTheNameAfterSaveAs_data();
     void saveAsHtmlFollowsTheNameAfterSaveAs();
+    void insertionKeyIsOneUndoStep_data();
+    void insertionKeyIsOneUndoStep();
     void ansiSaveOfUnstorableText_data();
     void ansiSaveOfUnstorableText();
     void saveAllAsksForEachDocument();
@@ -403,6 +405,36 @@ void TestQueltofrm::saveAsHtmlFollowsTheNameAfterSaveAs()
     QCOMPARE(form->ActiveDocument()->TextName(), target);
     QVERIFY(QFileInfo::exists(target));
     QCOMPARE(form->Action("ActionSaveHtml")->isEnabled(), enabled);
+}
+
+void TestQueltofrm::insertionKeyIsOneUndoStep_data()
+{
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("Ctrl+N, new line") << QKeySequence(Qt::ControlModifier | Qt::Key_N) << "a<br>\r\nb\r\n";
+    QTest::newRow("Shift+Ctrl+H, horizontal line") << QKeySequence(Qt::ShiftModifier | Qt::ControlModifier | Qt::Key_H)
+                                                   << "a<hr>\r\nb\r\n";
+}
+
+// A key that inserts a tag and a line break is one step for Undo (Alt+Backspace) and Redo.
+void TestQueltofrm::insertionKeyIsOneUndoStep()
+{
+    QFETCH(QKeySequence, key);
+    QFETCH(QString, inserted);
+    THauptForm *form = start({file("a.html", "ab\r\n")});
+    QVERIFY(form);
+    TSynEdit *ed = form->ActiveDocument()->TextBuffer();
+    QWidget *editor = ed->EditorWidget();
+    editor->activateWindow();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    ed->SetCaretXY({2, 1});
+    QTest::keyClick(editor, key[0].key(), key[0].keyboardModifiers());
+    QCOMPARE(ed->Text(), inserted);
+    QTest::keyClick(editor, Qt::Key_Backspace, Qt::AltModifier);
+    QCOMPARE(ed->Text(), QStringLiteral("ab\r\n"));
+    QTest::keyClick(editor, Qt::Key_Backspace, Qt::ShiftModifier | Qt::AltModifier);
+    QCOMPARE(ed->Text(), inserted);
 }
 
 void TestQueltofrm::ansiSaveOfUnstorableText_data()
