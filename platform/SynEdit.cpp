@@ -26,12 +26,8 @@ TSynEdit::TSynEdit(QWidget *parent)
     send(SB::SCI_SETEOLMODE, SB::SC_EOL_CRLF);
     send(SB::SCI_ALLOCATELINECHARACTERINDEX, SB::SC_LINECHARACTERINDEX_UTF16);
     send(SB::SCI_SETCARETSTICKY, SB::SC_CARETSTICKY_OFF);
-    // A jump into a long document paints at once and highlights up to the window in idle
-    // time, instead of highlighting everything up to it first. Only up to the window: with
-    // "all", every key restarted the highlighting of the rest of the document in 20 ms
-    // pieces, and the next key waited for the piece under way. The rest is highlighted in
-    // the background by our own short pieces (backgroundStyleSlice).
-    send(SB::SCI_SETIDLESTYLING, SB::SC_IDLESTYLING_TOVISIBLE);
+    // No highlighter yet: no idle styling (applyHighlighter).
+    send(SB::SCI_SETIDLESTYLING, SB::SC_IDLESTYLING_NONE);
     m_styleTimer = new QTimer(this);
     m_styleTimer->setSingleShot(true);
     connect(m_styleTimer, &QTimer::timeout, this, &TSynEdit::backgroundStyleSlice);

@@ -46,11 +46,20 @@ void TSynEdit::applyHighlighter()
             m_lexer = nullptr;
             old->deleteLater();
         }
+        // Without a lexer the text is styled by no one: idle styling would wait for it for
+        // ever, Scintilla's idle timer firing all the while.
+        send(SB::SCI_SETIDLESTYLING, SB::SC_IDLESTYLING_NONE);
         m_sci->setFont(m_font);
         m_sci->setPaper(m_color);
         m_sci->setColor(m_fontColor.isValid() ? m_fontColor : palette().color(QPalette::Text));
         return;
     }
+    // A jump into a long document paints at once and highlights up to the window in idle
+    // time, instead of highlighting everything up to it first. Only up to the window: with
+    // "all", every key restarted the highlighting of the rest of the document in 20 ms
+    // pieces, and the next key waited for the piece under way. The rest is highlighted in
+    // the background by our own short pieces (backgroundStyleSlice).
+    send(SB::SCI_SETIDLESTYLING, SB::SC_IDLESTYLING_TOVISIBLE);
     QsciLexer *lexer = SynLexers::CreateLexer(m_highlighter->Kind(), this);
     const QColor fgDefault = m_fontColor.isValid() ? m_fontColor : QColor(Qt::black);
     lexer->setDefaultFont(m_font);

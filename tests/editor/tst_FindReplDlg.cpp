@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <ctime>
+
 class tst_FindReplDlg : public QObject
 {
     Q_OBJECT
@@ -44,6 +46,8 @@ private slots:
     void activatedDocumentIsSearched_data();
     void activatedDocumentIsSearched();
     void historiesComeBackThroughTheProgram();
+    void goesIdleAfterASearchInALargeText_data();
+    void goesIdleAfterASearchInALargeText();
 
 private:
     void press(QKeySequence key);
@@ -452,6 +456,76 @@ void tst_FindReplDlg::historiesComeBackThroughTheProgram()
     QVERIFY(program.Start());
     QCOMPARE(d->cbxSearch->itemText(0), QStringLiteral("needle"));
     QCOMPARE(d->cbxReplace->itemText(0), QStringLiteral("pin"));
+}
+
+namespace {
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+} // namespace
+
+void tst_FindReplDlg::goesIdleAfterASearchInALargeText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("text without a highlighter") << "large.txt";
+    QTest::newRow("page with one") << "large.html";
+}
+
+// Ctrl+F, a search that jumps to the end of a large UTF-8 text and one key: then the program
+// has nothing to do, and the main thread's CPU time stops growing (no timer left firing).
+void tst_FindReplDlg::goesIdleAfterASearchInALargeText()
+{
+    QFETCH(QString, name);
+    QByteArray text;
+    const QByteArray line = "Gr\xC3\xBC\xC3\x9F" "e aus einer langen Datei, Zeile um Zeile mit Worten\r\n";
+    text.reserve(8 * 1024 * 1024 + line.size());
+    while (text.size() < 8 * 1024 * 1024)
+        text += line;
+    text += "needle\r\n";
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    THauptForm *form = program.Start({program.WebFile(name, text)});
+    QVERIFY(form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QWidget *editor = form->ActiveDocument()->TextBuffer()->EditorWidget();
+    editor->activateWindow();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+    TFindReplDialog *d = FindReplDialog();
+    QTRY_VERIFY(d->isVisible());
+    d->cbxSearch->lineEdit()->selectAll();
+    QTest::keyClicks(d->cbxSearch->lineEdit(), QStringLiteral("needle"));
+    QTest::mouseClick(d->btnSearch, Qt::LeftButton);
+    QCOMPARE(form->ActiveDocument()->TextBuffer()->SelText(), QStringLiteral("needle"));
+    editor->activateWindow();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_X);
+    // Idle: over a whole second of running the event loop, the thread used less than a tenth of it.
+    QElapsedTimer wall;
+    wall.start();
+    qint64 since = 0;
+    double cpuSince = threadCpuSeconds();
+    bool idle = false;
+    QStringList shares;
+    const auto quiet = [&] {
+        const qint64 now = wall.elapsed();
+        if (idle || now - since < 1000)
+            return idle;
+        const double cpu = threadCpuSeconds();
+        const double share = (cpu - cpuSince) * 1000.0 / double(now - since);
+        shares << QString::number(share, 'f', 2);
+        since = now;
+        cpuSince = cpu;
+        idle = share < 0.1;
+        return idle;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(quiet(), qPrintable(shares.join(' ')), 10000);
 }
 
 QTEST_MAIN(tst_FindReplDlg)
