@@ -36,8 +36,10 @@ void THauptForm::ShowStatus(bool updateTabs)
         if (m_fileTabs->HintIndex() < 0)
             m_panels[5]->setText(m_actHint);
         const bool html = doc->FileType() == ftHtml;
-        Action("ActionSaveHtml")->setEnabled(html && QFileInfo(doc->TextName()).suffix().compare(
-                                                         QLatin1String("htt"), Qt::CaseInsensitive) == 0);
+        // By the file name as it is now: a window saved as a template is one, whatever it was made as.
+        const QString suffix = QFileInfo(doc->TextName()).suffix();
+        Action("ActionSaveHtml")->setEnabled(FileTypeOfExt(suffix, doc->FileType()) == ftHtml
+                                             && suffix.compare(QLatin1String("htt"), Qt::CaseInsensitive) == 0);
         Action("ActionSave")->setEnabled(doc->TextBuffer()->Modified());
         Action("ActionPreview")->setEnabled(html);
         if (QAction *a = Action("ActionExtPreview"))

@@ -149,14 +149,24 @@ void tst_QueltofrmPrefs::autosaveInterval()
 void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog_data()
 {
     QTest::addColumn<bool>("click");
-    QTest::newRow("OK clicked") << true;
-    QTest::newRow("Enter pressed") << false;
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    const QString range = QStringLiteral("Error: Out of range (0 .. 99)");
+    const QString digits = QStringLiteral("99999999999999999999");
+    const QString noNumber = QStringLiteral("'%1' is not a valid integer value").arg(digits);
+    QTest::newRow("OK clicked") << true << "150" << range;
+    QTest::newRow("Enter pressed") << false << "150" << range;
+    QTest::newRow("20 digits, OK clicked") << true << digits << noNumber;
+    QTest::newRow("20 digits, Enter pressed") << false << digits << noNumber;
 }
 
-// 150 is beyond 0 .. 99: the dialog says so and stays open, whichever way OK is pressed.
+// 150 is beyond 0 .. 99, 20 digits are no number the field can hold: the dialog says so and
+// stays open, whichever way OK is pressed.
 void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog()
 {
     QFETCH(bool, click);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
     THauptForm *form = start();
     QVERIFY(form);
     QAction *autoSave = form->Action(QStringLiteral("ActionAutoSave"));
@@ -168,7 +178,7 @@ void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog()
         QVERIFY(dlg);
         QTRY_VERIFY(dlg->NumEdit->hasFocus());
         dlg->NumEdit->selectAll();
-        QTest::keyClicks(dlg->NumEdit, QStringLiteral("150"));
+        QTest::keyClicks(dlg->NumEdit, typed);
         // Every message that comes up is counted and closed.
         std::optional<DialogsTestSupport::TModalCloser> answer(std::in_place, dlg, &messages);
         if (click)
@@ -186,7 +196,7 @@ void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog()
         QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
     });
     autoSave->trigger();
-    QCOMPARE(messages, QStringList{QStringLiteral("Error: Out of range (0 .. 99)")});
+    QCOMPARE(messages, QStringList{message});
     QVERIFY(keptOpen);
     QVERIFY(focusBack);
     QCOMPARE(form->Settings().Config.AutoSave, 12);

@@ -965,14 +965,17 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
     QCOMPARE(inspected, 4); // about box, project, dictionaries and transfer dialogs
     bad = LanguageWalk::Untranslated(modalTexts);
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(" | ")));
-    // The message about characters the project's encoding cannot store, and its caption.
+    // The message about a template whose characters the project's encoding cannot store, and its caption.
     QString message, caption;
     TransferDialogDriver::OnNextModal([&](QWidget *modal) {
         message = TransferDialogDriver::MessageText(modal);
         caption = modal->windowTitle();
         modal->close();
     });
-    QVERIFY(form->OpenFile(file("u.html", "<p>\xC5\x91</p>\r\n")));
+    QVERIFY(!form->HtmPath().isEmpty());
+    QVERIFY(TestSupport::writeAll(QDir(form->HtmPath()).filePath("~template.html"),
+                                  "<meta charset=\"UTF-8\">\r\n<p>\xC5\x91</p>\r\n"));
+    QVERIFY(form->NewDocument(ftHtml, false));
     QVERIFY2(!message.isEmpty() && LanguageWalk::Untranslated({message, caption}).isEmpty()
                  && !message.startsWith("The text of"),
              qPrintable(caption + ": " + message));
