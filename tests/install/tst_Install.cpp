@@ -223,6 +223,12 @@ void tst_Install::noBuildFolderInInstalledFiles()
             continue;
         }
         ++elfFiles;
+        // Beside the debug information (which a packager strips), no byte names the build folder.
+        const QString stripped = m_dir.filePath(QStringLiteral("stripped"));
+        const TRun strip = run(QStringLiteral("objcopy"), {QStringLiteral("--strip-debug"), file, stripped});
+        QVERIFY2(strip.exitCode == 0, qPrintable(strip.output));
+        const QByteArray bytes = TestSupport::readAll(stripped);
+        QVERIFY2(!bytes.isEmpty() && !bytes.contains(build.toUtf8()), qPrintable(path));
         const TRun r = run(QStringLiteral("readelf"), {QStringLiteral("-d"), file});
         QVERIFY2(r.exitCode == 0, qPrintable(r.output));
         QVERIFY2(!r.output.contains(build) && !r.output.contains(source), qPrintable(path + "\n" + r.output));
