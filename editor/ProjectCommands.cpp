@@ -262,8 +262,13 @@ bool TProjectCommands::AskProjectsRoot()
     return true;
 }
 
-bool TProjectCommands::StartUp(const QStringList &comLineFiles)
+bool TProjectCommands::StartUp(const QStringList &comLineNames)
 {
+    // Relative names count from the folder the program was started in: opening a project
+    // makes its folder the current one.
+    QStringList comLineFiles;
+    for (const QString &name : comLineNames)
+        comLineFiles << ExpandRelativePath(name);
     QString &stdPath = m_services.Settings().Config.StdPath;
     if (!stdPath.isEmpty()) {
         stdPath = AddPathDelimiter(stdPath);
@@ -284,12 +289,11 @@ bool TProjectCommands::StartUp(const QStringList &comLineFiles)
         // The named files stand in for the empty document of a project without open files.
         bool anyFile = false;
         for (const QString &name : comLineFiles)
-            anyFile = anyFile || QFileInfo(ExpandRelativePath(name)).isFile();
+            anyFile = anyFile || QFileInfo(name).isFile();
         OpenProject(FindProjectOfFiles(comLineFiles), !anyFile);
         for (const QString &name : comLineFiles) {
-            const QString full = ExpandRelativePath(name);
-            if (QFileInfo(full).isFile())
-                m_services.OpenFile(full);
+            if (QFileInfo(name).isFile())
+                m_services.OpenFile(name);
         }
         return true;
     }

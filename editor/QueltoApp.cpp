@@ -6,12 +6,26 @@
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/InitProg.h"
+#include "foundation/MsgDialogs.h"
 #include "foundation/dialogs/ScreenFit.h"
 #include "platform/PosixSignals.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QTimer>
+
+namespace {
+
+// The questions open when the program is told to end: nobody may be there to answer them.
+void cancelOpenQuestions()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+}
+
+} // namespace
 
 TQueltoProgram::TQueltoProgram() = default;
 
@@ -53,6 +67,10 @@ int RunQuelto(int argc, char *argv[])
     bool quitRequested = false;
     OnTerminationSignal([&program, &quitRequested]() {
         quitRequested = true;
+        // Message boxes are skipped from now on (their texts go to standard error), the
+        // questions open now are cancelled: the first start's projects root ends the program.
+        SetProgramEnding(true);
+        cancelOpenQuestions();
         THauptForm *form = program.MainForm();
         if (form && form->isVisible())
             form->EndProgram();

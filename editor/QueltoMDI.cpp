@@ -668,7 +668,7 @@ bool TMDIForm::AskStorableEncoding()
     const QList<char32_t> chars = UnstorableChars(shown + 1);
     if (chars.isEmpty())
         return true;
-    const QString caption = QStringLiteral("Quelto ") + (m_main ? m_main->ProgVers() : QString());
+    const QString caption = _("Quelto") + (m_main ? m_main->ProgVers() : QString());
     const QString msg = formatS(_("The text of\r\n%s\r\nholds characters that %s cannot store:\r\n%s\r\n"
                                   "Save it as UTF-8 instead?"),
                                 {m_textName, HtmlCharset::CharsetName(m_encoding), UnstorableCharsText(chars, shown)});
@@ -896,7 +896,7 @@ bool TMDIForm::AskOverwriteChangedFile()
 {
     if (!ChangedOnDisk())
         return true;
-    const QString caption = QStringLiteral("Quelto ") + (m_main ? m_main->ProgVers() : QString());
+    const QString caption = _("Quelto") + (m_main ? m_main->ProgVers() : QString());
     const bool gone = !FileStateOf(m_textName).Exists;
     const QString fmt = gone ? _("The text file:\r\n%s\r\nno longer exists!\r\nSave it again?")
                              : _("The text file:\r\n%s\r\nwas changed by another application since it was read!\r\n"
@@ -966,7 +966,7 @@ bool TMDIForm::AskForSave()
 {
     if (!m_textBuffer->Modified())
         return true;
-    const QString caption = QStringLiteral("Quelto ") + (m_main ? m_main->ProgVers() : QString());
+    const QString caption = _("Quelto") + (m_main ? m_main->ProgVers() : QString());
     const TModalResult r = MessageDialog(caption, TMsgText::Plain(formatS(_("Save %s?"), {windowTitle()})),
                                          mtConfirmation, mbYes | mbNo | mbCancel);
     if (r == mrCancel || r == mrNone)

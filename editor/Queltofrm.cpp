@@ -73,6 +73,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QScrollBar>
 #include <QTimer>
@@ -557,6 +559,9 @@ void THauptForm::CreateLayout()
     outer->addWidget(m_topPanel);
     outer->addWidget(m_splitter2, 1);
     setCentralWidget(central);
+    // Windows that open over this one leave its menus and document tabs in sight.
+    KeepInSight(menuBar());
+    KeepInSight(m_fileTabs->Bar());
 
     static const int widths[] = {197, 85, 85, 175, 60, 50};
     for (int i = 0; i < 6; ++i) {
@@ -993,9 +998,15 @@ void THauptForm::FormShow()
         setWindowState(windowState() | Qt::WindowMinimized);
     m_pcLeft->setCurrentIndex(0);
     m_macros->ShowMacroPanel(false);
-    m_splitter2->setSizes({m_settings.Form.FormSplit, qMax(100, width() - m_settings.Form.FormSplit)});
+    // The design width of the left panel is too narrow for its page captions in some
+    // languages: a panel the user never resized starts wide enough for them.
+    int split = m_settings.Form.FormSplit;
+    if (split == TFormDefaults().FormSplit)
+        split = qMax(split, m_pcLeft->tabBar()->sizeHint().width()
+                                + 2 * m_pcLeft->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
+    m_splitter2->setSizes({split, qMax(100, width() - split)});
     m_explorer->NavSplitter()->setSizes({m_settings.Form.NavSplit, qMax(50, height() - m_settings.Form.NavSplit)});
-    m_pnlButtons->setMinimumWidth(qMax(210, m_settings.Form.FormSplit));
+    m_pnlButtons->setMinimumWidth(qMax(210, split));
     if (Documents().isEmpty())
         NewDocument(ftHtml, false);
     ShowStatus(true);
@@ -1022,6 +1033,9 @@ void THauptForm::closeEvent(QCloseEvent *event)
     StoreWindowRect();
     // Closing the window may be cancelled like File > Quit.
     if (!CloseAllDocuments(true)) {
+        // the end did not come about: the next questions are the user's again
+        m_endRequested = false;
+        SetProgramEnding(false);
         event->ignore();
         return;
     }
@@ -1036,6 +1050,10 @@ void THauptForm::FormClose()
     m_settings.Form.State = st & Qt::WindowMinimized ? 1 : st & Qt::WindowMaximized ? 2 : 0;
     if (m_preview)
         m_preview->ClosePreview();
+    // The windows it made end with it: the find dialog, the character list, ...
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isWindow() && w->isVisible())
+            w->close();
     hide();
     // Every owner of a section still lives: the one rewrite of the settings file at the end.
     SaveSettings();

@@ -44,6 +44,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -678,25 +679,24 @@ void TSearchPages::StartSearch()
     if (replacing)
         m_hcReplace->AddItem(replacement);
 
+    // the open files, or a folder that the read-ahead walks while it reads the first files
     QStringList files;
+    std::optional<TSearchWalk> walk;
     if (m_rbSearchOpen->isChecked()) {
-        files = OpenFileNames(false);
+        // two windows may show one file under two names
+        files = OneNamePerFile(OpenFileNames(false));
     } else if (m_rbSearchProject->isChecked()) {
         if (!m_form.HtmPath().isEmpty())
-            CollectFiles(m_form.HtmPath(), QString(), files, true, *m_filter);
+            walk = TSearchWalk{m_form.HtmPath(), true, m_filter.get()};
     } else {
         QString dir = m_hcSearchDir->Text().trimmed();
         if (!dir.isEmpty() && QFileInfo(dir).isDir()) {
-            CollectFiles(dir, QString(), files, m_cbSearchSubDir->isChecked(), *m_filter);
+            walk = TSearchWalk{dir, m_cbSearchSubDir->isChecked(), m_filter.get()};
             m_hcSearchDir->AddItem(m_hcSearchDir->Text());
         } else {
             ErrorDialog(m_form.ProgVersName(), MsgFormat(_("Directory:\r\n%s\r\nnot found!"), {dir}));
         }
     }
-
-    m_tvSearchresults->clear();
-    m_pbSearch->setRange(0, qMax(0, int(files.size()) - 1));
-    m_pbSearch->setValue(0);
 
     const TTextFinder finder(what, TSearchOptions{!m_cbCase->isChecked(), m_cbWord->isChecked()});
     TFileSearchRequest request;
@@ -711,14 +711,29 @@ void TSearchPages::StartSearch()
         };
     }
     QString stopError;
-    request.BeforeFirstReplace = [&] {
-        // the safe write renames over the file: a read-only file would lose its protection
-        const QString target = writeTarget(current);
-        if (ownerMayWrite(target))
-            return true;
-        stopError = writeError(current, QString::fromLocal8Bit(std::strerror(EACCES)));
-        return false;
-    };
+    if (replacing) {
+        request.BeforeFirstReplace = [&] {
+            // the safe write renames over the file: a read-only file would lose its protection
+            const QString target = writeTarget(current);
+            if (ownerMayWrite(target))
+                return true;
+            stopError = writeError(current, QString::fromLocal8Bit(std::strerror(EACCES)));
+            return false;
+        };
+    }
+
+    // The files are read (and, without a replacement, searched) on workers ahead of this
+    // thread, which takes them in list order.
+    std::optional<TSearchReadAhead> ahead;
+    const TFileSearchRequest *onWorkers = replacing ? nullptr : &request;
+    if (walk)
+        ahead.emplace(*walk, onWorkers, TSearchReadAhead::DefaultThreads());
+    else
+        ahead.emplace(files, onWorkers, TSearchReadAhead::DefaultThreads());
+    const int count = int(ahead->WaitListed());
+    m_tvSearchresults->clear();
+    m_pbSearch->setRange(0, qMax(0, count - 1));
+    m_pbSearch->setValue(0);
 
     SetRunning(true);
     QElapsedTimer treeShown;
@@ -743,69 +758,99 @@ void TSearchPages::StartSearch()
     QStringList passedOver;
     QStringList written;
     const QIcon hitIcon = QIcon::fromTheme(QStringLiteral("go-next"));
-    TSearchFile file; // one buffer for the bytes of every file
+    // Pending events every few milliseconds: thousands of files take less than that each,
+    // and the progress bar repaints itself on each new value.
+    auto pump = [&](int done) {
+        m_pbSearch->setValue(done);
+        // the tree shows its new nodes a few times a second, not after every file
+        const bool showTree = treeShown.hasExpired(250);
+        if (showTree) {
+            showFound();
+            m_tvSearchresults->setUpdatesEnabled(true);
+            treeShown.start();
+        }
+        TLongWork::ProcessEvents();
+        pumped.start();
+        if (showTree)
+            m_tvSearchresults->setUpdatesEnabled(false);
+    };
+    TTakenFiles taken; // a file that several names lead to is searched once
     TSearchFolder folder;
-    for (int i = 0; i < files.size() && !cancelled; ++i) {
-        current = files.at(i);
-        // the state the file was read in guards a replacement only
-        const TSearchLoad load = ReadSearchFile(current, file, folder, replacing);
-        if (load == slOk) {
-            // searched on the bytes where they allow it; most files are never decoded
-            const TFileSearchResult r = SearchReadFile(file, request);
-            cancelled = r.Cancelled;
-            // Changed or removed while the questions were open: the new bytes would bring
-            // back the old state (or the file).
-            const bool changed = !cancelled && r.Replaced > 0 && !FileUnchangedSince(current, file.Stamp);
-            if (!stopError.isEmpty()) {
-                const TCursorPause normal;
-                ErrorDialog(TMsgText::Plain(stopError));
-            } else if (changed) {
-                changedMeanwhile << current;
-            } else if (!cancelled && r.Replaced > 0) {
-                if (const auto saved = WriteFileAtomic(writeTarget(current), r.NewBytes)) {
-                    written << current;
-                } else {
+    TReadAheadFile next;
+    for (int i = 0; i < count && !cancelled; ++i) {
+        // Waiting for a file that is still read: the window stays responsive. Before the
+        // first file nothing is run, so a key pressed before the start counts after it.
+        while (!ahead->TakeNext(next, 10)) {
+            if (i > 0) {
+                pump(i - 1);
+                if (m_cancel)
+                    break;
+            }
+        }
+        if (m_cancel && i > 0) {
+            cancelled = true;
+            break;
+        }
+        current = next.Name;
+        TSearchFile &file = next.File;
+        TSearchLoad load = next.Load;
+        if (taken.Take(file.Opened)) {
+            if (replacing && load == slOk && finder.MayMatchBytes(file.Bytes)
+                && !FileUnchangedSince(current, file.Stamp)) {
+                // changed since it was read ahead: as it is now
+                load = ReadSearchFile(current, file, folder, true);
+                taken.Add(file.Opened);
+            }
+            if (load == slOk) {
+                // searched on the bytes where they allow it; most files are never decoded
+                const TFileSearchResult r = next.Searched ? std::move(next.Result) : SearchReadFile(file, request);
+                cancelled = r.Cancelled;
+                // Changed or removed while the questions were open: the new bytes would bring
+                // back the old state (or the file).
+                const bool changed = !cancelled && r.Replaced > 0 && !FileUnchangedSince(current, file.Stamp);
+                // A refused file is named in the status, not counted or listed as replaced.
+                const bool refused = replacing && r.Refusal != rrNone;
+                if (!stopError.isEmpty()) {
                     const TCursorPause normal;
-                    ErrorDialog(TMsgText::Plain(writeError(current, saved.Message())));
-                    stopError = saved.Message();
-                    cancelled = true;
+                    ErrorDialog(TMsgText::Plain(stopError));
+                } else if (changed) {
+                    changedMeanwhile << current;
+                } else if (!cancelled && r.Replaced > 0) {
+                    const QString target = writeTarget(current);
+                    if (const auto saved = WriteFileAtomic(target, r.NewBytes)) {
+                        written << current;
+                        // rewritten under a new identity, which a later name must not take again
+                        taken.Add(FileStateOf(target));
+                    } else {
+                        const TCursorPause normal;
+                        ErrorDialog(TMsgText::Plain(writeError(current, saved.Message())));
+                        stopError = saved.Message();
+                        cancelled = true;
+                    }
                 }
+                if (refused)
+                    unchanged << current;
+                if (r.PassedOver > 0 && !cancelled)
+                    passedOver << current;
+                if (!cancelled && !changed && !refused && !r.Hits.isEmpty()) {
+                    std::unique_ptr<QTreeWidgetItem> node = newFileNode(current);
+                    QList<QTreeWidgetItem *> children;
+                    children.reserve(r.Hits.size());
+                    for (const TSearchHit &hit : r.Hits)
+                        children << new THitItem(hit, hitIcon); // the node takes them
+                    node->addChildren(children);
+                    found.push_back(std::move(node));
+                    ++filesWithHits;
+                    totalHits += int(r.Hits.size());
+                }
+            } else if (load != slMissing) {
+                ++skipped;
             }
-            if (r.Refusal != rrNone)
-                unchanged << current;
-            if (r.PassedOver > 0 && !cancelled)
-                passedOver << current;
-            if (!cancelled && !changed && !r.Hits.isEmpty()) {
-                std::unique_ptr<QTreeWidgetItem> node = newFileNode(current);
-                QList<QTreeWidgetItem *> children;
-                children.reserve(r.Hits.size());
-                for (const TSearchHit &hit : r.Hits)
-                    children << new THitItem(hit, hitIcon); // the node takes them
-                node->addChildren(children);
-                found.push_back(std::move(node));
-                ++filesWithHits;
-                totalHits += int(r.Hits.size());
-            }
-        } else if (load != slMissing && load != slOk) {
-            ++skipped;
         }
         // Pending events after the first file (a key pressed before the start counts at
-        // once), then every few milliseconds: thousands of files take less than that each,
-        // and the progress bar repaints itself on each new value.
-        if (i == 0 || i + 1 == files.size() || cancelled || pumped.hasExpired(10)) {
-            m_pbSearch->setValue(i);
-            // the tree shows its new nodes a few times a second, not after every file
-            const bool showTree = treeShown.hasExpired(250);
-            if (showTree) {
-                showFound();
-                m_tvSearchresults->setUpdatesEnabled(true);
-                treeShown.start();
-            }
-            TLongWork::ProcessEvents();
-            pumped.start();
-            if (showTree)
-                m_tvSearchresults->setUpdatesEnabled(false);
-        }
+        // once), then every few milliseconds.
+        if (i == 0 || i + 1 == count || cancelled || pumped.hasExpired(10))
+            pump(i);
         if (m_cancel)
             cancelled = true;
     }

@@ -47,8 +47,8 @@ public:
 };
 
 // The main window's left pages "Search in files" and "Local anchors" and the page of
-// search results in the upper panel. Searches run on the GUI thread and process pending
-// events after every file.
+// search results in the upper panel. Searches take the files on the GUI thread one after
+// another, read ahead on workers, and process pending events between them.
 class TSearchPages : public QObject
 {
     Q_OBJECT

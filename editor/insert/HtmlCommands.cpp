@@ -344,7 +344,7 @@ const TLayoutEntry kLayout[] = {
     {4952, {"Global", "Html structure", "&Wrap lines"}},
     {4953, {"Global", "Html structure", "&Wrap lines"}},
     {4954, {"Global", "Html structure", "&Wrap lines"}},
-    {4405, {"Global", "&Mail address"}},
+    {4405, {"Global", "&Mail address", "", 0, N_("&Plain mail address")}},
     {4416, {"Global", "&Mail address"}},
     // Fonts
     {4712, {"Fonts"}, "format-text-bold"},

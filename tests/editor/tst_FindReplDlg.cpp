@@ -1,4 +1,5 @@
 #include "support/EditorDialogAnswer.h"
+#include "support/ModalWatch.h"
 #include "support/SettingsSave.h"
 #include "support/TestProgram.h"
 
@@ -202,15 +203,14 @@ void tst_FindReplDlg::confirmationAnswersAll()
     d->rbFromBeginning->click();
     QString prompt;
     int step = 0;
-    QTimer timer;
-    connect(&timer, &QTimer::timeout, this, [&] {
-        auto *c = qobject_cast<TConfirmReplDialog *>(QApplication::activeModalWidget());
+    QObject answers;
+    connect(&TModalWatch::Instance(), &TModalWatch::modalActive, &answers, [&](QWidget *modal) {
+        auto *c = qobject_cast<TConfirmReplDialog *>(modal);
         if (!c)
             return;
         prompt = c->findChild<QLabel *>(QStringLiteral("lblPrompt"))->text();
         c->findChild<QPushButton *>(step++ == 0 ? QStringLiteral("btnNo") : QStringLiteral("btnAll"))->click();
     });
-    timer.start(10);
     d->btnSearch->click(); // replace, asking for each: no, then all
     QCOMPARE(ed->Text(), QStringLiteral("ab c c"));
     QCOMPARE(prompt, QStringLiteral("Replace this match of \"ab\"\r\nby \"c\"?"));
@@ -234,12 +234,9 @@ void tst_FindReplDlg::confirmationStandsBelowTheMatch()
     QVERIFY(sci);
     QPoint shownAt, expected;
     int xOffset = 0;
-    QTimer timer;
-    connect(&timer, &QTimer::timeout, this, [&] {
-        auto *c = qobject_cast<TConfirmReplDialog *>(QApplication::activeModalWidget());
-        if (!c)
-            return;
-        timer.stop();
+    TModalWatch::Instance().OnNext([&](QWidget *modal) {
+        auto *c = qobject_cast<TConfirmReplDialog *>(modal);
+        QVERIFY2(c, modal->metaObject()->className());
         const long start = sci->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
         const QPoint inView(int(sci->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, start)),
                             int(sci->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, start)));
@@ -249,7 +246,6 @@ void tst_FindReplDlg::confirmationStandsBelowTheMatch()
         shownAt = c->pos();
         c->findChild<QPushButton *>(QStringLiteral("btnYes"))->click();
     });
-    timer.start(10);
     d->btnSearch->click();
     QVERIFY(xOffset > 0); // the view was scrolled sideways to the match
     QCOMPARE(shownAt, expected);

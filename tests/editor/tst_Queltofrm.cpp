@@ -460,7 +460,9 @@ void TestQueltofrm::barInFileNameStaysInQuestion()
     });
     form->Action("ActionClose")->trigger();
     QCOMPARE(question, "Save " + name + "?");
-    QVERIFY2(title.startsWith("Quelto"), qPrintable(title));
+    // The caption is the program's name and version, with one blank between them.
+    QCOMPARE(title, "Quelto" + form->ProgVersText());
+    QVERIFY2(title.startsWith("Quelto ") && !title.contains("  "), qPrintable(title));
     QCOMPARE(TestSupport::readAll(name), QByteArray("<p>a</p>\r\n"));
 }
 

@@ -57,7 +57,7 @@ void assignKey(TKeyboardDialog *dlg, const QString &command, Qt::Key key, Qt::Ke
     QString question;
     DialogsTestSupport::answerNextMessage(&question, true);
     QTest::mouseClick(dlg->Button(QStringLiteral("btnChange")), Qt::LeftButton);
-    TransferDialogDriver::CancelPending();
+    DialogsTestSupport::cancelPending();
     QCOMPARE(!question.isEmpty(), asks);
     if (asks)
         QVERIFY2(question.contains(QStringLiteral("Overwrite?")), qPrintable(question));

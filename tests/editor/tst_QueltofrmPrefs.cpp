@@ -9,6 +9,8 @@
 #include "foundation/dialogs/NumberEd.h"
 #include "foundation/dialogs/TextDlg.h"
 #include "platform/SynEdit.h"
+#include "support/DialogsTestSupport.h"
+#include "support/ModalWatch.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
@@ -33,7 +35,16 @@
 #include <QUrl>
 #include <QtTest>
 
-using TransferDialogDriver::OnNextModal;
+#include <functional>
+#include <optional>
+
+namespace {
+// Runs action on the next modal window once it is active, however long the program takes.
+void OnNextModal(std::function<void(QWidget *modal)> action, QWidget *except = nullptr)
+{
+    TModalWatch::Instance().OnNext(std::move(action), except);
+}
+} // namespace
 
 // The smaller commands of the preferences menu, driven in the real main window.
 class tst_QueltofrmPrefs : public QObject
@@ -159,23 +170,14 @@ void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog()
         dlg->NumEdit->selectAll();
         QTest::keyClicks(dlg->NumEdit, QStringLiteral("150"));
         // Every message that comes up is counted and closed.
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            QWidget *box = QApplication::activeModalWidget();
-            if (box && box != dlg && box->isVisible()) {
-                if (auto *label = box->findChild<QLabel *>(QStringLiteral("Message")))
-                    messages << label->text();
-                box->close();
-            }
-        });
-        answer.start(10);
+        std::optional<DialogsTestSupport::TModalCloser> answer(std::in_place, dlg, &messages);
         if (click)
             QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
         else
             QTest::keyClick(dlg->NumEdit, Qt::Key_Return);
         QTRY_VERIFY(!messages.isEmpty());
         QCoreApplication::processEvents(); // a late second report would come up here
-        answer.stop();
+        answer.reset();
         keptOpen = dlg->isVisible();
         dlg->activateWindow();
         focusBack = dlg->focusWidget() == dlg->NumEdit;
@@ -385,7 +387,7 @@ void tst_QueltofrmPrefs::externalPreviewOpensTheDefaultBrowser()
     qputenv("PATH", bin.toLocal8Bit() + ':' + path);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_F10);
     qputenv("PATH", path);
-    TransferDialogDriver::CancelPending();
+    TModalWatch::Instance().CancelPending();
     QCOMPARE(message, QString());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
     const QString preview = QFileInfo(page).absolutePath() + QStringLiteral("/~") + PrgName + QStringLiteral(".html");

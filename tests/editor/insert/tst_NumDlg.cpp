@@ -1,10 +1,13 @@
 #include "editor/insert/NumDlg.h"
 #include "foundation/dialogs/NumberEd.h"
+#include "support/DialogsTestSupport.h"
 #include "support/TransferDialogDriver.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+
+#include <optional>
 
 class tst_NumDlg : public QObject
 {
@@ -149,22 +152,14 @@ void tst_NumDlg::outOfRangeKeepsTheDialog()
         QTRY_VERIFY(edit->hasFocus());
         edit->selectAll();
         QTest::keyClicks(edit, typed);
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            QWidget *box = QApplication::activeModalWidget();
-            if (box && box != dlg && box->isVisible()) {
-                messages << TransferDialogDriver::MessageText(box);
-                box->close();
-            }
-        });
-        answer.start(10);
+        std::optional<DialogsTestSupport::TModalCloser> answer(std::in_place, dlg, &messages);
         if (click)
             QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
         else
             QTest::keyClick(edit, Qt::Key_Return);
         QTRY_VERIFY(!messages.isEmpty());
         QCoreApplication::processEvents(); // a late second report would come up here
-        answer.stop();
+        answer.reset();
         keptOpen = dlg->isVisible();
         dlg->activateWindow();
         focusBack = dlg->focusWidget() == edit;

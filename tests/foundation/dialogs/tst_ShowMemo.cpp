@@ -173,7 +173,7 @@ void tst_ShowMemo::transferLogLayout()
 {
     const QString log = writeFile("quelto.log", twoRunLog());
     QWidget *modal = nullptr;
-    QString title, tips;
+    QString title, tips, names;
     QList<int> xs, widths;
     QStringList visible;
     int closeRight = 0, panelWidth = 0;
@@ -195,6 +195,9 @@ void tst_ShowMemo::transferLogLayout()
         panelWidth = m_viewer->TopPanel->width();
         tips = m_viewer->PrevSectBtn->toolTip() + "," + m_viewer->NextSectBtn->toolTip() + ","
                + m_viewer->PrevErrBtn->toolTip() + "," + m_viewer->NextErrBtn->toolTip();
+        // the arrows have no text: a screen reader says what the hint says
+        names = m_viewer->PrevSectBtn->accessibleName() + "," + m_viewer->NextSectBtn->accessibleName() + ","
+                + m_viewer->PrevErrBtn->accessibleName() + "," + m_viewer->NextErrBtn->accessibleName();
         QTest::mouseClick(m_viewer->EndeBtn, Qt::LeftButton);
     });
     showLog(log, stModal);
@@ -212,6 +215,7 @@ void tst_ShowMemo::transferLogLayout()
     }
     QCOMPARE(closeRight, panelWidth - 3);
     QCOMPARE(tips, "Previous section,Next section,Previous error,Next error");
+    QCOMPARE(names, tips);
 }
 
 void tst_ShowMemo::lineZeroShowsTheEnd_data()
