@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
 #include <QTimer>
 
 namespace {
@@ -32,13 +33,18 @@ TQueltoProgram::~TQueltoProgram() = default;
 
 bool TQueltoProgram::Start(const QStringList &args)
 {
+    // Before the first window: the X11 window class is the application name of that moment.
+    // The desktop entry, the icon and the window class share one id; "Lindaro" is the title.
+    QApplication::setApplicationName(QStringLiteral(QUELTO_APP_ID));
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUELTO_APP_ID));
+    QApplication::setApplicationDisplayName(QStringLiteral("Lindaro"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quelto.svg")));
     IgnoreWriteSignals();
     // Before the first look-up: a broken catalogue is reported while the language is chosen.
     GnuGetText::InstallMessageBoxReporter();
     InitProgramPaths();
     AppSubDir = QStringLiteral("Koltrane");
     InitQueltoTranslation(args);
-    QApplication::setApplicationName(QStringLiteral("Lindaro"));
     MainToolBar::UseProgramIconTheme();
     ScreenFit::KeepDialogsOnScreen();
     // Before the settings and documents are read: one of them may be the interrupted file.

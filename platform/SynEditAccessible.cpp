@@ -120,6 +120,9 @@ class TSynAccessibleText : public QAccessibleWidget,
                            public QAccessibleEditableTextInterface
 {
 public:
+    // Both bases have a text(): the widget's by role, the text interface's by range.
+    using QAccessibleWidget::text;
+
     TSynAccessibleText(SynSciWidget *w, TSynEdit *ed)
         : QAccessibleWidget(w, QAccessible::EditableText), m_ed(ed)
     {

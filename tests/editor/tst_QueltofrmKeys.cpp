@@ -144,7 +144,7 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
     QVERIFY(QFileInfo::exists(defaults));
     QCOMPARE(TestSupport::readAll(edited), form->Keyboard()->KeyStrokes().ToBytes());
 
-    auto check = [this, &prompts](THauptForm *f) {
+    auto check = [&prompts](THauptForm *f) {
         QCOMPARE(menuKey(f->Action("ActionSaveAll")), QString("Ctrl+S"));
         // Save keeps its own other key
         QCOMPARE(menuKey(f->Action("ActionSave")), QString("F2"));
