@@ -187,6 +187,16 @@ def walk(node, stats, depth=0):
                 where = '?'
             stats.setdefault('null_parents', {})
             stats['null_parents'][where] = stats['null_parents'].get(where, 0) + 1
+            # Read again: a parent that changed between the two calls (fewer children, or the
+            # child there now) is the program's work going on, not a null child that stays.
+            try:
+                again = node.getChildAtIndex(i) if i < node.childCount else None
+                stays = again is None and i < node.childCount
+            except Exception:
+                stays = False
+            if stays:
+                stats.setdefault('null_stays', {})
+                stats['null_stays'][where] = stats['null_stays'].get(where, 0) + 1
         walk(child, stats, depth + 1)
 
 
@@ -209,9 +219,10 @@ def walker_main():
         total['walks'] += 1
         for k in ('nodes', 'null', 'errors'):
             total[k] += stats[k]
-        parents = total.setdefault('null_parents', {})
-        for where, count in stats.get('null_parents', {}).items():
-            parents[where] = parents.get(where, 0) + count
+        for key in ('null_parents', 'null_stays'):
+            parents = total.setdefault(key, {})
+            for where, count in stats.get(key, {}).items():
+                parents[where] = parents.get(where, 0) + count
         total['last_nodes'] = stats['nodes']
         with open(out + '.tmp', 'w') as f:
             f.write(repr(total))

@@ -348,10 +348,13 @@ def run(d, prog, work):
     if prog.poll() is not None:
         log('the program ended during round %d (exit %s)' % (n, prog.returncode))
         return 1
-    parents = walker_counts(work).get('null_parents', {})
-    if parents:
-        log('null children, by parent: ' + ', '.join('%s: %d' % (k, v) for k, v in
-                                                   sorted(parents.items(), key=lambda kv: -kv[1])[:8]))
+    counts = walker_counts(work)
+    for key, what in (('null_parents', 'null children, by parent'),
+                      ('null_stays', 'of those, still null when read again')):
+        parents = counts.get(key, {})
+        if parents or key == 'null_stays' and counts.get('null_parents'):
+            log(what + ': ' + (', '.join('%s: %d' % (k, v) for k, v in
+                                         sorted(parents.items(), key=lambda kv: -kv[1])[:8]) or 'none'))
     if rows:
         log('RSS after round 1: %.1f MiB, after the last round (%d): %.1f MiB, highest %.1f MiB; '
             'steps that failed: %d' % (rows[0], len(rows), rows[-1], max(rows), failures))
