@@ -814,9 +814,10 @@ void THauptForm::LoadDictionaries()
     }
     m_spellCheck->LoadDictionaries(m_paths.DictPath, ids);
     disconnect(m_spellCheck, &TSynEditSpellCheck::DictLoad, this, nullptr);
-    // Built on a worker while their names are shown and the rest of the start goes on;
-    // Init waits for both at its end (WaitForStartScreen).
-    m_spellCheck->PrepareDictionaries();
+    // The languages the first documents check in are built on a worker while the names are
+    // shown and the rest of the start goes on (Init waits for both at its end,
+    // WaitForStartScreen); every other one when it is first chosen.
+    m_spellCheck->PrepareDictionaries({quint16(m_settings.Config.DictionaryLanguage), m_projects->TextLangId()});
     if (m_startScreen) {
         QStringList names;
         for (quint16 id : std::as_const(shown))
@@ -964,7 +965,7 @@ bool THauptForm::Init()
 
 void THauptForm::WaitForStartScreen()
 {
-    // The window shows with each name shown its time and every dictionary ready to check.
+    // The window shows with each name shown its time and the dictionaries being built ready to check.
     // A screen nobody sees any more needs no pauses.
     if (m_startScreen && !m_startScreen->isVisible())
         m_startScreen->SkipPauses();

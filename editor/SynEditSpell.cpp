@@ -203,6 +203,26 @@ bool TSynEditSpellCheck::LoadDictionaries(const QString &path, const TIdArray &d
 
 void TSynEditSpellCheck::PrepareDictionaries()
 {
+    std::vector<int> indexes;
+    for (size_t i = 0; i < m_loadedDicts.size(); ++i)
+        indexes.push_back(int(i));
+    prepare(indexes);
+}
+
+void TSynEditSpellCheck::PrepareDictionaries(const TIdArray &langIds)
+{
+    std::vector<int> indexes;
+    for (size_t i = 0; i < m_loadedDicts.size(); ++i) {
+        const quint16 id = quint16(m_loadedDicts[i].Id);
+        // The first of an id is the one a selection opens.
+        if (id != 0 && GetDictIndex(id) == int(i) && std::find(langIds.begin(), langIds.end(), id) != langIds.end())
+            indexes.push_back(int(i));
+    }
+    prepare(indexes);
+}
+
+void TSynEditSpellCheck::prepare(const std::vector<int> &indexes)
+{
     stopLoading();
     if (!m_lib->Available())
         return;
@@ -211,12 +231,12 @@ void TSynEditSpellCheck::PrepareDictionaries()
         QString Aff, Dic;
     };
     std::vector<TJob> jobs;
-    for (size_t i = 0; i < m_loadedDicts.size(); ++i) {
-        if (m_slots[i].Dict)
+    for (const int i : indexes) {
+        if (m_slots[size_t(i)].Dict)
             continue;
-        const QString base = m_dictPath + m_loadedDicts[i].Filename;
-        jobs.push_back(TJob{int(i), base + QStringLiteral(".aff"), base + QStringLiteral(".dic")});
-        m_slots[i].Pending = true;
+        const QString base = m_dictPath + m_loadedDicts[size_t(i)].Filename;
+        jobs.push_back(TJob{i, base + QStringLiteral(".aff"), base + QStringLiteral(".dic")});
+        m_slots[size_t(i)].Pending = true;
     }
     if (jobs.empty())
         return;
@@ -225,7 +245,7 @@ void TSynEditSpellCheck::PrepareDictionaries()
     m_loadState = state;
     const THunspellLib *lib = m_lib;
     m_loader.reset(QThread::create([this, state, lib, jobs = std::move(jobs)] {
-        // One after another: Hunspell builds one object at a time anyway (see HunspellLib).
+        // One after another: Hunspell builds one object at a time anyway (THunspellLib::BuildLock).
         for (const TJob &job : jobs) {
             if (state->Stop)
                 return;
@@ -284,6 +304,12 @@ bool TSynEditSpellCheck::DictionaryReady(quint16 langId) const
         if (m_loadedDicts[i].Id == langId && m_slots[i].Pending)
             return false;
     return true;
+}
+
+bool TSynEditSpellCheck::DictionaryBuilt(quint16 langId) const
+{
+    const int index = GetDictIndex(langId);
+    return index >= 0 && m_slots[size_t(index)].Dict != nullptr;
 }
 
 bool TSynEditSpellCheck::AllDictionariesReady() const

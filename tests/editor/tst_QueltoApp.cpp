@@ -21,6 +21,7 @@
 #include "foundation/dialogs/InpText.h"
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "platform/DialogTypes.h"
+#include "platform/HunspellLib.h"
 #include "platform/SaveFile.h"
 #include "platform/SynEdit.h"
 #include "publishing/TransferStat.h"
@@ -45,8 +46,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
+#include <mutex>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -224,7 +227,7 @@ private slots:
     void interruptedSaveIsOfferedAtStart_data();
     void interruptedSaveIsOfferedAtStart();
     void startScreenShowsEachDictionaryWhileTheStartGoesOn();
-    void dictionariesAreReadyWhenTheWindowShows();
+    void eachLanguageIsBuiltWhenFirstChosen();
     void brokenDictionaryDoesNotStopTheStart();
     void closingDuringTheStart_data();
     void closingDuringTheStart();
@@ -581,7 +584,7 @@ void TestQueltoApp::startScreenShowsEachDictionaryWhileTheStartGoesOn()
     form->close();
 }
 
-void TestQueltoApp::dictionariesAreReadyWhenTheWindowShows()
+void TestQueltoApp::eachLanguageIsBuiltWhenFirstChosen()
 {
     QTemporaryDir dicts;
     QString error;
@@ -592,20 +595,33 @@ void TestQueltoApp::dictionariesAreReadyWhenTheWindowShows()
     TMDIForm *doc = form->ActiveDocument();
     QVERIFY(doc);
     QVERIFY(underlinedNow(doc).contains("Strase"));
-    // Loaded at the start: no language the user has on needs its files any more.
-    QVERIFY(QDir(dicts.path()).removeRecursively());
+    // Ready at the start: the language the document checks in, and only that one; every
+    // language stays listed.
     TSynEditSpellCheck *checker = form->SpellChecker();
+    QCOMPARE(form->DictLangIds(), QList<quint16>({1031, 1033, 1038}));
+    QVERIFY(checker->DictionaryBuilt(1033));
+    QVERIFY(!checker->DictionaryBuilt(1031));
+    QVERIFY(!checker->DictionaryBuilt(1038));
+    QVERIFY(QFile::remove(dicts.filePath("en_US.aff")) && QFile::remove(dicts.filePath("en_US.dic")));
+    // The others when they are first chosen, with the marks of their language at once.
     QVERIFY(chooseLanguage(doc, 1031));
     QVERIFY(checker->Enabled());
+    QVERIFY(checker->DictionaryBuilt(1031));
     QStringList words = underlinedNow(doc);
     QVERIFY2(words.contains("Strase") && !words.contains("ist"), qPrintable(words.join(',')));
     QVERIFY(chooseLanguage(doc, 1038));
     QVERIFY(checker->Enabled());
     words = underlinedNow(doc);
     QVERIFY2(!words.contains(QString("tükörfúrógép")) && words.contains("Strase"), qPrintable(words.join(',')));
-    QVERIFY(chooseLanguage(doc, 1033));
-    QVERIFY(checker->Enabled());
-    QVERIFY(underlinedNow(doc).contains("Strase"));
+    // Once built, a language needs its files no more.
+    QVERIFY(QDir(dicts.path()).removeRecursively());
+    for (const quint16 id : {quint16(1033), quint16(1031), quint16(1038)}) {
+        QVERIFY(chooseLanguage(doc, id));
+        QVERIFY(checker->Enabled());
+        words = underlinedNow(doc);
+        QCOMPARE(words.contains("ist"), id != 1031);
+        QCOMPARE(words.contains(QString("tükörfúrógép")), id != 1038);
+    }
     form->close();
 }
 
@@ -654,11 +670,19 @@ void TestQueltoApp::closingDuringTheStart()
     const QString page = prepareStart("<p>A sentance here.</p>\r\n");
     if (firstStart) {
         QVERIFY(QFile::remove(m_config + "/Koltrane/" + PrgName + ".ini"));
-        // Hungarian twice: building takes long enough for the question to come first.
         QTemporaryDir dicts;
         QString error;
         QVERIFY2(SpellTestDicts::copyAll(dicts.path(), &error), qPrintable(error));
-        QVERIFY2(SpellTestDicts::copyDictionary(dicts.path(), "hu_HU", &error, "hu-HU"), qPrintable(error));
+        // No dictionary is finished before the question comes: the worker waits for this lock.
+        std::unique_lock<std::mutex> building(THunspellLib::BuildLock());
+        // Should the question not come, the start is let through and fails the test below.
+        QTimer letThrough;
+        letThrough.setSingleShot(true);
+        connect(&letThrough, &QTimer::timeout, [&building] {
+            if (building.owns_lock())
+                building.unlock();
+        });
+        letThrough.start(60000);
         bool asked = false;
         bool stillBuilding = false;
         TransferDialogDriver::OnNextModal([&](QWidget *modal) {
@@ -666,6 +690,8 @@ void TestQueltoApp::closingDuringTheStart()
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *form = qobject_cast<THauptForm *>(w))
                     stillBuilding = !form->SpellChecker()->AllDictionariesReady();
+            if (building.owns_lock())
+                building.unlock();
             qobject_cast<QDialog *>(modal)->reject();
         });
         // The program ends at once, its dictionaries still being built.
