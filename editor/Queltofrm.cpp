@@ -200,7 +200,7 @@ public:
     TMDIForm *NewWindow(TFileTypes fileType) override { return m_form.NewWindow(fileType); }
     void PlaceNewWindow(TMDIForm *form, const QString &caption, const TTabInfo &tab, const TMDIForm *beside) override
     {
-        form->SetKeyStrokes(m_form.m_keyboard->KeyStrokes());
+        m_form.m_keyboard->GiveKeyStrokes(*form);
         const TFileTabBar *tabs = m_form.m_fileTabs->Bar();
         const int current = beside && beside->WinIndex() >= 0 && beside->WinIndex() < tabs->count()
                                 ? beside->WinIndex()
@@ -1253,7 +1253,7 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
     form->SetTextLangId(langId);
     form->SetTextDateFormat(dateFormat);
     m_recentFiles->AddString(fileName);
-    form->SetKeyStrokes(m_keyboard->KeyStrokes());
+    m_keyboard->GiveKeyStrokes(*form);
     m_fileTabs->AddTab(m_fileTabs->Bar()->currentIndex(), QFileInfo(fileName).fileName(), TTabInfo{fileName, type});
     RenumberWindows();
     BringToFront(form);
@@ -1274,7 +1274,7 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
     // The text's own charset declaration must name the encoding it will be saved in.
     const TProjectInfo *project = m_projects ? m_projects->ActProject() : nullptr;
     form->InitNewText(caption, folder, project ? project->ProjEncoding : seAnsi);
-    form->SetKeyStrokes(m_keyboard->KeyStrokes());
+    m_keyboard->GiveKeyStrokes(*form);
     m_fileTabs->AddTab(m_fileTabs->Bar()->currentIndex(), form->Caption(), TTabInfo{form->Caption(), fileType});
     RenumberWindows();
     BringToFront(form);

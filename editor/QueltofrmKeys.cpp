@@ -57,17 +57,44 @@ QString TKeyboardCommands::KeyFileName() const
 
 void TKeyboardCommands::LoadKeyLayout()
 {
-    // A temporary document gives the document's actions.
-    TMDIForm probe(nullptr, ftText, nullptr);
+    m_layoutWanted = true;
+    const QList<TMDIForm *> docs = m_services.Documents();
+    if (!docs.isEmpty() && !m_layoutRead)
+        readLayout(docs.front()->ActionList());
+}
+
+void TKeyboardCommands::GiveKeyStrokes(TMDIForm &doc)
+{
+    // Every document window has the same commands with the same keys until it takes a layout.
+    if (m_layoutWanted && !m_layoutRead)
+        readLayout(doc.ActionList());
+    doc.SetKeyStrokes(m_actKeyStrokes);
+}
+
+TSynEditKeyStrokes &TKeyboardCommands::KeyStrokes()
+{
+    if (m_layoutWanted && !m_layoutRead) {
+        const TMDIForm probe(nullptr, ftText, nullptr);
+        readLayout(probe.ActionList());
+    }
+    return m_actKeyStrokes;
+}
+
+void TKeyboardCommands::readLayout(const QList<QAction *> &docActions)
+{
+    m_layoutRead = true;
     const QList<QAction *> &actions = m_services.Actions();
     KeyLayout::RegisterActionCommands(QueltoCommands(), actions);
-    KeyLayout::RegisterActionCommands(QueltoCommands(), probe.ActionList());
-    KeyLayout::InitKeyStrokes(m_actKeyStrokes, KeyFileName(), actions, probe.ActionList());
+    KeyLayout::RegisterActionCommands(QueltoCommands(), docActions);
+    KeyLayout::InitKeyStrokes(m_actKeyStrokes, KeyFileName(), actions, docActions);
     KeyLayout::UpdateKeyStrokes(m_actKeyStrokes, actions);
 }
 
 bool TKeyboardCommands::SaveKeyLayout()
 {
+    // Never read, never changed: the key file stays as it is.
+    if (m_layoutWanted && !m_layoutRead)
+        return true;
     const auto saved = KeyLayout::SaveToFile(KeyFileName(), m_actKeyStrokes);
     if (!saved)
         ErrorDialog(TMsgText::Plain(saved.Message()));
@@ -85,7 +112,7 @@ void TKeyboardCommands::ApplyLayout()
 void TKeyboardCommands::EditKeyLayout()
 {
     m_keyboardDialog->StartFolder = m_services.Paths().AppPath;
-    if (!m_keyboardDialog->Execute(m_actKeyStrokes))
+    if (!m_keyboardDialog->Execute(KeyStrokes()))
         return;
     ApplyLayout();
 }
