@@ -42,6 +42,7 @@ private slots:
     void endlessFolderChainEnds();
     void repeatedHourKeepsUtcTime();
     void keyPasswordEventAnswersFirstConnection();
+    void keyPasswordSetBeforeTlsIsFirstUsed();
 
 private:
     static QByteArray randomBytes(int n);
@@ -635,6 +636,38 @@ void tst_FtpUtils::keyPasswordEventAnswersFirstConnection()
     QVERIFY(ftp.ClientKeyProblem().isEmpty());
     QVERIFY(ftp.ReConnect("/", false, false));
     QCOMPARE(offered.size(), 2);
+}
+
+// The password is stored before anything asked for TLS: the context made at the first use
+// opens the key with it, and no question comes.
+void tst_FtpUtils::keyPasswordSetBeforeTlsIsFirstUsed()
+{
+    const QString prog = m_dir.path() + "/prog-key-early";
+    QDir().mkpath(prog);
+    Certificate client;
+    QString error;
+    QVERIFY2(makeCertificate(m_dir.path(), "client-early", false, client, &error), qPrintable(error));
+    QVERIFY(QFile::copy(m_caSigned.ca, prog + "/root.pem"));
+    QVERIFY(QFile::copy(client.cert, prog + "/client.crt"));
+    QProcess p;
+    p.start("openssl", {"pkey", "-in", client.key, "-aes256", "-passout", "pass:opens it", "-out", prog + "/client.key"});
+    QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
+    auto s = std::make_unique<Vsftpd>();
+    s->clientCa = client.cert;
+    QVERIFY2(s->start(Vsftpd::ExplicitTls, m_caSigned, &error), qPrintable(error));
+    m_server = std::move(s);
+
+    TExtFtp ftp(prog, "root.pem", "client.crt", "client.key", "");
+    ftp.SetKeyPassword("opens it");
+    connectTo(ftp, *m_server, true);
+    ftp.SetSecureTransfer(2);
+    QCOMPARE(ftp.SecureMode(), 2);
+    QCOMPARE(ftp.ClientKeyProblem(), QString());
+    int asked = 0;
+    ftp.OnSSLPassword = [&asked](QString &) { ++asked; };
+    QVERIFY2(ftp.DoConnect(1, true), qPrintable(ftp.LastErrorText()));
+    QCOMPARE(asked, 0);
+    QVERIFY(ftp.ReConnect("/", false, false));
 }
 
 QTEST_GUILESS_MAIN(tst_FtpUtils)
