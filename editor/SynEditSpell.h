@@ -80,7 +80,8 @@ public:
     // Builds the loaded dictionaries on a worker thread, one after another in load order,
     // while the caller goes on; each is handed over on this object's thread (DictReady).
     // A dictionary selected before it is there opens when it arrives. Built dictionaries
-    // stay until the checker goes, so that switching the language reads no file again.
+    // stay until the checker goes, so that switching the language reads no file again. A call
+    // while the worker still builds adds to its work.
     void PrepareDictionaries();
     // The same for the languages given (the first dictionary of each); the others are built
     // when they are first selected, so that a language nobody checks in costs no memory.

@@ -354,19 +354,29 @@ void tst_SynEditSpell::preparedDictionariesNeedNoFilesLater()
 void tst_SynEditSpell::onlyTheLanguagesAskedForAreBuiltAhead_data()
 {
     QTest::addColumn<QList<int>>("asked");
-    QTest::addColumn<QList<int>>("built"); // once the worker is through
-    QTest::addColumn<int>("chosenMeanwhile"); // a language not asked for, chosen while the worker builds
-    QTest::newRow("one language") << QList<int>{1033} << QList<int>{1033} << 0;
-    QTest::newRow("two languages") << QList<int>{1038, 1031} << QList<int>{1031, 1038} << 0;
-    QTest::newRow("the same language twice") << QList<int>{1031, 1031} << QList<int>{1031} << 0;
-    QTest::newRow("a language that is not installed") << QList<int>{1049} << QList<int>{} << 0;
-    QTest::newRow("none") << QList<int>{} << QList<int>{} << 0;
-    QTest::newRow("another chosen while the worker builds") << QList<int>{1038} << QList<int>{1038} << 1031;
+    QTest::addColumn<QList<int>>("askedLater"); // a second call
+    QTest::addColumn<bool>("laterWhenReady");   // made once the first ones are there, else at once
+    QTest::addColumn<QList<int>>("built");      // once the worker is through
+    QTest::addColumn<int>("chosenMeanwhile");   // a language not asked for, chosen while the worker builds
+    const QList<int> none;
+    QTest::newRow("one language") << QList<int>{1033} << none << false << QList<int>{1033} << 0;
+    QTest::newRow("two languages") << QList<int>{1038, 1031} << none << false << QList<int>{1031, 1038} << 0;
+    QTest::newRow("the same language twice") << QList<int>{1031, 1031} << none << false << QList<int>{1031} << 0;
+    QTest::newRow("a language that is not installed") << QList<int>{1049} << none << false << none << 0;
+    QTest::newRow("none") << none << none << false << none << 0;
+    QTest::newRow("another chosen while the worker builds") << QList<int>{1038} << none << false
+                                                             << QList<int>{1038} << 1031;
+    QTest::newRow("more asked for while the worker builds")
+        << QList<int>{1038} << QList<int>{1031, 1038} << false << QList<int>{1031, 1038} << 0;
+    QTest::newRow("more asked for after the worker ended")
+        << QList<int>{1033} << QList<int>{1031, 1033} << true << QList<int>{1031, 1033} << 0;
 }
 
 void tst_SynEditSpell::onlyTheLanguagesAskedForAreBuiltAhead()
 {
     QFETCH(QList<int>, asked);
+    QFETCH(QList<int>, askedLater);
+    QFETCH(bool, laterWhenReady);
     QFETCH(QList<int>, built);
     QFETCH(int, chosenMeanwhile);
     QTemporaryDir dir;
@@ -381,10 +391,18 @@ void tst_SynEditSpell::onlyTheLanguagesAskedForAreBuiltAhead()
     QVERIFY(checker.LoadDictionaries(dir.path()));
     QCOMPARE(checker.LoadedDictionaries().size(), size_t(4));
     QSignalSpy ready(&checker, &TSynEditSpellCheck::DictReady);
-    TIdArray ids;
-    for (int id : asked)
-        ids.push_back(quint16(id));
-    checker.PrepareDictionaries(ids);
+    const auto idsOf = [](const QList<int> &list) {
+        TIdArray ids;
+        for (int id : list)
+            ids.push_back(quint16(id));
+        return ids;
+    };
+    checker.PrepareDictionaries(idsOf(asked));
+    if (!askedLater.isEmpty()) {
+        if (laterWhenReady)
+            QTRY_VERIFY_WITH_TIMEOUT(checker.AllDictionariesReady(), 60000);
+        checker.PrepareDictionaries(idsOf(askedLater));
+    }
     if (chosenMeanwhile) {
         // Built there and then, one object after the other with the worker's.
         QVERIFY(checker.SelectDictionary(quint16(chosenMeanwhile)));
