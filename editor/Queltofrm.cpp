@@ -614,6 +614,14 @@ void THauptForm::ShowUpperPage(QWidget *page)
 
 void THauptForm::FormCreate(const QStringList &args)
 {
+    // The settings file the command line names, and the dictionaries built while the window is.
+    GetProgramPaths(m_paths.AppPath, m_paths.UserPath);
+    m_paths.DictPath = PrgPath + QStringLiteral("dict/");
+    m_comLineFiles.clear();
+    ReadCommandLine(args);
+    m_spellCheck = new TSynEditSpellCheck(this, caText);
+    StartDictionaries();
+
     CreateActions();
     // Features add to it while they are installed; the preview puts its commands first.
     m_viewMenu = new QMenu(QStringLiteral("&View"), this);
@@ -629,14 +637,11 @@ void THauptForm::FormCreate(const QStringList &args)
 
     SetMainForm(this);
     m_programArgs = args;
-    GetProgramPaths(m_paths.AppPath, m_paths.UserPath);
     InitProgramInfo(QStringLiteral("Lindaro"), QStringLiteral(" - Vers. 6.4"),
                     QStringLiteral(QUELTO_COPYRIGHT), 3, m_progVersName, m_progVersText, m_progVersDate);
-    m_paths.DictPath = PrgPath + QStringLiteral("dict/");
     SetApplicationTitle(QStringLiteral("Lindaro"));
 
     m_idList.Clear();
-    m_comLineFiles.clear();
     m_languages = new TLanguageList(PrgPath, QString(), this);
     m_languages->SetMenu(m_langMenu);
     m_languages->LoadLanguageNames(LangCode());
@@ -644,7 +649,6 @@ void THauptForm::FormCreate(const QStringList &args)
         Restart::ChangeInterfaceLanguage(code, this, m_programArgs);
     };
     m_ideDecComma = LangCode().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
-    ReadCommandLine(args);
     m_paths.LogName = ChangeExt(m_paths.IniName, QStringLiteral("log"));
     ReadSettings();
     connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this, &THauptForm::WriteSettingsSections);
@@ -657,7 +661,6 @@ void THauptForm::FormCreate(const QStringList &args)
     m_printing->Install();
     m_removeTags = new TRemoveTagsCommand(*m_services);
 
-    m_spellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
     TranslateLateTexts();
 
@@ -800,24 +803,54 @@ int dictionaryPauseMs()
     return ok && ms >= 0 ? ms : 500;
 }
 
-} // namespace
-
-void THauptForm::LoadDictionaries()
+// The ids of the dictionaries to load; none for all.
+TIdArray dictionaryIds(const QList<int> &chosen)
 {
-    QList<quint16> shown;
-    connect(m_spellCheck, &TSynEditSpellCheck::DictLoad, this, [&shown](quint16 langId) { shown << langId; });
-    m_spellCheck->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
     TIdArray ids;
-    for (int id : std::as_const(m_settings.Dictionaries)) {
+    for (int id : chosen) {
         if (id > 0)
             ids.push_back(quint16(id));
     }
-    m_spellCheck->LoadDictionaries(m_paths.DictPath, ids);
-    disconnect(m_spellCheck, &TSynEditSpellCheck::DictLoad, this, nullptr);
-    // The languages the first documents check in are built on a worker while the names are
-    // shown and the rest of the start goes on (Init waits for both at its end,
-    // WaitForStartScreen); every other one when it is first chosen.
-    m_spellCheck->PrepareDictionaries({quint16(m_settings.Config.DictionaryLanguage), m_projects->TextLangId()});
+    return ids;
+}
+
+} // namespace
+
+void THauptForm::StartDictionaries()
+{
+    // Read again with the rest (ReadSettings): which dictionaries, and the language a new
+    // document checks in.
+    {
+        const auto ini = TUnicodeIniFile::CreateForRead(m_paths.IniName);
+        ReadConfigSection(*ini, m_settings.Config, LanguageIds::SystemLangId(), LangCode());
+        ReadDictionariesSection(*ini, m_settings);
+    }
+    LoadDictionaryFolder();
+}
+
+void THauptForm::LoadDictionaryFolder()
+{
+    m_spellCheck->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
+    m_spellCheck->LoadDictionaries(m_paths.DictPath, dictionaryIds(m_settings.Dictionaries));
+    // Built on a worker while the window is built, the names are shown and the rest of the
+    // start goes on (Init waits for it at its end, WaitForStartScreen); every other language
+    // when it is first chosen.
+    m_spellCheck->PrepareDictionaries({quint16(m_settings.Config.DictionaryLanguage)});
+}
+
+void THauptForm::LoadDictionaries()
+{
+    // Another folder given after the window was made (SetDictPath) is loaded now.
+    if (QDir(m_spellCheck->DictionaryPath()) != QDir(m_paths.DictPath))
+        LoadDictionaryFolder();
+    // The project's language too, when it is another one.
+    m_spellCheck->PrepareDictionaries({m_projects->TextLangId()});
+    // Each dictionary of the folder that was to be loaded, in the order of loading.
+    const TIdArray ids = dictionaryIds(m_settings.Dictionaries);
+    QList<quint16> shown;
+    for (const TDictionaryProps &d : m_spellCheck->AllDictionaries())
+        if (ids.empty() || std::find(ids.begin(), ids.end(), d.Id) != ids.end())
+            shown << d.Id;
     if (m_startScreen) {
         QStringList names;
         for (quint16 id : std::as_const(shown))

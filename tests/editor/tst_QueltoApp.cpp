@@ -228,6 +228,7 @@ private slots:
     void interruptedSaveIsOfferedAtStart();
     void startScreenShowsEachDictionaryWhileTheStartGoesOn();
     void eachLanguageIsBuiltWhenFirstChosen();
+    void theProjectsLanguageIsReadyAtTheStart();
     void brokenDictionaryDoesNotStopTheStart();
     void closingDuringTheStart_data();
     void closingDuringTheStart();
@@ -625,6 +626,38 @@ void TestQueltoApp::eachLanguageIsBuiltWhenFirstChosen()
     form->close();
 }
 
+// A project that checks in Hungarian, the program in English: both are there when the window
+// shows, the third waits until it is chosen.
+void TestQueltoApp::theProjectsLanguageIsReadyAtTheStart()
+{
+    QTemporaryDir dicts;
+    QString error;
+    QVERIFY2(SpellTestDicts::copyAll(dicts.path(), &error), qPrintable(error));
+    const QString root = m_dir->filePath("root");
+    const QString page = root + "/site/page.html";
+    QVERIFY(TestSupport::writeAll(page, QString("<p>Die Strase ist lang.</p>\r\n<p>tükörfúrógép</p>\r\n").toUtf8()));
+    const QString project = root + "/Quelto-Projects/magyar.prj";
+    QVERIFY(TestSupport::writeAll(project, utf16le("[Project]\r\nName=magyar\r\nPath=" + root + "/site/\r\n"
+                                                   "DictionaryLanguage=1038\r\nCount=0\r\n")));
+    QVERIFY(TestSupport::writeAll(m_config + "/Koltrane/" + PrgName + ".ini",
+                                  utf16le("[Config]\r\nStdPath=" + root + "/\r\nDictionaryLanguage=1033\r\n"
+                                          "[Projects]\r\nCount=1\r\nActive=0\r\nName00=" + project + "\r\n")));
+    std::unique_ptr<THauptForm> form = startWithDictionaries({page}, dicts.path());
+    QVERIFY(form);
+    TMDIForm *doc = form->ActiveDocument();
+    QVERIFY(doc);
+    QCOMPARE(doc->TextLangId(), quint32(1038));
+    TSynEditSpellCheck *checker = form->SpellChecker();
+    QVERIFY(checker->Enabled());
+    QCOMPARE(checker->LangId(), quint16(1038));
+    const QStringList words = underlinedNow(doc);
+    QVERIFY2(words.contains("Strase") && !words.contains(QString("tükörfúrógép")), qPrintable(words.join(',')));
+    QVERIFY(checker->DictionaryBuilt(1038));
+    QVERIFY(checker->DictionaryBuilt(1033));
+    QVERIFY(!checker->DictionaryBuilt(1031));
+    form->close();
+}
+
 void TestQueltoApp::brokenDictionaryDoesNotStopTheStart()
 {
     QTemporaryDir dicts;
@@ -673,8 +706,17 @@ void TestQueltoApp::closingDuringTheStart()
         QTemporaryDir dicts;
         QString error;
         QVERIFY2(SpellTestDicts::copyAll(dicts.path(), &error), qPrintable(error));
-        // No dictionary is finished before the question comes: the worker waits for this lock.
-        std::unique_lock<std::mutex> building(THunspellLib::BuildLock());
+        InitProgramPaths();
+        AppSubDir = QStringLiteral("Koltrane");
+        auto form = std::make_unique<THauptForm>(QStringList{page});
+        form->SetDictPath(dicts.path() + '/');
+        // No dictionary of the folder is finished before the question comes: from the folder's
+        // loading on, the worker waits for this lock.
+        std::unique_lock<std::mutex> building(THunspellLib::BuildLock(), std::defer_lock);
+        connect(form->SpellChecker(), &TSynEditSpellCheck::DictLoad, form.get(), [&building] {
+            if (!building.owns_lock())
+                building.lock();
+        });
         // Should the question not come, the start is let through and fails the test below.
         QTimer letThrough;
         letThrough.setSingleShot(true);
@@ -687,17 +729,16 @@ void TestQueltoApp::closingDuringTheStart()
         bool stillBuilding = false;
         TransferDialogDriver::OnNextModal([&](QWidget *modal) {
             asked = true;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *form = qobject_cast<THauptForm *>(w))
-                    stillBuilding = !form->SpellChecker()->AllDictionariesReady();
+            stillBuilding = building.owns_lock() && !form->SpellChecker()->AllDictionariesReady();
             if (building.owns_lock())
                 building.unlock();
             qobject_cast<QDialog *>(modal)->reject();
         });
         // The program ends at once, its dictionaries still being built.
-        QVERIFY(!startWithDictionaries({page}, dicts.path()));
+        QVERIFY(!form->Init());
         QVERIFY(asked);
         QVERIFY(stillBuilding);
+        form.reset();
         return;
     }
     TStartWatch watch;
@@ -715,7 +756,9 @@ void TestQueltoApp::closingDuringTheStart()
     QVERIFY(form->isVisible());
     QCOMPARE(watch.NameTexts().size(), 3);
     QVERIFY(form->SpellChecker()->AllDictionariesReady());
-    QCOMPARE(underlinedNow(form->ActiveDocument()), QStringList{"sentance"});
+    // Without the pauses the window can come before the page's highlighting, which the
+    // underlines follow.
+    QTRY_COMPARE(underlinedNow(form->ActiveDocument()), QStringList{"sentance"});
     form->close();
 }
 
