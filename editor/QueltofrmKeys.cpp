@@ -21,6 +21,26 @@ TKeyboardCommands::~TKeyboardCommands() = default;
 void TKeyboardCommands::Install()
 {
     QWidget *window = m_services.Window();
+    // Made before the window's translation pass, which translates the texts.
+    QMenu *keys = m_services.Menu(msEditorPreferences)->addMenu(QStringLiteral("&Keyboard .."));
+    keys->setObjectName(QStringLiteral("mnKeyboard"));
+    auto *edit = new QAction(QStringLiteral("&Edit layout ..."), window);
+    edit->setObjectName(QStringLiteral("ActionEditKeys"));
+    connect(edit, &QAction::triggered, this, &TKeyboardCommands::EditKeyLayout);
+    auto *reset = new QAction(QStringLiteral("&Default layout ..."), window);
+    reset->setObjectName(QStringLiteral("ActionDefaultKeys"));
+    connect(reset, &QAction::triggered, this, &TKeyboardCommands::DefaultKeyLayout);
+    keys->addAction(edit);
+    keys->addAction(reset);
+    m_services.AddActions({edit, reset});
+}
+
+TKeyboardDialog *TKeyboardCommands::KeyboardDialog()
+{
+    if (m_keyboardDialog)
+        return m_keyboardDialog;
+    // Made when first opened; both translate their texts themselves.
+    QWidget *window = m_services.Window();
     m_keyboardDialog = new TKeyboardDialog(window);
     m_showKeyCodes = new TShowKeyCodes(window);
     m_keyboardDialog->Overview = m_showKeyCodes;
@@ -35,19 +55,13 @@ void TKeyboardCommands::Install()
             KeyLayout::AddMissingActionCommands(ks, probe.ActionList());
         }
     };
+    return m_keyboardDialog;
+}
 
-    // Made before the window's translation pass, which translates the texts.
-    QMenu *keys = m_services.Menu(msEditorPreferences)->addMenu(QStringLiteral("&Keyboard .."));
-    keys->setObjectName(QStringLiteral("mnKeyboard"));
-    auto *edit = new QAction(QStringLiteral("&Edit layout ..."), window);
-    edit->setObjectName(QStringLiteral("ActionEditKeys"));
-    connect(edit, &QAction::triggered, this, &TKeyboardCommands::EditKeyLayout);
-    auto *reset = new QAction(QStringLiteral("&Default layout ..."), window);
-    reset->setObjectName(QStringLiteral("ActionDefaultKeys"));
-    connect(reset, &QAction::triggered, this, &TKeyboardCommands::DefaultKeyLayout);
-    keys->addAction(edit);
-    keys->addAction(reset);
-    m_services.AddActions({edit, reset});
+TShowKeyCodes *TKeyboardCommands::KeyCodesOverview()
+{
+    KeyboardDialog();
+    return m_showKeyCodes;
 }
 
 QString TKeyboardCommands::KeyFileName() const
@@ -111,7 +125,7 @@ void TKeyboardCommands::ApplyLayout()
 
 void TKeyboardCommands::EditKeyLayout()
 {
-    m_keyboardDialog->StartFolder = m_services.Paths().AppPath;
+    KeyboardDialog()->StartFolder = m_services.Paths().AppPath;
     if (!m_keyboardDialog->Execute(KeyStrokes()))
         return;
     ApplyLayout();

@@ -22,7 +22,7 @@ public:
     explicit TKeyboardCommands(TMainWindowServices &services);
     ~TKeyboardCommands() override;
 
-    // The two commands in their menu and the layout dialog with its overview.
+    // The two commands in their menu.
     void Install();
     // At start, once every command of the window exists: the layout is to be read, with the
     // document commands of the first document window (GiveKeyStrokes), so that no window is
@@ -40,8 +40,9 @@ public:
     // before any document window came.
     TSynEditKeyStrokes &KeyStrokes();
 
-    TKeyboardDialog *KeyboardDialog() const { return m_keyboardDialog; }
-    TShowKeyCodes *KeyCodesOverview() const { return m_showKeyCodes; }
+    // The layout dialog and its overview, made when first needed.
+    TKeyboardDialog *KeyboardDialog();
+    TShowKeyCodes *KeyCodesOverview();
     // "&Edit layout ...": the dialog on the layout, then every action and document follows it.
     void EditKeyLayout();
     // "&Default layout ...": with a document, after a question, the default layout.

@@ -114,8 +114,11 @@ void TestQueltofrmKeys::menuItems()
     QCOMPARE(keys->actions().value(1), form->Action("ActionDefaultKeys"));
     QCOMPARE(form->Action("ActionEditKeys")->text(), QString("&Edit layout ..."));
     QCOMPARE(form->Action("ActionDefaultKeys")->text(), QString("&Default layout ..."));
-    // Created once, reused.
+    // Made when first needed, then reused.
+    QVERIFY(form->findChildren<TKeyboardDialog *>().isEmpty());
+    QVERIFY(form->findChildren<TShowKeyCodes *>().isEmpty());
     QVERIFY(form->Keyboard()->KeyboardDialog());
+    QCOMPARE(form->findChildren<TKeyboardDialog *>().size(), 1);
     QCOMPARE(form->Keyboard()->KeyboardDialog()->Overview, form->Keyboard()->KeyCodesOverview());
 }
 
