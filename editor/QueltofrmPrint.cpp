@@ -100,7 +100,6 @@ void TPrintCommands::Install()
     printer->addAction(m_setup);
     printer->addAction(m_layout);
 
-    m_pageDialog = new TPageFormatDialog(window);
     // Nothing to print on until the start is through (SelectPrinter).
     for (QAction *a : {m_print, m_setup, m_layout})
         a->setEnabled(false);
@@ -113,8 +112,18 @@ void TPrintCommands::SetPrinter(QPrinter *printer)
     for (QAction *a : {m_print, m_setup, m_layout})
         if (a)
             a->setEnabled(printer != nullptr);
-    if (printer)
+    if (printer && m_pageDialog)
         m_pageDialog->SetPaperSize(paperMillimetres(*printer));
+}
+
+TPageFormatDialog *TPrintCommands::PageDialog()
+{
+    if (!m_pageDialog) {
+        m_pageDialog = new TPageFormatDialog(m_services.Window());
+        if (m_printer)
+            m_pageDialog->SetPaperSize(paperMillimetres(*m_printer));
+    }
+    return m_pageDialog;
 }
 
 void TPrintCommands::SelectPrinter()
@@ -162,8 +171,8 @@ void TPrintCommands::choosePrinter()
 void TPrintCommands::ActionPrintLayoutExecute()
 {
     if (QPrinter *printer = Printer())
-        m_pageDialog->SetPaperSize(paperMillimetres(*printer));
-    if (m_pageDialog->Execute(_("Page settings for print out"), false, m_services.Settings().Printer))
+        PageDialog()->SetPaperSize(paperMillimetres(*printer));
+    if (PageDialog()->Execute(_("Page settings for print out"), false, m_services.Settings().Printer))
         m_services.SettingsChanged();
 }
 

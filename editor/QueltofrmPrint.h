@@ -19,8 +19,8 @@ public:
     explicit TPrintCommands(TMainWindowServices &services);
     ~TPrintCommands() override;
 
-    // The three commands, their menu places and the page settings dialog; the commands stay
-    // disabled until the start is through (SelectPrinter).
+    // The three commands and their menu places; they stay disabled until the start is through
+    // (SelectPrinter).
     void Install();
     // At the end of the window's start: the commands are on, and the printer is chosen when it
     // is first needed (asking for the printers loads the system's print support): the stored
@@ -30,7 +30,8 @@ public:
     // through); tests hand one in.
     QPrinter *Printer();
     void SetPrinter(QPrinter *printer);
-    TPageFormatDialog *PageDialog() const { return m_pageDialog; }
+    // Made when first needed.
+    TPageFormatDialog *PageDialog();
 
     void ActionPrintExecute();
     void ActionPrintSetupExecute();

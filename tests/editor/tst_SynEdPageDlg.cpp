@@ -196,8 +196,9 @@ void tst_SynEdPageDlg::printerIsChosenWhenFirstNeeded()
     QVERIFY(form->ActiveDocument());
     for (const char *name : {"ActionPrint", "ActionPrintSetup", "ActionPrintLayout"})
         QVERIFY2(form->Action(QString::fromLatin1(name))->isEnabled(), name);
-    // Not asked for yet: the name is kept.
+    // Not asked for yet: the name is kept, and the page settings dialog is not made.
     QCOMPARE(form->Settings().Config.Printer, QStringLiteral("Gone Queue"));
+    QVERIFY(form->findChildren<TPageFormatDialog *>().isEmpty());
     if (command.isEmpty()) {
         program.Stop();
         QCOMPARE(TUnicodeIniFile::CreateForRead(program.IniFile())->ReadString("Config", "Printer", QString()),
