@@ -699,6 +699,26 @@ bool TMDIForm::SaveTextToTemp(QString *errorText)
     return true;
 }
 
+QString TMDIForm::WriteCopyForEnd(QString &errorText)
+{
+    if (!SaveTextToTemp(&errorText)) {
+        // Every character counts more than the encoding of a copy nobody chose.
+        QString reason;
+        if (m_tsvName.isEmpty() || !document().WriteTo(m_tsvName, seUTF8, true, reason)) {
+            if (!m_tsvName.isEmpty() && !reason.isEmpty())
+                errorText = writeError(m_tsvName, reason);
+            return QString();
+        }
+    }
+    return m_tsvName;
+}
+
+void TMDIForm::KeepCopyAtClose()
+{
+    m_tsvName.clear();
+    m_textBuffer->SetModified(false);
+}
+
 bool TMDIForm::SaveTemplate(const QString &fileName, QString *errorText)
 {
     // The caret line goes only into the file: the document and its modified flag stay.

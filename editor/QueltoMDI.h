@@ -56,6 +56,12 @@ public:
     // Writes nothing (false, reason in *errorText) when the encoding cannot store the text:
     // a copy with "?" in place of characters would be worse than none.
     bool SaveTextToTemp(QString *errorText = nullptr);
+    // When the program is ended from outside with unsaved changes: writes the autosave copy
+    // (as UTF-8 when the encoding cannot store the text). Returns the copy's name, or an empty
+    // name with the reason in errorText.
+    QString WriteCopyForEnd(QString &errorText);
+    // The window closes without its changes and leaves the copy on disk.
+    void KeepCopyAtClose();
     // The characters the document's encoding cannot store, each once, at most max.
     QList<char32_t> UnstorableChars(int max) const;
     // Before a save: true when the encoding can store the text, or when the user chose to save

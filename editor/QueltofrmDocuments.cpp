@@ -479,6 +479,28 @@ bool THauptForm::CloseAllDocuments(bool withCancel)
     bool anyModified = false;
     for (TMDIForm *f : docs)
         anyModified = anyModified || f->TextBuffer()->Modified();
+    if (anyModified && m_endRequested) {
+        // Ended from outside: nobody answers a question, and no file is written that the user
+        // did not save. Each change is kept in its autosave copy, named on standard error.
+        QList<TMDIForm *> kept;
+        for (TMDIForm *f : docs) {
+            if (!f->TextBuffer()->Modified())
+                continue;
+            QString error;
+            const QString copy = f->WriteCopyForEnd(error);
+            if (copy.isEmpty()) {
+                // nothing may be lost: the program stays, every window as it was
+                ErrorDialog(TMsgText::Plain(error));
+                return false;
+            }
+            const QString name = f->TextName().isEmpty() ? f->windowTitle() : f->TextName();
+            InfoDialog(MsgFormat(_("The changes to %s are kept in %s."), name, copy));
+            kept << f;
+        }
+        for (TMDIForm *f : kept)
+            f->KeepCopyAtClose();
+        anyModified = false;
+    }
     if (anyModified) {
         const TModalResult r = MessageDialog(_("Quelto") + m_progVersText, _("Save changed files?"), mtConfirmation,
                                              withCancel ? mbYes | mbNo | mbCancel : mbYes | mbNo);

@@ -250,6 +250,8 @@ private slots:
     void closingEndsTheProgramWithItsWindows_data();
     void closingEndsTheProgramWithItsWindows();
     void terminatedWhileAMessageIsShown();
+    void terminatedWithUnsavedChanges_data();
+    void terminatedWithUnsavedChanges();
 
 private:
     // The main window as the program makes it, with its dictionaries from dictDir; null
@@ -968,6 +970,65 @@ void TestQueltoApp::terminatedWhileAMessageIsShown()
     QVERIFY2(TestSupport::readAll(ini).contains(utf16le("[Form]").mid(2)), qPrintable(ini));
 }
 
+void TestQueltoApp::terminatedWithUnsavedChanges_data()
+{
+    QTest::addColumn<bool>("copyWritable");
+    QTest::newRow("the copies are written: the program ends") << true;
+    QTest::newRow("a copy cannot be written: the program stays") << false;
+}
+
+// SIGTERM with two typed-into documents: no file is written that the user did not save; each
+// change is kept in its autosave copy, named on standard error. Where a copy cannot be written
+// the program does not end, so that nothing is lost.
+void TestQueltoApp::terminatedWithUnsavedChanges()
+{
+    QFETCH(bool, copyWritable);
+    const QString root = m_dir->filePath("root");
+    const QString ini = m_config + "/Koltrane/" + PrgName + ".ini";
+    QVERIFY(QDir().mkpath(root));
+    const QString plain = root + "/notes.txt";
+    const QString page = root + "/50% off, a|b.html";
+    const QByteArray plainBytes = "caf\xe9 notes\r\n";
+    const QByteArray pageBytes = "<p>\xe9t\xe9</p>\r\n";
+    QVERIFY(TestSupport::writeAll(plain, plainBytes));
+    QVERIFY(TestSupport::writeAll(page, pageBytes));
+    if (!copyWritable)
+        QVERIFY(QDir().mkpath(page + ".tsv"));
+    QProcess child;
+    QVERIFY(startChild(child, ini, root, {"-unsaved-child", plain, page}));
+    QString out;
+    while (!out.contains("changed\n")) {
+        if (!child.waitForReadyRead(60000)) {
+            child.kill();
+            child.waitForFinished();
+            QFAIL(qPrintable("no change was typed: " + out + child.readAllStandardError().right(3000)));
+        }
+        out += QString::fromUtf8(child.readAllStandardOutput());
+    }
+    ::kill(pid_t(child.processId()), SIGTERM);
+    const bool ended = child.waitForFinished(copyWritable ? 30000 : 3000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    // the files stay as they were read
+    QCOMPARE(TestSupport::readAll(plain), plainBytes);
+    QCOMPARE(TestSupport::readAll(page), pageBytes);
+    if (copyWritable) {
+        QVERIFY2(ended, qPrintable("SIGTERM did not end the program: " + err.right(3000)));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(TestSupport::readAll(plain + ".tsv"), "X" + plainBytes);
+        QCOMPARE(TestSupport::readAll(page + ".tsv"), "X" + pageBytes);
+        QVERIFY2(err.contains("The changes to " + plain + " are kept in " + plain + ".tsv."), qPrintable(err));
+        QVERIFY2(err.contains("The changes to " + page + " are kept in " + page + ".tsv."), qPrintable(err));
+    } else {
+        QVERIFY2(!ended, qPrintable("the program ended with a change it could not keep: " + err.right(3000)));
+        QVERIFY2(err.contains("Error writing to \"" + page + ".tsv\""), qPrintable(err.right(3000)));
+    }
+}
+
 namespace {
 
 // The child of closingEndsTheProgramWithItsWindows: the whole program, its windows opened as a
@@ -1032,6 +1093,36 @@ int runMessageChild(int argc, char *argv[])
         });
     });
     return RunQuelto(argc, argv);
+}
+
+// The child of terminatedWithUnsavedChanges: the program as it runs (its own main) with the
+// files given; once its window is up, "X" is typed at the start of each document.
+int runUnsavedChild(int argc, char *argv[])
+{
+    std::vector<char *> args{argv[0]};
+    args.insert(args.end(), argv + 2, argv + argc);
+    args.push_back(nullptr);
+    qAddPreRoutine([] {
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [poll] {
+            THauptForm *form = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<THauptForm *>(w); f && f->isVisible())
+                    form = f;
+            if (!form || form->Documents().size() < 2 || QApplication::activeModalWidget())
+                return;
+            poll->stop();
+            for (TMDIForm *doc : form->Documents()) {
+                TSynEdit *ed = doc->TextBuffer();
+                ed->SetCaretXY({1, 1});
+                QTest::keyClick(ed->EditorWidget(), 'X');
+            }
+            std::fputs("changed\n", stdout);
+            std::fflush(stdout);
+        });
+        poll->start(50);
+    });
+    return RunQuelto(int(args.size()) - 1, args.data());
 }
 
 // The child of interruptedSaveIsOfferedAtStart: writes new bytes over half of the file in
@@ -1143,6 +1234,8 @@ int main(int argc, char *argv[])
 {
     if (argc > 1 && qstrcmp(argv[1], "-message-child") == 0)
         return runMessageChild(argc, argv);
+    if (argc > 3 && qstrcmp(argv[1], "-unsaved-child") == 0)
+        return runUnsavedChild(argc, argv);
     QApplication app(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "-closing-child") == 0)
         return runClosingChild(QString::fromLatin1(argv[2]));

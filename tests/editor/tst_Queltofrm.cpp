@@ -937,7 +937,7 @@ void TestQueltofrm::everySaveKeepsTheBytesAFileWasReadIn()
         TMDIForm *doc = docOf(files[int(i)]);
         QVERIFY(doc);
         typeAtStart(doc, 'X');
-        QCOMPARE(form->StatusPanel(4)->text(), QLatin1Char('[') + QLatin1String(cases[i].shown) + QLatin1Char(']'));
+        QCOMPARE(StatusPanel(form, 4)->text(), QLatin1Char('[') + QLatin1String(cases[i].shown) + QLatin1Char(']'));
         QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_F2);
         QVERIFY(!doc->TextBuffer()->Modified());
         QCOMPARE(TestSupport::readAll(files[int(i)]), expected(cases[i], "X"));
@@ -966,7 +966,7 @@ void TestQueltofrm::everySaveKeepsTheBytesAFileWasReadIn()
         form->FileTabs()->setCurrentIndex(doc->WinIndex());
         form->Action("ActionSaveAs")->trigger();
         QCOMPARE(TestSupport::readAll(copy), expected(cases[i], "ZYX"));
-        QCOMPARE(form->StatusPanel(4)->text(), QLatin1Char('[') + QLatin1String(cases[i].shown) + QLatin1Char(']'));
+        QCOMPARE(StatusPanel(form, 4)->text(), QLatin1Char('[') + QLatin1String(cases[i].shown) + QLatin1Char(']'));
     }
     QCOMPARE(prompts.Pending(), 0);
     QCOMPARE(unexpected.Texts(), QStringList());
