@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Idle memory, Quelto beside Geany under one X server: each opens an HTML page of 1 and 5 MB
 # (BENCH_MEMORY_SIZES), and IDLE seconds after it is painted the resident and proportional set
-# sizes are read; medians of alternating pairs with their spread. Quelto starts with its default
-# settings (every dictionary of dict/ listed).
+# sizes are read, and the anonymous part of the RSS, which the page cache does not move; medians
+# of alternating pairs with their spread. Quelto starts with its default settings (every
+# dictionary of dict/ listed).
 set -eu
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -273,7 +273,7 @@ def memory(binary, work, pairs):
     sizes = [int(x) for x in os.environ.get('BENCH_MEMORY_SIZES', '1 5').split()]
     for size in sizes:
         source = os.path.join(work, 'big-%d.html' % size)
-        rows = {k: ([], []) for k in ('rss', 'pss')}
+        rows = {k: ([], []) for k in ('rss', 'pss', 'anon')}
         programs = ['quelto', 'geany']
         for n in range(pairs):
             order = programs if n % 2 == 0 else programs[::-1]
@@ -290,6 +290,7 @@ def memory(binary, work, pairs):
               % (size, IDLE_SECONDS, q.get('dictionaries', 0)))
         figure_spread('idle memory, RSS', rows['rss'][0], rows['rss'][1], 1.5, 'MiB', 1 / 1024)
         figure_spread('idle memory, PSS', rows['pss'][0], rows['pss'][1], 1.5, 'MiB', 1 / 1024)
+        figure_spread('idle memory, RSS anonymous', rows['anon'][0], rows['anon'][1], 1.5, 'MiB', 1 / 1024)
 
 
 def main():

@@ -208,13 +208,17 @@ def cpu_seconds(pid):
 
 
 def memory_kib(pid):
-    """Resident set and proportional set size of the process in KiB."""
+    """Resident set (all, and its anonymous part) and proportional set size of the process in
+    KiB. The file-backed part of the RSS moves with what the page cache holds of the shared
+    libraries; the anonymous part is the program's own."""
     out = {}
     try:
         with open('/proc/%d/status' % pid) as f:
             for line in f:
                 if line.startswith('VmRSS:'):
                     out['rss_kib'] = int(line.split()[1])
+                elif line.startswith('RssAnon:'):
+                    out['anon_kib'] = int(line.split()[1])
         with open('/proc/%d/smaps_rollup' % pid) as f:
             for line in f:
                 if line.startswith('Pss:'):
