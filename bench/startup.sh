@@ -11,4 +11,4 @@ quelto="$(cd "$here/.." && pwd)/$build/bin/Quelto"
 . "$here/lib/xserver.sh"
 printf '<!DOCTYPE html>\n<html><head><title>t</title></head>\n<body>\n%s\n</body></html>\n' \
   "$(for i in $(seq 1 200); do echo "<p>Paragraph $i with some text.</p>"; done)" > "$work/page.html"
-/usr/bin/python3 "$here/lib/sidebyside.py" start "$quelto" "$work" "${PAIRS:-7}"
+/usr/bin/python3 "$here/lib/sidebyside.py" start "${QUELTO:-$quelto}" "$work" "${PAIRS:-7}"

@@ -95,7 +95,7 @@ void TExplorerPane::Install()
     m_navSplitter = new QSplitter(Qt::Vertical, page);
     m_dirModel = new QFileSystemModel(this);
     m_dirModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_dirModel->setRootPath(QStringLiteral("/"));
+    // The folders are read once the page was first painted (ReadFolders).
     m_folderTree = new QTreeView(m_navSplitter);
     m_folderTree->setObjectName(QStringLiteral("ShellTreeView"));
     SetModelWithCurrentRows(m_folderTree, m_dirModel);
@@ -293,7 +293,25 @@ void TExplorerPane::ExplorerActivated(const QModelIndex &index)
 
 QString TExplorerPane::ExplorerFolder() const
 {
+    if (m_foldersHeld)
+        return m_heldFolder;
     return m_dirModel->filePath(m_folderTree->currentIndex());
+}
+
+void TExplorerPane::ReadFolders()
+{
+    if (!m_foldersHeld)
+        return;
+    m_foldersHeld = false;
+    m_dirModel->setRootPath(QStringLiteral("/"));
+    const QString file = m_heldFile;
+    const QString folder = m_heldFolder;
+    m_heldFile.clear();
+    m_heldFolder.clear();
+    if (!file.isEmpty())
+        ShowFileInExplorer(file);
+    else if (!folder.isEmpty())
+        ShowFolderInTree(folder);
 }
 
 void TExplorerPane::ShowFolderInTree(const QString &folder)
@@ -303,6 +321,12 @@ void TExplorerPane::ShowFolderInTree(const QString &folder)
         dir.chop(1);
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
         return;
+    if (m_foldersHeld) {
+        if (dir != m_heldFolder)
+            m_heldFile.clear();
+        m_heldFolder = dir;
+        return;
+    }
     if (ExplorerFolder() == dir)
         return;
     m_treeTarget = dir;
@@ -348,6 +372,10 @@ void TExplorerPane::ShowFileInExplorer(const QString &fileName)
     if (!fi.isFile())
         return;
     ShowFolderInTree(fi.absolutePath());
+    if (m_foldersHeld) {
+        m_heldFile = fi.absoluteFilePath();
+        return;
+    }
     const QModelIndex src = m_fileModel->index(fi.absoluteFilePath());
     const QModelIndex idx = m_fileFilter->mapFromSource(src);
     if (idx.isValid()) {
@@ -381,6 +409,15 @@ bool TExplorerPane::eventFilter(QObject *watched, QEvent *event)
         case QEvent::KeyPress:
         case QEvent::Wheel:
             m_treeTarget.clear(); // the user takes over
+            break;
+        case QEvent::Paint:
+            // Reading and sorting the folders is no part of the window's first paint.
+            // A window closed meanwhile reads nothing.
+            if (m_foldersHeld && watched == m_treeViewport)
+                QTimer::singleShot(0, this, [this] {
+                    if (m_folderTree->isVisible())
+                        ReadFolders();
+                });
             break;
         default:
             break;

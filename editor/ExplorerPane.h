@@ -27,9 +27,12 @@ public:
     // The page "Explorer" as the first of the left pages.
     void Install();
 
+    // The folder shown; until the page was first painted, the one it will show.
     QString ExplorerFolder() const;
     void ShowFolderInTree(const QString &folder);
     void ShowFileInExplorer(const QString &fileName);
+    // Reads the folders and shows the one asked for meanwhile: after the page's first paint.
+    void ReadFolders();
     // The explorer lists the files of the known types: after the types' extensions changed.
     void RefilterExplorer();
     // Puts a widget above the path (the project choice).
@@ -83,5 +86,9 @@ private:
     bool m_fittingNames = false;
     bool m_nameWidthByUser = false; // a width the user gave the name column stays
     QFileSystemModel *m_fileModel = nullptr;
+    // Until the page is first painted no folder is read; what it is to show waits here.
+    bool m_foldersHeld = true;
+    QString m_heldFolder;
+    QString m_heldFile;
     QSortFilterProxyModel *m_fileFilter = nullptr;
 };

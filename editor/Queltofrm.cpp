@@ -92,6 +92,14 @@ void THauptForm::FormCreate(const QStringList &args)
 {
     // A new settings file starts with [Config], then the projects', then the window's others.
     connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this, &THauptForm::WriteLeadingSection);
+    // The settings file the command line names, and the dictionaries built while the window is.
+    GetProgramPaths(m_paths.AppPath, m_paths.UserPath);
+    m_paths.DictPath = PrgPath + QStringLiteral("dict/");
+    m_comLineFiles.clear();
+    ReadCommandLine(args);
+    m_spellCheck = new TSynEditSpellCheck(this, caText);
+    StartDictionaries();
+
     CreateActions();
     // Features add to it while they are installed; the preview puts its commands first.
     m_viewMenu = new QMenu(QStringLiteral("&View"), this);
@@ -106,14 +114,11 @@ void THauptForm::FormCreate(const QStringList &args)
 
     SetMainForm(this);
     m_programArgs = args;
-    GetProgramPaths(m_paths.AppPath, m_paths.UserPath);
     InitProgramInfo(QStringLiteral("Lindaro"), QStringLiteral(" - Vers. 6.4"),
                     QStringLiteral(QUELTO_COPYRIGHT), 3, m_progVersName, m_progVersText, m_progVersDate);
-    m_paths.DictPath = PrgPath + QStringLiteral("dict/");
     SetApplicationTitle(QStringLiteral("Lindaro"));
 
     m_idList.Clear();
-    m_comLineFiles.clear();
     m_languages = new TLanguageList(PrgPath, QString(), this);
     m_languages->SetMenu(m_langMenu);
     m_languages->LoadLanguageNames(LangCode());
@@ -121,7 +126,6 @@ void THauptForm::FormCreate(const QStringList &args)
         Restart::ChangeInterfaceLanguage(code, this, m_programArgs);
     };
     m_ideDecComma = LangCode().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
-    ReadCommandLine(args);
     m_paths.LogName = ChangeExt(m_paths.IniName, QStringLiteral("log"));
     ReadSettings();
     m_transferCommands = new TTransferCommands(*m_services);
@@ -134,7 +138,6 @@ void THauptForm::FormCreate(const QStringList &args)
     m_removeTags = new TRemoveTagsCommand(*m_services);
     m_removeTags->Install();
 
-    m_spellCheck = new TSynEditSpellCheck(this, caText);
     CreatePreview();
     TranslateLateTexts();
 
@@ -264,7 +267,7 @@ bool THauptForm::Init()
 
 void THauptForm::WaitForStartScreen()
 {
-    // The window shows with each name shown its time and every dictionary ready to check.
+    // The window shows with each name shown its time and the dictionaries being built ready to check.
     // A screen nobody sees any more needs no pauses.
     if (m_startScreen && !m_startScreen->isVisible())
         m_startScreen->SkipPauses();

@@ -256,6 +256,10 @@ private:
     // work runs says so. True: the key was used.
     bool RunKeyCommand(QAction *action);
     void SubWindowActivated(QMdiSubWindow *sub);
+    // In the window's making: the dictionaries of the settings, the first language built on a worker.
+    void StartDictionaries();
+    void LoadDictionaryFolder();
+    // In Init: the folder again when another was given, the project's language, the names shown.
     void LoadDictionaries();
     void WaitForStartScreen();
     void BuildDictionaryMenu();

@@ -6,12 +6,18 @@
 #include "editor/StartScreen.h"
 #include "editor/SynEditSpell.h"
 #include "foundation/GnuGetText.h"
+#include "foundation/IniFileUtils.h"
+#include "foundation/LangUtils.h"
 #include "foundation/WinUtils.h"
 #include "foundation/dialogs/SelectListItems.h"
+#include "platform/LanguageIds.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,23 +30,54 @@ int dictionaryPauseMs()
     return ok && ms >= 0 ? ms : 500;
 }
 
-} // namespace
-
-void THauptForm::LoadDictionaries()
+// The ids of the dictionaries to load; none for all.
+TIdArray dictionaryIds(const QList<int> &chosen)
 {
-    QList<quint16> shown;
-    connect(m_spellCheck, &TSynEditSpellCheck::DictLoad, this, [&shown](quint16 langId) { shown << langId; });
-    m_spellCheck->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
     TIdArray ids;
-    for (int id : std::as_const(m_settings.Dictionaries)) {
+    for (int id : chosen) {
         if (id > 0)
             ids.push_back(quint16(id));
     }
-    m_spellCheck->LoadDictionaries(m_paths.DictPath, ids);
-    disconnect(m_spellCheck, &TSynEditSpellCheck::DictLoad, this, nullptr);
-    // Built on a worker while their names are shown and the rest of the start goes on;
-    // Init waits for both at its end (WaitForStartScreen).
-    m_spellCheck->PrepareDictionaries();
+    return ids;
+}
+
+} // namespace
+
+void THauptForm::StartDictionaries()
+{
+    // Read again with the rest (ReadSettings): which dictionaries, and the language a new
+    // document checks in.
+    {
+        const auto ini = TUnicodeIniFile::CreateForRead(m_paths.IniName);
+        ReadConfigSection(*ini, m_settings.Config, LanguageIds::SystemLangId(), LangCode());
+        ReadDictionariesSection(*ini, m_settings);
+    }
+    LoadDictionaryFolder();
+}
+
+void THauptForm::LoadDictionaryFolder()
+{
+    m_spellCheck->SetOptions(sscoAutoSpellCheck | sscoHourGlass | sscoIgnoreSingleChars | sscoSuggestWords);
+    m_spellCheck->LoadDictionaries(m_paths.DictPath, dictionaryIds(m_settings.Dictionaries));
+    // Built on a worker while the window is built, the names are shown and the rest of the
+    // start goes on (Init waits for it at its end, WaitForStartScreen); every other language
+    // when it is first chosen.
+    m_spellCheck->PrepareDictionaries({quint16(m_settings.Config.DictionaryLanguage)});
+}
+
+void THauptForm::LoadDictionaries()
+{
+    // Another folder given after the window was made (SetDictPath) is loaded now.
+    if (QDir(m_spellCheck->DictionaryPath()) != QDir(m_paths.DictPath))
+        LoadDictionaryFolder();
+    // The project's language too, when it is another one.
+    m_spellCheck->PrepareDictionaries({DefaultTextLangId()});
+    // Each dictionary of the folder that was to be loaded, in the order of loading.
+    const TIdArray ids = dictionaryIds(m_settings.Dictionaries);
+    QList<quint16> shown;
+    for (const TDictionaryProps &d : m_spellCheck->AllDictionaries())
+        if (ids.empty() || std::find(ids.begin(), ids.end(), d.Id) != ids.end())
+            shown << d.Id;
     if (m_startScreen) {
         QStringList names;
         for (quint16 id : std::as_const(shown))

@@ -256,7 +256,7 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
     form->SetTextLangId(langId);
     form->SetTextDateFormat(dateFormat);
     m_recentFiles->AddString(fileName);
-    form->SetKeyStrokes(m_keyboard->KeyStrokes());
+    m_keyboard->GiveKeyStrokes(*form);
     m_fileTabs->AddTab(m_fileTabs->CurrentIndex(), QFileInfo(fileName).fileName(), TTabInfo{fileName, type});
     RenumberWindows();
     BringToFront(form);
@@ -277,7 +277,7 @@ TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
     // The text's own charset declaration must name the encoding it will be saved in.
     const TProjectInfo *project = m_services->ActiveProject();
     form->InitNewText(caption, folder, project ? project->ProjEncoding : seAnsi);
-    form->SetKeyStrokes(m_keyboard->KeyStrokes());
+    m_keyboard->GiveKeyStrokes(*form);
     m_fileTabs->AddTab(m_fileTabs->CurrentIndex(), form->Caption(), TTabInfo{form->Caption(), fileType});
     RenumberWindows();
     BringToFront(form);

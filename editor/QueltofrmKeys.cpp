@@ -21,21 +21,6 @@ TKeyboardCommands::~TKeyboardCommands() = default;
 void TKeyboardCommands::Install()
 {
     QWidget *window = m_services.Window();
-    m_keyboardDialog = new TKeyboardDialog(window);
-    m_showKeyCodes = new TShowKeyCodes(window);
-    m_keyboardDialog->Overview = m_showKeyCodes;
-    m_keyboardDialog->CompleteLayout = [this](TSynEditKeyStrokes &ks) {
-        // A loaded layout lacks nothing that the start would add.
-        KeyLayout::AddMissingEditorCommands(ks);
-        KeyLayout::AddMissingActionCommands(ks, m_services.Actions());
-        if (TMDIForm *doc = m_services.ActiveDocument()) {
-            KeyLayout::AddMissingActionCommands(ks, doc->ActionList());
-        } else {
-            TMDIForm probe(nullptr, ftText, nullptr);
-            KeyLayout::AddMissingActionCommands(ks, probe.ActionList());
-        }
-    };
-
     // Made before the window's translation pass, which translates the texts.
     QMenu *keys = m_services.Menu(msEditorPreferences)->addMenu(QStringLiteral("&Keyboard .."));
     keys->setObjectName(QStringLiteral("mnKeyboard"));
@@ -50,6 +35,35 @@ void TKeyboardCommands::Install()
     m_services.AddActions({edit, reset});
 }
 
+TKeyboardDialog *TKeyboardCommands::KeyboardDialog()
+{
+    if (m_keyboardDialog)
+        return m_keyboardDialog;
+    // Made when first opened; both translate their texts themselves.
+    QWidget *window = m_services.Window();
+    m_keyboardDialog = new TKeyboardDialog(window);
+    m_showKeyCodes = new TShowKeyCodes(window);
+    m_keyboardDialog->Overview = m_showKeyCodes;
+    m_keyboardDialog->CompleteLayout = [this](TSynEditKeyStrokes &ks) {
+        // A loaded layout lacks nothing that the start would add.
+        KeyLayout::AddMissingEditorCommands(ks);
+        KeyLayout::AddMissingActionCommands(ks, m_services.Actions());
+        if (TMDIForm *doc = m_services.ActiveDocument()) {
+            KeyLayout::AddMissingActionCommands(ks, doc->ActionList());
+        } else {
+            TMDIForm probe(nullptr, ftText, nullptr);
+            KeyLayout::AddMissingActionCommands(ks, probe.ActionList());
+        }
+    };
+    return m_keyboardDialog;
+}
+
+TShowKeyCodes *TKeyboardCommands::KeyCodesOverview()
+{
+    KeyboardDialog();
+    return m_showKeyCodes;
+}
+
 QString TKeyboardCommands::KeyFileName() const
 {
     return ChangeExt(m_services.Paths().IniName, QStringLiteral("key"));
@@ -57,17 +71,44 @@ QString TKeyboardCommands::KeyFileName() const
 
 void TKeyboardCommands::LoadKeyLayout()
 {
-    // A temporary document gives the document's actions.
-    TMDIForm probe(nullptr, ftText, nullptr);
+    m_layoutWanted = true;
+    const QList<TMDIForm *> docs = m_services.Documents();
+    if (!docs.isEmpty() && !m_layoutRead)
+        readLayout(docs.front()->ActionList());
+}
+
+void TKeyboardCommands::GiveKeyStrokes(TMDIForm &doc)
+{
+    // Every document window has the same commands with the same keys until it takes a layout.
+    if (m_layoutWanted && !m_layoutRead)
+        readLayout(doc.ActionList());
+    doc.SetKeyStrokes(m_actKeyStrokes);
+}
+
+TSynEditKeyStrokes &TKeyboardCommands::KeyStrokes()
+{
+    if (m_layoutWanted && !m_layoutRead) {
+        const TMDIForm probe(nullptr, ftText, nullptr);
+        readLayout(probe.ActionList());
+    }
+    return m_actKeyStrokes;
+}
+
+void TKeyboardCommands::readLayout(const QList<QAction *> &docActions)
+{
+    m_layoutRead = true;
     const QList<QAction *> &actions = m_services.Actions();
     KeyLayout::RegisterActionCommands(QueltoCommands(), actions);
-    KeyLayout::RegisterActionCommands(QueltoCommands(), probe.ActionList());
-    KeyLayout::InitKeyStrokes(m_actKeyStrokes, KeyFileName(), actions, probe.ActionList());
+    KeyLayout::RegisterActionCommands(QueltoCommands(), docActions);
+    KeyLayout::InitKeyStrokes(m_actKeyStrokes, KeyFileName(), actions, docActions);
     KeyLayout::UpdateKeyStrokes(m_actKeyStrokes, actions);
 }
 
 bool TKeyboardCommands::SaveKeyLayout()
 {
+    // Never read, never changed: the key file stays as it is.
+    if (m_layoutWanted && !m_layoutRead)
+        return true;
     const auto saved = KeyLayout::SaveToFile(KeyFileName(), m_actKeyStrokes);
     if (!saved)
         ErrorDialog(TMsgText::Plain(saved.Message()));
@@ -84,8 +125,8 @@ void TKeyboardCommands::ApplyLayout()
 
 void TKeyboardCommands::EditKeyLayout()
 {
-    m_keyboardDialog->StartFolder = m_services.Paths().AppPath;
-    if (!m_keyboardDialog->Execute(m_actKeyStrokes))
+    KeyboardDialog()->StartFolder = m_services.Paths().AppPath;
+    if (!m_keyboardDialog->Execute(KeyStrokes()))
         return;
     ApplyLayout();
 }

@@ -2,10 +2,13 @@
 
 #include "platform/SynEditKeyCmds.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
+class QAction;
 class TKeyboardDialog;
+class TMDIForm;
 class TMainWindowServices;
 class TShowKeyCodes;
 
@@ -19,21 +22,27 @@ public:
     explicit TKeyboardCommands(TMainWindowServices &services);
     ~TKeyboardCommands() override;
 
-    // The two commands in their menu and the layout dialog with its overview.
+    // The two commands in their menu.
     void Install();
-    // At start, once every command of the window exists: registers the commands for the dialog,
-    // then the key file when valid (completed by the missing commands), else the defaults; the
-    // menus show the keys.
+    // At start, once every command of the window exists: the layout is to be read, with the
+    // document commands of the first document window (GiveKeyStrokes), so that no window is
+    // built for their sake alone. Reading registers the commands for the dialog, then takes the
+    // key file when valid (completed by the missing commands), else the defaults; the menus
+    // show the keys.
     void LoadKeyLayout();
-    // The key file, written when the layout changes and at the end; false after telling the user.
+    // A new document window takes the layout; the first one completes its reading.
+    void GiveKeyStrokes(TMDIForm &doc);
+    // The key file, written when the layout changes and at the end (not when it was never read);
+    // false after telling the user.
     bool SaveKeyLayout();
 
-    // The layout in use; a document takes it when it opens.
-    TSynEditKeyStrokes &KeyStrokes() { return m_actKeyStrokes; }
-    const TSynEditKeyStrokes &KeyStrokes() const { return m_actKeyStrokes; }
+    // The layout in use; read now, with a temporary document's commands, when it is needed
+    // before any document window came.
+    TSynEditKeyStrokes &KeyStrokes();
 
-    TKeyboardDialog *KeyboardDialog() const { return m_keyboardDialog; }
-    TShowKeyCodes *KeyCodesOverview() const { return m_showKeyCodes; }
+    // The layout dialog and its overview, made when first needed.
+    TKeyboardDialog *KeyboardDialog();
+    TShowKeyCodes *KeyCodesOverview();
     // "&Edit layout ...": the dialog on the layout, then every action and document follows it.
     void EditKeyLayout();
     // "&Default layout ...": with a document, after a question, the default layout.
@@ -44,9 +53,13 @@ private:
     QString KeyFileName() const;
     // The menus and every document show and run the layout now; the key file is written.
     void ApplyLayout();
+    // LoadKeyLayout's reading, with a document window's commands.
+    void readLayout(const QList<QAction *> &docActions);
 
     TMainWindowServices &m_services;
     TSynEditKeyStrokes m_actKeyStrokes;
+    bool m_layoutWanted = false;
+    bool m_layoutRead = false;
     // Both live as long as the main window.
     TKeyboardDialog *m_keyboardDialog = nullptr;
     TShowKeyCodes *m_showKeyCodes = nullptr;

@@ -102,8 +102,7 @@ void TPrintCommands::Install()
     printer->addAction(m_setup);
     printer->addAction(m_layout);
 
-    m_pageDialog = new TPageFormatDialog(window);
-    // Nothing to print on until the start has chosen a printer.
+    // Nothing to print on until the start is through (SelectPrinter).
     for (QAction *a : {m_print, m_setup, m_layout})
         a->setEnabled(false);
 }
@@ -111,15 +110,45 @@ void TPrintCommands::Install()
 void TPrintCommands::SetPrinter(QPrinter *printer)
 {
     m_printer = printer;
+    m_choosePrinter = false;
     for (QAction *a : {m_print, m_setup, m_layout})
         if (a)
             a->setEnabled(printer != nullptr);
-    if (printer)
+    if (printer && m_pageDialog)
         m_pageDialog->SetPaperSize(paperMillimetres(*printer));
+}
+
+TPageFormatDialog *TPrintCommands::PageDialog()
+{
+    if (!m_pageDialog) {
+        m_pageDialog = new TPageFormatDialog(m_services.Window());
+        if (m_printer)
+            m_pageDialog->SetPaperSize(paperMillimetres(*m_printer));
+    }
+    return m_pageDialog;
 }
 
 void TPrintCommands::SelectPrinter()
 {
+    if (m_printer)
+        return;
+    // Chosen when first needed: asking for the printers loads the system's print support.
+    m_choosePrinter = true;
+    for (QAction *a : {m_print, m_setup, m_layout})
+        if (a)
+            a->setEnabled(true);
+}
+
+QPrinter *TPrintCommands::Printer()
+{
+    if (!m_printer && m_choosePrinter)
+        choosePrinter();
+    return m_printer;
+}
+
+void TPrintCommands::choosePrinter()
+{
+    m_choosePrinter = false;
     TEditorSettings &settings = m_services.Settings();
     const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
     if (printers.isEmpty()) {
@@ -143,15 +172,15 @@ void TPrintCommands::SelectPrinter()
 
 void TPrintCommands::ActionPrintLayoutExecute()
 {
-    if (m_printer)
-        m_pageDialog->SetPaperSize(paperMillimetres(*m_printer));
-    if (m_pageDialog->Execute(_("Page settings for print out"), false, m_services.Settings().Printer))
+    if (QPrinter *printer = Printer())
+        PageDialog()->SetPaperSize(paperMillimetres(*printer));
+    if (PageDialog()->Execute(_("Page settings for print out"), false, m_services.Settings().Printer))
         m_services.SettingsChanged();
 }
 
 void TPrintCommands::ActionPrintSetupExecute()
 {
-    if (!m_printer)
+    if (!Printer())
         return;
     TEditorSettings &settings = m_services.Settings();
     m_printer->setPageOrientation(settings.Printer.Orientation == 1 ? QPageLayout::Landscape
@@ -167,7 +196,7 @@ void TPrintCommands::ActionPrintSetupExecute()
 void TPrintCommands::ActionPrintExecute()
 {
     TMDIForm *doc = m_services.ActiveDocument();
-    if (!doc || !m_printer)
+    if (!doc || !Printer())
         return;
     TEditorSettings &settings = m_services.Settings();
     TSynPrintSettings s = PrintSettingsOf(settings.Printer);

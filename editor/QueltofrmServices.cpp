@@ -128,7 +128,7 @@ public:
     TMDIForm *NewWindow(TFileTypes fileType) override { return m_form.NewWindow(fileType); }
     void PlaceNewWindow(TMDIForm *form, const QString &caption, const TTabInfo &tab, const TMDIForm *beside) override
     {
-        form->SetKeyStrokes(m_form.m_keyboard->KeyStrokes());
+        m_form.m_keyboard->GiveKeyStrokes(*form);
         TFileTabs *tabs = m_form.m_fileTabs;
         const int current = beside && beside->WinIndex() >= 0 && beside->WinIndex() < tabs->Count()
                                 ? beside->WinIndex()

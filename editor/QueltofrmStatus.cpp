@@ -54,7 +54,8 @@ void THauptForm::ShowStatus(bool updateTabs)
         if (QAction *a = Action("ActionExtPreview"))
             a->setEnabled(false);
     }
-    Action("ActionReference")->setEnabled(m_preview->RefEnabled());
+    // The preview is gone once the window closed.
+    Action("ActionReference")->setEnabled(m_preview && m_preview->RefEnabled());
     Action("ActionSaveAs")->setEnabled(any);
     if (QAction *a = Action("ActionSaveTemplate"))
         a->setEnabled(any);

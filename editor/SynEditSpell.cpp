@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <deque>
 #include <mutex>
 
 namespace {
@@ -94,8 +95,14 @@ TSynEditSpellCheck::TSynEditSpellCheck(QObject *parent, TCheckAttributes checkAt
 
 // What the worker of PrepareDictionaries builds, taken over on the checker's thread.
 struct TSynEditSpellCheck::TLoadState {
+    struct TJob {
+        int Index = -1;
+        QString Aff, Dic;
+    };
     std::mutex Lock;
-    std::vector<std::unique_ptr<THunspellDict>> Built; // by loaded index
+    std::deque<TJob> Jobs;                              // still to build, under Lock
+    bool Done = false;                                  // the worker takes no more jobs, under Lock
+    std::vector<std::unique_ptr<THunspellDict>> Built; // by loaded index, under Lock
     std::atomic_bool Stop{false};
 };
 
@@ -114,6 +121,14 @@ void TSynEditSpellCheck::stopLoading()
     if (m_loader)
         m_loader->wait();
     m_loader.reset();
+    if (m_loadState) {
+        // What it built and nobody took goes now, not with the last hand-over still queued.
+        std::vector<std::unique_ptr<THunspellDict>> built;
+        {
+            const std::lock_guard<std::mutex> guard(m_loadState->Lock);
+            built.swap(m_loadState->Built);
+        }
+    }
     // Hand-overs still queued belong to the old state and are ignored.
     m_loadState.reset();
     for (TDictSlot &slot : m_slots)
@@ -203,32 +218,71 @@ bool TSynEditSpellCheck::LoadDictionaries(const QString &path, const TIdArray &d
 
 void TSynEditSpellCheck::PrepareDictionaries()
 {
-    stopLoading();
+    std::vector<int> indexes;
+    for (size_t i = 0; i < m_loadedDicts.size(); ++i)
+        indexes.push_back(int(i));
+    prepare(indexes);
+}
+
+void TSynEditSpellCheck::PrepareDictionaries(const TIdArray &langIds)
+{
+    std::vector<int> indexes;
+    for (size_t i = 0; i < m_loadedDicts.size(); ++i) {
+        const quint16 id = quint16(m_loadedDicts[i].Id);
+        // The first of an id is the one a selection opens.
+        if (id != 0 && GetDictIndex(id) == int(i) && std::find(langIds.begin(), langIds.end(), id) != langIds.end())
+            indexes.push_back(int(i));
+    }
+    prepare(indexes);
+}
+
+void TSynEditSpellCheck::prepare(const std::vector<int> &indexes)
+{
     if (!m_lib->Available())
         return;
-    struct TJob {
-        int Index;
-        QString Aff, Dic;
-    };
-    std::vector<TJob> jobs;
-    for (size_t i = 0; i < m_loadedDicts.size(); ++i) {
-        if (m_slots[i].Dict)
+    std::deque<TLoadState::TJob> jobs;
+    for (const int i : indexes) {
+        TDictSlot &slot = m_slots[size_t(i)];
+        if (slot.Dict || slot.Pending)
             continue;
-        const QString base = m_dictPath + m_loadedDicts[i].Filename;
-        jobs.push_back(TJob{int(i), base + QStringLiteral(".aff"), base + QStringLiteral(".dic")});
-        m_slots[i].Pending = true;
+        const QString base = m_dictPath + m_loadedDicts[size_t(i)].Filename;
+        jobs.push_back(TLoadState::TJob{i, base + QStringLiteral(".aff"), base + QStringLiteral(".dic")});
+        slot.Pending = true;
     }
     if (jobs.empty())
         return;
-    auto state = std::make_shared<TLoadState>();
-    state->Built.resize(m_loadedDicts.size());
-    m_loadState = state;
+    if (m_loadState) {
+        const std::lock_guard<std::mutex> guard(m_loadState->Lock);
+        m_loadState->Jobs.insert(m_loadState->Jobs.end(), jobs.begin(), jobs.end());
+        // The worker still running takes them after its own.
+        if (!m_loadState->Done)
+            return;
+        m_loadState->Done = false;
+    } else {
+        m_loadState = std::make_shared<TLoadState>();
+        m_loadState->Jobs = std::move(jobs);
+        m_loadState->Built.resize(m_loadedDicts.size());
+    }
+    if (m_loader) {
+        // Through with its jobs; their hand-overs still queued belong to the same state.
+        m_loader->wait();
+        m_loader.reset();
+    }
+    const std::shared_ptr<TLoadState> state = m_loadState;
     const THunspellLib *lib = m_lib;
-    m_loader.reset(QThread::create([this, state, lib, jobs = std::move(jobs)] {
-        // One after another: Hunspell builds one object at a time anyway (see HunspellLib).
-        for (const TJob &job : jobs) {
-            if (state->Stop)
-                return;
+    m_loader.reset(QThread::create([this, state, lib] {
+        // One after another: Hunspell builds one object at a time anyway (THunspellLib::BuildLock).
+        for (;;) {
+            TLoadState::TJob job;
+            {
+                const std::lock_guard<std::mutex> guard(state->Lock);
+                if (state->Stop || state->Jobs.empty()) {
+                    state->Done = true;
+                    return;
+                }
+                job = std::move(state->Jobs.front());
+                state->Jobs.pop_front();
+            }
             std::unique_ptr<THunspellDict> dict;
             try {
                 dict = THunspellDict::Open(*lib, job.Aff, job.Dic);
@@ -284,6 +338,12 @@ bool TSynEditSpellCheck::DictionaryReady(quint16 langId) const
         if (m_loadedDicts[i].Id == langId && m_slots[i].Pending)
             return false;
     return true;
+}
+
+bool TSynEditSpellCheck::DictionaryBuilt(quint16 langId) const
+{
+    const int index = GetDictIndex(langId);
+    return index >= 0 && m_slots[size_t(index)].Dict != nullptr;
 }
 
 bool TSynEditSpellCheck::AllDictionariesReady() const

@@ -80,18 +80,25 @@ public:
     // Builds the loaded dictionaries on a worker thread, one after another in load order,
     // while the caller goes on; each is handed over on this object's thread (DictReady).
     // A dictionary selected before it is there opens when it arrives. Built dictionaries
-    // stay until the checker goes, so that switching the language reads no file again.
+    // stay until the checker goes, so that switching the language reads no file again. A call
+    // while the worker still builds adds to its work.
     void PrepareDictionaries();
+    // The same for the languages given (the first dictionary of each); the others are built
+    // when they are first selected, so that a language nobody checks in costs no memory.
+    void PrepareDictionaries(const TIdArray &langIds);
     // No dictionary with that id is still being built.
     bool DictionaryReady(quint16 langId) const;
     bool AllDictionariesReady() const;
+    // The dictionary of that id is built (and kept).
+    bool DictionaryBuilt(quint16 langId) const;
     // Appends the .aff files of DictionaryPath() to AllDictionaries().
     bool GetDictionaryFiles();
     // Index of the first loaded dictionary with that id, -1 when none.
     int GetDictIndex(quint16 langId) const;
 
-    // 0 switches checking off (true); another id opens its dictionary. False, with
-    // checking off, when the id is not loaded or its dictionary cannot be opened.
+    // 0 switches checking off (true); another id opens its dictionary, building it first
+    // when it is neither built nor being built. False, with checking off, when the id is not
+    // loaded or its dictionary cannot be opened.
     bool SelectDictionary(quint16 langId);
     bool SelectDictionary(const QString &localeName);
     // Saves the user words and closes the open dictionary. False when saving failed.
@@ -172,6 +179,9 @@ private:
         bool Pending = false;
     };
     struct TLoadState;
+
+    // Builds the slots of these loaded indexes on the worker.
+    void prepare(const std::vector<int> &indexes);
 
     void setModified();
     // Hands a user word to the open dictionary once; false when its encoding cannot hold it.

@@ -7,8 +7,6 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
-
 void THunspellLib::TModuleCloser::operator()(void *module) const
 {
     if (module)
@@ -90,21 +88,20 @@ bool readable(const QString &fileName)
     return QFileInfo(fileName).isFile() && f.open(QIODevice::ReadOnly);
 }
 
-// Hunspell keeps one Unicode table for all its objects and counts its users without a
-// lock: two objects made or freed at once on two threads corrupt it.
-std::mutex &createLock()
+} // namespace
+
+std::mutex &THunspellLib::BuildLock()
 {
+    // Two objects made or freed at once on two threads would corrupt the shared table.
     static std::mutex lock;
     return lock;
 }
-
-} // namespace
 
 void THunspellDict::THandleDeleter::operator()(Hunhandle *h) const
 {
     if (!h || !destroy)
         return;
-    const std::lock_guard<std::mutex> guard(createLock());
+    const std::lock_guard<std::mutex> guard(THunspellLib::BuildLock());
     destroy(h);
 }
 
@@ -123,7 +120,7 @@ std::unique_ptr<THunspellDict> THunspellDict::Open(const THunspellLib &lib, cons
             return fail(QStringLiteral("Cannot read the dictionary file %1").arg(f));
     Hunhandle *handle = nullptr;
     {
-        const std::lock_guard<std::mutex> guard(createLock());
+        const std::lock_guard<std::mutex> guard(THunspellLib::BuildLock());
         handle = lib.EntryPoints().Create(QFile::encodeName(affFile).constData(), QFile::encodeName(dicFile).constData());
     }
     if (!handle)

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 
 struct Hunhandle;
 
@@ -42,6 +43,11 @@ public:
     // Why Load failed (dlerror text), empty otherwise.
     QString ErrorString() const { return m_error; }
     const TEntryPoints &EntryPoints() const { return m_entry; }
+
+    // Hunspell keeps one Unicode table for all its objects and counts its users without a
+    // lock: whoever makes or frees a dictionary holds this lock meanwhile (Open and the
+    // dictionary's end take it).
+    static std::mutex &BuildLock();
 
 private:
     struct TModuleCloser {

@@ -139,7 +139,8 @@ TExtFtp::TExtFtp(const QString &Path, const QString &Root, const QString &Cert, 
     m_cert = Cert.isEmpty() ? QString() : base + Cert;
     m_key = Key.isEmpty() ? QString() : base + Key;
     m_certPwd = Pwd;
-    setUpTls();
+    // The TLS context is made when TLS is first asked for: OpenSSL's start costs time and memory
+    // that a program which never publishes over TLS should not pay.
     m_session->setAbortFlag(&m_aborted);
     m_session->setLog([this](const QString &l) { logLine(l); });
     m_session->setCertificateCheck([this](const CertFacts &f) { return checkCertificate(f); });
@@ -148,8 +149,17 @@ TExtFtp::TExtFtp(const QString &Path, const QString &Root, const QString &Cert, 
 
 TExtFtp::TExtFtp() : TExtFtp(QString(), QString(), QString(), QString(), QString()) {}
 
+bool TExtFtp::CanUseTls()
+{
+    const std::lock_guard lock(m_tlsMutex);
+    if (!m_tlsSetUp)
+        setUpTls();
+    return m_tls != nullptr;
+}
+
 void TExtFtp::setUpTls()
 {
+    m_tlsSetUp = true;
     QByteArray pwd;
     {
         const std::lock_guard lock(m_keyMutex);
@@ -208,7 +218,8 @@ TExtFtp::~TExtFtp()
 
 void TExtFtp::SetSecureTransfer(int value)
 {
-    if (!CanUseTls() || value <= 0)
+    // Plain transfers make no TLS context.
+    if (value <= 0 || !CanUseTls())
         m_tlsMode = tlsNone;
     else if (value == 1)
         m_tlsMode = tlsExplicit;
@@ -243,7 +254,7 @@ void TExtFtp::SetParams(const TFtpParams &p)
     ReadTimeout = p.ResponseTimeOut;
 }
 
-QString TExtFtp::ServerName() const
+QString TExtFtp::ServerName()
 {
     const QString scheme = CanUseTls() ? QStringLiteral("ftps") : QStringLiteral("ftp");
     if (m_useIPv6)
@@ -467,7 +478,10 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
     }
     if (keyChanged) {
         m_session->disconnect(false);
+        const std::lock_guard lock(m_tlsMutex);
         setUpTls();
+    } else {
+        CanUseTls();
     }
     // a key file the stored password does not open: the event answers, at a first connection only
     if (Verify && OnSSLPassword && m_tlsMode != tlsNone) {
@@ -483,6 +497,7 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
             SetKeyPassword(pwd);
             pwd.fill(u'\0');
             m_session->disconnect(false);
+            const std::lock_guard lock(m_tlsMutex);
             setUpTls();
         }
     }

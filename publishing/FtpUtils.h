@@ -162,11 +162,13 @@ public:
     int TransferTimeout = 0;
     TFtpProxyParams ProxySettings;
 
-    bool CanUseTls() const { return m_tls != nullptr; }
+    // OpenSSL gives a TLS context (made at the first call).
+    bool CanUseTls();
     // A new password of the client key file; the next connection reads the certificate files
     // again and opens the key with it (safe to call while another thread uses the client).
     void SetKeyPassword(const QString &Pwd);
-    // Why the client certificate is not offered (translated), empty when it is or there is none.
+    // Why the client certificate is not offered (translated), empty when it is or there is none
+    // (known once TLS was asked for: CanUseTls, SetSecureTransfer, a connection).
     QString ClientKeyProblem() const;
     void SetSecureTransfer(int value);
     int SecureMode() const { return m_tlsMode; }
@@ -195,7 +197,7 @@ public:
     TGetPassword OnSSLPassword;
     TWorkEvent OnWork;
 
-    QString ServerName() const;
+    QString ServerName();
     int LastResponseCode() const;
     QString LastResponseString() const;
     QString CapabilitiesString() const;
@@ -327,8 +329,12 @@ private:
     int changeToNewDir(const QString &DName, bool tryEnter);
 
     std::unique_ptr<Ftp::Session> m_session;
+    // (Re)makes the TLS context with the key password; under m_tlsMutex.
     void setUpTls();
+    std::mutex m_tlsMutex;
+    // The context, made when TLS is first asked for.
     std::unique_ptr<Ftp::TlsContext> m_tls;
+    bool m_tlsSetUp = false;
     QString m_root, m_cert, m_key;
     mutable std::mutex m_keyMutex; // guards the two below
     QString m_certPwd;

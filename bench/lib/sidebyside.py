@@ -2,7 +2,7 @@
 """Quelto beside Geany under one X server, timed alike by xwatch.py; and our FTP client
 beside lftp and curl on local servers, timed alike on the wire (ftpside.py).
 
-  sidebyside.py start|editor QUELTO-BINARY WORKDIR [pairs]
+  sidebyside.py start|editor|memory QUELTO-BINARY WORKDIR [pairs]
   sidebyside.py publish|publish-slow|publish-tls|ftp BUILD-FOLDER [pairs]
 
 Each pair runs both programs, in alternating order, each with a fresh settings folder, a
@@ -47,7 +47,7 @@ def run(argv, env):
         return {'ok': False, 'error': r.stderr.strip()[-300:]}
 
 
-def one(program, binary, work, source, steps, tail, n):
+def one(program, binary, work, source, steps, tail, n, extra=()):
     home = os.path.join(work, '%s-%d' % (program, n))
     shutil.rmtree(home, ignore_errors=True)
     web = os.path.join(home, 'web')
@@ -72,7 +72,7 @@ def one(program, binary, work, source, steps, tail, n):
         argv += ['--step', s]
     if tail:
         argv += ['--save-file', doc, '--save-tail', tail]
-    res = run(argv + ['--'] + cmd, env)
+    res = run(argv + list(extra) + ['--'] + cmd, env)
     res['dictionaries'] = len([f for f in os.listdir(os.path.join(os.path.dirname(binary), 'dict'))
                                if f.endswith('.dic')]) if program.startswith('quelto') else 0
     shutil.rmtree(home, ignore_errors=True)
@@ -124,7 +124,7 @@ def start_main(binary, work, pairs):
     dicts = len([f for f in os.listdir(os.path.join(os.path.dirname(binary), 'dict')) if f.endswith('.dic')])
     names = DICT_PAUSE * dicts
     programs = ['quelto', 'geany', 'quelto-nopause']
-    rows = {k: ([], []) for k in ('map', 'paint', 'nopause')}
+    rows = {k: ([], []) for k in ('map', 'paint', 'nopause', 'nopause-map', 'cpu', 'main-cpu')}
     for n in range(pairs):
         order = programs if n % 2 == 0 else programs[::-1]
         got = {p: start_one(p, binary, work, n) for p in order}
@@ -142,6 +142,13 @@ def start_main(binary, work, pairs):
         if u.get('ok'):
             rows['nopause'][0].append(u['paint'])
             rows['nopause'][1].append(g['paint'])
+            rows['nopause-map'][0].append(u['map'])
+            rows['nopause-map'][1].append(g['map'])
+            # What each program spent until its window came: the whole process and its main thread.
+            for key, field in (('cpu', 'map_cpu'), ('main-cpu', 'map_main_cpu')):
+                if field in u and field in g:
+                    rows[key][0].append(u[field])
+                    rows[key][1].append(g[field])
         else:
             print('pair %d left out without the pauses: Quelto %s' % (n, u.get('error')))
     print('(%d dictionaries loaded; the start screen shows each name for at least %.1f s, %.1f s in all; '
@@ -149,6 +156,9 @@ def start_main(binary, work, pairs):
     start_row('start with dictionaries, window mapped', rows['map'][0], rows['map'][1], 1.0, names)
     start_row('start with dictionaries (default settings)', rows['paint'][0], rows['paint'][1], 1.0, names)
     start_row("start without the start screen's pauses", rows['nopause'][0], rows['nopause'][1], 1.0)
+    start_row('  the same, window mapped', rows['nopause-map'][0], rows['nopause-map'][1], 1.0)
+    start_row('  CPU time until mapped, whole process', rows['cpu'][0], rows['cpu'][1], 1.0)
+    start_row('  CPU time until mapped, main thread', rows['main-cpu'][0], rows['main-cpu'][1], 1.0)
     return 0
 def figure_spread(name, q, g, goal, unit='s', scale=1.0):
     """Medians of both, the median of the pair ratios and their spread."""
@@ -254,6 +264,35 @@ def editor(binary, work, pairs):
         figure_spread('peak memory', rows['peak'][0], rows['peak'][1], 1.0, 'MiB', 1 / 1024)
 
 
+IDLE_SECONDS = 5  # after the page is open and painted, before the memory is read
+
+
+def memory(binary, work, pairs):
+    """Per document size: the memory each program keeps while idle, IDLE_SECONDS after the
+    page was opened and painted (RSS and PSS), Quelto with its default dictionaries."""
+    sizes = [int(x) for x in os.environ.get('BENCH_MEMORY_SIZES', '1 5').split()]
+    for size in sizes:
+        source = os.path.join(work, 'big-%d.html' % size)
+        rows = {k: ([], []) for k in ('rss', 'pss', 'anon')}
+        programs = ['quelto', 'geany']
+        for n in range(pairs):
+            order = programs if n % 2 == 0 else programs[::-1]
+            got = {p: one(p, binary, work, source, [], '', n, ['--idle', str(IDLE_SECONDS)]) for p in order}
+            q, g = got['quelto'], got['geany']
+            if not (q.get('ok') and g.get('ok') and 'idle_rss_kib' in q and 'idle_rss_kib' in g):
+                print('%d MB pair %d left out: Quelto %s, Geany %s'
+                      % (size, n, q.get('error', 'ok'), g.get('error', 'ok')))
+                continue
+            for k in rows:
+                rows[k][0].append(q.get('idle_%s_kib' % k, 0))
+                rows[k][1].append(g.get('idle_%s_kib' % k, 0))
+        print('-- %d MB document, idle %d s after it was painted (%d dictionaries in dict/)'
+              % (size, IDLE_SECONDS, q.get('dictionaries', 0)))
+        figure_spread('idle memory, RSS', rows['rss'][0], rows['rss'][1], 1.5, 'MiB', 1 / 1024)
+        figure_spread('idle memory, PSS', rows['pss'][0], rows['pss'][1], 1.5, 'MiB', 1 / 1024)
+        figure_spread('idle memory, RSS anonymous', rows['anon'][0], rows['anon'][1], 1.5, 'MiB', 1 / 1024)
+
+
 def main():
     if sys.argv[1] in ('publish', 'publish-slow', 'publish-tls', 'ftp'):
         sys.path.insert(0, HERE)
@@ -261,6 +300,9 @@ def main():
         sys.exit(ftpside.main(sys.argv[1], sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 5))
     if sys.argv[1] == 'start':
         sys.exit(start_main(os.path.abspath(sys.argv[2]), sys.argv[3], int(sys.argv[4]) if len(sys.argv) > 4 else 5))
+    if sys.argv[1] == 'memory':
+        memory(os.path.abspath(sys.argv[2]), sys.argv[3], int(sys.argv[4]) if len(sys.argv) > 4 else 5)
+        return
     if sys.argv[1] == 'editor':
         editor(os.path.abspath(sys.argv[2]), sys.argv[3], int(sys.argv[4]) if len(sys.argv) > 4 else 5)
         return

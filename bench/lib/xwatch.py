@@ -10,7 +10,10 @@ through XTEST and times each key to the window's next repaint. Prints one JSON o
             [--step click:-9,0.5,2] [--step save:ctrl+s]
             [--save-file F --save-tail zq] -- program args...
 
-Times are seconds from the program's start (map, paint) or milliseconds per key.
+Times are seconds from the program's start (map, paint) or milliseconds per key; the
+program's CPU time when its window is mapped (all threads, and its main thread alone) in
+seconds; with --idle, its memory (RSS and PSS, KiB) after that many seconds without input
+once the steps are done.
 """
 import argparse
 import json
@@ -188,6 +191,43 @@ class Watcher:
         self.d.sync()
 
 
+def cpu_seconds(pid):
+    """CPU time of the whole process (user + system, every thread that ran) and of its main
+    thread (the scheduler's nanosecond count)."""
+    out = {}
+    try:
+        with open('/proc/%d/stat' % pid) as f:
+            fields = f.read().rsplit(')', 1)[1].split()
+        tick = os.sysconf('SC_CLK_TCK')
+        out['cpu'] = (int(fields[11]) + int(fields[12])) / tick
+        with open('/proc/%d/task/%d/schedstat' % (pid, pid)) as f:
+            out['main_cpu'] = int(f.read().split()[0]) / 1e9
+    except (OSError, IndexError, ValueError):
+        pass
+    return out
+
+
+def memory_kib(pid):
+    """Resident set (all, and its anonymous part) and proportional set size of the process in
+    KiB. The file-backed part of the RSS moves with what the page cache holds of the shared
+    libraries; the anonymous part is the program's own."""
+    out = {}
+    try:
+        with open('/proc/%d/status' % pid) as f:
+            for line in f:
+                if line.startswith('VmRSS:'):
+                    out['rss_kib'] = int(line.split()[1])
+                elif line.startswith('RssAnon:'):
+                    out['anon_kib'] = int(line.split()[1])
+        with open('/proc/%d/smaps_rollup' % pid) as f:
+            for line in f:
+                if line.startswith('Pss:'):
+                    out['pss_kib'] = int(line.split()[1])
+    except (OSError, IndexError, ValueError):
+        pass
+    return out
+
+
 def file_tail_is(path, tail, size_before, ino_before, mtime_before):
     try:
         st = os.stat(path)
@@ -210,6 +250,7 @@ def main():
     ap.add_argument('--save-file')
     ap.add_argument('--save-tail', default='')
     ap.add_argument('--timeout', type=float, default=120.0)
+    ap.add_argument('--idle', type=float, default=0.0)
     ap.add_argument('command', nargs=argparse.REMAINDER)
     a = ap.parse_args()
     cmd = a.command[1:] if a.command and a.command[0] == '--' else a.command
@@ -224,6 +265,9 @@ def main():
             out['error'] = 'no main window'
             return out
         out['map'] = w.target_time - t0
+        # Read at once: what the program spent until its window came.
+        for k, v in cpu_seconds(w.pid(w.target)).items():
+            out['map_' + k] = v
         painted = w.wait_paint(a.title, deadline)
         if painted is None:
             out['error'] = 'window never painted'
@@ -296,6 +340,15 @@ def main():
                         out['peak_kib'] = int(line.split()[1])
         except OSError:
             pass
+        if a.idle > 0:
+            # Whatever the program does after its last input, then what it keeps.
+            end = time.monotonic() + a.idle
+            while time.monotonic() < end:
+                ev, _ = w.next_event(end)
+                if ev is not None:
+                    w.handle(ev, time.monotonic(), a.title)
+            for k, v in memory_kib(pid).items():
+                out['idle_' + k] = v
         out['ok'] = True
         return out
     finally:

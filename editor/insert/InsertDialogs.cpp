@@ -53,19 +53,67 @@ template <typename T> T *shared(QPointer<T> &dialog)
     return dialog;
 }
 
+// The sections of the forms with a history, as the start read them: a form is made when it is
+// first used and then loads its own; until then a save writes them back as they were.
+TUnicodeIniFile &heldSections()
+{
+    static TUnicodeIniFile held(QString(), false, true);
+    return held;
+}
+
+void copySection(const TUnicodeIniFile &from, TUnicodeIniFile &to, const QString &section)
+{
+    to.EraseSection(section);
+    for (const QString &key : from.ReadSection(section))
+        to.WriteString(section, key, from.ReadString(section, key, QString()));
+}
+
+// A form with a history: made on first use, with its section from the start.
+template <typename T> T *withHistory(QPointer<T> &dialog, const QString &section)
+{
+    const bool made = !dialog;
+    T *d = shared(dialog);
+    if (made)
+        d->LoadFromIni(heldSections(), section);
+    return d;
+}
+
+QPointer<TLinkDialog> &linkDialog()
+{
+    static QPointer<TLinkDialog> dialog;
+    return dialog;
+}
+
+QPointer<TImageDialog> &imageDialog()
+{
+    static QPointer<TImageDialog> dialog;
+    return dialog;
+}
+
+QPointer<TImageMapEditor> &imageMapEditor()
+{
+    static QPointer<TImageMapEditor> editor;
+    return editor;
+}
+
+QString &appPath()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
 
 TURLEingabeDialog *UrlDialog()
 {
-    TURLEingabeDialog *d = shared(urlDialog());
+    TURLEingabeDialog *d = withHistory(urlDialog(), kUrlList);
     d->AnchorHistory = &histories().anchors;
     return d;
 }
 
 TLinkDialog *LinkDialog()
 {
-    static QPointer<TLinkDialog> dialog;
-    return shared(dialog);
+    return withHistory(linkDialog(), kLinkList);
 }
 
 TMailAdrDialog *MailDialog()
@@ -100,17 +148,24 @@ TFileSizeDialog *FileSizeDialog()
 
 TImageDialog *ImageDialog()
 {
-    static QPointer<TImageDialog> dialog;
-    return shared(dialog);
+    const bool made = !imageDialog();
+    TImageDialog *d = withHistory(imageDialog(), kImageList);
+    if (made)
+        d->AppPath = appPath();
+    return d;
 }
 
 TImageMapEditor *ImageMapEditor()
 {
-    static QPointer<TImageMapEditor> editor;
-    return shared(editor);
+    return withHistory(imageMapEditor(), kImageMap);
 }
 
-void SetAppPath(const QString &folder) { ImageDialog()->AppPath = folder; }
+void SetAppPath(const QString &folder)
+{
+    appPath() = folder;
+    if (imageDialog())
+        imageDialog()->AppPath = folder;
+}
 
 bool &FileSzDec()
 {
@@ -140,17 +195,16 @@ QStringList &MailAddresses() { return histories().addresses; }
 
 void LoadFromIni(const TUnicodeIniFile &ini)
 {
-    UrlDialog();
-    HtmlNumDialog();
-    ImageDialog();
-    DateDialog();
-    StyleDialog();
-    LinkDialog();
-    ImageMapEditor();
-    UrlDialog()->LoadFromIni(ini, kUrlList);
-    LinkDialog()->LoadFromIni(ini, kLinkList);
-    ImageDialog()->LoadFromIni(ini, kImageList);
-    ImageMapEditor()->LoadFromIni(ini, kImageMap);
+    for (const QString &section : {kUrlList, kLinkList, kImageList, kImageMap})
+        copySection(ini, heldSections(), section);
+    if (urlDialog())
+        urlDialog()->LoadFromIni(ini, kUrlList);
+    if (linkDialog())
+        linkDialog()->LoadFromIni(ini, kLinkList);
+    if (imageDialog())
+        imageDialog()->LoadFromIni(ini, kImageList);
+    if (imageMapEditor())
+        imageMapEditor()->LoadFromIni(ini, kImageMap);
 
     THistories &h = histories();
     h.anchors.clear();
@@ -170,10 +224,11 @@ void LoadFromIni(const TUnicodeIniFile &ini)
             h.addresses << a;
     }
 
-    // The forms live as long as the URL dialog: it answers the settings' save requests for all.
-    static QPointer<TURLEingabeDialog> answering;
-    if (answering != UrlDialog()) {
-        answering = UrlDialog();
+    // Answers the settings' save requests for the forms, as long as they live (to the end).
+    static QPointer<QObject> answering;
+    if (!answering) {
+        answering = new QObject;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, answering.data(), &QObject::deleteLater);
         QObject::connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, answering.data(),
                          [](TUnicodeIniFile &settings) { SaveToIni(settings); });
     }
@@ -190,10 +245,16 @@ void SaveToIni(TUnicodeIniFile &ini)
         ini.WriteString(kMailtoList, QStringLiteral("Name%1").arg(i), h.names.at(i));
     for (int i = 0; i < h.addresses.size() && i < kListLength; ++i)
         ini.WriteString(kMailtoList, QStringLiteral("Address%1").arg(i), h.addresses.at(i));
-    UrlDialog()->SaveToIni(ini, kUrlList);
-    LinkDialog()->SaveToIni(ini, kLinkList);
-    ImageDialog()->SaveToIni(ini, kImageList);
-    ImageMapEditor()->SaveToIni(ini, kImageMap);
+    auto save = [&ini](const auto &dialog, const QString &section) {
+        if (dialog)
+            dialog->SaveToIni(ini, section);
+        else if (heldSections().SectionExists(section))
+            copySection(heldSections(), ini, section);
+    };
+    save(urlDialog(), kUrlList);
+    save(linkDialog(), kLinkList);
+    save(imageDialog(), kImageList);
+    save(imageMapEditor(), kImageMap);
 }
 
 } // namespace InsertDialogs

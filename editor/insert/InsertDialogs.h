@@ -15,7 +15,7 @@ class TMailAdrDialog;
 class TURLEingabeDialog;
 class TUnicodeIniFile;
 
-// The insertion forms every document window shares: made once, kept for the whole run.
+// The insertion forms every document window shares: made at first use, kept for the whole run.
 namespace InsertDialogs {
 
 TURLEingabeDialog *UrlDialog();
@@ -45,10 +45,10 @@ QStringList &MailAddresses();
 void SetUrlOptions(std::function<void(TURLEingabeDialog &)> prepare);
 void PrepareUrlDialog();
 
-// Makes the forms in the program's order, then loads the address histories of the URL dialog
-// (section "UrlList", with its file filter), the image dialog ("ImageList") and the link dialog
-// ("LinkList"), the map editor's window ("ImageMap") and the shared lists. From then on they
-// go back with every save of the settings.
+// Reads the address histories of the URL dialog (section "UrlList", with its file filter), the
+// image dialog ("ImageList") and the link dialog ("LinkList"), the map editor's window
+// ("ImageMap") and the shared lists; each form is made when it is first used and takes its
+// section then. From then on they go back with every save of the settings.
 void LoadFromIni(const TUnicodeIniFile &ini);
 void SaveToIni(TUnicodeIniFile &ini);
 

@@ -48,6 +48,8 @@ private slots:
     void fileTypeOptionsRefilterTheList_data();
     void fileTypeOptionsRefilterTheList();
     void memoryReturnsAfterRoundsOfPages();
+    void foldersAreReadOnceThePageIsPainted_data();
+    void foldersAreReadOnceThePageIsPainted();
 
 private:
     THauptForm *startIn(const QString &folder, const QStringList &files = {});
@@ -353,6 +355,47 @@ void tst_ExplorerAccess::memoryReturnsAfterRoundsOfPages()
     QVERIFY2(lives.last() <= live1 + interfaceMargin, qPrintable(table()));
     QVERIFY2(widgets.last() <= widgets1, qPrintable(table()));
     QVERIFY2(heaps.last() <= heap1 + heapMargin, qPrintable(table()));
+void tst_ExplorerAccess::foldersAreReadOnceThePageIsPainted_data()
+{
+    QTest::addColumn<bool>("withFile"); // a page named on the command line
+    QTest::newRow("the projects root") << false;
+    QTest::newRow("a page of the command line") << true;
+}
+
+void tst_ExplorerAccess::foldersAreReadOnceThePageIsPainted()
+{
+    QFETCH(bool, withFile);
+    const QString page = m_program->WebFile(QStringLiteral("site/page.html"), "<p>1</p>\n");
+    m_program->WebFile(QStringLiteral("site/other.html"), "<p>2</p>\n");
+    const QString site = QFileInfo(page).absolutePath();
+    const QString root = QDir::cleanPath(m_dir->filePath(QStringLiteral("projects")));
+    THauptForm *form = m_program->Start(withFile ? QStringList{page} : QStringList{});
+    QVERIFY(form);
+    QTreeView *tree = form->FolderTree();
+    auto *folders = qobject_cast<QFileSystemModel *>(tree->model());
+    QVERIFY(folders);
+    // Shown but not yet painted: no folder was read, and the one to show is known.
+    QVERIFY(!form->isHidden());
+    QVERIFY2(folders->rootPath() != QStringLiteral("/"), qPrintable(folders->rootPath()));
+    QVERIFY(!tree->currentIndex().isValid());
+    const QString folder = form->ExplorerFolder();
+    if (withFile)
+        QCOMPARE(folder, site);
+    else
+        QVERIFY2(folder == root || folder.startsWith(root + '/'), qPrintable(folder));
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QTRY_COMPARE_WITH_TIMEOUT(folders->rootPath(), QStringLiteral("/"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(folders->filePath(tree->currentIndex()), folder, 20000);
+    QCOMPARE(form->ExplorerFolder(), folder);
+    QTreeView *list = form->FileList();
+    if (withFile) {
+        QTRY_COMPARE_WITH_TIMEOUT(listed(list), QStringList({QStringLiteral("other.html"), QStringLiteral("page.html")}),
+                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->currentIndex().data().toString(), QStringLiteral("page.html"), 20000);
+    }
+    // From now on the tree follows at once.
+    form->ShowFolderInTree(withFile ? root : site);
+    QTRY_COMPARE_WITH_TIMEOUT(form->ExplorerFolder(), withFile ? root : site, 20000);
 }
 
 QTEST_MAIN(tst_ExplorerAccess)

@@ -21,6 +21,7 @@
 #include "foundation/dialogs/InpText.h"
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "platform/DialogTypes.h"
+#include "platform/HunspellLib.h"
 #include "platform/SaveFile.h"
 #include "platform/SynEdit.h"
 #include "publishing/TransferStat.h"
@@ -49,6 +50,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <mutex>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -252,7 +254,8 @@ private slots:
     void interruptedSaveIsOfferedAtStart_data();
     void interruptedSaveIsOfferedAtStart();
     void startScreenShowsEachDictionaryWhileTheStartGoesOn();
-    void dictionariesAreReadyWhenTheWindowShows();
+    void eachLanguageIsBuiltWhenFirstChosen();
+    void theProjectsLanguageIsReadyAtTheStart();
     void brokenDictionaryDoesNotStopTheStart();
     void closingDuringTheStart_data();
     void closingDuringTheStart();
@@ -608,7 +611,7 @@ void TestQueltoApp::startScreenShowsEachDictionaryWhileTheStartGoesOn()
     form->close();
 }
 
-void TestQueltoApp::dictionariesAreReadyWhenTheWindowShows()
+void TestQueltoApp::eachLanguageIsBuiltWhenFirstChosen()
 {
     QTemporaryDir dicts;
     QString error;
@@ -619,20 +622,65 @@ void TestQueltoApp::dictionariesAreReadyWhenTheWindowShows()
     TMDIForm *doc = form->ActiveDocument();
     QVERIFY(doc);
     QVERIFY(underlinedNow(doc).contains("Strase"));
-    // Loaded at the start: no language the user has on needs its files any more.
-    QVERIFY(QDir(dicts.path()).removeRecursively());
+    // Ready at the start: the language the document checks in, and only that one; every
+    // language stays listed.
     TSynEditSpellCheck *checker = form->SpellChecker();
+    QCOMPARE(form->DictLangIds(), QList<quint16>({1031, 1033, 1038}));
+    QVERIFY(checker->DictionaryBuilt(1033));
+    QVERIFY(!checker->DictionaryBuilt(1031));
+    QVERIFY(!checker->DictionaryBuilt(1038));
+    QVERIFY(QFile::remove(dicts.filePath("en_US.aff")) && QFile::remove(dicts.filePath("en_US.dic")));
+    // The others when they are first chosen, with the marks of their language at once.
     QVERIFY(chooseLanguage(doc, 1031));
     QVERIFY(checker->Enabled());
+    QVERIFY(checker->DictionaryBuilt(1031));
     QStringList words = underlinedNow(doc);
     QVERIFY2(words.contains("Strase") && !words.contains("ist"), qPrintable(words.join(',')));
     QVERIFY(chooseLanguage(doc, 1038));
     QVERIFY(checker->Enabled());
     words = underlinedNow(doc);
     QVERIFY2(!words.contains(QString("tükörfúrógép")) && words.contains("Strase"), qPrintable(words.join(',')));
-    QVERIFY(chooseLanguage(doc, 1033));
+    // Once built, a language needs its files no more.
+    QVERIFY(QDir(dicts.path()).removeRecursively());
+    for (const quint16 id : {quint16(1033), quint16(1031), quint16(1038)}) {
+        QVERIFY(chooseLanguage(doc, id));
+        QVERIFY(checker->Enabled());
+        words = underlinedNow(doc);
+        QCOMPARE(words.contains("ist"), id != 1031);
+        QCOMPARE(words.contains(QString("tükörfúrógép")), id != 1038);
+    }
+    form->close();
+}
+
+// A project that checks in Hungarian, the program in English: both are there when the window
+// shows, the third waits until it is chosen.
+void TestQueltoApp::theProjectsLanguageIsReadyAtTheStart()
+{
+    QTemporaryDir dicts;
+    QString error;
+    QVERIFY2(SpellTestDicts::copyAll(dicts.path(), &error), qPrintable(error));
+    const QString root = m_dir->filePath("root");
+    const QString page = root + "/site/page.html";
+    QVERIFY(TestSupport::writeAll(page, QString("<p>Die Strase ist lang.</p>\r\n<p>tükörfúrógép</p>\r\n").toUtf8()));
+    const QString project = root + "/Quelto-Projects/magyar.prj";
+    QVERIFY(TestSupport::writeAll(project, utf16le("[Project]\r\nName=magyar\r\nPath=" + root + "/site/\r\n"
+                                                   "DictionaryLanguage=1038\r\nCount=0\r\n")));
+    QVERIFY(TestSupport::writeAll(m_config + "/Koltrane/" + PrgName + ".ini",
+                                  utf16le("[Config]\r\nStdPath=" + root + "/\r\nDictionaryLanguage=1033\r\n"
+                                          "[Projects]\r\nCount=1\r\nActive=0\r\nName00=" + project + "\r\n")));
+    std::unique_ptr<THauptForm> form = startWithDictionaries({page}, dicts.path());
+    QVERIFY(form);
+    TMDIForm *doc = form->ActiveDocument();
+    QVERIFY(doc);
+    QCOMPARE(doc->TextLangId(), quint32(1038));
+    TSynEditSpellCheck *checker = form->SpellChecker();
     QVERIFY(checker->Enabled());
-    QVERIFY(underlinedNow(doc).contains("Strase"));
+    QCOMPARE(checker->LangId(), quint16(1038));
+    const QStringList words = underlinedNow(doc);
+    QVERIFY2(words.contains("Strase") && !words.contains(QString("tükörfúrógép")), qPrintable(words.join(',')));
+    QVERIFY(checker->DictionaryBuilt(1038));
+    QVERIFY(checker->DictionaryBuilt(1033));
+    QVERIFY(!checker->DictionaryBuilt(1031));
     form->close();
 }
 
@@ -681,24 +729,42 @@ void TestQueltoApp::closingDuringTheStart()
     const QString page = prepareStart("<p>A sentance here.</p>\r\n");
     if (firstStart) {
         QVERIFY(QFile::remove(m_config + "/Koltrane/" + PrgName + ".ini"));
-        // Hungarian twice: building takes long enough for the question to come first.
         QTemporaryDir dicts;
         QString error;
         QVERIFY2(SpellTestDicts::copyAll(dicts.path(), &error), qPrintable(error));
-        QVERIFY2(SpellTestDicts::copyDictionary(dicts.path(), "hu_HU", &error, "hu-HU"), qPrintable(error));
+        InitProgramPaths();
+        AppSubDir = QStringLiteral("Koltrane");
+        auto form = std::make_unique<THauptForm>(QStringList{page});
+        form->SetDictPath(dicts.path() + '/');
+        // No dictionary of the folder is finished before the question comes: from the folder's
+        // loading on, the worker waits for this lock.
+        std::unique_lock<std::mutex> building(THunspellLib::BuildLock(), std::defer_lock);
+        connect(form->SpellChecker(), &TSynEditSpellCheck::DictLoad, form.get(), [&building] {
+            if (!building.owns_lock())
+                building.lock();
+        });
+        // Should the question not come, the start is let through and fails the test below.
+        QTimer letThrough;
+        letThrough.setSingleShot(true);
+        connect(&letThrough, &QTimer::timeout, [&building] {
+            if (building.owns_lock())
+                building.unlock();
+        });
+        letThrough.start(60000);
         bool asked = false;
         bool stillBuilding = false;
         TransferDialogDriver::OnNextModal([&](QWidget *modal) {
             asked = true;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *form = qobject_cast<THauptForm *>(w))
-                    stillBuilding = !form->SpellChecker()->AllDictionariesReady();
+            stillBuilding = building.owns_lock() && !form->SpellChecker()->AllDictionariesReady();
+            if (building.owns_lock())
+                building.unlock();
             qobject_cast<QDialog *>(modal)->reject();
         });
         // The program ends at once, its dictionaries still being built.
-        QVERIFY(!startWithDictionaries({page}, dicts.path()));
+        QVERIFY(!form->Init());
         QVERIFY(asked);
         QVERIFY(stillBuilding);
+        form.reset();
         return;
     }
     TStartWatch watch;
@@ -716,7 +782,9 @@ void TestQueltoApp::closingDuringTheStart()
     QVERIFY(form->isVisible());
     QCOMPARE(watch.NameTexts().size(), 3);
     QVERIFY(form->SpellChecker()->AllDictionariesReady());
-    QCOMPARE(underlinedNow(form->ActiveDocument()), QStringList{"sentance"});
+    // Without the pauses the window can come before the page's highlighting, which the
+    // underlines follow.
+    QTRY_COMPARE(underlinedNow(form->ActiveDocument()), QStringList{"sentance"});
     form->close();
 }
 

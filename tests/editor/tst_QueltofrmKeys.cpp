@@ -1,6 +1,7 @@
 #include "editor/HtmlEdKeyDlg.h"
 #include "editor/Queltofrm.h"
 #include "editor/QueltofrmKeys.h"
+#include "editor/QueltoMDI.h"
 #include "editor/StartScreen.h"
 #include "platform/SynEdit.h"
 #include "support/DialogsTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -81,6 +83,8 @@ private slots:
     void editedLayoutAcrossRestart();
     void defaultLayout_data();
     void defaultLayout();
+    void layoutFromTheFirstDocument_data();
+    void layoutFromTheFirstDocument();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -110,8 +114,11 @@ void TestQueltofrmKeys::menuItems()
     QCOMPARE(keys->actions().value(1), form->Action("ActionDefaultKeys"));
     QCOMPARE(form->Action("ActionEditKeys")->text(), QString("&Edit layout ..."));
     QCOMPARE(form->Action("ActionDefaultKeys")->text(), QString("&Default layout ..."));
-    // Created once, reused.
+    // Made when first needed, then reused.
+    QVERIFY(form->findChildren<TKeyboardDialog *>().isEmpty());
+    QVERIFY(form->findChildren<TShowKeyCodes *>().isEmpty());
     QVERIFY(form->Keyboard()->KeyboardDialog());
+    QCOMPARE(form->findChildren<TKeyboardDialog *>().size(), 1);
     QCOMPARE(form->Keyboard()->KeyboardDialog()->Overview, form->Keyboard()->KeyCodesOverview());
 }
 
@@ -244,6 +251,74 @@ void TestQueltofrmKeys::defaultLayout()
     QCOMPARE(menuKey(save), QString());
     QCOMPARE(menuKey(docAction), SynKeys::ShortCutToText(docKey));
     QCOMPARE(doc->TextBuffer()->KeyStrokes(), ks);
+}
+
+void TestQueltofrmKeys::layoutFromTheFirstDocument_data()
+{
+    QTest::addColumn<QString>("keyFile");
+    QTest::addColumn<QString>("saveAllKey"); // in the menu
+    QTest::newRow("no key file: the defaults") << "none" << "Ctrl+Shift+S";
+    QTest::newRow("an edited key file") << "edited" << "Ctrl+Shift+F11";
+    QTest::newRow("a key file of the wrong size: the defaults") << "broken" << "Ctrl+Shift+S";
+}
+
+void TestQueltofrmKeys::layoutFromTheFirstDocument()
+{
+    QFETCH(QString, keyFile);
+    QFETCH(QString, saveAllKey);
+    const QFileInfo ini(m_program->IniFile());
+    const QString keys = ini.path() + '/' + ini.completeBaseName() + ".key";
+    QByteArray content;
+    if (keyFile == "edited") {
+        // The layout a first run leaves, with another key for "Save all files".
+        THauptForm *first = m_program->Start();
+        QVERIFY(first);
+        const quint16 saveAll = quint16(QueltoAction::Tag(first->Action("ActionSaveAll")));
+        m_program->Stop();
+        TSynEditKeyStrokes ks;
+        QVERIFY(KeyLayout::LoadFromFile(keys, ks));
+        ks[ks.FindCommand(saveAll)].SetShortCut(C | S | quint16(VK::F1 + 10));
+        QVERIFY(KeyLayout::SaveToFile(keys, ks));
+        content = ks.ToBytes();
+    } else if (keyFile == "broken") {
+        content = "\x01\x02\x03";
+        QVERIFY(TestSupport::writeAll(keys, content));
+    }
+    QCOMPARE(QFileInfo::exists(keys), keyFile != "none");
+    THauptForm *form = m_program->Start();
+    QVERIFY(form);
+    TMDIForm *doc = form->ActiveDocument();
+    QVERIFY(doc);
+    // What the file and the commands of a document window give, read as a separate window
+    // would read them.
+    TSynEditKeyStrokes expected;
+    {
+        const TMDIForm probe(nullptr, ftText, nullptr);
+        QCOMPARE(KeyLayout::InitKeyStrokes(expected, keys, form->Actions(), probe.ActionList()), keyFile == "edited");
+    }
+    QCOMPARE(form->Keyboard()->KeyStrokes(), expected);
+    if (keyFile == "edited")
+        QCOMPARE(expected.ToBytes(), content);
+    QCOMPARE(doc->TextBuffer()->KeyStrokes(), expected);
+    QCOMPARE(menuKey(form->Action("ActionSaveAll")), saveAllKey);
+    // A document window opened later takes the same.
+    QVERIFY(form->NewDocument(ftText, false));
+    QCOMPARE(form->ActiveDocument()->TextBuffer()->KeyStrokes(), expected);
+    m_program->Stop();
+    // The end writes the layout in use; the key file is as before the start again.
+    QCOMPARE(TestSupport::readAll(keys), expected.ToBytes());
+    if (keyFile == "none")
+        QVERIFY(QFile::remove(keys));
+    else
+        QVERIFY(TestSupport::writeAll(keys, content));
+
+    // Asked for before any document window exists, the layout is the same.
+    THauptForm bare{QStringList()};
+    bare.Keyboard()->LoadKeyLayout();
+    QVERIFY(bare.Documents().isEmpty());
+    QCOMPARE(bare.Keyboard()->KeyStrokes(), expected);
+    QCOMPARE(menuKey(bare.Action("ActionSaveAll")), saveAllKey);
+    QVERIFY(bare.Documents().isEmpty());
 }
 
 QTEST_MAIN(TestQueltofrmKeys)

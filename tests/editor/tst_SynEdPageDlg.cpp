@@ -39,6 +39,8 @@ private slots:
     void marginsWithoutRoomAreRefused();
     void storedSettingsRoundTrip();
     void commandsWorkWithoutAQueue();
+    void printerIsChosenWhenFirstNeeded_data();
+    void printerIsChosenWhenFirstNeeded();
     void printsTheActiveDocument();
     void printsToANamedPdfFileWithoutAQueue();
     void pdfFileOnAFullDiskIsReported();
@@ -172,6 +174,61 @@ void tst_SynEdPageDlg::commandsWorkWithoutAQueue()
     QVERIFY(form->Printing()->Printer());
     QCOMPARE(form->Printing()->Printer()->outputFormat(), QPrinter::PdfFormat);
     QVERIFY(form->Settings().Config.Printer.isEmpty());
+}
+
+void tst_SynEdPageDlg::printerIsChosenWhenFirstNeeded_data()
+{
+    QTest::addColumn<QString>("command"); // the first printing command used; none when empty
+    QTest::newRow("print") << "ActionPrint";
+    QTest::newRow("printer setup") << "ActionPrintSetup";
+    QTest::newRow("page layout") << "ActionPrintLayout";
+    QTest::newRow("no printing in the session") << "";
+}
+
+// The printer a former session used has gone; this machine has no queue at all.
+void tst_SynEdPageDlg::printerIsChosenWhenFirstNeeded()
+{
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    QVERIFY(TestSupport::writeAll(program.IniFile(), "[Config]\r\nStdPath=" + dir.filePath("projects/").toUtf8()
+                                                         + "\r\nPrinter=Gone Queue\r\n"));
+    THauptForm *form = program.Start();
+    QVERIFY(form);
+    QVERIFY(form->ActiveDocument());
+    for (const char *name : {"ActionPrint", "ActionPrintSetup", "ActionPrintLayout"})
+        QVERIFY2(form->Action(QString::fromLatin1(name))->isEnabled(), name);
+    // Not asked for yet: the name is kept, and the page settings dialog is not made.
+    QCOMPARE(form->Settings().Config.Printer, QStringLiteral("Gone Queue"));
+    QVERIFY(form->findChildren<TPageFormatDialog *>().isEmpty());
+    if (command.isEmpty()) {
+        program.Stop();
+        QCOMPARE(TUnicodeIniFile::CreateForRead(program.IniFile())->ReadString("Config", "Printer", QString()),
+                 QStringLiteral("Gone Queue"));
+        return;
+    }
+    TScriptedPrompts prompts;
+    bool layoutShown = false;
+    if (command == "ActionPrint")
+        prompts.ExpectPrintDialog(false);
+    else if (command == "ActionPrintSetup")
+        prompts.ExpectPrinterSetup(false);
+    else
+        OnNextModal([&layoutShown, form](QWidget *modal) {
+            layoutShown = modal == static_cast<QWidget *>(form->Printing()->PageDialog());
+            qobject_cast<QDialog *>(modal)->reject();
+        });
+    form->Action(command)->trigger();
+    if (command == "ActionPrintLayout")
+        QVERIFY(layoutShown);
+    else
+        QCOMPARE(prompts.Asked().size(), 1);
+    // Chosen now: the PDF file printer stands in, and the gone name is forgotten.
+    QVERIFY(form->Printing()->Printer());
+    QCOMPARE(form->Printing()->Printer()->outputFormat(), QPrinter::PdfFormat);
+    QVERIFY(form->Settings().Config.Printer.isEmpty());
+    program.Stop();
+    QCOMPARE(TUnicodeIniFile::CreateForRead(program.IniFile())->ReadString("Config", "Printer", "(none)"), QString());
 }
 
 // "Print .." on the active document, with a PDF printer handed in and the print dialog

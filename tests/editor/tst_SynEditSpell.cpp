@@ -50,6 +50,8 @@ private slots:
     void missingFolderLoadsNothing();
     void leavesOutAPairWithoutDic();
     void preparedDictionariesNeedNoFilesLater();
+    void onlyTheLanguagesAskedForAreBuiltAhead_data();
+    void onlyTheLanguagesAskedForAreBuiltAhead();
     void selectionWaitsForItsDictionary_data();
     void selectionWaitsForItsDictionary();
     void dictionaryThatCannotBeBuiltIsReportedWhenSelected();
@@ -347,6 +349,99 @@ void tst_SynEditSpell::preparedDictionariesNeedNoFilesLater()
         QVERIFY(checker.CheckWord(QStringLiteral("receive")));
         QVERIFY(!checker.CheckWord(QStringLiteral("recieve")));
     }
+}
+
+void tst_SynEditSpell::onlyTheLanguagesAskedForAreBuiltAhead_data()
+{
+    QTest::addColumn<QList<int>>("asked");
+    QTest::addColumn<QList<int>>("askedLater"); // a second call
+    QTest::addColumn<bool>("laterWhenReady");   // made once the first ones are there, else at once
+    QTest::addColumn<QList<int>>("built");      // once the worker is through
+    QTest::addColumn<int>("chosenMeanwhile");   // a language not asked for, chosen while the worker builds
+    const QList<int> none;
+    QTest::newRow("one language") << QList<int>{1033} << none << false << QList<int>{1033} << 0;
+    QTest::newRow("two languages") << QList<int>{1038, 1031} << none << false << QList<int>{1031, 1038} << 0;
+    QTest::newRow("the same language twice") << QList<int>{1031, 1031} << none << false << QList<int>{1031} << 0;
+    QTest::newRow("a language that is not installed") << QList<int>{1049} << none << false << none << 0;
+    QTest::newRow("none") << none << none << false << none << 0;
+    QTest::newRow("another chosen while the worker builds") << QList<int>{1038} << none << false
+                                                             << QList<int>{1038} << 1031;
+    QTest::newRow("more asked for while the worker builds")
+        << QList<int>{1038} << QList<int>{1031, 1038} << false << QList<int>{1031, 1038} << 0;
+    QTest::newRow("more asked for after the worker ended")
+        << QList<int>{1033} << QList<int>{1031, 1033} << true << QList<int>{1031, 1033} << 0;
+}
+
+void tst_SynEditSpell::onlyTheLanguagesAskedForAreBuiltAhead()
+{
+    QFETCH(QList<int>, asked);
+    QFETCH(QList<int>, askedLater);
+    QFETCH(bool, laterWhenReady);
+    QFETCH(QList<int>, built);
+    QFETCH(int, chosenMeanwhile);
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(SpellTestDicts::copyAll(dir.path(), &error), qPrintable(error));
+    // Hungarian twice: only the first of an id is the one a selection opens.
+    QVERIFY2(SpellTestDicts::copyDictionary(dir.path(), QStringLiteral("hu_HU"), &error, QStringLiteral("hu-HU")),
+             qPrintable(error));
+    TSynEditSpellCheck checker(nullptr);
+    checker.SetOptions(editorOptions);
+    checker.SetUserDirectory(m_user->path());
+    QVERIFY(checker.LoadDictionaries(dir.path()));
+    QCOMPARE(checker.LoadedDictionaries().size(), size_t(4));
+    QSignalSpy ready(&checker, &TSynEditSpellCheck::DictReady);
+    const auto idsOf = [](const QList<int> &list) {
+        TIdArray ids;
+        for (int id : list)
+            ids.push_back(quint16(id));
+        return ids;
+    };
+    checker.PrepareDictionaries(idsOf(asked));
+    if (!askedLater.isEmpty()) {
+        if (laterWhenReady)
+            QTRY_VERIFY_WITH_TIMEOUT(checker.AllDictionariesReady(), 60000);
+        checker.PrepareDictionaries(idsOf(askedLater));
+    }
+    if (chosenMeanwhile) {
+        // Built there and then, one object after the other with the worker's.
+        QVERIFY(checker.SelectDictionary(quint16(chosenMeanwhile)));
+        QVERIFY(checker.DictionaryBuilt(quint16(chosenMeanwhile)));
+        QVERIFY(!checker.CheckWord(u8("Strase")));
+        QVERIFY(checker.CheckWord(u8("Straße")));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(checker.AllDictionariesReady(), 60000);
+    QCOMPARE(ready.count(), built.size());
+    const QList<int> all{1031, 1033, 1038};
+    for (int id : all)
+        QCOMPARE(checker.DictionaryBuilt(quint16(id)), built.contains(id) || id == chosenMeanwhile);
+    // Every dictionary stays listed.
+    QList<TDictLanguage> langs;
+    checker.GetDictLanguages(langs);
+    QCOMPARE(langs.size(), 4);
+    // Those built need their files no more.
+    for (int id : built) {
+        const QString name = id == 1031 ? QStringLiteral("de_DE") : id == 1033 ? QStringLiteral("en_US") : QStringLiteral("hu_HU");
+        QVERIFY(QFile::remove(QDir(dir.path()).filePath(name + QStringLiteral(".aff"))));
+        QVERIFY(QFile::remove(QDir(dir.path()).filePath(name + QStringLiteral(".dic"))));
+    }
+    // Each other one is built when it is first chosen, then kept.
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(checker.SelectDictionary(quint16(1031)));
+        QVERIFY(checker.CheckWord(u8("Straße")));
+        QVERIFY(!checker.CheckWord(u8("Strase")));
+        QVERIFY(checker.SelectDictionary(quint16(1038)));
+        QVERIFY(checker.CheckWord(u8("tükörfúrógép")));
+        QVERIFY(!checker.CheckWord(u8("árvíztűrö")));
+        QVERIFY(checker.SelectDictionary(quint16(1033)));
+        QVERIFY(checker.CheckWord(QStringLiteral("receive")));
+        QVERIFY(!checker.CheckWord(QStringLiteral("recieve")));
+        if (round == 0)
+            QVERIFY(QDir(dir.path()).removeRecursively());
+    }
+    for (int id : all)
+        QVERIFY(checker.DictionaryBuilt(quint16(id)));
+    QVERIFY(!checker.DictionaryBuilt(quint16(1049)));
 }
 
 void tst_SynEditSpell::selectionWaitsForItsDictionary_data()

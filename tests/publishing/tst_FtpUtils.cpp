@@ -42,6 +42,7 @@ private slots:
     void endlessFolderChainEnds();
     void repeatedHourKeepsUtcTime();
     void keyPasswordEventAnswersFirstConnection();
+    void keyPasswordSetBeforeTlsIsFirstUsed();
 
 private:
     static QByteArray randomBytes(int n);
@@ -50,6 +51,9 @@ private:
     void connectTo(TExtFtp &ftp, const ServerBase &server, bool vsftpd) const;
     // The scripted server takes any login.
     void connectTo(TExtFtp &ftp, const Faulty &server) const;
+    // A program folder PROG with the CA, a client certificate NAME and its key encrypted with
+    // "opens it", and m_server a vsftpd that demands that certificate.
+    bool startWithEncryptedKey(const QString &prog, const QString &name, QString *error);
     QTemporaryDir m_dir;
     Certificate m_selfSigned, m_other, m_caSigned;
     std::unique_ptr<ServerBase> m_server, m_server2;
@@ -598,24 +602,36 @@ void tst_FtpUtils::repeatedHourKeepsUtcTime()
     m_server = std::move(s);
 }
 
+bool tst_FtpUtils::startWithEncryptedKey(const QString &prog, const QString &name, QString *error)
+{
+    Certificate client;
+    if (!QDir().mkpath(prog) || !makeCertificate(m_dir.path(), name, false, client, error))
+        return false;
+    if (!QFile::copy(m_caSigned.ca, prog + "/root.pem") || !QFile::copy(client.cert, prog + "/client.crt")) {
+        *error = "cannot copy the certificates into " + prog;
+        return false;
+    }
+    QProcess p;
+    p.start("openssl", {"pkey", "-in", client.key, "-aes256", "-passout", "pass:opens it", "-out", prog + "/client.key"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        *error = "openssl pkey failed: " + QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    auto s = std::make_unique<Vsftpd>();
+    s->clientCa = client.cert;
+    if (!s->start(Vsftpd::ExplicitTls, m_caSigned, error))
+        return false;
+    m_server = std::move(s);
+    return true;
+}
+
 // A server that demands the client certificate; the key file is encrypted and no password is
 // stored: OnSSLPassword answers at the first connection, a reconnection asks nothing.
 void tst_FtpUtils::keyPasswordEventAnswersFirstConnection()
 {
     const QString prog = m_dir.path() + "/prog-key";
-    QDir().mkpath(prog);
-    Certificate client;
     QString error;
-    QVERIFY2(makeCertificate(m_dir.path(), "client", false, client, &error), qPrintable(error));
-    QVERIFY(QFile::copy(m_caSigned.ca, prog + "/root.pem"));
-    QVERIFY(QFile::copy(client.cert, prog + "/client.crt"));
-    QProcess p;
-    p.start("openssl", {"pkey", "-in", client.key, "-aes256", "-passout", "pass:opens it", "-out", prog + "/client.key"});
-    QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
-    auto s = std::make_unique<Vsftpd>();
-    s->clientCa = client.cert;
-    QVERIFY2(s->start(Vsftpd::ExplicitTls, m_caSigned, &error), qPrintable(error));
-    m_server = std::move(s);
+    QVERIFY2(startWithEncryptedKey(prog, "client", &error), qPrintable(error));
 
     TExtFtp ftp(prog, "root.pem", "client.crt", "client.key", "");
     connectTo(ftp, *m_server, true);
@@ -635,6 +651,27 @@ void tst_FtpUtils::keyPasswordEventAnswersFirstConnection()
     QVERIFY(ftp.ClientKeyProblem().isEmpty());
     QVERIFY(ftp.ReConnect("/", false, false));
     QCOMPARE(offered.size(), 2);
+}
+
+// The password is stored before anything asked for TLS: the context made at the first use
+// opens the key with it, and no question comes.
+void tst_FtpUtils::keyPasswordSetBeforeTlsIsFirstUsed()
+{
+    const QString prog = m_dir.path() + "/prog-key-early";
+    QString error;
+    QVERIFY2(startWithEncryptedKey(prog, "client-early", &error), qPrintable(error));
+
+    TExtFtp ftp(prog, "root.pem", "client.crt", "client.key", "");
+    ftp.SetKeyPassword("opens it");
+    connectTo(ftp, *m_server, true);
+    ftp.SetSecureTransfer(2);
+    QCOMPARE(ftp.SecureMode(), 2);
+    QCOMPARE(ftp.ClientKeyProblem(), QString());
+    int asked = 0;
+    ftp.OnSSLPassword = [&asked](QString &) { ++asked; };
+    QVERIFY2(ftp.DoConnect(1, true), qPrintable(ftp.LastErrorText()));
+    QCOMPARE(asked, 0);
+    QVERIFY(ftp.ReConnect("/", false, false));
 }
 
 QTEST_GUILESS_MAIN(tst_FtpUtils)

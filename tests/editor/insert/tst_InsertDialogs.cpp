@@ -23,6 +23,7 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <Qsci/qsciscintilla.h>
@@ -54,6 +56,17 @@ void typeInto(QWidget *w, const QString &text)
     QTest::keyClicks(w, text);
 }
 
+// The insertion forms with a history that exist now.
+QSet<QWidget *> formsWithHistory()
+{
+    QSet<QWidget *> out;
+    for (QWidget *w : QApplication::allWidgets())
+        if (qobject_cast<TURLEingabeDialog *>(w) || qobject_cast<TLinkDialog *>(w) || qobject_cast<TImageDialog *>(w)
+            || qobject_cast<TImageMapEditor *>(w))
+            out << w;
+    return out;
+}
+
 } // namespace
 
 class tst_InsertDialogs : public QObject
@@ -62,6 +75,7 @@ class tst_InsertDialogs : public QObject
 private slots:
     void cleanup();
     void historiesComeBackFromTheSettingsFile();
+    void formsNobodyOpensKeepTheirSettings();
     void imageAndItsMapInTheProgram();
     void firstClickOnAnImageInAnInactiveProgram();
     void tableTemplateAsksTwoNumbers();
@@ -204,6 +218,54 @@ void tst_InsertDialogs::historiesComeBackFromTheSettingsFile()
     });
     doc->ActionByTag(4407)->trigger();
     QCOMPARE(anchors, QStringList{QStringLiteral("top")});
+}
+
+// The start makes none of the forms with a history; what the settings file holds for them
+// comes back unchanged at the end, and a form opened later shows it.
+void tst_InsertDialogs::formsNobodyOpensKeepTheirSettings()
+{
+    const QList<QStringList> stored{
+        {"UrlList", "History0", "sub/a.html"}, {"UrlList", "History1", "b.html"},
+        {"UrlList", "FileFilter", "Images|*.png"}, {"LinkList", "History0", "img/b.png"},
+        {"ImageList", "History0", "img/c.png"}, {"ImageMap", "Left", "40"},
+        {"ImageMap", "Top", "50"}, {"ImageMap", "Width", "640"},
+        {"ImageMap", "Height", "480"}, {"ImageMap", "State", "0"},
+    };
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    {
+        const auto ini = TUnicodeIniFile::CreateForWrite(program.IniFile());
+        for (const QStringList &row : stored)
+            ini->WriteString(row[0], row[1], row[2]);
+        QVERIFY(ini->Save());
+    }
+    const auto check = [&](const char *when) {
+        const auto ini = TUnicodeIniFile::CreateForRead(program.IniFile());
+        for (const QStringList &row : stored)
+            QVERIFY2(ini->ReadString(row[0], row[1], QString()) == row[2],
+                     qPrintable(QString("%1: %2/%3 is \"%4\"").arg(when, row[0], row[1],
+                                                                  ini->ReadString(row[0], row[1], QString()))));
+    };
+    // Forms an earlier test opened live on; the start adds none.
+    const QSet<QWidget *> before = formsWithHistory();
+    THauptForm *form = program.Start();
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QCOMPARE(formsWithHistory(), before);
+    program.Stop();
+    check("after a run without them");
+    if (QTest::currentTestFailed())
+        return;
+
+    form = program.Start();
+    QVERIFY(form);
+    QCOMPARE(InsertDialogs::UrlDialog()->URLCombo->HistoryList().Strings(0), QStringLiteral("sub/a.html"));
+    QCOMPARE(InsertDialogs::UrlDialog()->URLCombo->HistoryList().Strings(1), QStringLiteral("b.html"));
+    QCOMPARE(InsertDialogs::UrlDialog()->FileFilter(), QStringLiteral("Images|*.png"));
+    QCOMPARE(InsertDialogs::LinkDialog()->cbLink->HistoryList().Strings(0), QStringLiteral("img/b.png"));
+    QCOMPARE(InsertDialogs::ImageMapEditor()->geometry(), QRect(40, 50, 640, 480));
+    program.Stop();
+    check("after a run that opened them");
 }
 
 // An image from a file with its size and a relative path, its map drawn with the mouse, found
