@@ -355,6 +355,8 @@ void tst_ExplorerAccess::memoryReturnsAfterRoundsOfPages()
     QVERIFY2(lives.last() <= live1 + interfaceMargin, qPrintable(table()));
     QVERIFY2(widgets.last() <= widgets1, qPrintable(table()));
     QVERIFY2(heaps.last() <= heap1 + heapMargin, qPrintable(table()));
+}
+
 void tst_ExplorerAccess::foldersAreReadOnceThePageIsPainted_data()
 {
     QTest::addColumn<bool>("withFile"); // a page named on the command line
