@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
 #include <QTimeZone>
 
 using namespace Ftp;
@@ -23,17 +22,44 @@ namespace {
 
 const char *const kIndy = "Indy10";
 
+// The values of `text` when it is `pattern` ("No reply to %s within %d s") filled in.
+std::optional<Format::TFormatArgs> valuesOf(const char *pattern, const QString &text)
+{
+    QString re = QRegularExpression::escape(QString::fromLatin1(pattern));
+    re.replace(QStringLiteral("%s"), QStringLiteral("(.*)")).replace(QStringLiteral("%d"), QStringLiteral("(\\d+)"));
+    const QRegularExpressionMatch m = QRegularExpression(QLatin1Char('^') + re + QLatin1Char('$'),
+                                                         QRegularExpression::DotMatchesEverythingOption)
+                                          .match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    Format::TFormatArgs args;
+    const QString p = QString::fromLatin1(pattern);
+    for (int i = 1, at = 0; i <= m.lastCapturedIndex(); ++i) {
+        at = int(p.indexOf(u'%', at)) + 1;
+        if (p.at(at) == u'd')
+            args << Format::TFormatArg(m.captured(i).toLongLong());
+        else
+            args << Format::TFormatArg(m.captured(i));
+    }
+    return args;
+}
+
 // Transport and session texts are English "Fixed text: detail"; the fixed part is a msgid
 // of the FTP client's domain, the detail (reply text, system message) stays as it came.
+// Texts with values ("No reply to STOR a within 60 s") are found by their pattern.
 QString translateClientText(const QString &text)
 {
-    const QString whole = GnuGetText::dgettext(QString::fromLatin1(kIndy), text);
+    const QString domain = QString::fromLatin1(kIndy);
+    const QString whole = GnuGetText::dgettext(domain, text);
     if (whole != text)
         return whole;
+    for (const char *pattern : Ftp::FailureTexts::All)
+        if (const auto values = valuesOf(pattern, text))
+            return TryFormat(GnuGetText::dgettext(domain, QString::fromLatin1(pattern)), *values);
     const qsizetype colon = text.indexOf(QStringLiteral(": "));
     if (colon <= 0)
         return text;
-    return GnuGetText::dgettext(QString::fromLatin1(kIndy), text.left(colon)) + text.mid(colon);
+    return GnuGetText::dgettext(domain, text.left(colon)) + text.mid(colon);
 }
 
 void processGuiEvents()
@@ -140,7 +166,7 @@ TExtFtp::TExtFtp(const QString &Path, const QString &Root, const QString &Cert, 
     m_key = Key.isEmpty() ? QString() : base + Key;
     m_certPwd = Pwd;
     setUpTls();
-    m_session->setAbortFlag(&m_aborted);
+    m_session->setCancel(&m_abort);
     m_session->setLog([this](const QString &l) { logLine(l); });
     m_session->setCertificateCheck([this](const CertFacts &f) { return checkCertificate(f); });
     m_certInfo.Init();
@@ -288,11 +314,13 @@ void TExtFtp::SetIndyError(const QString &text)
     m_idError = s;
 }
 
-void TExtFtp::storeError(const Result &r)
+void TExtFtp::storeError(const TError &e)
 {
-    if (!r.ok())
-        SetIndyError(translateClientText(r.message));
+    m_lastFailure = translateClientText(e.Message);
+    SetIndyError(m_lastFailure);
 }
+
+QString TExtFtp::LastFailure() const { return m_lastFailure.isEmpty() ? m_idError : m_lastFailure; }
 
 // ---------------------------------------------------------------- protocol log
 
@@ -360,14 +388,14 @@ void TExtFtp::ForceEncoding(TFtpEncoding value, bool useOpts)
 {
     if (value == feUtf8) {
         if (useOpts && m_session->isConnected()) {
-            const Result r = m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), {200, 220});
-            if (!r.ok() && r.cls == ecProtocol)
-                m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF-8 NLST"), {2, 5});
+            const TResult<> r = m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), {200, 220});
+            if (errorClass(r) == ecProtocol)
+                (void)m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF-8 NLST"), {2, 5}); // the older form; either may be refused
         }
         m_session->setUtf8(true);
     } else {
         if (useOpts && m_session->isConnected())
-            m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 OFF"), {2, 5});
+            (void)m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 OFF"), {2, 5}); // a refusal changes nothing here
         m_session->setUtf8(false);
     }
     m_encoding = value;
@@ -398,6 +426,7 @@ ConnectParams TExtFtp::connectParams() const
     p.keepAlive = false;
     p.connectTimeoutMs = ConnectTimeout > 0 ? ConnectTimeout : 15000;
     p.readTimeoutMs = ReadTimeout > 0 ? ReadTimeout : 30000;
+    p.transferTimeoutMs = std::max(TransferTimeout, 0);
     p.proxy.type = static_cast<TProxyType>(ProxySettings.Mode);
     p.proxy.host = ProxySettings.Server;
     p.proxy.port = static_cast<quint16>(ProxySettings.Port > 0 ? ProxySettings.Port : 21);
@@ -451,14 +480,16 @@ bool TExtFtp::checkCertificate(const CertFacts &f)
     return trusted;
 }
 
-void TExtFtp::pause(int ms) const
+void TExtFtp::pause(int ms)
 {
-    QThread::msleep(static_cast<unsigned long>(ms));
+    // a cancel ends the pause before the next attempt at once
+    m_abort.wait(ms);
 }
 
 bool TExtFtp::DoConnect(int NRepeat, bool Verify)
 {
     m_idError.clear();
+    m_lastFailure.clear();
     logLine(TryFormat(_("Connection to FTP server: %s:%u"), Host, unsigned(Port)));
     bool keyChanged;
     {
@@ -496,14 +527,15 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
     bool ok = false;
     const int attempts = std::clamp(NRepeat, 1, 10);
     for (int i = 0; i < attempts && !ok; ++i) {
-        const Result r = m_session->connect(connectParams());
-        ok = r.ok();
+        const TResult<> r = m_session->connect(connectParams());
+        ok = r.Ok();
         if (!ok) {
             storeError(r);
             // a refused certificate ends the attempts at once
-            if (r.message == QLatin1String("Error verifying server certificate")) {
+            if (r.Message() == QLatin1String("Error verifying server certificate")) {
                 m_idError.clear();
                 SetIndyError(_("Error verifying server certificate"));
+                m_lastFailure = m_idError;
                 break;
             }
             if (i + 1 < attempts) {
@@ -519,6 +551,7 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
             const QString cause = m_idError;
             m_idError.clear();
             SetIndyError(cause.isEmpty() ? keyProblem : keyProblem + QStringLiteral(" (") + cause + u')');
+            m_lastFailure = m_idError;
         }
         logError();
         return false;
@@ -531,7 +564,7 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
     if (ForceUtf8)
         ForceEncoding(feUtf8, UseOpts);
     else if (UseOpts && m_utf8Feature)
-        m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), {2, 5});
+        (void)m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), {2, 5}); // the server speaks UTF-8 anyway
     m_session->setKeepAlive(false);
     return ReadCurrentDir(m_dir);
 }
@@ -588,11 +621,16 @@ bool TExtFtp::readListing(std::vector<ListEntry> &entries)
     for (int attempt = 1;; ++attempt) {
         bool retry = false;
         if (Connected()) {
-            const Result r = m_session->list(m_listing);
-            ok = r.ok();
-            if (!ok) {
+            auto r = m_session->list([this](qint64 bytes) {
+                if (OnListing)
+                    OnListing(bytes);
+            });
+            ok = r.Ok();
+            if (ok) {
+                m_listing = r.Value();
+            } else {
                 storeError(r);
-                retry = r.cls == ecTimeout || r.cls == ecConnection;
+                retry = errorClass(r) == ecTimeout || errorClass(r) == ecConnection;
             }
         } else {
             SetIndyError(_("FTP connection lost!"));
@@ -681,13 +719,13 @@ qint64 TExtFtp::GetSize(const TFileList &list, const QString &FName) const
 
 TDateTime TExtFtp::GetModTime(const QString &AFileName, bool AsGMT)
 {
-    QDateTime utc;
-    const Result r = m_session->mdtm(AFileName, utc);
-    if (!r.ok()) {
-        if (r.cls != ecProtocol)
+    const TResult<QDateTime> r = m_session->mdtm(AFileName);
+    if (!r.Ok()) {
+        if (errorClass(r) != ecProtocol)
             storeError(r);
         return 0;
     }
+    const QDateTime utc = r.Value();
     // MDTM answers in UTC (RFC 3659) whatever the server's zone.
     return AsGMT ? QDateTimeToDateTime(utc) : QDateTimeToDateTime(utc.toLocalTime());
 }
@@ -728,16 +766,16 @@ QHash<QString, TDateTime> TExtFtp::GetTimeStamps(const TFileList &list, const QS
     qsizetype done = 0;
     if (m_groupedMdtm && ask.size() > 1 && m_session->hasFeature(QStringLiteral("MDTM"))) {
         std::vector<QDateTime> times;
-        const Result r = m_session->mdtmGrouped(ask, times);
+        const TResult<> r = m_session->mdtmGrouped(ask, times);
         for (; done < ask.size(); ++done) {
             const QDateTime &utc = times[size_t(done)];
-            if (!utc.isValid() && !r.ok())
+            if (!utc.isValid() && !r.Ok())
                 break;
             out.insert(askNames.at(done),
                        !utc.isValid() ? 0 : AsGMT ? QDateTimeToDateTime(utc) : QDateTimeToDateTime(utc.toLocalTime()));
         }
-        if (!r.ok())
-            groupsAllowed(r);
+        if (!r.Ok())
+            groupsAllowed(r.Error());
     }
     for (; done < ask.size(); ++done)
         out.insert(askNames.at(done), GetModTime(ask.at(done), AsGMT));
@@ -798,9 +836,9 @@ bool TExtFtp::SetTimeStamp(const QString &FName, TDateTime ATime, bool UseGMT)
     }
     if (!utc.isValid())
         return false;
-    const Result r = m_session->setModTime(MakeQuotedPath(ModifyName(FName)), utc);
+    const TResult<> r = m_session->setModTime(MakeQuotedPath(ModifyName(FName)), utc);
     storeError(r);
-    return r.ok();
+    return r.Ok();
 }
 
 bool TExtFtp::SetTimeStampFromFile(const QString &ASourceFile, const QString &FName, bool CheckTime)
@@ -820,29 +858,57 @@ QDateTime TExtFtp::stampToSend(QDateTime utc, bool CheckTime) const
     return utc.addSecs(qint64(TimeOffset) * 60);
 }
 
-void TExtFtp::SetTimeStampsUtc(const std::vector<std::pair<QString, QDateTime>> &files, bool CheckTime)
+QList<QPair<QString, QString>> TExtFtp::SetTimeStampsUtc(const std::vector<std::pair<QString, QDateTime>> &files,
+                                                         bool CheckTime)
 {
     std::vector<std::pair<QString, QDateTime>> send;
+    QStringList names; // as the caller named them, by the index of send
     for (const auto &[name, utc] : files) {
         const QDateTime t = stampToSend(utc, CheckTime);
-        if (t.isValid())
+        if (t.isValid()) {
             send.emplace_back(MakeQuotedPath(ModifyName(name)), t);
+            names << name;
+        }
     }
+    QList<QPair<QString, QString>> failed;
     if (send.empty())
-        return;
+        return failed;
+    const auto refusal = [this](const QString &text) {
+        const QString cause = translateClientText(text);
+        m_lastFailure = cause;
+        SetIndyError(cause);
+        return cause;
+    };
     if (m_groupedMdtm && send.size() > 1 && m_session->hasFeature(QStringLiteral("MDTM"))) {
-        const Result r = m_session->setModTimesGrouped(send);
-        if (r.ok() || groupsAllowed(r))
-            return; // a broken connection: the times stay the server's
+        std::vector<std::pair<qsizetype, QString>> refused;
+        const TResult<> r = m_session->setModTimesGrouped(send, &refused);
+        for (const auto &[i, text] : refused)
+            failed.append({names.at(i), refusal(text)});
+        if (r.Ok())
+            return failed;
+        if (!groupsAllowed(r.Error())) {
+            // a broken connection: the times stay the server's
+            failed.clear();
+            for (const QString &name : std::as_const(names))
+                failed.append({name, LastFailure()});
+            return failed;
+        }
+        failed.clear();
     }
-    for (const auto &[name, utc] : send)
-        storeError(m_session->setModTime(name, utc));
+    for (qsizetype i = 0; i < qsizetype(send.size()); ++i) {
+        const TResult<> r = m_session->setModTime(send[size_t(i)].first, send[size_t(i)].second);
+        if (!r.Ok()) {
+            storeError(r);
+            failed.append({names.at(i), LastFailure()});
+        }
+    }
+    return failed;
 }
 
-bool TExtFtp::groupsAllowed(const Result &r)
+bool TExtFtp::groupsAllowed(const TError &e)
 {
-    storeError(r);
-    if (r.cls != ecTimeout)
+    storeError(e);
+    if (errorClass(e) != ecTimeout)
         return true;
     // Replies that never came: this server takes one command at a time.
     m_groupedMdtm = false;
@@ -856,9 +922,9 @@ bool TExtFtp::SetTimeStampUtc(const QString &FName, QDateTime utc, bool CheckTim
     utc = stampToSend(utc, CheckTime);
     if (!utc.isValid())
         return false;
-    const Result r = m_session->setModTime(MakeQuotedPath(ModifyName(FName)), utc);
+    const TResult<> r = m_session->setModTime(MakeQuotedPath(ModifyName(FName)), utc);
     storeError(r);
-    return r.ok();
+    return r.Ok();
 }
 
 // ---------------------------------------------------------------- folders
@@ -866,15 +932,14 @@ bool TExtFtp::SetTimeStampUtc(const QString &FName, QDateTime utc, bool CheckTim
 bool TExtFtp::ReadCurrentDir(QString &Dir)
 {
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        QString d;
-        const Result r = m_session->pwd(d);
-        if (r.ok()) {
-            Dir = RetrieveName(d);
+        const TResult<QString> r = m_session->pwd();
+        if (r.Ok()) {
+            Dir = RetrieveName(r.Value());
             return true;
         }
         storeError(r);
         pause(200);
-        if (r.cls != ecConnection)
+        if (errorClass(r) != ecConnection)
             break;
     }
     return false;
@@ -892,7 +957,7 @@ QString TExtFtp::GetCurrentDir()
     return QString();
 }
 
-Result TExtFtp::FtpChangeDir(const QString &DName)
+TResult<> TExtFtp::FtpChangeDir(const QString &DName)
 {
     m_validListing = false;
     QString name = ModifyName(DName);
@@ -904,31 +969,32 @@ Result TExtFtp::FtpChangeDir(const QString &DName)
 bool TExtFtp::ChangeOneDirUp()
 {
     m_validListing = false;
-    const Result r = m_session->cdup();
+    const TResult<> r = m_session->cdup();
     storeError(r);
     m_changeDirResponse = QString::number(m_session->lastReply().code) + u' ' + m_session->lastReply().firstLine();
     m_currentDir = GetCurrentDir();
-    return r.ok();
+    return r.Ok();
 }
 
 bool TExtFtp::ChangeToDir(const QString &DName)
 {
     if (DName.isEmpty())
         return true;
-    Result r = FtpChangeDir(DName);
-    bool result = r.ok();
-    if (!r.ok()) {
+    TResult<> r = FtpChangeDir(DName);
+    bool result = r.Ok();
+    if (!r.Ok()) {
         storeError(r);
-        if (r.cls == ecConnection) {
+        if (errorClass(r) == ecConnection) {
             logReconnect();
             pause(200);
             if (!DoConnect(1, false))
                 return false;
             // back to where we were, then to the folder; both must work
-            if (!IsAbsoluteFtpPath(DName) && !m_currentDir.isEmpty() && !FtpChangeDir(m_currentDir).ok())
+            if (!IsAbsoluteFtpPath(DName) && !m_currentDir.isEmpty() && !FtpChangeDir(m_currentDir).Ok())
                 return false;
             r = FtpChangeDir(DName);
-            result = r.ok();
+            result = r.Ok();
+            storeError(r);
         }
     }
     m_changeDirResponse = QString::number(m_session->lastReply().code) + u' ' + m_session->lastReply().firstLine();
@@ -969,11 +1035,12 @@ int TExtFtp::changeToNewDir(const QString &DName, bool tryEnter)
         return 0;
     if (tryEnter && ChangeToDir(DName))
         return 0;
-    const Result r = m_session->mkd(MakeQuotedPath(ModifyName(DName)));
+    const TResult<> r = m_session->mkd(MakeQuotedPath(ModifyName(DName)));
     m_idError.clear();
     const Reply reply = m_session->lastReply();
     m_changeDirResponse = QString::number(reply.code) + u' ' + reply.firstLine();
-    if (!r.ok()) {
+    if (!r.Ok()) {
+        m_lastFailure = translateClientText(r.Message());
         SetIndyError(QString::number(reply.code) + u' ' + reply.firstLine());
         return ChangeToDir(DName) ? 1 : -1;
     }
@@ -993,11 +1060,11 @@ bool TExtFtp::ForceDir(const QString &DName)
     bool result = true;
     if (!DName.isEmpty()) {
         QString name = ModifyName(DName);
-        const Result entered = FtpChangeDir(name);
+        const TResult<> entered = FtpChangeDir(name);
         // the whole path as one level ("site", "/site"): refused just now, so it is made at once
         const QString whole = QString(name).remove(QRegularExpression(QStringLiteral("^/+|/+$")));
-        const bool oneLevel = entered.cls == ecProtocol && !whole.isEmpty() && !whole.contains(u'/');
-        if (entered.ok()) {
+        const bool oneLevel = errorClass(entered) == ecProtocol && !whole.isEmpty() && !whole.contains(u'/');
+        if (entered.Ok()) {
             // a leading or trailing "/" is no level: "a/b/" counts 2, so ForceDirUp comes back
             QString levels = name;
             while (levels.endsWith(u'/'))
@@ -1007,7 +1074,8 @@ bool TExtFtp::ForceDir(const QString &DName)
             bool absolute = false;
             result = true;
             if (m_dir.size() >= 2 && name.startsWith(m_dir, Qt::CaseInsensitive)) {
-                if (!m_session->cwd(MakeQuotedPath(m_dir)).ok()) {
+                if (const TResult<> r = m_session->cwd(MakeQuotedPath(m_dir)); !r.Ok()) {
+                    storeError(r);
                     result = false;
                 } else {
                     name = name.mid(m_dir.size());
@@ -1050,9 +1118,9 @@ bool TExtFtp::ForceDir(const QString &DName)
 bool TExtFtp::CreateDir(const QString &DName)
 {
     m_validListing = false;
-    const Result r = m_session->mkd(MakeQuotedPath(ModifyName(DName)));
-    if (!r.ok()) {
-        if (r.cls != ecProtocol) {
+    const TResult<> r = m_session->mkd(MakeQuotedPath(ModifyName(DName)));
+    if (!r.Ok()) {
+        if (errorClass(r) != ecProtocol) {
             storeError(r);
             return false;
         }
@@ -1065,8 +1133,10 @@ bool TExtFtp::ForceDirUp()
 {
     m_validListing = false;
     for (int i = 0; i < m_dCount; ++i)
-        if (!m_session->cdup().ok())
+        if (const TResult<> r = m_session->cdup(); !r.Ok()) {
+            storeError(r);
             return false;
+        }
     m_dCount = 0;
     m_currentDir = GetCurrentDir();
     return true;
@@ -1082,9 +1152,9 @@ bool TExtFtp::SetRemoteDir(const QString &Dir)
 bool TExtFtp::DeleteDir(const QString &DName)
 {
     m_validListing = false;
-    const Result r = m_session->rmd(MakeQuotedPath(ModifyName(DName)));
+    const TResult<> r = m_session->rmd(MakeQuotedPath(ModifyName(DName)));
     storeError(r);
-    return r.ok();
+    return r.Ok();
 }
 
 bool TExtFtp::DeleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled)
@@ -1109,12 +1179,14 @@ bool TExtFtp::deleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, c
     if (depthExceeded(depth, DName))
         return false;
     const QString here = m_currentDir;
-    if (!DName.isEmpty() && !FtpChangeDir(DName).ok()) {
-        FtpChangeDir(here);
+    if (!DName.isEmpty() && !FtpChangeDir(DName).Ok()) {
+        (void)FtpChangeDir(here);
         return false;
     }
-    std::vector<ListEntry> entries;
-    bool result = m_session->list(entries).ok();
+    auto listed = m_session->list();
+    storeError(listed);
+    bool result = listed.Ok();
+    std::vector<ListEntry> entries = listed.ValueOr({});
     QStringList subDirs;
     for (const ListEntry &e : entries)
         if (e.isDir && IsPlainFtpName(e.name))
@@ -1131,12 +1203,15 @@ bool TExtFtp::deleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, c
     if (!DName.isEmpty()) {
         int count = 0;
         if (result) {
-            result = m_session->list(entries).ok();
+            auto again = m_session->list();
+            storeError(again);
+            result = again.Ok();
+            entries = again.ValueOr({});
             for (const ListEntry &e : entries)
                 if (e.name != u"." && e.name != u"..")
                     ++count;
         }
-        if (!m_session->cdup().ok())
+        if (!m_session->cdup().Ok())
             result = false;
         if (result && count == 0 && DelRoot) {
             result = DeleteDir(DName);
@@ -1161,16 +1236,18 @@ bool TExtFtp::deleteTree(const QString &DName, bool DelRoot, int &FCount, int de
     if (depthExceeded(depth, DName))
         return false;
     const QString here = m_currentDir;
-    if (!DName.isEmpty() && !FtpChangeDir(DName).ok()) {
-        FtpChangeDir(here);
+    if (!DName.isEmpty() && !FtpChangeDir(DName).Ok()) {
+        (void)FtpChangeDir(here);
         return false;
     }
-    std::vector<ListEntry> entries;
-    if (!m_session->list(entries).ok()) {
+    auto listed = m_session->list();
+    if (!listed.Ok()) {
+        storeError(listed);
         if (!DName.isEmpty())
-            m_session->cdup();
+            (void)m_session->cdup();
         return false;
     }
+    const std::vector<ListEntry> entries = listed.Value();
     QStringList subDirs;
     for (const ListEntry &e : entries) {
         // "../x", "/etc/passwd" or "/" would reach outside the folder being deleted
@@ -1180,8 +1257,10 @@ bool TExtFtp::deleteTree(const QString &DName, bool DelRoot, int &FCount, int de
             subDirs << RetrieveName(e.name);
             continue;
         }
-        if (m_session->dele(MakeQuotedPath(e.name)).ok())
+        if (const TResult<> r = m_session->dele(MakeQuotedPath(e.name)); r.Ok())
             ++FCount;
+        else
+            storeError(r);
         processGuiEvents();
     }
     bool result = true;
@@ -1191,7 +1270,7 @@ bool TExtFtp::deleteTree(const QString &DName, bool DelRoot, int &FCount, int de
         result = deleteTree(sub, true, FCount, depth + 1);
     }
     if (!DName.isEmpty()) {
-        if (!m_session->cdup().ok())
+        if (!m_session->cdup().Ok())
             result = false;
         if (DelRoot && result)
             result = DeleteDir(DName);
@@ -1210,7 +1289,7 @@ int TExtFtp::dirFiles(const QString &DName, int depth)
     if (depthExceeded(depth, DName))
         return 0;
     const QString name = ModifyName(DName);
-    if (!name.isEmpty() && !FtpChangeDir(name).ok())
+    if (!name.isEmpty() && !FtpChangeDir(name).Ok())
         return 0;
     TFileList files;
     TDirectoryList dirs;
@@ -1239,16 +1318,39 @@ void TExtFtp::removePartialUpload(const QString &remoteName)
     // that date it back so that it counts as older than any source.
     if (!Connected() && (!DoConnect(1, false) || !ChangeToDir(m_currentDir)))
         return;
-    if (m_session->dele(remoteName).ok())
+    if (m_session->dele(remoteName).Ok())
         return;
-    m_session->setModTime(remoteName, QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::UTC));
+    (void)m_session->setModTime(remoteName, QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::UTC));
 }
 
 int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
 {
+    ClearAbort();
+    return flush(ASource, ADestFile, AAppend);
+}
+
+int TExtFtp::Upload(QIODevice &ASource, const QString &ADestFile, bool AAppend)
+{
+    return flush(ASource, ADestFile, AAppend);
+}
+
+int TExtFtp::Fill(const QString &ASourceFile, QIODevice &ADest)
+{
+    ClearAbort();
+    return fill(ASourceFile, ADest);
+}
+
+int TExtFtp::Download(const QString &ASourceFile, QIODevice &ADest)
+{
+    return fill(ASourceFile, ADest);
+}
+
+int TExtFtp::flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
+{
+    if (m_abort.raised())
+        return ftpUserBreak;
     if (!ReConnect(m_currentDir, true, true))
         return ftpReconnectFailed;
-    m_aborted.store(false);
     m_session->setKeepAlive(UseKeepAlive);
     const QString remote = MakeQuotedPath(ModifyName(ADestFile));
     const qint64 startPos = ASource.pos();
@@ -1257,33 +1359,40 @@ int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
     bool broken = false; // a data connection was opened and failed
     for (int attempt = 1;; ++attempt) {
         ASource.seek(startPos);
-        const Result r = m_session->store(ASource, remote, AAppend,
-                                          [this](qint64 n) { if (OnWork) OnWork(wmWrite, n); });
+        const TResult<> r = m_session->store(ASource, remote, AAppend,
+                                             [this](qint64 n) { if (OnWork) OnWork(wmWrite, n); });
+        storeError(r);
         bool retry = false;
-        if (r.ok()) {
+        switch (errorClass(r)) {
+        case ecNone:
             code = ftpOk;
-        } else if (r.cls == ecTimeout) {
-            storeError(r);
+            break;
+        case ecCancelled:
+            code = ftpUserBreak;
+            break;
+        case ecTimeout:
             code = ftpReadTimeout;
             retry = true;
-        } else if (r.cls == ecConnection) {
-            storeError(r);
+            break;
+        case ecConnection:
             code = ftpSocketError;
             retry = true;
-        } else if (r.cls == ecProtocol && r.code >= 400 && r.code < 500) {
+            break;
+        default:
+            code = r.Code() == 425 ? ftpCannotOpenData : ftpUploadFailed;
             // transient, "425" too: no data has moved yet
-            storeError(r);
-            code = r.code == 425 ? ftpCannotOpenData : ftpUploadFailed;
-            retry = true;
-        } else {
-            storeError(r);
-            code = r.code == 425 ? ftpCannotOpenData : ftpUploadFailed;
+            retry = errorClass(r) == ecProtocol && r.Code() >= 400 && r.Code() < 500;
+            break;
         }
         broken = broken || (code != ftpOk && m_session->transferStarted());
-        if (code == ftpOk || !retry || m_aborted.load() || !retryAllowed(attempt, start))
+        if (code == ftpOk || !retry || m_abort.raised() || !retryAllowed(attempt, start))
             break;
         logReconnect();
         pause(200);
+        if (m_abort.raised()) {
+            code = ftpUserBreak;
+            break;
+        }
         if (!ReConnect(m_currentDir, false, true)) {
             code = ftpReconnectFailed;
             break;
@@ -1297,11 +1406,12 @@ int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
     return code;
 }
 
-int TExtFtp::Fill(const QString &ASourceFile, QIODevice &ADest)
+int TExtFtp::fill(const QString &ASourceFile, QIODevice &ADest)
 {
+    if (m_abort.raised())
+        return ftpUserBreak;
     if (!ReConnect(m_currentDir, true, true))
         return ftpReconnectFailed;
-    m_aborted.store(false);
     const QString remote = MakeQuotedPath(ModifyName(ASourceFile));
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     int code = ftpDownloadFailed;
@@ -1310,27 +1420,37 @@ int TExtFtp::Fill(const QString &ASourceFile, QIODevice &ADest)
         if (auto *file = qobject_cast<QFile *>(&ADest))
             file->resize(0);
         m_session->setKeepAlive(UseKeepAlive);
-        const Result r = m_session->retrieve(remote, ADest, [this](qint64 n) { if (OnWork) OnWork(wmRead, n); });
+        const TResult<> r = m_session->retrieve(remote, ADest, [this](qint64 n) { if (OnWork) OnWork(wmRead, n); });
         m_session->setKeepAlive(false);
+        storeError(r);
         bool retry = false;
-        if (r.ok()) {
+        switch (errorClass(r)) {
+        case ecNone:
             code = ftpOk;
-        } else {
-            storeError(r);
-            if (r.cls == ecTimeout) {
-                code = ftpReadTimeout;
-                retry = true;
-            } else if (r.cls == ecConnection) {
-                code = ftpSocketError;
-                retry = true;
-            } else {
-                code = ftpDownloadFailed;
-            }
+            break;
+        case ecCancelled:
+            code = ftpUserBreak;
+            break;
+        case ecTimeout:
+            code = ftpReadTimeout;
+            retry = true;
+            break;
+        case ecConnection:
+            code = ftpSocketError;
+            retry = true;
+            break;
+        default:
+            code = ftpDownloadFailed;
+            break;
         }
-        if (code == ftpOk || !retry || m_aborted.load() || !retryAllowed(attempt, start))
+        if (code == ftpOk || !retry || m_abort.raised() || !retryAllowed(attempt, start))
             break;
         logReconnect();
         pause(200);
+        if (m_abort.raised()) {
+            code = ftpUserBreak;
+            break;
+        }
         if (!ReConnect(m_currentDir, false, true)) {
             code = ftpReconnectFailed;
             break;
@@ -1361,11 +1481,11 @@ bool TExtFtp::DeleteFile(const QString &FName, bool InitListing)
     const QString remote = MakeQuotedPath(ModifyName(FName));
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     for (int attempt = 1;; ++attempt) {
-        const Result r = m_session->dele(remote);
-        if (r.ok())
+        const TResult<> r = m_session->dele(remote);
+        if (r.Ok())
             return true;
         storeError(r);
-        if (r.cls != ecConnection || !retryAllowed(attempt, start))
+        if (errorClass(r) != ecConnection || !retryAllowed(attempt, start))
             return false;
         logReconnect();
         pause(200);
@@ -1384,14 +1504,16 @@ int TExtFtp::DeleteExistingFile(const QString &FName)
 int TExtFtp::DeleteSubDirFile(const QString &ADir, const QString &FName)
 {
     int result = 0;
-    if (!FtpChangeDir(ADir).ok())
+    if (!FtpChangeDir(ADir).Ok())
         return result;
     TFileList files;
     if (GetFileList(files)) {
         if (files.IndexOf(ModifyName(FName)) < 0)
             result = 2;
-        else if (m_session->dele(MakeQuotedPath(ModifyName(FName))).ok())
+        else if (const TResult<> r = m_session->dele(MakeQuotedPath(ModifyName(FName))); r.Ok())
             result = 1;
+        else
+            storeError(r);
     }
     ChangeOneDirUp();
     return result;
@@ -1417,11 +1539,11 @@ bool TExtFtp::RenameFile(const QString &OldName, const QString &NewName, bool In
     const QString to = MakeQuotedPath(ModifyName(NewName));
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     for (int attempt = 1;; ++attempt) {
-        const Result r = m_session->rename(from, to);
-        if (r.ok())
+        const TResult<> r = m_session->rename(from, to);
+        if (r.Ok())
             return true;
         storeError(r);
-        if (r.cls != ecConnection || !retryAllowed(attempt, start))
+        if (errorClass(r) != ecConnection || !retryAllowed(attempt, start))
             return false;
         logReconnect();
         pause(200);

@@ -13,6 +13,7 @@
 #include "support/WriteFaults.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -121,6 +122,8 @@ private slots:
     void ftpListedTimes();
     void ftpExactTimesAskedTogether_data();
     void ftpExactTimesAskedTogether();
+    void ftpThrottledUploadArrivesWhole_data();
+    void ftpThrottledUploadArrivesWhole();
 
 private:
     void startFaulty(const QJsonObject &options);
@@ -129,7 +132,7 @@ private:
     void write(const QString &file, const QByteArray &data = "x") { QVERIFY(TestSupport::writeAll(file, data)); }
     QStringList logLines() const;
     void run(int mode, const QString &directory = QString(), const QString &mask = QString());
-    void startFtp(int server, bool tls, const QString &altNames = QString());
+    void startFtp(int server, bool tls, const QString &altNames = QString(), int rate = 0);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TProjectInfo> m_project;
@@ -780,7 +783,7 @@ void tst_TransferDriver::clearWithEmptyPathDoesNothing()
 
 // ---- FTP ------------------------------------------------------------------------------
 
-void tst_TransferDriver::startFtp(int server, bool tls, const QString &altNames)
+void tst_TransferDriver::startFtp(int server, bool tls, const QString &altNames, int rate)
 {
     QString error;
     Certificate cert;
@@ -802,7 +805,7 @@ void tst_TransferDriver::startFtp(int server, bool tls, const QString &altNames)
         PyFtpd::Options o;
         o.tls = tls;
         o.cert = cert;
-        o.readLimit = server == 2 ? 256 * 1024 : 0;
+        o.readLimit = rate > 0 ? rate : server == 2 ? 256 * 1024 : 0;
         QVERIFY2(s->start(o, &error), qPrintable(error));
         m_project->Username = PyFtpd::user();
         m_project->Password = PyFtpd::password();
@@ -1471,6 +1474,38 @@ void tst_TransferDriver::ftpExactTimesAskedTogether()
     }
     // and now every file counts as current
     run(tmAllFiles);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+}
+
+void tst_TransferDriver::ftpThrottledUploadArrivesWhole_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("rate"); // bytes per second the server reads
+    QTest::newRow("3 MB at 40 KB/s") << 3000000 << 40000;
+    QTest::newRow("20 MB at 100 KB/s") << 20000000 << 100000;
+}
+
+void tst_TransferDriver::ftpThrottledUploadArrivesWhole()
+{
+    QFETCH(int, size);
+    QFETCH(int, rate);
+    startFtp(1, false, QString(), rate);
+    const QByteArray content = WriteFaults::Pattern(size);
+    write(proj("big.bin"), content);
+    const QDateTime t = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    setTime(proj("big.bin"), t);
+    m_project->BinTypes += ",bin";
+    QElapsedTimer clock;
+    clock.start();
+    run(tmAllFiles | tmSubDirs);
+    qInfo("%d bytes at %d bytes/s: %.1f s, summary %d/%d", size, rate, clock.elapsed() / 1000.0,
+          m_summaries.isEmpty() ? 0 : m_summaries.last().first, m_summaries.isEmpty() ? 0 : m_summaries.last().second);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, 1));
+    QCOMPARE(QFileInfo(m_remoteRoot + "/big.bin").size(), qint64(size));
+    QVERIFY(TestSupport::readAll(m_remoteRoot + "/big.bin") == content);
+    QCOMPARE(QFileInfo(m_remoteRoot + "/big.bin").lastModified().toUTC().toSecsSinceEpoch(), t.toSecsSinceEpoch());
+    run(tmAllFiles | tmSubDirs);
     QCOMPARE(m_summaries.last(), qMakePair(0, 0));
 }
 
