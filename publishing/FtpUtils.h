@@ -193,7 +193,8 @@ public:
     // prefix; not cleared.
     QString LastErrorText() const { return m_idError; }
     // The reason of the latest failure, translated: what a caller shows under the failed step.
-    QString LastFailure() const;
+    QString LastFailure() const { return m_lastFailure; }
+    void ClearLastFailure() { m_lastFailure.clear(); }
     int TimeOffset = 0;
     TConfirmPeerCert OnConfirmCert;
     // Asked at a first connection when the stored password does not open the key file.
@@ -327,6 +328,8 @@ private:
     void logLine(const QString &line);
     void logReconnect();
     void logError();
+    // A text of the FTP client, translated: "Fixed text: detail", the detail as it came.
+    static QString clientText(const QString &text);
     void storeError(const TError &e);
     template <typename T>
     void storeError(const TResult<T> &r)

@@ -604,7 +604,7 @@ TResult<> Session::openDataOnce(const QString &verb, const QString &argument, So
     if (TResult<> r = readReply(prelim); !r.Ok())
         return r;
     if (prelim.code / 100 != 1)
-        return ftpFailure(ecProtocol, replyText(prelim), prelim.code);
+        return ftpFailure(ecProtocol, m_lastCommand + QStringLiteral(": ") + replyText(prelim), prelim.code);
     m_state = ssTransfer;
     m_transferStarted = true;
     if (!m_params.passive) {
