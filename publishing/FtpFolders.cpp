@@ -252,8 +252,7 @@ bool TExtFtp::depthExceeded(int depth, const QString &DName)
     return true;
 }
 
-bool TExtFtp::deleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled,
-                              int depth)
+bool TExtFtp::enterWalkedDir(const QString &DName, int depth)
 {
     m_validListing = false;
     if (depthExceeded(depth, DName))
@@ -263,6 +262,14 @@ bool TExtFtp::deleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, c
         (void)FtpChangeDir(here);
         return false;
     }
+    return true;
+}
+
+bool TExtFtp::deleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled,
+                              int depth)
+{
+    if (!enterWalkedDir(DName, depth))
+        return false;
     auto listed = m_session->list();
     storeError(listed);
     bool result = listed.Ok();
@@ -312,14 +319,8 @@ bool TExtFtp::DeleteTree(const QString &DName, bool DelRoot, int &FCount)
 
 bool TExtFtp::deleteTree(const QString &DName, bool DelRoot, int &FCount, int depth)
 {
-    m_validListing = false;
-    if (depthExceeded(depth, DName))
+    if (!enterWalkedDir(DName, depth))
         return false;
-    const QString here = m_currentDir;
-    if (!DName.isEmpty() && !FtpChangeDir(DName).Ok()) {
-        (void)FtpChangeDir(here);
-        return false;
-    }
     auto listed = m_session->list();
     if (!listed.Ok()) {
         storeError(listed);

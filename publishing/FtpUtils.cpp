@@ -557,6 +557,48 @@ int TExtFtp::Download(const QString &ASourceFile, QIODevice &ADest)
     return fill(ASourceFile, ADest);
 }
 
+namespace {
+
+// A transfer's code for its result: a time-out or a failed connection may be tried again;
+// any other failure gives `failed`.
+int transferCode(const TResult<> &r, int failed, bool &retry)
+{
+    retry = false;
+    switch (errorClass(r)) {
+    case ecNone:
+        return ftpOk;
+    case ecCancelled:
+        return ftpUserBreak;
+    case ecTimeout:
+        retry = true;
+        return ftpReadTimeout;
+    case ecConnection:
+        retry = true;
+        return ftpSocketError;
+    default:
+        return failed;
+    }
+}
+
+} // namespace
+
+bool TExtFtp::nextAttempt(int &code, bool retry, int attempt, qint64 startMs)
+{
+    if (code == ftpOk || !retry || m_abort.raised() || !retryAllowed(attempt, startMs))
+        return false;
+    logReconnect();
+    pause(200);
+    if (m_abort.raised()) {
+        code = ftpUserBreak;
+        return false;
+    }
+    if (!ReConnect(m_currentDir, false, true)) {
+        code = ftpReconnectFailed;
+        return false;
+    }
+    return true;
+}
+
 int TExtFtp::flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
 {
     if (m_abort.raised())
@@ -575,40 +617,13 @@ int TExtFtp::flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
                                              [this](qint64 n) { if (OnWork) OnWork(wmWrite, n); });
         storeError(r);
         bool retry = false;
-        switch (errorClass(r)) {
-        case ecNone:
-            code = ftpOk;
-            break;
-        case ecCancelled:
-            code = ftpUserBreak;
-            break;
-        case ecTimeout:
-            code = ftpReadTimeout;
-            retry = true;
-            break;
-        case ecConnection:
-            code = ftpSocketError;
-            retry = true;
-            break;
-        default:
-            code = r.Code() == 425 ? ftpCannotOpenData : ftpUploadFailed;
-            // transient, "425" too: no data has moved yet
-            retry = errorClass(r) == ecProtocol && r.Code() >= 400 && r.Code() < 500;
-            break;
-        }
+        code = transferCode(r, r.Code() == 425 ? ftpCannotOpenData : ftpUploadFailed, retry);
+        // a refusal is transient, "425" too: no data has moved yet
+        if (errorClass(r) == ecProtocol)
+            retry = r.Code() >= 400 && r.Code() < 500;
         broken = broken || (code != ftpOk && m_session->transferStarted());
-        if (code == ftpOk || !retry || m_abort.raised() || !retryAllowed(attempt, start))
+        if (!nextAttempt(code, retry, attempt, start))
             break;
-        logReconnect();
-        pause(200);
-        if (m_abort.raised()) {
-            code = ftpUserBreak;
-            break;
-        }
-        if (!ReConnect(m_currentDir, false, true)) {
-            code = ftpReconnectFailed;
-            break;
-        }
     }
     m_session->setKeepAlive(false);
     if (code != ftpOk && broken && !AAppend)
@@ -636,37 +651,9 @@ int TExtFtp::fill(const QString &ASourceFile, QIODevice &ADest)
         m_session->setKeepAlive(false);
         storeError(r);
         bool retry = false;
-        switch (errorClass(r)) {
-        case ecNone:
-            code = ftpOk;
+        code = transferCode(r, ftpDownloadFailed, retry);
+        if (!nextAttempt(code, retry, attempt, start))
             break;
-        case ecCancelled:
-            code = ftpUserBreak;
-            break;
-        case ecTimeout:
-            code = ftpReadTimeout;
-            retry = true;
-            break;
-        case ecConnection:
-            code = ftpSocketError;
-            retry = true;
-            break;
-        default:
-            code = ftpDownloadFailed;
-            break;
-        }
-        if (code == ftpOk || !retry || m_abort.raised() || !retryAllowed(attempt, start))
-            break;
-        logReconnect();
-        pause(200);
-        if (m_abort.raised()) {
-            code = ftpUserBreak;
-            break;
-        }
-        if (!ReConnect(m_currentDir, false, true)) {
-            code = ftpReconnectFailed;
-            break;
-        }
     }
     ADest.seek(0);
     if (code == ftpOk && !ReConnect(m_currentDir, true, true))

@@ -346,7 +346,13 @@ private:
     // Grouped commands may go to this server; after a loss, false and a new connection.
     bool groupsAllowed(const TError &e);
     bool retryAllowed(int attempt, qint64 startMs) const;
+    // After a failed attempt of a transfer (code, and whether it may be tried again): false
+    // when the transfer is over (code then says why); true once connected for the next try.
+    bool nextAttempt(int &code, bool retry, int attempt, qint64 startMs);
     bool depthExceeded(int depth, const QString &DName);
+    // A walk's step into DName (none: stays), depth levels down: false (back where it was)
+    // when it is too deep or the server refuses.
+    bool enterWalkedDir(const QString &DName, int depth);
     bool deleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled,
                          int depth);
     bool deleteTree(const QString &DName, bool DelRoot, int &FCount, int depth);
