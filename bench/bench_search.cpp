@@ -1,5 +1,6 @@
 // Search in files in the real main window (offscreen), from the click on "Start search" to
-// the results painted, beside grep -r with the same options on the same folder.
+// the results painted, beside grep -r and ripgrep (rg -n -j2) with the same options on the
+// same folder; the hits of the window checked against ripgrep's count of matches.
 // Usage: bench_search generate DIR WORD (a tree of HTML files);
 //        bench_search compare PAIRS {NAME FOLDER TYPES WHAT case|nocase word|noword}...
 #include "editor/QueltoApp.h"
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -94,6 +96,23 @@ QStringList grepArgs(const TRow &row)
     return args;
 }
 
+// ripgrep as the issue measured it (two threads, line numbers), on every file as the window
+// takes them: hidden ones and those an ignore file names too, links to folders not followed.
+QStringList rgArgs(const TRow &row)
+{
+    QStringList args{QStringLiteral("-n"), QStringLiteral("-j2"), QStringLiteral("--hidden"),
+                     QStringLiteral("--no-ignore"), QStringLiteral("--no-messages")};
+    args << (row.matchCase ? QStringLiteral("-s") : QStringLiteral("-i"));
+    if (row.wholeWord)
+        args << QStringLiteral("-w");
+    for (const QString &mask : row.types.split(QLatin1Char(','))) {
+        if (mask != QLatin1String("*"))
+            args << QStringLiteral("-g") << QStringLiteral("*.") + mask;
+    }
+    args << QStringLiteral("-e") << row.what << row.folder;
+    return args;
+}
+
 struct TRun {
     double seconds = 0;
     double cpu = 0; // user and system time
@@ -116,19 +135,73 @@ double childrenCpu()
 
 // Its output read through a pipe: a file written in a folder the program's explorer
 // watches would make work for the next search.
-TRun runGrep(const TRow &row)
+TRun runTool(const QString &program, const QStringList &args)
 {
-    QProcess grep;
-    grep.setStandardErrorFile(QProcess::nullDevice());
+    QProcess tool;
+    tool.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer t;
     const double cpu = childrenCpu();
     t.start();
-    grep.start(QStringLiteral("grep"), grepArgs(row));
-    grep.waitForFinished(-1);
+    tool.start(program, args);
+    tool.waitForFinished(-1);
     TRun run{t.nsecsElapsed() / 1e9, childrenCpu() - cpu, QString()};
-    run.result = QStringLiteral("%1 lines").arg(grep.readAllStandardOutput().count('\n'));
+    run.result = QStringLiteral("%1 lines").arg(tool.readAllStandardOutput().count('\n'));
     return run;
 }
+
+TRun runGrep(const TRow &row)
+{
+    return runTool(QStringLiteral("grep"), grepArgs(row));
+}
+
+TRun runRg(const TRow &row)
+{
+    return runTool(QStringLiteral("rg"), rgArgs(row));
+}
+
+// ripgrep's matches and files with matches: "12 matches in 3 files".
+QString rgHits(const TRow &row)
+{
+    QProcess rg;
+    rg.setStandardErrorFile(QProcess::nullDevice());
+    rg.start(QStringLiteral("rg"), QStringList{QStringLiteral("--count-matches"), QStringLiteral("--no-filename")}
+                                       + rgArgs(row));
+    rg.waitForFinished(-1);
+    qint64 matches = 0;
+    qint64 files = 0;
+    for (const QByteArray &line : rg.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        matches += line.toLongLong();
+        ++files;
+    }
+    return QStringLiteral("%1 matches in %2 files").arg(matches).arg(files);
+}
+
+// The window's "12 matches found in 3 file(s)!" in the same words.
+QString windowHits(const QString &status)
+{
+    const QRegularExpression counts(QStringLiteral("^(\\d+) matches found in (\\d+) file"));
+    const QRegularExpressionMatch m = counts.match(status);
+    if (!m.hasMatch())
+        return QStringLiteral("0 matches in 0 files");
+    return QStringLiteral("%1 matches in %2 files").arg(m.captured(1), m.captured(2));
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll().split(' ').mid(0, 3).join(' '));
+}
+
+struct TSpread {
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+
 
 // From the click on "Start search" to the results painted.
 TRun runQuelto(QWidget *page, QTreeWidget *results, const TRow &row)
@@ -160,8 +233,15 @@ double median(std::vector<double> v)
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Each row in alternating pairs (Quelto first, then grep first, ...); one line per row:
-// the medians, the median of the pair ratios and their spread.
+TSpread spreadOf(const std::vector<double> &v)
+{
+    if (v.empty())
+        return {};
+    return {median(v), *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end())};
+}
+
+// Each row in rounds of the three programs, each round in another order; one block per
+// row: the medians, the median of the round ratios beside grep and ripgrep and their spread.
 int compare(const QList<TRow> &rows, int pairs)
 {
     QTemporaryDir settings;
@@ -192,35 +272,59 @@ int compare(const QList<TRow> &rows, int pairs)
         }
         // a first run of each, not counted: the files in the cache
         runGrep(row);
+        runRg(row);
         runQuelto(page, results, row);
         std::vector<double> q;
         std::vector<double> g;
-        std::vector<double> ratios;
-        std::vector<double> cpuRatios;
+        std::vector<double> r;
+        std::vector<double> toGrep;
+        std::vector<double> toRg;
+        std::vector<double> cpuToRg;
         TRun lastQ;
         TRun lastG;
+        TRun lastR;
         for (int i = 0; i < pairs; ++i) {
-            if (i % 2 == 0) {
+            switch (i % 3) {
+            case 0:
                 lastQ = runQuelto(page, results, row);
                 lastG = runGrep(row);
-            } else {
+                lastR = runRg(row);
+                break;
+            case 1:
                 lastG = runGrep(row);
+                lastR = runRg(row);
                 lastQ = runQuelto(page, results, row);
+                break;
+            default:
+                lastR = runRg(row);
+                lastQ = runQuelto(page, results, row);
+                lastG = runGrep(row);
+                break;
             }
             q.push_back(lastQ.seconds);
             g.push_back(lastG.seconds);
-            ratios.push_back(lastQ.seconds / lastG.seconds);
-            cpuRatios.push_back(lastQ.cpu / lastG.cpu);
+            r.push_back(lastR.seconds);
+            toGrep.push_back(lastQ.seconds / lastG.seconds);
+            toRg.push_back(lastQ.seconds / lastR.seconds);
+            cpuToRg.push_back(lastQ.cpu / lastR.cpu);
         }
-        const double r = median(ratios);
-        std::printf("%-40s Quelto %6.3f s  grep -r %6.3f s  ratio %5.2f (median of %d pair ratios, spread %.2f-%.2f; goal <= 1.0)\n",
-                    qPrintable(row.name), median(q), median(g), r, pairs,
-                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
-        std::printf("%-40s   processor time (user + system): ratio %.2f (spread %.2f-%.2f)\n", "", median(cpuRatios),
-                    *std::min_element(cpuRatios.begin(), cpuRatios.end()),
-                    *std::max_element(cpuRatios.begin(), cpuRatios.end()));
-        std::printf("%-40s   Quelto: %s; grep %s: %s\n", "", qPrintable(lastQ.result),
-                    qPrintable(grepArgs(row).join(QLatin1Char(' '))), qPrintable(lastG.result));
+        const TSpread rg = spreadOf(toRg);
+        const TSpread grep = spreadOf(toGrep);
+        const TSpread cpu = spreadOf(cpuToRg);
+        std::printf("%-40s Quelto %6.3f s  grep -r %6.3f s  rg %6.3f s  (medians of %d rounds)\n", qPrintable(row.name),
+                    median(q), median(g), median(r), pairs);
+        std::printf("%-40s   ratio to rg %5.2f (spread %.2f-%.2f; goal <= 1.0), to grep -r %5.2f (%.2f-%.2f)\n", "",
+                    rg.median, rg.low, rg.high, grep.median, grep.low, grep.high);
+        std::printf("%-40s   processor time (user + system) to rg: ratio %.2f (spread %.2f-%.2f)\n", "", cpu.median,
+                    cpu.low, cpu.high);
+        const QString ours = windowHits(lastQ.result);
+        const QString theirs = rgHits(row);
+        std::printf("%-40s   hits: Quelto %s, rg %s: %s\n", "", qPrintable(ours), qPrintable(theirs),
+                    ours == theirs ? "the same" : "DIFFERENT");
+        std::printf("%-40s   Quelto: %s; grep %s: %s; rg %s: %s\n", "", qPrintable(lastQ.result),
+                    qPrintable(grepArgs(row).join(QLatin1Char(' '))), qPrintable(lastG.result),
+                    qPrintable(rgArgs(row).join(QLatin1Char(' '))), qPrintable(lastR.result));
+        std::printf("%-40s   load average: %s\n", "", qPrintable(loadAverage()));
         std::fflush(stdout);
     }
     for (TMDIForm *doc : form->Documents())

@@ -15,6 +15,7 @@ set(QUELTO_CORE_UNITS
   platform/PosixSignals
   platform/Result
   platform/SaveFile
+  platform/SynDocument
   platform/SynEditTypes
   platform/SynUnicode
   platform/Win1252

@@ -3,6 +3,7 @@
 #include "editor/MainWindowServices.h"
 #include "editor/HtmlOptDlg.h"
 #include "editor/ProjectDlg.h"
+#include "editor/QueltofrmSettings.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
@@ -23,7 +24,6 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -83,7 +83,7 @@ TExplorerPane::~TExplorerPane() = default;
 
 void TExplorerPane::Install()
 {
-    auto *page = new QWidget(m_services.LeftPages());
+    auto *page = new QWidget(m_services.Window()); // the left page control takes it
     page->setObjectName(QStringLiteral("tsProjects"));
     auto *v = new QVBoxLayout(page);
     m_layout = v;
@@ -142,7 +142,14 @@ void TExplorerPane::Install()
     v->addWidget(m_laPath);
     v->addWidget(m_navSplitter, 1);
     v->addWidget(buttons);
-    m_services.LeftPages()->addTab(page, QStringLiteral("Explorer"));
+    m_services.AddLeftPage(QStringLiteral("Explorer"), page);
+    // The splitter between tree and list keeps its place in the settings.
+    connect(m_navSplitter, &QSplitter::splitterMoved, this,
+            [this](int pos) { m_services.Settings().Form.NavSplit = pos; });
+    connect(&m_services, &TMainWindowServices::windowShown, this, [this] {
+        const int split = m_services.Settings().Form.NavSplit;
+        m_navSplitter->setSizes({split, qMax(50, m_services.Window()->height() - split)});
+    });
 
     connect(m_folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TExplorerPane::ExplorerFolderSelected);

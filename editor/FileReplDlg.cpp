@@ -2,6 +2,7 @@
 
 #include "foundation/GnuGetText.h"
 #include "foundation/GnuGetTextForms.h"
+#include "foundation/WinUtils.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -99,7 +100,8 @@ TFileReplaceDialog *FileReplaceDialog()
 {
     static QPointer<TFileReplaceDialog> dialog;
     if (!dialog) {
-        dialog = new TFileReplaceDialog;
+        // a window of the main window: it ends with it
+        dialog = new TFileReplaceDialog(MainForm());
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, dialog.data(), &QObject::deleteLater);
     }
     return dialog;

@@ -6,6 +6,7 @@
 #include "editor/QueltoMDI.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/PathUtils.h"
+#include "foundation/WinUtils.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -216,6 +217,14 @@ void TFileTabs::Install()
     connect(m_tabs, &TFileTabBar::hoverChanged, this, &TFileTabs::TabHover);
     connect(m_tabs, &TFileTabBar::tabDropped, this, &TFileTabs::TabDropped);
     connect(m_tabs, &TFileTabBar::contextMenuAt, this, &TFileTabs::TabContextMenu);
+    m_services.AddBelowDocuments(m_tabs);
+    // Windows that open over the main window leave the tabs in sight.
+    KeepInSight(m_tabs);
+}
+
+void TFileTabs::Detach()
+{
+    disconnect(m_tabs, nullptr, this, nullptr);
 }
 
 int TFileTabs::AddTab(int after, const QString &caption, const TTabInfo &info)
@@ -241,6 +250,42 @@ void TFileTabs::RemoveAll()
     m_tabs->ResetHover();
     while (m_tabs->count() > 0)
         m_tabs->removeTab(0);
+}
+
+int TFileTabs::Count() const
+{
+    return m_tabs->count();
+}
+
+int TFileTabs::CurrentIndex() const
+{
+    return m_tabs->currentIndex();
+}
+
+void TFileTabs::SelectTab(int index)
+{
+    m_tabs->setCurrentIndex(index);
+}
+
+void TFileTabs::SetInfo(int index, const TTabInfo &info)
+{
+    if (index >= 0 && index < m_tabs->count())
+        m_tabs->SetInfo(index, info);
+}
+
+void TFileTabs::Repaint()
+{
+    m_tabs->update();
+}
+
+int TFileTabs::HintIndex() const
+{
+    return m_tabs->HintIndex();
+}
+
+void TFileTabs::ResetHover()
+{
+    m_tabs->ResetHover();
 }
 
 void TFileTabs::Renumber(const QList<TMDIForm *> &docs) const

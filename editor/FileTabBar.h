@@ -62,9 +62,11 @@ public:
     explicit TFileTabs(TMainWindowServices &services);
     ~TFileTabs() override;
 
-    // Makes the bar; the window puts it below the documents.
+    // Makes the bar below the documents.
     void Install();
     TFileTabBar *Bar() const { return m_tabs; }
+    // The window is being destroyed: the bar's signals reach nothing any more.
+    void Detach();
 
     // While quiet, a change of the current tab selects no document: the window changes the
     // tabs itself and brings the document to the front on its own.
@@ -74,6 +76,17 @@ public:
     int AddTab(int after, const QString &caption, const TTabInfo &info);
     void RemoveTab(int index);
     void RemoveAll();
+    int Count() const;
+    int CurrentIndex() const;
+    // The tab becomes the current one, and its document comes to the front unless quiet.
+    void SelectTab(int index);
+    // Another file for the tab; nothing when there is no such tab.
+    void SetInfo(int index, const TTabInfo &info);
+    // The modified markers are drawn again.
+    void Repaint();
+    // The tab under the mouse, -1 when none.
+    int HintIndex() const;
+    void ResetHover();
     // Each document learns the index of its tab (-1: none).
     void Renumber(const QList<TMDIForm *> &docs) const;
     // select: the active document's tab becomes the current one (quietly); the bar is repainted.

@@ -412,7 +412,8 @@ TFindReplDialog *FindReplDialog()
 {
     static QPointer<TFindReplDialog> dialog;
     if (!dialog) {
-        dialog = new TFindReplDialog;
+        // a window of the main window: it ends with it, and the program with the main window
+        dialog = new TFindReplDialog(MainForm());
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, dialog.data(), &QObject::deleteLater);
     }
     return dialog;

@@ -593,7 +593,6 @@ void TKeyboardDialog::fillCommandList(int row)
         item->setData(0, Qt::UserRole, i);
         m_keyCmdList->addTopLevelItem(item);
     }
-    m_keyCmdList->sortItems(0, Qt::AscendingOrder);
     const int count = m_keyCmdList->topLevelItemCount();
     if (count > 0) {
         QTreeWidgetItem *item = m_keyCmdList->topLevelItem(row < count ? row : 0);

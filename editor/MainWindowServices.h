@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/MainWindowLink.h"
+
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -8,7 +10,6 @@
 
 class QAction;
 class QMenu;
-class QTabWidget;
 class QToolButton;
 class QWidget;
 class TMDIForm;
@@ -18,8 +19,6 @@ struct TSynEditProperties;
 struct TSynGutterProperties;
 class TProjectInfo;
 class TStartScreen;
-class TSynEditSpellCheck;
-class TUpperPanel;
 struct TBufferCoord;
 struct TCryptSettings;
 struct TEditorSettings;
@@ -38,9 +37,11 @@ struct TProgramPaths {
     QString LogName;  // the transfer log
 };
 
-// What a feature of the main window (projects, explorer, file tabs, ...) asks of the window.
-// The features get it at construction and keep their own state; the window answers.
-class TMainWindowServices : public QObject
+// What a feature of the main window (projects, explorer, file tabs, ...) asks of the window,
+// and what the documents ask (TMainWindowLink). The features get it at construction, make
+// their widgets, actions and menus in Install and hand them to the window to place; they
+// keep their own state and write their own sections of the settings file (TSettingsHub).
+class TMainWindowServices : public QObject, public TMainWindowLink
 {
     Q_OBJECT
 
@@ -52,6 +53,8 @@ public:
     virtual QWidget *Window() const = 0;
     // "Quelto - Vers. ...": the caption of the features' messages.
     virtual QString Caption() const = 0;
+    // The program's name from its version information.
+    virtual QString ProgramName() const = 0;
     virtual TEditorSettings &Settings() = 0;
     virtual const TProgramPaths &Paths() const = 0;
     // The save request of a changed setting; false after telling the user.
@@ -91,7 +94,6 @@ public:
     // The numbering of new documents and the activation history start again.
     virtual void RestartDocumentIds() = 0;
     virtual void RegisterDocumentId(int id) = 0;
-    virtual void ShowStatus(bool updateTabs) = 0;
     virtual void BringToFront(TMDIForm *doc) = 0;
     virtual void CloseActiveDocument() = 0;
     // Saves the document as "&Save" does; false when it was not saved.
@@ -121,19 +123,26 @@ public:
     // off undoes it.
     virtual void FreezeWindow(bool on) = 0;
 
-    // The pages left of the documents (explorer, search, anchors).
-    virtual QTabWidget *LeftPages() const = 0;
-    // The panel above the documents. A left page linked to a page of its own gives it the
-    // panel (upperPageChanged); the panel's own page (the text macros) is its feature's to show.
-    virtual TUpperPanel *UpperPanel() const = 0;
+    // ---- where the window places what a feature makes ----
+    // A page of the left page control (explorer, search, anchors), after those there.
+    virtual void AddLeftPage(const QString &title, QWidget *page) = 0;
+    // A widget below the documents (the file tabs).
+    virtual void AddBelowDocuments(QWidget *widget) = 0;
     // Puts a button at the end of the row above the documents, beside "Select document".
     virtual void AddViewButton(QToolButton *button) = 0;
+    // The panel above the documents shows one page at a time. A feature's own page (the text
+    // macros) is its to show, open or closed; it shows only while no left page claims the
+    // panel (upperPageChanged).
+    virtual void AddUpperPage(QWidget *page) = 0;
+    virtual void ShowUpperPage(QWidget *page, bool open) = 0;
+    virtual QWidget *CurrentUpperPage() const = 0;
+    // While leftPage is the current left page, the panel shows upperPage (the search results).
+    virtual void LinkUpperPage(QWidget *leftPage, QWidget *upperPage) = 0;
 
     // ---- projects ----
     // nullptr when none is open.
     virtual TProjectInfo *ActiveProject() const = 0;
-    // The root of the active project (else of the projects), with "/".
-    virtual QString HtmPath() const = 0;
+    virtual int ProjectCount() const = 0;
     // How stored passwords are armoured (read with the projects).
     virtual const TCryptSettings &Crypt() const = 0;
 
@@ -141,7 +150,6 @@ public:
     // Puts a widget above the explorer's folder tree (the project choice).
     virtual void AddExplorerHeader(QWidget *widget) = 0;
     virtual QString ExplorerFolder() const = 0;
-    virtual void ShowFolderInTree(const QString &folder) = 0;
     virtual void ShowFileInExplorer(const QString &fileName) = 0;
 
     // ---- the window's own parts ----
@@ -155,22 +163,36 @@ public:
     // The autosave timer follows Settings().Config.AutoSave.
     virtual void RestartAutoSave() = 0;
 
-    // ---- dictionaries ----
-    virtual TSynEditSpellCheck *SpellChecker() const = 0;
-    virtual QList<QPair<QString, quint16>> DictLanguages() const = 0;
-
     // ---- choosers (tests replace them on the window) ----
     virtual QString OpenFileName(const QString &title, const QString &dir, const QString &filter) = 0;
     virtual QString SaveFileName(const QString &title, const QString &dir, const QString &proposed,
                                  const QString &filter, const QString &defExt) = 0;
 
 Q_SIGNALS:
+    // The start has ended well (the window shows next).
+    void started();
+    // The window was shown the first time, with its stored geometry.
+    void windowShown();
     // Long work started (true) or ended (false).
     void longWorkChanged(bool busy);
     // Another project became the active one, or the active one changed its root.
     void activeProjectChanged();
     // The user brought another document to the front.
     void activeDocumentChanged();
+    // The window opened, made, closed or brought to the front a document.
+    void documentsChanged();
+    // A file was opened in a new document window by the user (not by a project).
+    void documentOpened(const QString &fileName);
+    // The document window of a file closed (not when all close at once).
+    void documentClosed(const QString &fileName);
+    // Every document window is about to close (a project closes, the program ends).
+    void documentsClosing();
+    // The status bar and the document commands were brought up to date.
+    void statusUpdated();
+    // The document asks for its text without tags (the document's "Remove tags").
+    void removeTagsRequested();
+    // The left page control shows page.
+    void leftPageChanged(QWidget *page);
     // The upper panel shows page, the page of the left page shown now; nullptr: that left page
     // has none, the panel's own page may come back.
     void upperPageChanged(QWidget *page);

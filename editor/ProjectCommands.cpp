@@ -13,9 +13,11 @@
 #include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/WinUtils.h"
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "platform/LanguageIds.h"
+#include "platform/SaveFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,6 +88,11 @@ void TProjectCommands::Install()
     connect(&m_services, &TMainWindowServices::longWorkChanged, m_projectCombo,
             [this](bool busy) { m_projectCombo->setEnabled(!busy); });
     CreateActions();
+    connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this, &TProjectCommands::WriteProjectsSection);
+    connect(&m_services, &TMainWindowServices::started, this, &TProjectCommands::Started);
+    connect(&m_services, &TMainWindowServices::documentOpened, this, &TProjectCommands::FileOpened);
+    connect(&m_services, &TMainWindowServices::documentClosed, this, &TProjectCommands::FileClosed);
+    connect(&m_services, &TMainWindowServices::documentsClosing, this, &TProjectCommands::StoreState);
 }
 
 void TProjectCommands::CreateActions()
@@ -262,9 +269,16 @@ bool TProjectCommands::AskProjectsRoot()
     return true;
 }
 
-bool TProjectCommands::StartUp(const QStringList &comLineFiles)
+bool TProjectCommands::StartUp(const QStringList &comLineNames)
 {
+    // Relative names count from the folder the program was started in: opening a project
+    // makes its folder the current one.
+    QStringList comLineFiles;
+    for (const QString &name : comLineNames)
+        comLineFiles << ExpandRelativePath(name);
     QString &stdPath = m_services.Settings().Config.StdPath;
+    m_rootAtStart = stdPath;
+    m_countAtStart = Count();
     if (!stdPath.isEmpty()) {
         stdPath = AddPathDelimiter(stdPath);
     } else {
@@ -284,12 +298,11 @@ bool TProjectCommands::StartUp(const QStringList &comLineFiles)
         // The named files stand in for the empty document of a project without open files.
         bool anyFile = false;
         for (const QString &name : comLineFiles)
-            anyFile = anyFile || QFileInfo(ExpandRelativePath(name)).isFile();
+            anyFile = anyFile || QFileInfo(name).isFile();
         OpenProject(FindProjectOfFiles(comLineFiles), !anyFile);
         for (const QString &name : comLineFiles) {
-            const QString full = ExpandRelativePath(name);
-            if (QFileInfo(full).isFile())
-                m_services.OpenFile(full);
+            if (QFileInfo(name).isFile())
+                m_services.OpenFile(name);
         }
         return true;
     }
@@ -734,10 +747,10 @@ void TProjectCommands::StoreState()
     m_projectIndex = -1;
 }
 
-void TProjectCommands::FileOpened(const QString &fileName, const TTextProps &props)
+void TProjectCommands::FileOpened(const QString &fileName)
 {
     if (TProjectInfo *p = ActProject(); p && !m_loadingProj)
-        p->Add(fileName, props);
+        p->Add(fileName, TTextProps{{1, 1}, p->LangId, 0});
 }
 
 void TProjectCommands::FileClosed(const QString &fileName)
@@ -746,24 +759,17 @@ void TProjectCommands::FileClosed(const QString &fileName)
         p->Remove(fileName);
 }
 
-void TProjectCommands::ApplyToNewWindow(TMDIForm &form) const
-{
-    if (const TProjectInfo *p = ActProject()) {
-        form.SetEncoding(p->ProjEncoding);
-        form.SetUseBom(p->UseBom);
-        form.SetTextLangId(p->LangId);
-    }
-}
-
 void TProjectCommands::SelectSpellLanguage(quint16 langId)
 {
     if (TSynEditSpellCheck *spell = m_services.SpellChecker())
         spell->SelectDictionary(langId);
 }
 
-quint16 TProjectCommands::TextLangId() const
+void TProjectCommands::Started()
 {
-    if (const TProjectInfo *p = ActProject())
-        return p->LangId;
-    return quint16(m_services.Settings().Config.DictionaryLanguage);
+    RemoveDeadTemporariesIn(ProjFilePath());
+    for (const auto &p : m_projects)
+        RemoveDeadTemporaries(p->ProjFileName);
+    if (m_services.Settings().Config.StdPath != m_rootAtStart || Count() != m_countAtStart)
+        m_services.SettingsChanged();
 }

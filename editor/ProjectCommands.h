@@ -16,7 +16,6 @@ class QAction;
 class QComboBox;
 class QMenu;
 class TMainWindowServices;
-class TMDIForm;
 class TSelectProjectDialog;
 class TUnicodeIniFile;
 
@@ -44,7 +43,8 @@ public:
     explicit TProjectCommands(TMainWindowServices &services);
     ~TProjectCommands() override;
 
-    // The actions, the menu "&Project" before "&Help" and the project choice.
+    // The actions, the menu "&Project" before "&Help" and the project choice; the Projects
+    // section is written with the settings, the active project follows the documents.
     void Install();
 
     // Settings file: the Projects section, and the key material of stored passwords.
@@ -71,13 +71,6 @@ public:
     void SwitchProject(int index);
     void ChangeRootDirectory();
 
-    // Hooks of the main window.
-    void StoreState();
-    void FileOpened(const QString &fileName, const TTextProps &props);
-    void FileClosed(const QString &fileName);
-    void ApplyToNewWindow(TMDIForm &form) const;
-    quint16 TextLangId() const;
-
     int Count() const { return int(m_projects.size()); }
     // The active project's position in the list, -1 when none is open.
     int ProjectIndex() const { return m_projectIndex; }
@@ -101,6 +94,13 @@ public:
     bool CanUseTls = true;
 
 private:
+    // The active project follows the documents: its open files, and at the end its state.
+    void StoreState();
+    void FileOpened(const QString &fileName);
+    void FileClosed(const QString &fileName);
+    // The start has ended: what a killed writer left beside the project files goes, and a
+    // root chosen or a project made while starting is kept at once.
+    void Started();
     void CreateActions();
     void AddProject(std::unique_ptr<TProjectInfo> project);
     void RefillCombo();
@@ -121,4 +121,6 @@ private:
     int m_projectIndex = -1;
     QString m_htmPath;
     bool m_loadingProj = false;
+    QString m_rootAtStart;
+    int m_countAtStart = 0;
 };

@@ -6,11 +6,26 @@
 #include "editor/StartScreen.h"
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/InitProg.h"
+#include "foundation/MsgDialogs.h"
 #include "foundation/dialogs/ScreenFit.h"
 #include "platform/PosixSignals.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QIcon>
 #include <QTimer>
+
+namespace {
+
+// The questions open when the program is told to end: nobody may be there to answer them.
+void cancelOpenQuestions()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+}
+
+} // namespace
 
 TQueltoProgram::TQueltoProgram() = default;
 
@@ -18,13 +33,18 @@ TQueltoProgram::~TQueltoProgram() = default;
 
 bool TQueltoProgram::Start(const QStringList &args)
 {
+    // Before the first window: the X11 window class is the application name of that moment.
+    // The desktop entry, the icon and the window class share one id; "Lindaro" is the title.
+    QApplication::setApplicationName(QStringLiteral(QUELTO_APP_ID));
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUELTO_APP_ID));
+    QApplication::setApplicationDisplayName(QStringLiteral("Lindaro"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quelto.svg")));
     IgnoreWriteSignals();
     // Before the first look-up: a broken catalogue is reported while the language is chosen.
     GnuGetText::InstallMessageBoxReporter();
     InitProgramPaths();
     AppSubDir = QStringLiteral("Koltrane");
     InitQueltoTranslation(args);
-    QApplication::setApplicationName(QStringLiteral("Lindaro"));
     MainToolBar::UseProgramIconTheme();
     ScreenFit::KeepDialogsOnScreen();
     // Before the settings and documents are read: one of them may be the interrupted file.
@@ -47,6 +67,10 @@ int RunQuelto(int argc, char *argv[])
     bool quitRequested = false;
     OnTerminationSignal([&program, &quitRequested]() {
         quitRequested = true;
+        // Message boxes are skipped from now on (their texts go to standard error), the
+        // questions open now are cancelled: the first start's projects root ends the program.
+        SetProgramEnding(true);
+        cancelOpenQuestions();
         THauptForm *form = program.MainForm();
         if (form && form->isVisible())
             form->EndProgram();

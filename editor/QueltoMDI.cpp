@@ -66,14 +66,6 @@ QString formatS(const QString &fmt, const QStringList &args)
 
 namespace {
 
-qint64 fileTimeSecs(const QString &fileName)
-{
-    const QFileInfo fi(fileName);
-    if (!fi.exists())
-        return 0;
-    return fi.fileTime(QFileDevice::FileModificationTime).toSecsSinceEpoch();
-}
-
 bool isReadOnlyFile(const QString &fileName)
 {
     return !(QFileInfo(fileName).permissions() & QFileDevice::WriteOwner);
@@ -491,45 +483,60 @@ bool TMDIForm::GetCommaMode() const { return m_formSet.decimalPoint() == QLatin1
 
 // ---- loading ---------------------------------------------------------------
 
-void TMDIForm::applyEncodingRule(const SynUnicode::TDetected &detected, bool reload)
+void TMDIForm::applyTemplateEncoding(TSynEncoding windowEncoding, bool windowBom)
 {
-    if (m_fileType != ftHtml || detected.encoding == m_encoding) {
-        m_encoding = detected.encoding;
+    TSynDocument &doc = document();
+    const TSynEncoding detected = doc.Detected().encoding;
+    doc.SetUseBom(windowBom);
+    if (m_fileType != ftHtml || detected == windowEncoding) {
+        doc.SetEncoding(m_fileType == ftHtml ? windowEncoding : detected);
         return;
     }
     // Taking the project's encoding over must not lose characters.
-    if (!m_textBuffer->CanEncodeText(m_encoding)) {
-        const TSynEncoding windowEncoding = m_encoding;
-        m_encoding = detected.encoding;
+    if (!m_textBuffer->CanEncodeText(windowEncoding)) {
+        doc.SetEncoding(detected);
         if (!m_toldEncodingKept) {
             m_toldEncodingKept = true;
             InfoDialog(TMsgText::Plain(formatS(_("The text of\r\n%s\r\nholds characters that %s cannot store.\r\n"
                                                   "The document keeps its encoding %s."),
-                                                {m_textName, HtmlCharset::CharsetName(windowEncoding),
-                                                 HtmlCharset::CharsetName(detected.encoding)})));
+                                                {doc.FileName(), HtmlCharset::CharsetName(windowEncoding),
+                                                 HtmlCharset::CharsetName(detected)})));
         }
         return;
     }
-    if (GetEncodingFromHeader() != m_encoding)
-        ChangeEncoding(m_encoding);
-    if (reload)
-        m_textBuffer->SetModified(true);
+    doc.SetEncoding(windowEncoding);
+    if (GetEncodingFromHeader() != windowEncoding)
+        ChangeEncoding(windowEncoding);
 }
 
-bool TMDIForm::LoadText(const QString &fileName)
+std::optional<TSynEncoding> TMDIForm::declaredEncoding() const
 {
+    if (m_fileType == ftCss) {
+        const QString rule = HtmlCharset::LeadingCharsetRule(m_textBuffer->TextRange(0, 64));
+        if (!rule.isEmpty())
+            return HtmlCharset::EncodingOfCharset(rule);
+    } else if (m_fileType == ftHtml) {
+        QString value;
+        if (findMetaCharset(value).Found())
+            return HtmlCharset::EncodingOfCharset(value);
+    }
+    return std::nullopt;
+}
+
+bool TMDIForm::LoadText(const QString &fileName) { return loadText(fileName, false); }
+
+bool TMDIForm::loadText(const QString &fileName, bool asTemplate)
+{
+    TSynDocument &doc = document();
+    const TSynEncoding windowEncoding = doc.Encoding();
+    const bool windowBom = doc.UseBom();
     m_textBuffer->BeginUpdate();
-    SynUnicode::TDetected detected;
     QString err;
-    const bool ok = m_textBuffer->LoadFromFile(fileName, detected, err);
-    if (!ok) {
+    if (!doc.Load(fileName, err, [this] { return declaredEncoding(); })) {
         m_textBuffer->EndUpdate();
         ErrorDialog(TMsgText::Plain(formatS(_("Error: %s\r\nLoading of %s canceled!"), {err, fileName})));
         return false;
     }
-    m_textName = fileName;
-    TakeDiskState();
-    m_ownsFile = true;
     if (isReadOnlyFile(fileName)) {
         m_status = tsReadOnly;
         setWindowTitle(u'*' + fileName);
@@ -537,10 +544,11 @@ bool TMDIForm::LoadText(const QString &fileName)
         m_status = tsOld;
         setWindowTitle(fileName);
     }
+    if (asTemplate)
+        applyTemplateEncoding(windowEncoding, windowBom);
     if (m_main)
         m_main->ShowStatus(true);
     formActivate();
-    applyEncodingRule(detected, false);
     m_textBuffer->EndUpdate();
     return true;
 }
@@ -548,16 +556,16 @@ bool TMDIForm::LoadText(const QString &fileName)
 bool TMDIForm::ReLoadText()
 {
     m_textBuffer->BeginUpdate();
-    SynUnicode::TDetected detected;
     QString err;
     const TBufferCoord caret = m_textBuffer->CaretXY();
-    if (!m_textBuffer->LoadFromFile(m_textName, detected, err)) {
+    if (!document().Load(TextName(), err, [this] { return declaredEncoding(); })) {
         m_textBuffer->EndUpdate();
-        ErrorDialog(TMsgText::Plain(formatS(_("Error: %s\r\nLoading of %s canceled!"), {err, m_textName})));
+        ErrorDialog(TMsgText::Plain(formatS(_("Error: %s\r\nLoading of %s canceled!"), {err, TextName()})));
         return false;
     }
-    TakeDiskState();
-    applyEncodingRule(detected, true);
+    UpdateControls();
+    if (m_main)
+        m_main->ShowStatus(false);
     m_textBuffer->SetCaretXY(caret);
     m_textBuffer->EndUpdate();
     return true;
@@ -608,7 +616,7 @@ void TMDIForm::ChangeEncoding(TSynEncoding encoding)
         const int s = shift(selStart);
         m_textBuffer->Select(s, qMax(0, shift(selStart + selLen) - s));
     }
-    m_encoding = encoding;
+    SetEncoding(encoding);
     UpdateControls();
     if (m_main)
         m_main->ShowStatus(false);
@@ -616,15 +624,9 @@ void TMDIForm::ChangeEncoding(TSynEncoding encoding)
 
 // ---- saving ----------------------------------------------------------------
 
-bool TMDIForm::saveWithBom() const
-{
-    // Without its mark a UTF-16 file would read back as ANSI or UTF-8.
-    return m_useBom || m_encoding == seUTF16LE || m_encoding == seUTF16BE;
-}
-
 QByteArray TMDIForm::textBytes(const QString &text) const
 {
-    return SynUnicode::Encode(text, m_encoding, saveWithBom());
+    return SynUnicode::Encode(text, Encoding(), document().WritesBom());
 }
 
 bool TMDIForm::writeText(const QString &fileName, const QByteArray &bytes, QString *errorText) const
@@ -639,19 +641,17 @@ bool TMDIForm::writeText(const QString &fileName, const QByteArray &bytes, QStri
 
 bool TMDIForm::SaveText(QString *errorText, bool *unstorable)
 {
-    const QString folder = folderOf(m_textName);
+    const QString folder = folderOf(TextName());
     if (m_textPath != folder)
         m_textPath = folder;
     QString reason;
-    if (!m_textBuffer->SaveToFile(m_textName, m_encoding, saveWithBom(), reason, unstorable)) {
+    if (!document().Save(reason, unstorable)) {
         if (errorText)
-            *errorText = writeError(m_textName, reason);
+            *errorText = writeError(TextName(), reason);
         return false;
     }
     if (!m_tsvName.isEmpty() && QFileInfo::exists(m_tsvName))
         QFile::remove(m_tsvName);
-    TakeDiskState();
-    m_ownsFile = true;
     m_textBuffer->SetModified(false);
     m_status = tsOld;
     return true;
@@ -659,7 +659,7 @@ bool TMDIForm::SaveText(QString *errorText, bool *unstorable)
 
 QList<char32_t> TMDIForm::UnstorableChars(int max) const
 {
-    return m_textBuffer->UnstorableChars(m_encoding, max);
+    return m_textBuffer->UnstorableChars(Encoding(), max);
 }
 
 bool TMDIForm::AskStorableEncoding()
@@ -668,10 +668,10 @@ bool TMDIForm::AskStorableEncoding()
     const QList<char32_t> chars = UnstorableChars(shown + 1);
     if (chars.isEmpty())
         return true;
-    const QString caption = QStringLiteral("Quelto ") + (m_main ? m_main->ProgVers() : QString());
+    const QString caption = _("Quelto") + (m_main ? m_main->ProgVers() : QString());
     const QString msg = formatS(_("The text of\r\n%s\r\nholds characters that %s cannot store:\r\n%s\r\n"
                                   "Save it as UTF-8 instead?"),
-                                {m_textName, HtmlCharset::CharsetName(m_encoding), UnstorableCharsText(chars, shown)});
+                                {TextName(), HtmlCharset::CharsetName(Encoding()), UnstorableCharsText(chars, shown)});
     if (MessageDialog(caption, TMsgText::Plain(msg), mtConfirmation, mbYes | mbCancel) != mrYes)
         return false;
     ChangeEncoding(seUTF8);
@@ -685,18 +685,38 @@ bool TMDIForm::SaveTextToTemp(QString *errorText)
     if (m_status == tsNew)
         m_tsvName = AddPathDelimiter(m_textPath) + windowTitle().mid(1) + QStringLiteral(".tsv");
     else
-        m_tsvName = m_textName + QStringLiteral(".tsv");
+        m_tsvName = TextName() + QStringLiteral(".tsv");
     QString reason;
     bool unstorable = false;
-    if (!m_textBuffer->SaveToFile(m_tsvName, m_encoding, saveWithBom(), reason, &unstorable)) {
+    if (!document().WriteTo(m_tsvName, Encoding(), document().WritesBom(), reason, &unstorable)) {
         if (errorText && unstorable)
             *errorText = formatS(_("Autosave skipped: %s holds characters that %s cannot store."),
-                                 {windowTitle(), HtmlCharset::CharsetName(m_encoding)});
+                                 {windowTitle(), HtmlCharset::CharsetName(Encoding())});
         else if (errorText)
             *errorText = writeError(m_tsvName, reason);
         return false;
     }
     return true;
+}
+
+QString TMDIForm::WriteCopyForEnd(QString &errorText)
+{
+    if (!SaveTextToTemp(&errorText)) {
+        // Every character counts more than the encoding of a copy nobody chose.
+        QString reason;
+        if (m_tsvName.isEmpty() || !document().WriteTo(m_tsvName, seUTF8, true, reason)) {
+            if (!m_tsvName.isEmpty() && !reason.isEmpty())
+                errorText = writeError(m_tsvName, reason);
+            return QString();
+        }
+    }
+    return m_tsvName;
+}
+
+void TMDIForm::KeepCopyAtClose()
+{
+    m_tsvName.clear();
+    m_textBuffer->SetModified(false);
 }
 
 bool TMDIForm::SaveTemplate(const QString &fileName, QString *errorText)
@@ -760,14 +780,14 @@ void TMDIForm::InitNewText(const QString &name, const QString &dir, TSynEncoding
     switch (m_fileType) {
     case ftHtml: {
         const QString tmpl = templateFor(dir);
-        if (!tmpl.isEmpty() && QFileInfo::exists(tmpl) && LoadText(tmpl)) {
+        if (!tmpl.isEmpty() && QFileInfo::exists(tmpl) && loadText(tmpl, true)) {
             m_textPath = folderOf(tmpl);
-            m_timeStamp = 0;
+            SetTimeStamp(0);
             takeCaretLine(true);
         } else {
             const QString def = PrgPath + QStringLiteral("default.html");
-            if (QFileInfo::exists(def) && LoadText(def)) {
-                m_timeStamp = 0;
+            if (QFileInfo::exists(def) && loadText(def, true)) {
+                SetTimeStamp(0);
                 QString text = m_textBuffer->Text();
                 text.replace(QStringLiteral("%s"), charset, Qt::CaseInsensitive);
                 m_textBuffer->SetText(text);
@@ -803,9 +823,8 @@ void TMDIForm::InitNewText(const QString &name, const QString &dir, TSynEncoding
     m_textBuffer->SetModified(false);
     m_status = tsNew;
     setWindowTitle(name);
-    m_textName = name;
-    m_diskState = TFileState();
-    m_ownsFile = false;
+    SetTextName(name);
+    document().ForgetFile();
     m_textBuffer->SetHighlighterEnabled(m_hlEnabled && m_highlighter);
 }
 
@@ -868,40 +887,28 @@ void TMDIForm::UpdateText()
     m_updating = true;
     // A window closing with the others, or one whose name is only a proposal, has nothing
     // to read again.
-    if (m_winIndex >= 0 && m_status != tsNew && m_status != tsClose && m_ownsFile && QFileInfo::exists(m_textName)
+    if (m_winIndex >= 0 && m_status != tsNew && m_status != tsClose && OwnsFile() && QFileInfo::exists(TextName())
         && ChangedOnDisk()) {
         const TMsgText msg = TMsgText::Plain(
             formatS(_("The text file:\r\n%s\r\nwas changed by another application!\r\n"
                       "Reload this file?\r\nOwn changes not saved yet will be lossed!"),
-                    {m_textName}));
+                    {TextName()}));
         if (ConfirmDialog(msg, mbYes))
             ReLoadText();
     }
     m_updating = false;
 }
 
-bool TMDIForm::ChangedOnDisk() const
-{
-    // Seconds are too coarse: a change in the second of the last save must count too.
-    return !m_diskState.Unchanged(FileStateOf(m_textName));
-}
-
-void TMDIForm::TakeDiskState()
-{
-    m_diskState = FileStateOf(m_textName);
-    m_timeStamp = fileTimeSecs(m_textName);
-}
-
 bool TMDIForm::AskOverwriteChangedFile()
 {
     if (!ChangedOnDisk())
         return true;
-    const QString caption = QStringLiteral("Quelto ") + (m_main ? m_main->ProgVers() : QString());
-    const bool gone = !FileStateOf(m_textName).Exists;
+    const QString caption = _("Quelto") + (m_main ? m_main->ProgVers() : QString());
+    const bool gone = !FileStateOf(TextName()).Exists;
     const QString fmt = gone ? _("The text file:\r\n%s\r\nno longer exists!\r\nSave it again?")
                              : _("The text file:\r\n%s\r\nwas changed by another application since it was read!\r\n"
                                  "Overwrite it with this text?");
-    return MessageDialogAt(caption, MsgFormat(fmt, m_textName), mtConfirmation, mbYes | mbNo, mbNo,
+    return MessageDialogAt(caption, MsgFormat(fmt, TextName()), mtConfirmation, mbYes | mbNo, mbNo,
                            MainFormCenterPos, 0)
         == mrYes;
 }
@@ -916,7 +923,7 @@ void TMDIForm::UpdateControls()
     if (m_main)
         m_cbDynTB->setChecked(m_main->DynTB());
     for (QAction *a : m_encodingGroup->actions())
-        a->setChecked(a->data().toInt() == int(m_encoding));
+        a->setChecked(a->data().toInt() == int(Encoding()));
     m_tagMark.TagType = ttNone;
 }
 
@@ -949,10 +956,11 @@ void TMDIForm::statusChanged(int changes)
 QString TMDIForm::GetTextName() const
 {
     const QString root = m_main ? m_main->HtmPath() : QString();
-    const int i = root.isEmpty() ? -1 : int(m_textName.indexOf(root, 0, Qt::CaseInsensitive));
+    const QString name = TextName();
+    const int i = root.isEmpty() ? -1 : int(name.indexOf(root, 0, Qt::CaseInsensitive));
     if (i >= 0)
-        return m_textName.mid(i + root.size(), 255);
-    return m_textName;
+        return name.mid(i + root.size(), 255);
+    return name;
 }
 
 void TMDIForm::GotoPos(int line, int chr) { m_textBuffer->SetCaretXY({chr, line}); }
@@ -966,7 +974,7 @@ bool TMDIForm::AskForSave()
 {
     if (!m_textBuffer->Modified())
         return true;
-    const QString caption = QStringLiteral("Quelto ") + (m_main ? m_main->ProgVers() : QString());
+    const QString caption = _("Quelto") + (m_main ? m_main->ProgVers() : QString());
     const TModalResult r = MessageDialog(caption, TMsgText::Plain(formatS(_("Save %s?"), {windowTitle()})),
                                          mtConfirmation, mbYes | mbNo | mbCancel);
     if (r == mrCancel || r == mrNone)
@@ -985,7 +993,7 @@ void TMDIForm::formClose()
     if (!m_tsvName.isEmpty() && QFileInfo::exists(m_tsvName))
         QFile::remove(m_tsvName);
     if (m_main)
-        m_main->CloseMDI(m_winIndex, m_docId, m_textName, m_status);
+        m_main->CloseMDI(m_winIndex, m_docId, TextName(), m_status);
     m_status = tsNew;
     m_closed = true;
 }

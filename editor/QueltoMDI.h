@@ -2,8 +2,8 @@
 
 #include "editor/HtmlEdKeyDlg.h"
 #include "editor/HtmlOptDlg.h"
+#include "editor/MainWindowLink.h"
 #include "editor/QueltoMDIRules.h"
-#include "platform/FileIdentity.h"
 #include "platform/SynEdit.h"
 
 #include <QLocale>
@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -28,39 +29,6 @@ struct TTagMark {
     TTagType TagType = ttNone;
     TBufferCoord TagStart;
     TBufferCoord TagEnd;
-};
-
-// What a document window asks of the main window.
-class TMainWindowLink
-{
-public:
-    virtual ~TMainWindowLink() = default;
-    // Every call has a do-nothing answer, so a window can live without the main window.
-    virtual int GetId() { return 0; }
-    virtual void CloseMDI(int index, int docId, const QString &fileName, TTextStatus status) {}
-    virtual void ShowStatus(bool updateTabs) {}
-    // True only when the document was saved (or nothing needed saving).
-    virtual bool SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool noConfirm) { return true; }
-    virtual void PreviousMDI(int id) {}
-    virtual void NextMDI(int id) {}
-    virtual int GetClientLeft() { return 0; }
-    virtual int GetClientTop() { return 0; }
-    virtual bool GetCurrentDecMode() { return false; }
-    // Gives each action the key of the first stroke whose command is its tag.
-    virtual void UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions) {}
-    virtual QString HtmPath() const { return {}; } // projects root of the active project, with "/"
-    virtual QString ProgVers() const { return {}; }
-    virtual bool DynTB() const { return false; }
-    virtual void SetDynTB(bool on) {}
-    virtual bool LoadingProj() const { return false; }
-    // The folder tree shows the folder.
-    virtual void ShowFolderInTree(const QString &folder) {}
-    // The spell checker shared by the documents; nullptr when there is none.
-    virtual TSynEditSpellCheck *SpellChecker() const { return nullptr; }
-    // Display names and language ids of the loaded dictionaries.
-    virtual QList<QPair<QString, quint16>> DictLanguages() const { return {}; }
-    // The active document as plain text in a new text window.
-    virtual void RemoveTags() {}
 };
 
 // The document window: one text in one editor with the highlighter of its file type.
@@ -88,6 +56,12 @@ public:
     // Writes nothing (false, reason in *errorText) when the encoding cannot store the text:
     // a copy with "?" in place of characters would be worse than none.
     bool SaveTextToTemp(QString *errorText = nullptr);
+    // When the program is ended from outside with unsaved changes: writes the autosave copy
+    // (as UTF-8 when the encoding cannot store the text). Returns the copy's name, or an empty
+    // name with the reason in errorText.
+    QString WriteCopyForEnd(QString &errorText);
+    // The window closes without its changes and leaves the copy on disk.
+    void KeepCopyAtClose();
     // The characters the document's encoding cannot store, each once, at most max.
     QList<char32_t> UnstorableChars(int max) const;
     // Before a save: true when the encoding can store the text, or when the user chose to save
@@ -101,14 +75,14 @@ public:
     // The file on disk is not the one the text was last read from or written to (another
     // program wrote, replaced or deleted it); a file that was not there and still is not
     // counts as unchanged.
-    bool ChangedOnDisk() const;
+    bool ChangedOnDisk() const { return document().ChangedOnDisk(); }
     // Remembers the file as it is now as the one the text belongs to.
-    void TakeDiskState();
+    void TakeDiskState() { document().TakeDiskState(); }
     // Before the text is written over its own file: true when the file is as it was, or when
     // the user agrees to overwrite the outside change (or re-create the deleted file).
     bool AskOverwriteChangedFile();
     // The text was read from or written to its file (a name only proposed does not count).
-    bool OwnsFile() const { return m_ownsFile; }
+    bool OwnsFile() const { return document().OwnsFile(); }
     void UpdateControls();
     TSynEncoding GetEncodingFromHeader() const;
     void ChangeEncoding(TSynEncoding encoding);
@@ -129,23 +103,25 @@ public:
     void SetTextDateFormat(int value) { m_textDateFormat = value; }
 
     // Fields the main window reads and writes.
-    QString TextName() const { return m_textName; }
-    void SetTextName(const QString &name) { m_textName = name; }
+    QString TextName() const { return document().FileName(); }
+    void SetTextName(const QString &name) { document().SetFileName(name); }
     QString TextPath() const { return m_textPath; }
     void SetTextPath(const QString &path) { m_textPath = path; }
     QString TsvName() const { return m_tsvName; }
     TTextStatus Status() const { return m_status; }
     void SetStatus(TTextStatus status) { m_status = status; }
-    TSynEncoding Encoding() const { return m_encoding; }
-    void SetEncoding(TSynEncoding encoding) { m_encoding = encoding; }
-    bool UseBom() const { return m_useBom; }
-    void SetUseBom(bool useBom) { m_useBom = useBom; }
+    // What a save writes. The main window sets the project's choice before a text comes in;
+    // a file read from disk then keeps the encoding and mark it was read in (TSynDocument).
+    TSynEncoding Encoding() const { return document().Encoding(); }
+    void SetEncoding(TSynEncoding encoding) { document().SetEncoding(encoding); }
+    bool UseBom() const { return document().UseBom(); }
+    void SetUseBom(bool useBom) { document().SetUseBom(useBom); }
     int DocId() const { return m_docId; }
     int WinIndex() const { return m_winIndex; }
     void SetWinIndex(int index) { m_winIndex = index; }
     TFileTypes FileType() const { return m_fileType; }
-    qint64 TimeStamp() const { return m_timeStamp; }
-    void SetTimeStamp(qint64 secs) { m_timeStamp = secs; }
+    qint64 TimeStamp() const { return document().TimeStamp(); }
+    void SetTimeStamp(qint64 secs) { document().SetTimeStamp(secs); }
     bool WasChanged() const { return m_wasChanged; }
     void SetWasChanged(bool changed) { m_wasChanged = changed; }
     bool HlEnabled() const { return m_hlEnabled; }
@@ -182,10 +158,15 @@ private:
     void createMenus();
     void formActivate();
     void orderEditorPopup();
-    void applyEncodingRule(const SynUnicode::TDetected &detected, bool reload);
+    TSynDocument &document() const { return m_textBuffer->Document(); }
+    // A template is a new document: it takes the window's encoding and mark, and an HTML
+    // template's meta charset is made to name it.
+    bool loadText(const QString &fileName, bool asTemplate);
+    void applyTemplateEncoding(TSynEncoding windowEncoding, bool windowBom);
+    // What the text declares: a style sheet's leading @charset, an HTML page's meta charset.
+    std::optional<TSynEncoding> declaredEncoding() const;
     bool writeText(const QString &fileName, const QByteArray &bytes, QString *errorText) const;
     QByteArray textBytes(const QString &text) const;
-    bool saveWithBom() const;
     void takeCaretLine(bool last);
     void statusChanged(int changes);
     void formClose();
@@ -231,18 +212,12 @@ private:
     bool m_markBeforeActivation = false;
     QString m_textPath;
     QString m_tsvName;
-    QString m_textName;
     TTextStatus m_status = tsNew;
     bool m_wasChanged = false;
     int m_textDateFormat = 0;
     int m_docId = 0;
     int m_winIndex = -1;
     TFileTypes m_fileType;
-    qint64 m_timeStamp = 0;
-    TFileState m_diskState;
-    bool m_ownsFile = false;
-    TSynEncoding m_encoding = seAnsi;
-    bool m_useBom = true;
     bool m_closed = false;
 };
 

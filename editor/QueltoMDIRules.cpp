@@ -151,6 +151,17 @@ TRange FindMetaCharset(const QString &text, int *tagEnd)
     return {};
 }
 
+QString LeadingCharsetRule(const QString &text)
+{
+    static const QLatin1String rule("@charset \"");
+    if (!text.startsWith(rule))
+        return {};
+    const int end = int(text.indexOf(u'"', rule.size()));
+    if (end < 0 || end - rule.size() > 40)
+        return {};
+    return text.mid(rule.size(), end - rule.size());
+}
+
 } // namespace HtmlCharset
 
 namespace TemplateCaret {

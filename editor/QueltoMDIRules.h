@@ -25,6 +25,9 @@ struct TRange {
 // tagEnd: the offset after the meta tag the value came from (the text's size when the tag
 // runs to the end).
 TRange FindMetaCharset(const QString &text, int *tagEnd = nullptr);
+// The name of a style sheet's @charset rule, which must open the text exactly so:
+// "@charset \"UTF-8\";\r\n..." -> "UTF-8"; empty when there is none.
+QString LeadingCharsetRule(const QString &text);
 } // namespace HtmlCharset
 
 // The characters for a message, at most max: {U+0151, U+0434} -> "ő (U+0151), д (U+0434)";

@@ -55,7 +55,7 @@ class TPrintCommands;
 class TPreferenceCommands;
 
 // The main window: frame of the document windows, owner of the settings.
-class THauptForm : public QMainWindow, public TMainWindowLink
+class THauptForm : public QMainWindow
 {
     Q_OBJECT
 
@@ -95,26 +95,15 @@ public:
     void CloseAll();
     void AutoSaveAll();
 
-    // TMainWindowLink
-    int GetId() override;
-    void CloseMDI(int index, int docId, const QString &fileName, TTextStatus status) override;
-    void ShowStatus(bool updateTabs) override;
-    bool SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool noConfirm) override;
-    void PreviousMDI(int id) override;
-    void NextMDI(int id) override;
-    int GetClientLeft() override;
-    int GetClientTop() override;
-    bool GetCurrentDecMode() override;
-    void UpdateKeyStrokes(const TSynEditKeyStrokes &keyStrokes, const TActionList &actions) override;
-    QString HtmPath() const override;
-    QString ProgVers() const override { return m_progVersText; }
-    bool DynTB() const override { return m_settings.Config.Toolbar; }
-    void SetDynTB(bool on) override;
-    bool LoadingProj() const override;
-    void ShowFolderInTree(const QString &folder) override;
-    TSynEditSpellCheck *SpellChecker() const override { return m_spellCheck; }
-    QList<QPair<QString, quint16>> DictLanguages() const override;
-    void RemoveTags() override;
+    // Tabs, status bar and the document commands follow the active document (after every
+    // document or project change).
+    void ShowStatus(bool updateTabs);
+    // True only when the document was saved (or nothing needed saving).
+    bool SaveTextFromMDI(TMDIForm *child, bool closeText, bool unchangedText, bool noConfirm);
+    // The root of the active project (else of the projects), with "/".
+    QString HtmPath() const;
+    void ShowFolderInTree(const QString &folder);
+    TSynEditSpellCheck *SpellChecker() const { return m_spellCheck; }
 
     // Where the program keeps its files; set while the window is made.
     const TProgramPaths &Paths() const { return m_paths; }
@@ -125,8 +114,8 @@ public:
     // The program's name and its version text (" (6.4.1)"), for the captions of messages.
     QString ProgVersName() const { return m_progVersName; }
     QString ProgVersText() const { return m_progVersText; }
-    // The settings the window reads at the start and writes with its sections; the search
-    // pages and the tests change them too.
+    // The settings the window reads at the start and writes with its sections; the features
+    // (through the services) and the tests change them too.
     TEditorSettings &Settings() { return m_settings; }
     // The editor and gutter options of a file type (the preferences change them through the services).
     const TSynEditProperties &EditorProps(TFileTypes type) const { return m_editorProps[type]; }
@@ -137,37 +126,26 @@ public:
     const QStringList &DictLangList() const { return m_dictLangList; }
     const QList<quint16> &DictLangIds() const { return m_dictLangIds; }
 
-    TStartScreen *StartScreen() const { return m_startScreen; }
+    TStartScreen *StartScreen() const;
     TProjectCommands *Projects() const { return m_projects; }
     TRemoveTagsCommand *RemoveTagsCommand() const { return m_removeTags; }
     TFileTabBar *FileTabs() const { return m_fileTabs->Bar(); }
-    QMdiArea *MdiArea() const { return m_mdiArea; }
-    THistoryList *RecentFiles() const { return m_recentFiles.get(); }
-    QLabel *StatusPanel(int i) const { return m_panels.at(i); }
     QAction *Action(const QString &objectName) const;
     const TActionList &Actions() const { return m_actions; }
     TExplorerPane *Explorer() const { return m_explorer; }
     QTreeView *FolderTree() const;
     QTreeView *FileList() const;
     QSplitter *LeftSplitter() const { return m_splitter2; }
-    QSplitter *NavSplitter() const;
-    QString ActHint() const { return m_actHint; }
     QString ExplorerFolder() const;
     // Search in files and the anchor list.
     TSearchPages *SearchPages() const { return m_search; }
-    void UpdateSearchScope();
 
-    // Publishing: the transfer commands, their driver and status window.
-    TTransferCommands *TransferCommands() const { return m_transferCommands; }
+    // Publishing: the transfer driver and its status window.
     TTransferDriver *Transfer() const;
     TTransferStatus *TransferStatus() const;
 
     // Printing: the print command, the printer and the page settings.
     TPrintCommands *Printing() const { return m_printing; }
-
-    // Preferences: the options of the active document's type, autosave, reference source,
-    // external browser; and saving the document as the template of a folder.
-    TPreferenceCommands *Preferences() const { return m_preferences; }
 
     // ---- long work (QueltofrmBusy.cpp) ----
     // True (after telling the user) while long work runs: the command that asks must wait.
@@ -185,9 +163,6 @@ public:
     // ---- upper panel (text macros, search results) ----
     // The panel above the documents; its page stack is `pcTop`.
     TUpperPanel *UpperPanel() const { return m_upperPanel; }
-    // Shows `page` (added to the panel when new) at the remembered height and tells the features
-    // (upperPageChanged): the text macros disable their button and command meanwhile.
-    void ShowUpperPage(QWidget *page);
     // While `leftPage` is the current page of the left page control the panel shows `upperPage`.
     void LinkUpperPage(QWidget *leftPage, QWidget *upperPage);
     QTabWidget *LeftPages() const { return m_pcLeft; }
@@ -203,7 +178,6 @@ public:
     // The application's title ("Lindaro", then "Lindaro - " + project name): the application's
     // display name, and the end of the main window's title, which the desktop shows.
     void SetApplicationTitle(const QString &title);
-    QString ApplicationTitle() const { return m_appTitle; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -212,9 +186,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // What the features ask of the window (Queltofrm.cpp).
+    // What the documents ask besides (through the services).
+    int GetId();
+    void CloseMDI(int index, int docId, const QString &fileName, TTextStatus status);
+    void PreviousMDI(int id);
+    void NextMDI(int id);
+    int GetClientLeft() const;
+    int GetClientTop() const;
+    bool GetCurrentDecMode() const;
+    void SetDynTB(bool on);
+    bool LoadingProj() const;
+    QList<QPair<QString, quint16>> DictLanguages() const;
+
+    // What the features ask of the window (QueltofrmServices.cpp).
     class TServices;
-    TServices *m_services = nullptr; // child of the window
+    static TMainWindowServices *CreateServices(THauptForm &form);
+    TMainWindowServices *m_services = nullptr; // child of the window
     TProgramPaths m_paths;
     QString m_progVersName;
     QString m_progVersText;
@@ -248,7 +235,9 @@ private:
     // The settings file alone (every owner's sections, the changed project files).
     // Project files, then the settings file through TSettingsHub; a failure is shown.
     bool WriteSettingsFile();
-    // The window's sections into the hub's copy of the settings file.
+    // The window's sections into the hub's copy of the settings file: [Config] first, the
+    // others after the projects' section (the order of a new file).
+    void WriteLeadingSection(TUnicodeIniFile &ini);
     void WriteSettingsSections(TUnicodeIniFile &ini);
     bool m_writingSettings = false;
     bool m_initDone = false; // before, nothing is written: a start that fails leaves the files alone
@@ -274,6 +263,13 @@ private:
     void SelectDictionaries();
     void CreatePreview();
     void CreateUpperPanel(QWidget *docArea, QVBoxLayout *docLayout);
+    // Shows the upper page linked to the left page shown now (added to the panel when new) at
+    // the remembered height and tells the features (upperPageChanged): the text macros
+    // disable their button and command meanwhile.
+    void ShowLinkedUpperPage(QWidget *page);
+    // The text language of a file the user opens: the active project's, else the default
+    // dictionary language.
+    quint16 DefaultTextLangId() const;
 
     // Browser Back/Forward keys and the fixed second keys of the main window's commands.
     bool HandleExtraKey(QKeyEvent *event);
@@ -292,6 +288,7 @@ private:
     QWidget *m_pnlButtons = nullptr;
     QWidget *m_viewPanel = nullptr;
     QTabWidget *m_pcLeft = nullptr;
+    QVBoxLayout *m_belowDocuments = nullptr; // the file tabs
     QSplitter *m_splitter2 = nullptr;
     TProjectCommands *m_projects = nullptr;
     TExplorerPane *m_explorer = nullptr;

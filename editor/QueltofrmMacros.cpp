@@ -7,7 +7,6 @@
 #include "editor/MainWindowServices.h"
 #include "editor/QueltoMDI.h"
 #include "editor/QueltofrmSettings.h"
-#include "editor/UpperPanel.h"
 #include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/MsgDialogs.h"
@@ -40,9 +39,8 @@ void TMacroCommands::Install()
 {
     // Made before the window's translation pass, which translates the texts.
     QWidget *window = m_services.Window();
-    TUpperPanel *panel = m_services.UpperPanel();
-    m_macroPage = new TMacroPage(panel);
-    panel->AddPage(m_macroPage);
+    m_macroPage = new TMacroPage(window); // the upper panel takes it
+    m_services.AddUpperPage(m_macroPage);
     connect(m_macroPage, &TMacroPage::listWidthChanged, this,
             [this](int w) { m_services.Settings().Form.MacroSplit = w; });
     connect(m_macroPage, &TMacroPage::macrosChanged, this, [this] {
@@ -69,6 +67,8 @@ void TMacroCommands::Install()
     m_services.AddViewButton(m_macroButton);
 
     connect(&m_services, &TMainWindowServices::upperPageChanged, this, &TMacroCommands::UpperPageChanged);
+    // The page starts closed.
+    connect(&m_services, &TMainWindowServices::windowShown, this, [this] { ShowMacroPanel(false); });
     UpdateMacroButton();
 }
 
@@ -85,9 +85,7 @@ void TMacroCommands::UpperPageChanged(QWidget *page)
 
 void TMacroCommands::ShowMacroPage()
 {
-    TUpperPanel *panel = m_services.UpperPanel();
-    panel->ShowPage(m_macroPage);
-    panel->SetPagesHeight(m_macrosShown ? m_services.Settings().Form.EditSplit : 0);
+    m_services.ShowUpperPage(m_macroPage, m_macrosShown);
     m_macroButton->setEnabled(true);
     m_showMacros->setEnabled(true);
     UpdateMacroButton();
@@ -98,7 +96,7 @@ void TMacroCommands::ShowMacroPanel(bool show)
     m_macrosShown = show;
     if (!show)
         EndMacroEdit();
-    if (m_services.UpperPanel()->CurrentPage() == m_macroPage)
+    if (m_services.CurrentUpperPage() == m_macroPage)
         ShowMacroPage();
     else
         UpdateMacroButton();

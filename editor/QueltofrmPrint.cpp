@@ -15,7 +15,9 @@
 
 #include <QAction>
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -171,7 +173,17 @@ void TPrintCommands::ActionPrintExecute()
     TSynPrintSettings s = PrintSettingsOf(settings.Printer);
     s.Title = doc->TextName().isEmpty() ? doc->Caption() : doc->TextName();
     s.Date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
-    m_printer->setDocName(doc->Caption());
+    // A new document's name is "*New1", without folder: it would be saved in its text folder.
+    const QFileInfo file(doc->TextName());
+    QString base = file.completeBaseName();
+    if (!file.isAbsolute() && base.startsWith(QLatin1Char('*')))
+        base.remove(0, 1);
+    m_printer->setDocName(file.isAbsolute() ? file.fileName() : base);
+    // Qt's dialog would propose <current folder>/<document name>.pdf: the file goes beside the document.
+    if (m_printer == m_ownPrinter.get() && m_printer->outputFormat() == QPrinter::PdfFormat) {
+        const QString folder = file.isAbsolute() ? file.absolutePath() : doc->TextPath();
+        m_printer->setOutputFileName(QDir(folder).filePath(base + QStringLiteral(".pdf")));
+    }
     const int pageCount = SynEditPrint::PageCount(*doc->TextBuffer(), s, *m_printer);
     m_printer->setPrintRange(QPrinter::AllPages);
     m_printer->setFromTo(1, qMax(1, pageCount));

@@ -50,6 +50,11 @@ TRemoveTagsCommand::TRemoveTagsCommand(TMainWindowServices &services)
 
 TRemoveTagsCommand::~TRemoveTagsCommand() = default;
 
+void TRemoveTagsCommand::Install()
+{
+    connect(&m_services, &TMainWindowServices::removeTagsRequested, this, &TRemoveTagsCommand::RemoveTags);
+}
+
 void TRemoveTagsCommand::RemoveTags()
 {
     TMDIForm *doc = m_services.ActiveDocument();

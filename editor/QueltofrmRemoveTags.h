@@ -17,6 +17,9 @@ public:
     explicit TRemoveTagsCommand(TMainWindowServices &services);
     ~TRemoveTagsCommand() override;
 
+    // Answers the documents' "Remove tags".
+    void Install();
+
     // Asks for the options, then opens the text beside the document.
     void RemoveTags();
 

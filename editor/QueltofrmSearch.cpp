@@ -2,15 +2,17 @@
 
 #include "editor/AnchorReader.h"
 #include "editor/FileReplDlg.h"
+#include "editor/MainWindowServices.h"
 #include "editor/ProjectCommands.h"
-#include "editor/Queltofrm.h"
-#include "editor/StartScreen.h"
+#include "editor/QueltoMDI.h"
+#include "editor/QueltofrmSettings.h"
 #include "editor/SearchInFiles.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
+#include "foundation/SettingsHub.h"
 #include "foundation/TextFilter.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/ShellDirDlg.h"
@@ -35,7 +37,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -44,6 +45,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -216,9 +218,9 @@ void TSearchTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 
 // ---- creation -----------------------------------------------------------------------
 
-TSearchPages::TSearchPages(THauptForm &form)
-    : QObject(&form), m_form(form), m_filter(std::make_unique<TTextFilter>(false, true)),
-      m_delegate(new TSearchTreeDelegate(&form))
+TSearchPages::TSearchPages(TMainWindowServices &services)
+    : QObject(services.Window()), m_services(services), m_filter(std::make_unique<TTextFilter>(false, true)),
+      m_delegate(new TSearchTreeDelegate(services.Window()))
 {
     m_filter->SetMode(fmInclude);
     DialogPos = [] {
@@ -231,6 +233,10 @@ TSearchPages::TSearchPages(THauptForm &form)
         }
         return p;
     };
+}
+
+void TSearchPages::Install()
+{
     FileReplaceDialog(); // made at start, like the program's other dialogs
     CreateSearchPage();
     CreateAnchorPage();
@@ -242,19 +248,23 @@ TSearchPages::TSearchPages(THauptForm &form)
             if (w)
                 w->setEnabled(!busy);
     });
-    if (QTabWidget *left = m_form.LeftPages()) {
-        left->addTab(m_searchPage, _("Search in files"));
-        left->addTab(m_anchorPage, _("Local anchors"));
-        connect(left, &QTabWidget::currentChanged, this, &TSearchPages::LeftPageChanged);
-        // the results take the upper panel while the search page is shown
-        m_form.LinkUpperPage(m_searchPage, m_resultsPage);
-    }
+    m_services.AddLeftPage(_("Search in files"), m_searchPage);
+    m_services.AddLeftPage(_("Local anchors"), m_anchorPage);
+    connect(&m_services, &TMainWindowServices::leftPageChanged, this, &TSearchPages::LeftPageChanged);
+    // the results take the upper panel while the search page is shown
+    m_services.LinkUpperPage(m_searchPage, m_resultsPage);
+    // the scope follows the documents and the project
+    for (auto changed : {&TMainWindowServices::activeProjectChanged, &TMainWindowServices::activeDocumentChanged,
+                         &TMainWindowServices::documentsChanged})
+        connect(&m_services, changed, this, &TSearchPages::UpdateScope);
+    LoadFromIni(*TUnicodeIniFile::CreateForRead(m_services.Paths().IniName));
+    connect(&TSettingsHub::Instance(), &TSettingsHub::writeRequested, this, &TSearchPages::SaveToIni);
     qApp->installEventFilter(this);
 }
 
-void TSearchPages::LeftPageChanged()
+void TSearchPages::LeftPageChanged(QWidget *page)
 {
-    if (m_form.LeftPages()->currentWidget() == m_searchPage)
+    if (page == m_searchPage)
         EnterSearchPage();
 }
 
@@ -265,7 +275,7 @@ TSearchPages::~TSearchPages()
 
 void TSearchPages::CreateSearchPage()
 {
-    auto *page = new QWidget(&m_form); // the left page control takes it
+    auto *page = new QWidget(m_services.Window()); // the left page control takes it
     page->setObjectName(QStringLiteral("tsSearch"));
     m_searchPage = page;
     auto *v = new QVBoxLayout(page);
@@ -352,15 +362,15 @@ void TSearchPages::CreateSearchPage()
     if (QWidget *popup = m_hcSearchDir->view()->parentWidget())
         popup->installEventFilter(this);
     connect(m_btnStart, &QPushButton::clicked, this, &TSearchPages::StartSearch);
-    m_cbReplace->setChecked(m_form.Settings().FileReplace);
+    m_cbReplace->setChecked(m_services.Settings().FileReplace);
     ReplaceToggled(m_cbReplace->isChecked());
-    connect(m_cbReplace, &QCheckBox::toggled, this, [this](bool on) { m_form.Settings().FileReplace = on; });
+    connect(m_cbReplace, &QCheckBox::toggled, this, [this](bool on) { m_services.Settings().FileReplace = on; });
     GnuGetText::TranslateComponent(page);
 }
 
 void TSearchPages::CreateAnchorPage()
 {
-    auto *page = new QWidget(&m_form);
+    auto *page = new QWidget(m_services.Window());
     page->setObjectName(QStringLiteral("tsAnchor"));
     m_anchorPage = page;
     auto *v = new QVBoxLayout(page);
@@ -424,7 +434,7 @@ void TSearchPages::CreateAnchorPage()
 
 void TSearchPages::CreateResultsPage()
 {
-    auto *page = new QWidget(&m_form); // the upper panel takes it
+    auto *page = new QWidget(m_services.Window()); // the upper panel takes it
     page->hide();
     page->setObjectName(QStringLiteral("tsResults"));
     m_resultsPage = page;
@@ -488,19 +498,19 @@ void TSearchPages::SaveToIni(TUnicodeIniFile &ini) const
 
 QString TSearchPages::ProjectFolder() const
 {
-    const TProjectInfo *p = m_form.Projects() ? m_form.Projects()->ActProject() : nullptr;
+    const TProjectInfo *p = m_services.ActiveProject();
     return p ? p->ProjPath : QString();
 }
 
 QString TSearchPages::ActiveFileName() const
 {
-    const TMDIForm *doc = m_form.ActiveDocument();
+    const TMDIForm *doc = m_services.ActiveDocument();
     return doc && doc->Status() != tsNew ? doc->TextName() : QString();
 }
 
 void TSearchPages::EnterSearchPage()
 {
-    m_hcSearchDir->SetText(m_form.HtmPath());
+    m_hcSearchDir->SetText(m_services.HtmPath());
     UpdateScope();
     if (m_hcSearch->count() > 0)
         m_hcSearch->setCurrentIndex(0);
@@ -511,18 +521,18 @@ void TSearchPages::EnterSearchPage()
 void TSearchPages::UpdateScope()
 {
     bool anyFile = false;
-    for (TMDIForm *doc : m_form.Documents())
+    for (TMDIForm *doc : m_services.Documents())
         anyFile = anyFile || doc->Status() != tsNew;
-    const bool projects = m_form.Projects() && m_form.Projects()->Count() > 0;
+    const bool projects = m_services.ProjectCount() > 0;
     m_rbSearchOpen->setEnabled(anyFile);
     m_rbSearchProject->setEnabled(projects);
     if (projects && !anyFile && !m_rbSearchFolder->isChecked())
         m_rbSearchProject->setChecked(true);
     if (!anyFile && !projects)
         m_rbSearchFolder->setChecked(true);
-    const TProjectInfo *project = m_form.Projects() ? m_form.Projects()->ActProject() : nullptr;
-    if (m_rbSearchOpen->isChecked() && m_form.ActiveDocument())
-        m_hcSearchTypes->SetText(ExtractExtNoDot(m_form.ActiveDocument()->TextName()));
+    const TProjectInfo *project = m_services.ActiveProject();
+    if (m_rbSearchOpen->isChecked() && m_services.ActiveDocument())
+        m_hcSearchTypes->SetText(ExtractExtNoDot(m_services.ActiveDocument()->TextName()));
     else if (m_rbSearchProject->isChecked() && project)
         m_hcSearchTypes->SetText(project->TextTypes);
     else
@@ -532,9 +542,9 @@ void TSearchPages::UpdateScope()
 
 void TSearchPages::ScopeClicked()
 {
-    const TProjectInfo *project = m_form.Projects() ? m_form.Projects()->ActProject() : nullptr;
+    const TProjectInfo *project = m_services.ActiveProject();
     if (m_rbSearchOpen->isChecked()) {
-        const TMDIForm *doc = m_form.ActiveDocument();
+        const TMDIForm *doc = m_services.ActiveDocument();
         m_hcSearchTypes->SetText(doc ? ExtractExtNoDot(doc->TextName()) : QStringLiteral("htm*"));
     } else if (m_rbSearchProject->isChecked()) {
         if (project)
@@ -550,14 +560,14 @@ void TSearchPages::ReplaceToggled(bool on)
     m_hcReplace->setEnabled(on);
     m_cbConfirm->setEnabled(on);
     m_cbConfirm->setChecked(on);
-    if (on && m_form.isActiveWindow())
+    if (on && m_services.Window()->isActiveWindow())
         m_hcReplace->setFocus();
 }
 
 void TSearchPages::ChooseFolder()
 {
     QString dir = m_hcSearchDir->Text();
-    if (ExecuteShellDirDialog(_("Directory for search and replace"), false, true, m_form.HtmPath(), dir)) {
+    if (ExecuteShellDirDialog(_("Directory for search and replace"), false, true, m_services.HtmPath(), dir)) {
         m_hcSearchDir->SetText(dir);
         m_rbSearchFolder->setChecked(true);
         ScopeClicked();
@@ -580,7 +590,7 @@ QStringList TSearchPages::OpenFileNames(bool activeOnly) const
             names << active;
         return names;
     }
-    for (TMDIForm *doc : m_form.Documents()) {
+    for (TMDIForm *doc : m_services.Documents()) {
         if (doc->Status() != tsNew && m_filter->MatchesFilter(ExtractExtNoDot(doc->TextName())))
             names << doc->TextName();
     }
@@ -627,7 +637,7 @@ bool TSearchPages::eventFilter(QObject *watched, QEvent *event)
     if (!w || !m_searchPage)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
-    if (m_running && key->key() == Qt::Key_Escape && w->window() == &m_form) {
+    if (m_running && key->key() == Qt::Key_Escape && w->window() == m_services.Window()) {
         m_cancel = true;
         return true;
     }
@@ -646,7 +656,7 @@ bool TSearchPages::eventFilter(QObject *watched, QEvent *event)
 
 void TSearchPages::StartSearch()
 {
-    if (m_form.RefusedWhileBusy())
+    if (m_services.RefusedWhileBusy())
         return;
     const QString what = m_hcSearch->Text();
     if (what.isEmpty())
@@ -655,12 +665,13 @@ void TSearchPages::StartSearch()
     const bool replacing = m_cbReplace->isChecked();
     const QString replacement = m_hcReplace->Text();
     if (replacing) {
-        if (MessageDialogAt(m_form.ProgVersName(), _("Are you sure to change the selected files?"), mtConfirmation,
+        if (MessageDialogAt(m_services.ProgramName(), _("Are you sure to change the selected files?"), mtConfirmation,
                             mbYes | mbNo, pos, 0)
             != mrYes)
             return;
-        for (TMDIForm *doc : m_form.Documents())
-            m_form.SaveTextFromMDI(doc, false, false, false);
+        for (TMDIForm *doc : m_services.Documents())
+            if (doc->TextBuffer()->Modified())
+                m_services.SaveDocument(doc);
     }
     SetStatus(m_laSearchStatus, _("Start searching"));
     QString types = m_hcSearchTypes->Text();
@@ -678,25 +689,24 @@ void TSearchPages::StartSearch()
     if (replacing)
         m_hcReplace->AddItem(replacement);
 
+    // the open files, or a folder that the read-ahead walks while it reads the first files
     QStringList files;
+    std::optional<TSearchWalk> walk;
     if (m_rbSearchOpen->isChecked()) {
-        files = OpenFileNames(false);
+        // two windows may show one file under two names
+        files = OneNamePerFile(OpenFileNames(false));
     } else if (m_rbSearchProject->isChecked()) {
-        if (!m_form.HtmPath().isEmpty())
-            CollectFiles(m_form.HtmPath(), QString(), files, true, *m_filter);
+        if (!m_services.HtmPath().isEmpty())
+            walk = TSearchWalk{m_services.HtmPath(), true, m_filter.get()};
     } else {
         QString dir = m_hcSearchDir->Text().trimmed();
         if (!dir.isEmpty() && QFileInfo(dir).isDir()) {
-            CollectFiles(dir, QString(), files, m_cbSearchSubDir->isChecked(), *m_filter);
+            walk = TSearchWalk{dir, m_cbSearchSubDir->isChecked(), m_filter.get()};
             m_hcSearchDir->AddItem(m_hcSearchDir->Text());
         } else {
-            ErrorDialog(m_form.ProgVersName(), MsgFormat(_("Directory:\r\n%s\r\nnot found!"), {dir}));
+            ErrorDialog(m_services.ProgramName(), MsgFormat(_("Directory:\r\n%s\r\nnot found!"), {dir}));
         }
     }
-
-    m_tvSearchresults->clear();
-    m_pbSearch->setRange(0, qMax(0, int(files.size()) - 1));
-    m_pbSearch->setValue(0);
 
     const TTextFinder finder(what, TSearchOptions{!m_cbCase->isChecked(), m_cbWord->isChecked()});
     TFileSearchRequest request;
@@ -711,14 +721,29 @@ void TSearchPages::StartSearch()
         };
     }
     QString stopError;
-    request.BeforeFirstReplace = [&] {
-        // the safe write renames over the file: a read-only file would lose its protection
-        const QString target = writeTarget(current);
-        if (ownerMayWrite(target))
-            return true;
-        stopError = writeError(current, QString::fromLocal8Bit(std::strerror(EACCES)));
-        return false;
-    };
+    if (replacing) {
+        request.BeforeFirstReplace = [&] {
+            // the safe write renames over the file: a read-only file would lose its protection
+            const QString target = writeTarget(current);
+            if (ownerMayWrite(target))
+                return true;
+            stopError = writeError(current, QString::fromLocal8Bit(std::strerror(EACCES)));
+            return false;
+        };
+    }
+
+    // The files are read (and, without a replacement, searched) on workers ahead of this
+    // thread, which takes them in list order.
+    std::optional<TSearchReadAhead> ahead;
+    const TFileSearchRequest *onWorkers = replacing ? nullptr : &request;
+    if (walk)
+        ahead.emplace(*walk, onWorkers, TSearchReadAhead::DefaultThreads());
+    else
+        ahead.emplace(files, onWorkers, TSearchReadAhead::DefaultThreads());
+    const int count = int(ahead->WaitListed());
+    m_tvSearchresults->clear();
+    m_pbSearch->setRange(0, qMax(0, count - 1));
+    m_pbSearch->setValue(0);
 
     SetRunning(true);
     QElapsedTimer treeShown;
@@ -743,69 +768,99 @@ void TSearchPages::StartSearch()
     QStringList passedOver;
     QStringList written;
     const QIcon hitIcon = QIcon::fromTheme(QStringLiteral("go-next"));
-    TSearchFile file; // one buffer for the bytes of every file
+    // Pending events every few milliseconds: thousands of files take less than that each,
+    // and the progress bar repaints itself on each new value.
+    auto pump = [&](int done) {
+        m_pbSearch->setValue(done);
+        // the tree shows its new nodes a few times a second, not after every file
+        const bool showTree = treeShown.hasExpired(250);
+        if (showTree) {
+            showFound();
+            m_tvSearchresults->setUpdatesEnabled(true);
+            treeShown.start();
+        }
+        TLongWork::ProcessEvents();
+        pumped.start();
+        if (showTree)
+            m_tvSearchresults->setUpdatesEnabled(false);
+    };
+    TTakenFiles taken; // a file that several names lead to is searched once
     TSearchFolder folder;
-    for (int i = 0; i < files.size() && !cancelled; ++i) {
-        current = files.at(i);
-        // the state the file was read in guards a replacement only
-        const TSearchLoad load = ReadSearchFile(current, file, folder, replacing);
-        if (load == slOk) {
-            // searched on the bytes where they allow it; most files are never decoded
-            const TFileSearchResult r = SearchReadFile(file, request);
-            cancelled = r.Cancelled;
-            // Changed or removed while the questions were open: the new bytes would bring
-            // back the old state (or the file).
-            const bool changed = !cancelled && r.Replaced > 0 && !FileUnchangedSince(current, file.Stamp);
-            if (!stopError.isEmpty()) {
-                const TCursorPause normal;
-                ErrorDialog(TMsgText::Plain(stopError));
-            } else if (changed) {
-                changedMeanwhile << current;
-            } else if (!cancelled && r.Replaced > 0) {
-                if (const auto saved = WriteFileAtomic(writeTarget(current), r.NewBytes)) {
-                    written << current;
-                } else {
+    TReadAheadFile next;
+    for (int i = 0; i < count && !cancelled; ++i) {
+        // Waiting for a file that is still read: the window stays responsive. Before the
+        // first file nothing is run, so a key pressed before the start counts after it.
+        while (!ahead->TakeNext(next, 10)) {
+            if (i > 0) {
+                pump(i - 1);
+                if (m_cancel)
+                    break;
+            }
+        }
+        if (m_cancel && i > 0) {
+            cancelled = true;
+            break;
+        }
+        current = next.Name;
+        TSearchFile &file = next.File;
+        TSearchLoad load = next.Load;
+        if (taken.Take(file.Opened)) {
+            if (replacing && load == slOk && finder.MayMatchBytes(file.Bytes)
+                && !FileUnchangedSince(current, file.Stamp)) {
+                // changed since it was read ahead: as it is now
+                load = ReadSearchFile(current, file, folder, true);
+                taken.Add(file.Opened);
+            }
+            if (load == slOk) {
+                // searched on the bytes where they allow it; most files are never decoded
+                const TFileSearchResult r = next.Searched ? std::move(next.Result) : SearchReadFile(file, request);
+                cancelled = r.Cancelled;
+                // Changed or removed while the questions were open: the new bytes would bring
+                // back the old state (or the file).
+                const bool changed = !cancelled && r.Replaced > 0 && !FileUnchangedSince(current, file.Stamp);
+                // A refused file is named in the status, not counted or listed as replaced.
+                const bool refused = replacing && r.Refusal != rrNone;
+                if (!stopError.isEmpty()) {
                     const TCursorPause normal;
-                    ErrorDialog(TMsgText::Plain(writeError(current, saved.Message())));
-                    stopError = saved.Message();
-                    cancelled = true;
+                    ErrorDialog(TMsgText::Plain(stopError));
+                } else if (changed) {
+                    changedMeanwhile << current;
+                } else if (!cancelled && r.Replaced > 0) {
+                    const QString target = writeTarget(current);
+                    if (const auto saved = WriteFileAtomic(target, r.NewBytes)) {
+                        written << current;
+                        // rewritten under a new identity, which a later name must not take again
+                        taken.Add(FileStateOf(target));
+                    } else {
+                        const TCursorPause normal;
+                        ErrorDialog(TMsgText::Plain(writeError(current, saved.Message())));
+                        stopError = saved.Message();
+                        cancelled = true;
+                    }
                 }
+                if (refused)
+                    unchanged << current;
+                if (r.PassedOver > 0 && !cancelled)
+                    passedOver << current;
+                if (!cancelled && !changed && !refused && !r.Hits.isEmpty()) {
+                    std::unique_ptr<QTreeWidgetItem> node = newFileNode(current);
+                    QList<QTreeWidgetItem *> children;
+                    children.reserve(r.Hits.size());
+                    for (const TSearchHit &hit : r.Hits)
+                        children << new THitItem(hit, hitIcon); // the node takes them
+                    node->addChildren(children);
+                    found.push_back(std::move(node));
+                    ++filesWithHits;
+                    totalHits += int(r.Hits.size());
+                }
+            } else if (load != slMissing) {
+                ++skipped;
             }
-            if (r.Refusal != rrNone)
-                unchanged << current;
-            if (r.PassedOver > 0 && !cancelled)
-                passedOver << current;
-            if (!cancelled && !changed && !r.Hits.isEmpty()) {
-                std::unique_ptr<QTreeWidgetItem> node = newFileNode(current);
-                QList<QTreeWidgetItem *> children;
-                children.reserve(r.Hits.size());
-                for (const TSearchHit &hit : r.Hits)
-                    children << new THitItem(hit, hitIcon); // the node takes them
-                node->addChildren(children);
-                found.push_back(std::move(node));
-                ++filesWithHits;
-                totalHits += int(r.Hits.size());
-            }
-        } else if (load != slMissing && load != slOk) {
-            ++skipped;
         }
         // Pending events after the first file (a key pressed before the start counts at
-        // once), then every few milliseconds: thousands of files take less than that each,
-        // and the progress bar repaints itself on each new value.
-        if (i == 0 || i + 1 == files.size() || cancelled || pumped.hasExpired(10)) {
-            m_pbSearch->setValue(i);
-            // the tree shows its new nodes a few times a second, not after every file
-            const bool showTree = treeShown.hasExpired(250);
-            if (showTree) {
-                showFound();
-                m_tvSearchresults->setUpdatesEnabled(true);
-                treeShown.start();
-            }
-            TLongWork::ProcessEvents();
-            pumped.start();
-            if (showTree)
-                m_tvSearchresults->setUpdatesEnabled(false);
-        }
+        // once), then every few milliseconds.
+        if (i == 0 || i + 1 == count || cancelled || pumped.hasExpired(10))
+            pump(i);
         if (m_cancel)
             cancelled = true;
     }
@@ -851,7 +906,7 @@ void TSearchPages::ReloadChanged(const QStringList &files)
     QList<TFileState> rewritten;
     for (const QString &f : files)
         rewritten << FileStateOf(f);
-    for (TMDIForm *doc : m_form.Documents()) {
+    for (TMDIForm *doc : m_services.Documents()) {
         if (doc->Status() == tsNew || !doc->OwnsFile())
             continue;
         const TFileState shown = FileStateOf(doc->TextName());
@@ -869,15 +924,15 @@ void TSearchPages::ReloadChanged(const QStringList &files)
     }
     // The active window also takes a change made otherwise; the others ask when they
     // become active.
-    if (TMDIForm *doc = m_form.ActiveDocument())
+    if (TMDIForm *doc = m_services.ActiveDocument())
         doc->UpdateText();
 }
 
 void TSearchPages::OpenAt(const QString &fileName, const TTextBlockPos &pos)
 {
-    if (!m_form.OpenFile(fileName))
+    if (!m_services.OpenFile(fileName))
         return;
-    TMDIForm *doc = m_form.ActiveDocument();
+    TMDIForm *doc = m_services.ActiveDocument();
     if (!doc)
         return;
     TSynEdit *ed = doc->TextBuffer();
@@ -902,10 +957,11 @@ void TSearchPages::OpenSelectedHit()
 
 void TSearchPages::SearchAnchors()
 {
-    if (m_form.RefusedWhileBusy())
+    if (m_services.RefusedWhileBusy())
         return;
-    for (TMDIForm *doc : m_form.Documents())
-        m_form.SaveTextFromMDI(doc, false, false, false);
+    for (TMDIForm *doc : m_services.Documents())
+        if (doc->TextBuffer()->Modified())
+            m_services.SaveDocument(doc);
     try {
         m_filter->SetFilter(QStringLiteral("htm*"));
     } catch (const EFilterError &) {
@@ -915,8 +971,8 @@ void TSearchPages::SearchAnchors()
         files = OpenFileNames(true);
     else if (m_rbAnchorOpen->isChecked())
         files = OpenFileNames(false);
-    else if (!m_form.HtmPath().isEmpty())
-        CollectFiles(m_form.HtmPath(), QString(), files, true, *m_filter);
+    else if (!m_services.HtmPath().isEmpty())
+        CollectFiles(m_services.HtmPath(), QString(), files, true, *m_filter);
     m_tvAnchors->clear();
     m_pbAnchors->setRange(0, qMax(0, int(files.size()) - 1));
     m_pbAnchors->setValue(0);
@@ -971,7 +1027,7 @@ void TSearchPages::OpenSelectedAnchor()
 
 void TSearchPages::ExportAnchors()
 {
-    if (m_form.RefusedWhileBusy())
+    if (m_services.RefusedWhileBusy())
         return;
     if (m_tvAnchors->topLevelItemCount() == 0)
         SearchAnchors();
@@ -979,7 +1035,7 @@ void TSearchPages::ExportAnchors()
         ErrorDialog(_("Found no anchors"));
         return;
     }
-    const TProjectInfo *project = m_form.Projects() ? m_form.Projects()->ActProject() : nullptr;
+    const TProjectInfo *project = m_services.ActiveProject();
     const QString projectName = project ? project->ProjName : QString();
     const QString projectDir = ProjectFolder();
     QString proposed;
@@ -989,14 +1045,14 @@ void TSearchPages::ExportAnchors()
         proposed = projectName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? projectName
                                                                                   : projectName + QStringLiteral(".txt");
     const QString filter = _("Text document") + QStringLiteral(" (*.txt);;") + _("all") + QStringLiteral(" (*)");
-    TFileQuestion question(&m_form, _("Save anchor list to"), projectDir, filter);
+    TFileQuestion question(m_services.Window(), _("Save anchor list to"), projectDir, filter);
     question.Proposed = proposed;
     question.DefaultSuffix = QStringLiteral("txt");
     const QString name = Prompts().SaveFileName(question);
     if (name.isEmpty())
         return;
     if (QFileInfo::exists(name)
-        && MessageDialog(_("Quelto") + m_form.ProgVersText(),
+        && MessageDialog(m_services.Caption(),
                          MsgFormat(_("File: \"%s\" already exists!\r\nOverwrite file?"), {name}), mtConfirmation,
                          mbYes | mbNo)
                != mrYes)

@@ -22,9 +22,9 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
-class THauptForm;
 class THistoryCombo;
 class TMDIForm;
+class TMainWindowServices;
 class TTextFilter;
 class TUnicodeIniFile;
 
@@ -47,14 +47,19 @@ public:
 };
 
 // The main window's left pages "Search in files" and "Local anchors" and the page of
-// search results in the upper panel. Searches run on the GUI thread and process pending
-// events after every file.
+// search results in the upper panel. Searches take the files on the GUI thread one after
+// another, read ahead on workers, and process pending events between them.
 class TSearchPages : public QObject
 {
     Q_OBJECT
 public:
-    explicit TSearchPages(THauptForm &form);
+    explicit TSearchPages(TMainWindowServices &services);
     ~TSearchPages() override;
+
+    // The pages "Search in files" and "Local anchors" after the explorer, the results in the
+    // upper panel while the search page is shown; the histories read and written with the
+    // settings.
+    void Install();
 
     QWidget *SearchPage() const { return m_searchPage; }
     QWidget *AnchorPage() const { return m_anchorPage; }
@@ -91,7 +96,7 @@ private:
     void CreateSearchPage();
     void CreateAnchorPage();
     void CreateResultsPage();
-    void LeftPageChanged();
+    void LeftPageChanged(QWidget *page);
     void ReplaceToggled(bool on);
     void ScopeClicked();
     void ChooseFolder();
@@ -105,7 +110,7 @@ private:
     QString ProjectFolder() const;
     QString ActiveFileName() const;
 
-    THauptForm &m_form;
+    TMainWindowServices &m_services;
     std::unique_ptr<TTextFilter> m_filter;
     TSearchTreeDelegate *m_delegate = nullptr; // a child of the main window, outlives the trees
     QPointer<QWidget> m_searchPage;

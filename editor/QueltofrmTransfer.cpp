@@ -173,6 +173,7 @@ void TTransferCommands::Install()
 
     connect(&m_services, &TMainWindowServices::activeProjectChanged, this, &TTransferCommands::UpdateProjectCommands);
     connect(&m_services, &TMainWindowServices::longWorkChanged, this, &TTransferCommands::UpdateProjectCommands);
+    connect(&m_services, &TMainWindowServices::statusUpdated, this, &TTransferCommands::UpdateProjectCommands);
     UpdateProjectCommands();
 }
 

@@ -6,7 +6,9 @@
 #include "foundation/TextFilter.h"
 #include "platform/Win1252.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
 
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -240,38 +243,141 @@ private:
 
 namespace {
 
-// The filter's answer per extension, asked once for each of them (the masks are parsed
-// on every question).
-void collectFiles(const QString &base, const QString &subDir, QStringList &list, bool recursive,
-                  const TTextFilter &filter, QHash<QString, bool> &passes)
+// Lists the files of a folder walk as they are found, each folder's at once. A link to a
+// file is left out when the walk lists that file under its own name (its canonical path
+// lies below the walk's folder and passes the walk's rules: linked folders are never
+// entered, so every file listed under its own name has that path) or through an earlier
+// link.
+class TFolderWalker
 {
-    const QString dir = joinDir(base, subDir);
-    QStringList folders;
-    QStringList files;
-    ListLocalNames(dir, folders, files);
-    if (recursive) {
-        for (const QString &name : std::as_const(folders))
-            collectFiles(base, subDir.isEmpty() ? name : subDir + QLatin1Char('/') + name, list, true, filter, passes);
+public:
+    using TEmit = std::function<void(const QStringList &names)>;
+    TFolderWalker(const QString &base, bool recursive, const TTextFilter &filter, TEmit listed,
+                  const std::atomic<bool> *stop)
+        : m_base(base), m_recursive(recursive), m_filter(filter), m_emit(std::move(listed)), m_stop(stop)
+    {
     }
-    for (const QString &name : std::as_const(files)) {
+    void Walk(const QString &subDir)
+    {
+        const QString top = joinDir(m_base, subDir);
+        const QString root = QFileInfo(top).canonicalFilePath();
+        if (!root.isEmpty())
+            m_rootPrefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+        walk(subDir);
+    }
+
+private:
+    bool passes(const QString &name)
+    {
         if (name.startsWith(QLatin1Char('~')))
-            continue;
+            return false;
         const QString ext = ExtractExtNoDot(name);
-        auto known = passes.constFind(ext);
-        if (known == passes.cend())
-            known = passes.insert(ext, filter.MatchesFilter(ext));
-        if (known.value())
-            list << joinDir(dir, name);
+        auto known = m_passes.constFind(ext);
+        if (known == m_passes.cend())
+            known = m_passes.insert(ext, m_filter.MatchesFilter(ext));
+        return known.value();
     }
-}
+    // True when the link's file is listed under its own name or was reached before.
+    bool reachedOtherwise(const QString &link)
+    {
+        const QString target = QFileInfo(link).canonicalFilePath();
+        if (target.isEmpty())
+            return false;
+        if (!m_rootPrefix.isEmpty() && target.startsWith(m_rootPrefix)) {
+            const QString rel = target.mid(m_rootPrefix.size());
+            const qsizetype slash = rel.lastIndexOf(QLatin1Char('/'));
+            if ((m_recursive || slash < 0) && passes(rel.mid(slash + 1)))
+                return true;
+        }
+        if (m_reached.contains(target))
+            return true;
+        m_reached.insert(target);
+        return false;
+    }
+    void walk(const QString &subDir)
+    {
+        if (m_stop && m_stop->load(std::memory_order_relaxed))
+            return;
+        const QString dir = joinDir(m_base, subDir);
+        QStringList folders;
+        QStringList files;
+        QStringList links;
+        ListLocalNames(dir, folders, files, &links);
+        if (m_recursive) {
+            for (const QString &name : std::as_const(folders))
+                walk(subDir.isEmpty() ? name : subDir + QLatin1Char('/') + name);
+        }
+        QStringList listed;
+        for (const QString &name : std::as_const(files)) {
+            if (!passes(name))
+                continue;
+            const QString path = joinDir(dir, name);
+            if (!links.isEmpty() && std::binary_search(links.cbegin(), links.cend(), name) && reachedOtherwise(path))
+                continue;
+            listed << path;
+        }
+        if (!listed.isEmpty())
+            m_emit(listed);
+    }
+
+    const QString m_base;
+    const bool m_recursive;
+    const TTextFilter &m_filter;
+    const TEmit m_emit;
+    const std::atomic<bool> *m_stop;
+    QString m_rootPrefix;
+    // the filter's answer per extension, asked once for each (the masks are parsed on every question)
+    QHash<QString, bool> m_passes;
+    QSet<QString> m_reached; // the files of the links listed so far, outside the walk's own
+};
 
 } // namespace
 
 void CollectFiles(const QString &base, const QString &subDir, QStringList &list, bool recursive,
                   const TTextFilter &filter)
 {
-    QHash<QString, bool> passes;
-    collectFiles(base, subDir, list, recursive, filter, passes);
+    TFolderWalker walker(base, recursive, filter, [&list](const QStringList &names) { list << names; }, nullptr);
+    walker.Walk(subDir);
+}
+
+QStringList OneNamePerFile(const QStringList &names)
+{
+    QStringList out;
+    QHash<QPair<quint64, quint64>, qsizetype> placed; // a file's place in out
+    for (const QString &name : names) {
+        const TFileState state = FileStateOf(name);
+        if (!state.Exists) {
+            out << name;
+            continue;
+        }
+        const QPair<quint64, quint64> id(state.Device, state.Inode);
+        const auto at = placed.constFind(id);
+        if (at == placed.cend()) {
+            placed.insert(id, out.size());
+            out << name;
+        } else if (QFileInfo(out.at(at.value())).canonicalFilePath() != QDir::cleanPath(out.at(at.value()))
+                   && QFileInfo(name).canonicalFilePath() == QDir::cleanPath(name)) {
+            out[at.value()] = name;
+        }
+    }
+    return out;
+}
+
+bool TTakenFiles::Take(const TFileState &file)
+{
+    if (!file.Exists)
+        return true;
+    const QPair<quint64, quint64> id(file.Device, file.Inode);
+    if (m_taken.contains(id))
+        return false;
+    m_taken.insert(id);
+    return true;
+}
+
+void TTakenFiles::Add(const TFileState &file)
+{
+    if (file.Exists)
+        m_taken.insert({file.Device, file.Inode});
 }
 
 bool FileUnchangedSince(const QString &fileName, const TFileState &stamp)
@@ -323,28 +429,33 @@ int TSearchFolder::Open(const QString &folder)
 
 namespace {
 
-TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file, bool stamp, QString *error);
+TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file, bool stamp, QString *error,
+                           const std::atomic<bool> *stop);
 
 } // namespace
 
 TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, QString *error)
 {
-    return readSearchFile(AT_FDCWD, QFile::encodeName(fileName), file, true, error);
+    return readSearchFile(AT_FDCWD, QFile::encodeName(fileName), file, true, error, nullptr);
 }
 
 TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, TSearchFolder &folder, bool stamp,
-                           QString *error)
+                           QString *error, const std::atomic<bool> *stop)
 {
     const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
     const int dirFd = slash > 0 ? folder.Open(fileName.left(slash)) : -1;
     if (dirFd < 0)
-        return readSearchFile(AT_FDCWD, QFile::encodeName(fileName), file, stamp, error);
-    return readSearchFile(dirFd, QFile::encodeName(fileName.mid(slash + 1)), file, stamp, error);
+        return readSearchFile(AT_FDCWD, QFile::encodeName(fileName), file, stamp, error, stop);
+    return readSearchFile(dirFd, QFile::encodeName(fileName.mid(slash + 1)), file, stamp, error, stop);
 }
 
 namespace {
 
-TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file, bool stamp, QString *error)
+// What one read takes at most when the reader may be stopped.
+constexpr qsizetype StoppablePart = 4 * 1024 * 1024;
+
+TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file, bool stamp, QString *error,
+                           const std::atomic<bool> *stop)
 {
     QByteArray bytes = std::move(file.Bytes);
     file = TSearchFile();
@@ -355,7 +466,9 @@ TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file,
         QByteArray &bytes;
         ~TGiveBack() { file.Bytes = std::move(bytes); }
     } giveBack{file, bytes};
-    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_CLOEXEC);
+    // A FIFO put in place of a listed file must not block the open; reads of regular files
+    // do not look at the flag.
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
@@ -365,7 +478,13 @@ TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file,
     struct stat st {};
     struct stat after {};
     bool haveAfter = false;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok)
+        file.Opened = FileStateOf(st);
+    if (ok && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return unreadable(EINVAL, error);
+    }
     bool notText = false;
     bool nulSeen = false;
     qsizetype nulChecked = 0; // bytes looked at for a NUL
@@ -389,6 +508,15 @@ TSearchLoad readSearchFile(int dirFd, const QByteArray &name, TSearchFile &file,
             qsizetype room = bytes.size() - got;
             if (head)
                 room = qMin(room, HeadSize);
+            if (stop) {
+                if (stop->load(std::memory_order_relaxed)) {
+                    ::close(fd);
+                    bytes.resize(0);
+                    file.Opened = TFileState();
+                    return slMissing;
+                }
+                room = qMin(room, StoppablePart);
+            }
             const ssize_t n = ::read(fd, bytes.data() + got, size_t(room));
             if (n < 0 && errno == EINTR)
                 continue;
@@ -1142,4 +1270,182 @@ TFileSearchResult SearchReadFile(TSearchFile &file, const TFileSearchRequest &re
         return {};
     DecodeSearchFile(file);
     return SearchFile(file, request);
+}
+
+namespace {
+
+// What the workers read ahead of the taker at most: files, and bytes kept for it.
+constexpr qsizetype MaxFilesAhead = 512;
+constexpr qsizetype MaxBytesAhead = 64 * 1024 * 1024;
+// Files that wake a waiting thread at once: each wake-up costs a switch of threads, which
+// a thread that waits for one file after another would pay for every file.
+constexpr qsizetype WakeBatch = 32;
+
+} // namespace
+
+TSearchReadAhead::TSearchReadAhead(const QStringList &files, const TFileSearchRequest *search, int threads)
+    : m_files(files), m_listed(true), m_search(search), m_done(size_t(files.size()))
+{
+    Start(files.isEmpty() ? 0 : int(qMin(qsizetype(threads), files.size())));
+}
+
+TSearchReadAhead::TSearchReadAhead(const TSearchWalk &walk, const TFileSearchRequest *search, int threads)
+    : m_search(search)
+{
+    m_walker = std::jthread([this, walk] { List(walk); });
+    Start(threads);
+}
+
+void TSearchReadAhead::Start(int threads)
+{
+    m_workers.reserve(size_t(qMax(0, threads)));
+    for (int i = 0; i < threads; ++i)
+        m_workers.emplace_back([this] { Work(); });
+}
+
+TSearchReadAhead::~TSearchReadAhead()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_room.notify_all();
+    // each ends after the part it reads, the walk after its folder
+    if (m_walker.joinable())
+        m_walker.join();
+    m_workers.clear();
+}
+
+int TSearchReadAhead::DefaultThreads()
+{
+    // Two readers beside the taker and the walk: more only compete for the same disk and
+    // file-system locks.
+    const int cores = int(std::thread::hardware_concurrency());
+    return qBound(1, cores - 1, 2);
+}
+
+void TSearchReadAhead::List(const TSearchWalk &walk)
+{
+    TFolderWalker walker(
+        walk.Folder, walk.Recursive, *walk.Filter,
+        [this](const QStringList &names) {
+            bool wake = false;
+            {
+                const std::lock_guard lock(m_mutex);
+                m_files << names;
+                m_done.resize(size_t(m_files.size()));
+                wake = m_workersWaiting > 0 && m_files.size() - m_next >= WakeBatch;
+            }
+            if (wake)
+                m_room.notify_all();
+        },
+        &m_stop);
+    try {
+        walker.Walk(QString());
+    } catch (...) {
+        // out of memory while listing: the files listed so far are searched
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        m_listed = true;
+    }
+    m_room.notify_all();
+    m_ready.notify_all();
+}
+
+qsizetype TSearchReadAhead::WaitListed()
+{
+    std::unique_lock lock(m_mutex);
+    m_ready.wait(lock, [this] { return m_listed; });
+    return m_files.size();
+}
+
+bool TSearchReadAhead::TakeNext(TReadAheadFile &file, int waitMs)
+{
+    std::unique_lock lock(m_mutex);
+    const auto ready = [this] { return m_taken < m_files.size() && m_done[size_t(m_taken)] != nullptr; };
+    m_takerWaits = true;
+    const bool got = m_ready.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                      [&] { return ready() || (m_listed && m_taken >= m_files.size()); });
+    m_takerWaits = false;
+    if (!got || !ready())
+        return false;
+    const std::unique_ptr<TReadAheadFile> done = std::move(m_done[size_t(m_taken)]);
+    m_bytesAhead -= done->File.Bytes.size();
+    ++m_taken;
+    // workers wait for room ahead only at the bounds: woken when both have room again
+    const bool wake = m_workersWaiting > 0 && m_next - m_taken <= MaxFilesAhead - WakeBatch
+        && (m_bytesAhead <= MaxBytesAhead - MaxBytesAhead / 4 || m_next == m_taken);
+    lock.unlock();
+    if (wake)
+        m_room.notify_all();
+    file = std::move(*done);
+    return true;
+}
+
+bool TSearchReadAhead::takerMayGoOn() const
+{
+    // A run of files done for it, or the last ones, or all there is while workers wait at a
+    // bound; otherwise the taker's own time-out lets it go on.
+    qsizetype i = m_taken;
+    while (i < m_next && m_done[size_t(i)] && i - m_taken < WakeBatch)
+        ++i;
+    return i > m_taken
+        && (i - m_taken >= WakeBatch
+            || (i == m_next && ((m_listed && m_next == m_files.size()) || m_workersWaiting > 0)));
+}
+
+void TSearchReadAhead::Work()
+{
+    TSearchFile file; // the worker's buffer, kept from file to file when only results leave
+    TSearchFolder folder;
+    for (;;) {
+        qsizetype index = 0;
+        QString name;
+        {
+            std::unique_lock lock(m_mutex);
+            ++m_workersWaiting;
+            m_room.wait(lock, [this] {
+                // past the byte bound only the file the taker waits for
+                return m_stop || (m_listed && m_next >= m_files.size())
+                    || (m_next < m_files.size() && m_next - m_taken < MaxFilesAhead
+                        && (m_bytesAhead < MaxBytesAhead || m_next == m_taken));
+            });
+            --m_workersWaiting;
+            if (m_stop || m_next >= m_files.size())
+                return;
+            index = m_next++;
+            name = m_files.at(index);
+        }
+        auto done = std::make_unique<TReadAheadFile>();
+        done->Name = name;
+        try {
+            done->Load = ReadSearchFile(name, file, folder, !m_search, nullptr, &m_stop);
+            if (m_search) {
+                if (done->Load == slOk) {
+                    done->Result = SearchReadFile(file, *m_search);
+                    done->Searched = true;
+                }
+                done->File.Opened = file.Opened;
+            } else {
+                done->File = std::move(file);
+                file = TSearchFile();
+            }
+        } catch (...) {
+            // a file too big for the memory left: skipped as unreadable
+            file = TSearchFile();
+            done = std::make_unique<TReadAheadFile>();
+            done->Name = name;
+            done->Load = slUnreadable;
+        }
+        bool wake = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_bytesAhead += done->File.Bytes.size();
+            m_done[size_t(index)] = std::move(done);
+            wake = m_takerWaits && takerMayGoOn();
+        }
+        if (wake)
+            m_ready.notify_one();
+    }
 }

@@ -6,11 +6,19 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringMatcher>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class TTextFilter;
 
@@ -21,9 +29,28 @@ class TTextFilter;
 
 // The files of Base (and of SubDir below it) whose extension passes the filter, names
 // beginning with "~" left out; subfolders first, recursively when asked. Links to
-// folders are never entered; links to files are listed.
+// folders are never entered; links to files are listed, unless the file they lead to is
+// listed already or later under its own name or an earlier link's.
 void CollectFiles(const QString &base, const QString &subDir, QStringList &list, bool recursive,
                   const TTextFilter &filter);
+
+// Each file of the names once, at the place of its first name, under its own path (no
+// link on the way) when one of its names is that: {"/w/alink.txt", "/w/a.txt"} gives
+// {"/w/a.txt"}. Names that lead to no file stay as they are.
+QStringList OneNamePerFile(const QStringList &names);
+
+// The files a search has taken, known by identity: a file reached under several names is
+// taken once, and so is a file rewritten meanwhile when its new identity is added.
+class TTakenFiles
+{
+public:
+    // False when the file was taken before; a state without a file is always taken.
+    bool Take(const TFileState &file);
+    void Add(const TFileState &file);
+
+private:
+    QSet<QPair<quint64, quint64>> m_taken;
+};
 
 enum TSearchLoad : int {
     slOk = 0,
@@ -40,7 +67,8 @@ struct TSearchFile {
     QByteArray Bytes;
     SynUnicode::TDetected Detected;
     QString Text;
-    TFileState Stamp; // what the file was when it was read; none when it changed while read
+    TFileState Stamp;  // what the file was when it was read; none when it changed while read
+    TFileState Opened; // the file the name led to when it was opened (also when not text)
 };
 TSearchLoad LoadSearchFile(const QString &fileName, TSearchFile &file, QString *error = nullptr);
 // The two halves of LoadSearchFile: the bytes (and whether they are text), then the text.
@@ -67,9 +95,10 @@ private:
 };
 // ReadSearchFile with the file's name looked up in its folder, opened through `folder`.
 // Only with `stamp` is the state the bytes were read in taken (for FileUnchangedSince),
-// at the cost of a second look at the file; without it a short read is the end.
+// at the cost of a second look at the file; without it a short read is the end. With
+// `stop`, a long file is read in parts and left unread (slMissing) once stop is set.
 TSearchLoad ReadSearchFile(const QString &fileName, TSearchFile &file, TSearchFolder &folder, bool stamp,
-                           QString *error = nullptr);
+                           QString *error = nullptr, const std::atomic<bool> *stop = nullptr);
 
 // The encoding new text is written in: the detected one, except that a file of plain ASCII
 // (which reads the same in every encoding) takes UTF-8 when it declares it, in an HTML meta
@@ -223,3 +252,67 @@ TFileSearchResult SearchFile(TSearchFile &file, const TFileSearchRequest &reques
 // lines of the hits; any other is decoded first, when the bytes do not rule out a match.
 // Either way the result is the one SearchFile gives on the decoded text.
 TFileSearchResult SearchReadFile(TSearchFile &file, const TFileSearchRequest &request);
+
+// A file of the list as a worker of TSearchReadAhead left it.
+struct TReadAheadFile {
+    QString Name;
+    TSearchLoad Load = slMissing;
+    TSearchFile File;         // read only: as ReadSearchFile left it; searched: File.Opened alone
+    TFileSearchResult Result; // searched: the result of SearchReadFile
+    bool Searched = false;
+};
+
+// A folder whose files a search walks as CollectFiles lists them.
+struct TSearchWalk {
+    QString Folder;
+    bool Recursive = false;
+    const TTextFilter *Filter = nullptr; // not changed while the walk runs
+};
+
+// The files of a search read on worker threads ahead of the one that takes them, in list
+// order. With a search request (no replacement, no questions: nothing that must run on
+// the taker's thread) the workers search them too and keep only the results; without one
+// they keep the bytes with the state they were read in, for the taker to search and
+// replace. What is read ahead is bounded in files and bytes. A walked folder is listed on
+// one more thread while the first files are read.
+class TSearchReadAhead
+{
+public:
+    TSearchReadAhead(const QStringList &files, const TFileSearchRequest *search, int threads);
+    TSearchReadAhead(const TSearchWalk &walk, const TFileSearchRequest *search, int threads);
+    // Stops the workers after the part they read and waits for them.
+    ~TSearchReadAhead();
+    TSearchReadAhead(const TSearchReadAhead &) = delete;
+    TSearchReadAhead &operator=(const TSearchReadAhead &) = delete;
+
+    // Waits until the list is complete; the number of its files.
+    qsizetype WaitListed();
+    // The next file of the list when it is ready within waitMs; false meanwhile and after
+    // the last one.
+    bool TakeNext(TReadAheadFile &file, int waitMs);
+    // The workers a search gets on this machine.
+    static int DefaultThreads();
+
+private:
+    void Start(int threads);
+    void Work();
+    void List(const TSearchWalk &walk);
+    bool takerMayGoOn() const; // under the lock
+
+    QStringList m_files; // grows while the walk lists
+    bool m_listed = false;
+    const TFileSearchRequest *m_search;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_ready; // a file is done, or the list complete
+    std::condition_variable m_room;  // the taker made room ahead, or files were listed
+    std::vector<std::unique_ptr<TReadAheadFile>> m_done; // by list index, until taken
+    qsizetype m_next = 0;            // the next index a worker claims
+    qsizetype m_taken = 0;           // the next index to take
+    qsizetype m_bytesAhead = 0;      // bytes kept by files done and not taken
+    // Who waits: a wake-up costs a switch of threads, so only a waiting one is woken.
+    bool m_takerWaits = false;
+    int m_workersWaiting = 0;
+    std::jthread m_walker;
+    std::vector<std::jthread> m_workers; // last: they stop before the state above goes
+};

@@ -9,7 +9,7 @@ class QStackedWidget;
 // drags its height. Height 0 hides both.
 //
 // Adding a page: AddPage(page) once, then ShowPage(page) and SetPagesHeight(h).
-// The main window decides which page shows when (THauptForm::ShowUpperPage).
+// The main window decides which page shows when (its services: ShowUpperPage, LinkUpperPage).
 class TUpperPanel : public QWidget
 {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "foundation/LongWork.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/WinShell.h"
+#include "foundation/WinUtils.h"
 #include "platform/BrowserView.h"
 
 #include <QApplication>
@@ -429,6 +430,7 @@ void TfrmWebView::ShowWebPage(QWidget *caller, const QString &title, const QStri
         navigate(m_home);
     } else {
         m_pendingUrl = url;
+        PlaceInFreeArea(this);
         show();
     }
 }

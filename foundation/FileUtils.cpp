@@ -449,10 +449,12 @@ QFileInfoList ListLocalFiles(const QString &dir, bool withLinks)
     return result;
 }
 
-void ListLocalNames(const QString &dir, QStringList &folders, QStringList &files)
+void ListLocalNames(const QString &dir, QStringList &folders, QStringList &files, QStringList *links)
 {
     folders.clear();
     files.clear();
+    if (links)
+        links->clear();
     const QByteArray native = QFile::encodeName(dir);
     DIR *d = opendir(native.constData());
     if (!d)
@@ -474,8 +476,11 @@ void ListLocalNames(const QString &dir, QStringList &folders, QStringList &files
         if (link) {
             // a link counts when it leads to a regular file; links to folders are never entered
             struct stat st {};
-            if (fstatat(dfd, name, &st, 0) == 0 && S_ISREG(st.st_mode))
+            if (fstatat(dfd, name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
                 files << QFile::decodeName(name);
+                if (links)
+                    *links << files.constLast();
+            }
         } else if (type == DT_DIR) {
             folders << QFile::decodeName(name);
         } else if (type == DT_REG) {
@@ -485,4 +490,6 @@ void ListLocalNames(const QString &dir, QStringList &folders, QStringList &files
     closedir(d);
     std::sort(folders.begin(), folders.end());
     std::sort(files.begin(), files.end());
+    if (links)
+        std::sort(links->begin(), links->end());
 }

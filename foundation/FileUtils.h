@@ -119,5 +119,5 @@ QFileInfoList ListLocalFolders(const QString &dir);
 QFileInfoList ListLocalFiles(const QString &dir, bool withLinks);
 // The same walk in one pass over the folder, as names sorted like the lists above:
 // subfolders (links to folders left out) and the regular files with the links that
-// lead to regular files.
-void ListLocalNames(const QString &dir, QStringList &folders, QStringList &files);
+// lead to regular files; `links` (when given) gets the names of those links, sorted.
+void ListLocalNames(const QString &dir, QStringList &folders, QStringList &files, QStringList *links = nullptr);

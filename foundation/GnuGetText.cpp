@@ -526,13 +526,46 @@ void TGnuGettextInstance::UseLanguage(const QString &languageCode)
             code = QLocale::system().name();
         code = code.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
     }
-    QWriteLocker lock(&m_lock);
-    m_curLang = code;
-    for (auto &[name, d] : m_domains) {
-        d->close();
-        d->curLang = code;
+    {
+        QWriteLocker lock(&m_lock);
+        m_curLang = code;
+        for (auto &[name, d] : m_domains) {
+            d->close();
+            d->curLang = code;
+        }
     }
+    // Outside the lock: a listener may look texts up.
+    NotifyLanguageChanged(code);
 }
+
+void TGnuGettextInstance::RegisterWhenNewLanguageListener(IGnuGettextInstanceWhenNewLanguageListener *listener)
+{
+    const QMutexLocker lock(&m_listenersLock);
+    if (listener && !m_whenNewLanguageListeners.contains(listener))
+        m_whenNewLanguageListeners.append(listener);
+}
+
+void TGnuGettextInstance::UnregisterWhenNewLanguageListener(IGnuGettextInstanceWhenNewLanguageListener *listener)
+{
+    const QMutexLocker lock(&m_listenersLock);
+    m_whenNewLanguageListeners.removeAll(listener);
+}
+
+void TGnuGettextInstance::NotifyLanguageChanged(const QString &languageCode)
+{
+    // A copy: a listener may unregister itself (or register another) while it is told.
+    QList<IGnuGettextInstanceWhenNewLanguageListener *> listeners;
+    {
+        const QMutexLocker lock(&m_listenersLock);
+        listeners = m_whenNewLanguageListeners;
+    }
+    for (IGnuGettextInstanceWhenNewLanguageListener *listener : std::as_const(listeners))
+        listener->LanguageChanged(languageCode);
+}
+
+void TGnuGettextInstance::DomainChanged(const QString &) {}
+
+void TGnuGettextInstance::DomainDirectoryChanged(const QString &, const QString &) {}
 
 QString TGnuGettextInstance::GetCurrentLanguage() const
 {
@@ -542,8 +575,11 @@ QString TGnuGettextInstance::GetCurrentLanguage() const
 
 void TGnuGettextInstance::textdomain(const QString &domain)
 {
-    QWriteLocker lock(&m_lock);
-    m_curMsgDomain = domain;
+    {
+        QWriteLocker lock(&m_lock);
+        m_curMsgDomain = domain;
+    }
+    DomainChanged(domain);
 }
 
 QString TGnuGettextInstance::getcurrenttextdomain() const
@@ -554,11 +590,14 @@ QString TGnuGettextInstance::getcurrenttextdomain() const
 
 void TGnuGettextInstance::bindtextdomain(const QString &domain, const QString &directory)
 {
-    QWriteLocker lock(&m_lock);
-    TDomain *d = domainFor(domain);
-    d->close();
-    d->specificFilename.clear();
-    d->directory = withSlash(directory);
+    {
+        QWriteLocker lock(&m_lock);
+        TDomain *d = domainFor(domain);
+        d->close();
+        d->specificFilename.clear();
+        d->directory = withSlash(directory);
+    }
+    DomainDirectoryChanged(domain, withSlash(directory));
 }
 
 void TGnuGettextInstance::bindtextdomainToFile(const QString &domain, const QString &fileName)

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
+#include <QMutex>
 #include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
@@ -122,17 +124,46 @@ private:
     QHash<QString, std::weak_ptr<TMoFile>> m_moFiles;
 };
 
+// Told of each language an engine activates (the code as it is stored, "de_DE").
+class IGnuGettextInstanceWhenNewLanguageListener
+{
+public:
+    virtual void LanguageChanged(const QString &languageCode) = 0;
+
+protected:
+    ~IGnuGettextInstanceWhenNewLanguageListener() = default;
+};
+
 // The translation engine: domains, current language, plural rule.
 class TGnuGettextInstance
 {
 public:
     explicit TGnuGettextInstance(std::shared_ptr<TFileLocator> locator, const QString &defaultDirectory);
-    ~TGnuGettextInstance();
+    virtual ~TGnuGettextInstance();
 
     QString gettext(const QString &msgId);
     QString dgettext(const QString &domain, const QString &msgId);
     QString ngettext(const QString &singular, const QString &plural, qint64 n);
     QString dngettext(const QString &domain, const QString &singular, const QString &plural, qint64 n);
+    // The same look-ups under names that the text extractor does not know: for texts that
+    // are not message ids of this program (a text read from a file).
+    QString gettext_NoExtract(const QString &msgId) { return gettext(msgId); }
+    QString dgettext_NoExtract(const QString &domain, const QString &msgId) { return dgettext(domain, msgId); }
+    QString ngettext_NoExtract(const QString &singular, const QString &plural, qint64 n)
+    {
+        return ngettext(singular, plural, n);
+    }
+    QString dngettext_NoExtract(const QString &domain, const QString &singular, const QString &plural, qint64 n)
+    {
+        return dngettext(domain, singular, plural, n);
+    }
+    // Marks a text for the extractor and returns it untranslated.
+    static QString gettext_NoOp(const QString &msgId) { return msgId; }
+
+    // Listeners are not owned; one registered twice is told once. UseLanguage tells every
+    // listener registered when it is called, after the language is active.
+    void RegisterWhenNewLanguageListener(IGnuGettextInstanceWhenNewLanguageListener *listener);
+    void UnregisterWhenNewLanguageListener(IGnuGettextInstanceWhenNewLanguageListener *listener);
     // The translation, or nullopt when the domain has none (used by the domain lists).
     std::optional<QString> lookup(const QString &domain, const QString &msgId);
 
@@ -152,6 +183,13 @@ public:
     // Logs a problem and hands it to the installed reporter, if any.
     void ReportProblem(const QString &caption, const QString &text);
 
+protected:
+    // Called by UseLanguage with the new code: tells the listeners.
+    virtual void NotifyLanguageChanged(const QString &languageCode);
+    // Called by textdomain and bindtextdomain once the change is made; they do nothing here.
+    virtual void DomainChanged(const QString &domain);
+    virtual void DomainDirectoryChanged(const QString &domain, const QString &directory);
+
 private:
     struct TDomain;
     TDomain *domainFor(const QString &name); // under the write lock
@@ -167,6 +205,8 @@ private:
     QString m_curMsgDomain = QStringLiteral("default");
     bool m_enabled = true;
     GnuGetText::TProblemReporter m_reporter;
+    QMutex m_listenersLock;
+    QList<IGnuGettextInstanceWhenNewLanguageListener *> m_whenNewLanguageListeners;
 };
 
 // The engine of the program, created at first use with the program's embedded catalogues.

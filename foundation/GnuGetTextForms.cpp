@@ -1,6 +1,7 @@
 #include "foundation/GnuGetTextForms.h"
 
 #include "foundation/GnuGetText.h"
+#include "foundation/MsgDialogs.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -438,7 +439,13 @@ void InstallMessageBoxReporter()
         // Queued: a look-up may run inside a paint event or on a worker thread.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [caption, text]() { QMessageBox::warning(nullptr, caption, text); }, Qt::QueuedConnection);
+            [caption, text]() {
+                if (ProgramEnding())
+                    MessageDialog(caption, TMsgText::Plain(text), mtWarning, mbOK); // to standard error
+                else
+                    QMessageBox::warning(nullptr, caption, text);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -402,6 +402,9 @@ bool TLanguageList::LoadLanguageNames(const TLangCodeString &langCode)
         }
     }
     sortEntries();
+    // The menu marks the code asked for: one that no entry holds exactly ("HU") marks none.
+    m_langCode = langCode;
+    m_currentLanguage.clear();
     rebuildMenu();
     SetSelectedLanguageCode(langCode);
     return loaded;

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -74,7 +75,7 @@ class TMessageForm : public QDialog
 {
 public:
     TMessageForm(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
-        : m_escapeResult(EscapeResultOf(buttons))
+        : m_escapeResult(EscapeResultOf(buttons)), m_text(text)
     {
         setObjectName(QStringLiteral("TMessageForm"));
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -118,9 +119,44 @@ public:
     }
 
     void reject() override { done(m_escapeResult); }
+    const QString &Text() const { return m_text; }
 
 private:
     TModalResult m_escapeResult;
+    QString m_text;
+};
+
+struct TEndState {
+    bool ending = false;
+    QList<QPointer<TMessageForm>> open; // shown and waiting for an answer
+};
+
+TEndState &endState()
+{
+    static TEndState s;
+    return s;
+}
+
+// ("Error", "Cannot write \"a.mac\"\r\nIs a directory") -> Error: Cannot write "a.mac"\nIs a directory
+void toStandardError(const QString &caption, const QString &message)
+{
+    QString text = caption.isEmpty() ? message : caption + QStringLiteral(": ") + message;
+    text.remove(QLatin1Char('\r'));
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+// Keeps a shown box in the list of open ones for its life.
+class TOpenBox
+{
+public:
+    explicit TOpenBox(TMessageForm *form) : m_form(form) { endState().open.append(form); }
+    ~TOpenBox() { endState().open.removeAll(m_form); }
+    TOpenBox(const TOpenBox &) = delete;
+    TOpenBox &operator=(const TOpenBox &) = delete;
+
+private:
+    QPointer<TMessageForm> m_form;
 };
 
 QScreen *screenOf(TDefaultMonitor monitor)
@@ -236,11 +272,36 @@ QString ButtonCaption(TMsgDlgBtn button)
     return QString();
 }
 
+void SetProgramEnding(bool ending)
+{
+    TEndState &s = endState();
+    s.ending = ending;
+    if (!ending)
+        return;
+    // a copy: answering a box takes it out of the list
+    const QList<QPointer<TMessageForm>> open = s.open;
+    for (const QPointer<TMessageForm> &form : open) {
+        if (!form)
+            continue;
+        toStandardError(form->windowTitle(), form->Text());
+        form->reject();
+    }
+}
+
+bool ProgramEnding()
+{
+    return endState().ending;
+}
+
 TModalResult MessageDialogAt(const QString &caption, const TMsgText &msg, TMsgDlgType dlgType,
                              TMsgDlgButtons buttons, TMsgDlgBtn defaultButton, QPoint pos,
                              int timeout, TDefaultMonitor defaultMonitor)
 {
     const TMsgText parts = SplitMessageText(caption, msg);
+    if (ProgramEnding()) {
+        toStandardError(parts.caption.isEmpty() ? standardCaption(dlgType) : parts.caption, parts.message);
+        return EscapeResultOf(buttons);
+    }
     auto dialog = std::make_unique<TMessageForm>(parts.message, dlgType, buttons, defaultButton);
     dialog->setWindowTitle(parts.caption.isEmpty() ? standardCaption(dlgType) : parts.caption);
     dialog->ensurePolished();
@@ -255,6 +316,7 @@ TModalResult MessageDialogAt(const QString &caption, const TMsgText &msg, TMsgDl
     // Widened first, then placed, so that the whole dialog stays inside the work area.
     placeDialog(dialog.get(), pos, defaultMonitor);
 
+    const TOpenBox open(dialog.get());
     if (timeout <= 0) {
         dialog->setWindowModality(Qt::ApplicationModal);
         return TModalResult(dialog->exec());

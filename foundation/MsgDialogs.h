@@ -41,6 +41,13 @@ int WidenedClientWidth(int clientWidth, int captionWidth);
 // The button caption of the platform, translated in the domain "Runtime10": mbYes -> "&Ja".
 QString ButtonCaption(TMsgDlgBtn button);
 
+// While the program ends on a termination request nobody may be there to answer: every
+// message box is skipped, its caption and text go to standard error and the call returns what
+// Escape gives (EscapeResultOf). The boxes open at that moment are answered so too. Switched
+// off again when the end does not come about (a document that could not be saved).
+void SetProgramEnding(bool ending);
+bool ProgramEnding();
+
 // Every message box of the editor. A message may carry its caption before the first "|".
 TModalResult MessageDialogAt(const QString &caption, const TMsgText &msg, TMsgDlgType dlgType,
                              TMsgDlgButtons buttons, TMsgDlgBtn defaultButton, QPoint pos,

@@ -39,6 +39,34 @@ QPoint FitToWorkArea(QPoint topLeft, QSize size, const QRect &workArea, int dpi)
     return QPoint(left, top);
 }
 
+QRect FitIntoArea(const QRect &wanted, const QRect &area)
+{
+    if (!area.isValid())
+        return wanted;
+    const int w = std::min(wanted.width(), area.width());
+    const int h = std::min(wanted.height(), area.height());
+    const int left = std::clamp(wanted.x(), area.x(), area.x() + area.width() - w);
+    const int top = std::clamp(wanted.y(), area.y(), area.y() + area.height() - h);
+    return QRect(left, top, w, h);
+}
+
+QRect FreeAreaBetween(const QRect &available, const QList<QRect> &keptInSight)
+{
+    const int middle = available.y() + available.height() / 2;
+    int top = available.y();
+    for (const QRect &r : keptInSight)
+        if (r.isValid() && r.intersects(available) && r.center().y() < middle)
+            top = std::max(top, r.y() + r.height());
+    const int bottomEdge = available.y() + available.height();
+    int bottom = bottomEdge;
+    for (const QRect &r : keptInSight)
+        if (r.isValid() && r.intersects(available) && r.center().y() >= middle)
+            bottom = std::min(bottom, r.y());
+    if ((bottom - top) * 3 < available.height())
+        bottom = bottomEdge;
+    return QRect(available.x(), top, available.width(), std::max(0, bottom - top));
+}
+
 int NearestScreenIndex(QPoint point, const QList<QRect> &screens)
 {
     int best = -1;
@@ -182,6 +210,62 @@ void FitFormToWorkArea(QWidget *form)
     int top = form->y();
     FitToWorkArea(left, top, form->height(), form->width());
     form->move(left, top);
+}
+
+namespace {
+QList<QPointer<QWidget>> g_keptInSight;
+} // namespace
+
+void KeepInSight(QWidget *control)
+{
+    if (control && !g_keptInSight.contains(control))
+        g_keptInSight.append(control);
+}
+
+QRect FreeScreenArea(const QWidget *window)
+{
+    const QWidget *main = MainForm();
+    const QScreen *screen = main && main != window && main->isVisible() ? main->screen()
+                            : window                                    ? window->screen()
+                                                                        : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    QList<QRect> bands;
+    if (main && main != window && main->isVisible() && !main->isMinimized()) {
+        g_keptInSight.removeAll(nullptr);
+        for (const QPointer<QWidget> &c : std::as_const(g_keptInSight))
+            if (c && c->isVisible() && c->window() == main)
+                bands.append(QRect(c->mapToGlobal(QPoint(0, 0)), c->size()));
+    }
+    return FreeAreaBetween(screen->availableGeometry(), bands);
+}
+
+void PlaceInFreeArea(QWidget *window)
+{
+    if (!window)
+        return;
+    const QRect free = FreeScreenArea(window);
+    if (!free.isValid())
+        return;
+    // The frame around the window: its own once shown, else the main window's.
+    QRect frame = window->frameGeometry();
+    QRect inner = window->geometry();
+    if (frame == inner) {
+        if (const QWidget *main = MainForm(); main && main != window && main->isVisible()) {
+            frame = main->frameGeometry();
+            inner = main->geometry();
+        }
+    }
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    const QRect wanted(window->pos(), window->size().grownBy(margins));
+    const QRect fitted = FitIntoArea(wanted, free);
+    if (fitted == wanted)
+        return;
+    window->move(fitted.topLeft());
+    const QSize size = fitted.size().shrunkBy(margins);
+    if (size != window->size())
+        window->resize(size.expandedTo(window->minimumSize()));
 }
 
 void SetFormPosition(QWidget *form, QPoint pos, bool above)

@@ -32,6 +32,14 @@ QPoint FitToWorkArea(QPoint topLeft, QSize size, const QRect &workArea, int dpi)
 int NearestScreenIndex(QPoint point, const QList<QRect> &screens);
 // Top-left corner that centres a rectangle of the given size in an area.
 QPoint CenteredIn(QSize size, const QRect &area);
+// A window's outer rectangle moved into an area, and shrunk to it where it is larger:
+// (10,10) 1044x800 in (0,30) 1024x700 -> (0,30) 1024x700.
+QRect FitIntoArea(const QRect &wanted, const QRect &area);
+// The part of an available screen area a window may cover while the given bands stay in
+// sight: a band in the area's upper half keeps what is above it free (a menu bar), one in
+// the lower half what is below it (document tabs); the lower ones are given up when less
+// than a third of the area's height would remain between them.
+QRect FreeAreaBetween(const QRect &available, const QList<QRect> &keptInSight);
 // The top-left corner a form gets from SetFormPosition's rule for an ordinary point:
 // a negative coordinate keeps the form's own; with above the form ends at the point.
 QPoint PositionedAt(QPoint pos, QPoint formPos, int formHeight, bool above);
@@ -59,6 +67,15 @@ int ScaleForForm(int n, const QWidget *form);
 
 void FitToWorkArea(int &left, int &top, int height, int width);
 void FitFormToWorkArea(QWidget *form);
+// A part of the main window that other windows leave in sight while it is shown (its menu
+// bar, its document tabs). Parts that are gone or hidden are skipped.
+void KeepInSight(QWidget *control);
+// The area of the window's screen it may cover (see FreeAreaBetween), from the parts
+// kept in sight of the visible main window on that screen.
+QRect FreeScreenArea(const QWidget *window);
+// Before a window is shown: moves it, and shrinks it where needed, into FreeScreenArea.
+// A window not shown yet has no frame; the main window's frame stands in for it.
+void PlaceInFreeArea(QWidget *window);
 void SetFormPosition(QWidget *form, QPoint pos, bool above = false);
 
 QPoint MouseCursorPos(QPoint offset = QPoint());

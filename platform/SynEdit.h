@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SynDocument.h"
 #include "platform/SynEditKeyCmds.h"
 #include "platform/SynEditTypes.h"
 #include "platform/SynHighlighter.h"
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QsciScintilla;
@@ -41,8 +43,6 @@ enum TSynSearchOption : int {
 
 enum TSynReplaceAction : int { raCancel, raSkip, raReplace, raReplaceAll };
 
-enum TSynEolStyle : int { eolCrLf, eolLf, eolCr };
-
 enum TSynUnderlineKind : int { ukSquiggle, ukSquiggleLow };
 
 // What decides which text the window shows: lines (1-based), horizontal scroll, width, wrapping.
@@ -57,12 +57,17 @@ struct TSynViewState {
 
 // The editor control: QScintilla behind the editor model of the document code.
 // Positions are 1-based (char, line) pairs or 0-based character offsets, both in UTF-16 units.
-class TSynEdit : public QWidget
+// It shows one document, whose text is its buffer.
+class TSynEdit : public QWidget, private TSynTextStore
 {
     Q_OBJECT
 public:
     explicit TSynEdit(QWidget *parent = nullptr);
     ~TSynEdit() override;
+
+    // File name, encoding, line ends, file state, loading and saving of the text.
+    TSynDocument &Document() { return *m_document; }
+    const TSynDocument &Document() const { return *m_document; }
 
     // Text
     QString Text() const;
@@ -75,21 +80,24 @@ public:
     void SetEolStyle(TSynEolStyle style);
     QString LineBreak() const;
 
-    // Files: detection order of SynUnicode; the text keeps the file's line ends.
-    // The whole file is read and judged before the old text goes; only then is it handed
-    // over, piece by piece, each piece freed as it goes in (no second copy of a big file).
+    // Files, through the document (TSynDocument::Load, WriteTo): detection order of
+    // SynUnicode; the text keeps the file's line ends. The whole file is read and judged
+    // before the old text goes; only then is it handed over, piece by piece, each piece
+    // freed as it goes in (no second copy of a big file).
     bool LoadFromFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText);
-    // Size of the pieces a file is read in, 0 for the usual 4 MiB (tests make them small to
-    // put the cuts where they matter).
-    static void SetLoadPieceSize(qsizetype bytes);
+    static void SetLoadPieceSize(qsizetype bytes) { TSynDocument::SetLoadPieceSize(bytes); }
     // ANSI writes nothing when a character has no byte there: false, *unstorable set.
     bool SaveToFile(const QString &fileName, TSynEncoding encoding, bool withBom,
-                    QString &errorText, bool *unstorable = nullptr) const;
-    QByteArray ToBytes(TSynEncoding encoding, bool withBom) const;
-    bool CanEncodeText(TSynEncoding encoding) const;
-    // The characters the encoding cannot store (each once, in order, at most max); empty for
-    // the Unicode encodings. Scans the editor's own buffer.
-    QList<char32_t> UnstorableChars(TSynEncoding encoding, int max) const;
+                    QString &errorText, bool *unstorable = nullptr) const
+    {
+        return m_document->WriteTo(fileName, encoding, withBom, errorText, unstorable);
+    }
+    QByteArray ToBytes(TSynEncoding encoding, bool withBom) const { return m_document->ToBytes(encoding, withBom); }
+    bool CanEncodeText(TSynEncoding encoding) const { return m_document->CanEncode(encoding); }
+    QList<char32_t> UnstorableChars(TSynEncoding encoding, int max) const
+    {
+        return m_document->UnstorableChars(encoding, max);
+    }
 
     // Caret and selection
     TBufferCoord CaretXY() const;
@@ -257,10 +265,14 @@ private:
     long bytePosOfOffset(int offset) const;
     int offsetOfBytePos(long bytePos) const;
     void setTextBytes(const char *data, qsizetype size);
-    void beginSetText(qsizetype size);
-    void appendTextBytes(const char *data, qsizetype size);
-    void endSetText();
-    bool loadFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText, bool keepPieces);
+    // The document's text store: Scintilla's buffer.
+    QByteArrayView TextUtf8() const override;
+    bool HoldsNothing() const override;
+    void BeginText(qsizetype utf8Size) override;
+    void AppendText(QByteArrayView utf8) override;
+    void EndText() override;
+    void DropText() override;
+    void LineEndsChanged(TSynEolStyle style) override;
     void applyHighlighter();
     void backgroundStyleSlice();
     void applyGutter();
@@ -273,6 +285,9 @@ private:
     void flushChanges();
     void completeInsertEvent();
     QString textOfBytes(long bytePos, long length) const;
+    // Screen readers (SynEditAccessible.cpp): a change to come is noted, and sent once made.
+    void recordAccessibleChange(int type, long bytePos, long length);
+    void sendAccessibleChanges();
     static void installAccessibleFactory();
     void updateAccessibleCaret();
     // A screen reader asked for the editor's text, or the platform's bridge is on.
@@ -285,6 +300,7 @@ private:
     void toggleBookMark(int index);
 
     SynSciWidget *m_sci = nullptr;
+    std::unique_ptr<TSynDocument> m_document;
     QsciLexer *m_lexer = nullptr;
     // Background highlighting: one piece per shot; a piece should take about kStyleSliceNs.
     static constexpr qint64 kStyleSliceNs = 1500000;

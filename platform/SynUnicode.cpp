@@ -144,7 +144,7 @@ TDetected DetectEncoding(QByteArrayView bytes)
         return {seUTF16LE, true};
     if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF && isWholeUtf16(p + 2, n - 2, true))
         return {seUTF16BE, true};
-    return {seAnsi, false};
+    return {seAnsi, false, kind == ukAscii && !utf8Bom};
 }
 
 void TPieceJudge::Add(QByteArrayView piece)
@@ -169,7 +169,7 @@ TDetected TPieceJudge::Result() const
 {
     if (!m_invalid && (m_bom || m_multi))
         return {seUTF8, m_bom};
-    return {seAnsi, false};
+    return {seAnsi, false, !m_invalid && !m_utf16Mark};
 }
 
 int BomLength(TSynEncoding encoding)
@@ -199,11 +199,8 @@ QString Decode(const QByteArray &bytes, const TDetected &detected)
     const int skip = detected.hasBom ? BomLength(detected.encoding) : 0;
     const QByteArrayView body = QByteArrayView(bytes).sliced(qMin<qsizetype>(skip, bytes.size()));
     switch (detected.encoding) {
-    case seUTF8: {
-        // QString::fromUtf8 would drop a U+FEFF at the start of the body.
-        QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        return d.decode(body);
-    }
+    case seUTF8:
+        return DecodeUtf8(body);
     case seUTF16LE:
     case seUTF16BE:
         return decodeUtf16(body, detected.encoding == seUTF16BE);
@@ -211,6 +208,12 @@ QString Decode(const QByteArray &bytes, const TDetected &detected)
         break;
     }
     return Win1252::decode(body);
+}
+
+QString DecodeUtf8(QByteArrayView utf8)
+{
+    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return d.decode(utf8);
 }
 
 QByteArray Encode(const QString &text, TSynEncoding encoding, bool withBom)

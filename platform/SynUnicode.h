@@ -12,6 +12,7 @@ namespace SynUnicode {
 struct TDetected {
     TSynEncoding encoding = seAnsi;
     bool hasBom = false;
+    bool asciiOnly = false; // every byte below 0x80 (none at all counts too)
 };
 
 // The one rule for every file the program reads as text, over the whole file, so that
@@ -49,6 +50,10 @@ QByteArray Bom(TSynEncoding encoding);
 // Text of the bytes after the BOM (if any), as detected. Only with a `detected` that did
 // not come from DetectEncoding can bytes be lost (U+FFFD, or a half UTF-16 unit dropped).
 QString Decode(const QByteArray &bytes, const TDetected &detected);
+
+// Text of UTF-8 bytes (a BOM already taken off); a U+FEFF at their start is a character of
+// the text and stays, where QString::fromUtf8 would drop it.
+QString DecodeUtf8(QByteArrayView utf8);
 
 // Bytes of the text in the encoding, with a BOM when asked.
 // ANSI writes "?" for characters outside Windows-1252.

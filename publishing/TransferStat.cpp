@@ -7,6 +7,7 @@
 #include "foundation/NumberUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/SettingsHub.h"
+#include "foundation/WinUtils.h"
 #include "foundation/dialogs/Prgrss.h"
 #include "foundation/dialogs/StyleUtils.h"
 
@@ -202,6 +203,8 @@ void TTransferStatus::ShowWindow(QObject *cfHandle, const QString &title, const 
     m_button->setText(dlg("Cancel"));
     SetPosition(0);
     setModal(false);
+    if (!isVisible())
+        PlaceInFreeArea(this);
     show();
 }
 

@@ -1,7 +1,8 @@
 // Restarter [-pid:N] NAME [ARGUMENT ...]: waits until the program NAME (beside the restarter)
 // has ended, then starts it again with the arguments, unchanged. With -pid:N it waits for that
-// process of NAME only, so that other instances of the program do not hold the restart. Exit status: 0 when started
-// (or nothing to do), 1 when the program could not be started, 2 when it did not end.
+// process of NAME only, so that other instances of the program do not hold the restart. A
+// program that does not end within 10 s, or that cannot be started, is reported in a message
+// box; the exit status is 0 in every case.
 
 #include "restarter/RestarterUtils.h"
 

@@ -69,3 +69,11 @@ done
     done
 } > "$out/languages.pot"
 echo "extract-pot: $out/languages.pot ($(grep -c '^msgid ' "$out/languages.pot") msgids incl. header)"
+
+# The texts of the desktop entry and the AppStream file (data/); xgettext knows both kinds by
+# their names' endings.
+cp data/quelto.desktop.in "$tmp/quelto.desktop"
+cp data/quelto.metainfo.xml.in "$tmp/quelto.metainfo.xml"
+(cd "$tmp" && xgettext --from-code=UTF-8 --package-name=Quelto --no-wrap --msgid-bugs-address=Koltrane \
+   -o "$out/desktop.pot" quelto.desktop quelto.metainfo.xml)
+echo "extract-pot: $out/desktop.pot ($(grep -c '^msgid ' "$out/desktop.pot") msgids incl. header)"

@@ -19,11 +19,17 @@ wanted=()
 for l in "${lists[@]}"; do
   mapfile -t -O "${#wanted[@]}" wanted < <(grep -v '^\s*#' "$here/debian-packages-$l.txt" | grep -v '^\s*$')
 done
+# One query for all of them (one per package cost seconds); a package dpkg does not know
+# is not printed, so it counts as missing too.
+mapfile -t installed < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null \
+                         | awk '$NF == "installed" && $(NF-1) == "ok" { sub(/:.*/, "", $1); print $1 }')
 missing=()
 for p in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  found=0
+  for i in "${installed[@]}"; do
+    if [ "$i" = "$p" ]; then found=1; break; fi
+  done
+  [ $found -eq 1 ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing missing Debian packages: ${missing[*]}"

@@ -34,6 +34,11 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
+#include <QScopedValueRollback>
+#include <QSet>
+#include <QStyle>
+#include <QLayout>
+#include <QEvent>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -297,6 +302,85 @@ QToolButton *newToolButton(QToolBar *bar, QAction *before)
     return b;
 }
 
+// A page too narrow for its drop-downs' captions shows the last ones with their icon alone
+// (their tip names them), so that no command is pushed into the bar's overflow menu.
+class TCaptionFit : public QObject
+{
+public:
+    explicit TCaptionFit(QToolBar *bar) : QObject(bar), m_bar(bar) { bar->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_bar
+            && (event->type() == QEvent::Resize || event->type() == QEvent::Show
+                || event->type() == QEvent::LayoutRequest))
+            fit();
+        return false;
+    }
+
+private:
+    struct TWidths {
+        QString text;
+        int withText = 0;
+        int iconOnly = 0;
+    };
+
+    const TWidths &measure(QToolButton *b)
+    {
+        TWidths &m = m_widths[b];
+        if (m.text != b->text()) {
+            const Qt::ToolButtonStyle shown = b->toolButtonStyle();
+            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            m.withText = b->sizeHint().width();
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            m.iconOnly = b->sizeHint().width();
+            b->setToolButtonStyle(shown);
+            m.text = b->text();
+        }
+        return m;
+    }
+
+    void fit()
+    {
+        if (m_fitting || m_bar->width() <= 0)
+            return;
+        QScopedValueRollback<bool> guard(m_fitting, true);
+        const int spacing = m_bar->layout() ? m_bar->layout()->spacing() : 0;
+        QList<QToolButton *> dropDowns;
+        int total = 0;
+        for (QAction *a : m_bar->actions()) {
+            QWidget *w = m_bar->widgetForAction(a);
+            if (!w || !a->isVisible())
+                continue;
+            auto *b = qobject_cast<QToolButton *>(w);
+            if (b && b->objectName().startsWith(QLatin1String("dd")) && !b->icon().isNull()) {
+                dropDowns << b;
+                total += measure(b).withText + spacing;
+            } else {
+                total += w->sizeHint().width() + spacing;
+            }
+        }
+        const QMargins margins = m_bar->layout() ? m_bar->layout()->contentsMargins() : QMargins();
+        const int handle = m_bar->isMovable() ? m_bar->style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, m_bar) : 0;
+        const int room = m_bar->width() - margins.left() - margins.right() - handle
+                         - 2 * m_bar->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, m_bar);
+        QSet<QToolButton *> iconOnly;
+        for (qsizetype i = dropDowns.size() - 1; i >= 0 && total > room; --i) {
+            iconOnly.insert(dropDowns[i]);
+            total -= measure(dropDowns[i]).withText - measure(dropDowns[i]).iconOnly;
+        }
+        for (QToolButton *b : std::as_const(dropDowns)) {
+            const Qt::ToolButtonStyle style = iconOnly.contains(b) ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon;
+            if (b->toolButtonStyle() != style)
+                b->setToolButtonStyle(style);
+        }
+    }
+
+    QToolBar *m_bar;
+    QHash<QToolButton *, TWidths> m_widths;
+    bool m_fitting = false;
+};
+
 // The buttons and drop-downs of the pages, from the places of the commands. What a page
 // already holds (the "dynamic Toolbars" box) stays at its end.
 void installToolBars(TMDIForm &form)
@@ -355,7 +439,17 @@ void installToolBars(TMDIForm &form)
                         subMenus.insert(sub, target);
                     }
                 }
-                target->addAction(actionOf(it.cmd));
+                QAction *command = actionOf(it.cmd);
+                if (*it.place.Item) {
+                    // the same command under the drop-down's own name for it
+                    QAction *item = target->addAction(QString::fromUtf8(it.place.Item));
+                    item->setObjectName(QStringLiteral("itm%1").arg(it.cmd->Tag));
+                    QObject::connect(item, &QAction::triggered, command, &QAction::trigger);
+                    QObject::connect(command, &QAction::enabledChanged, item, &QAction::setEnabled);
+                    item->setEnabled(command->isEnabled());
+                } else {
+                    target->addAction(command);
+                }
             }
             const THtmlCommand *def = dd.DefaultTag ? FindHtmlCommand(dd.DefaultTag) : nullptr;
             if (QAction *a = def ? actionOf(def) : nullptr) {
@@ -370,6 +464,7 @@ void installToolBars(TMDIForm &form)
                 b->setToolTip(QString(name).remove(QLatin1Char('&')));
             }
         }
+        new TCaptionFit(bar);
     }
 }
 

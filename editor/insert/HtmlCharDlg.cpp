@@ -4,6 +4,7 @@
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/PathUtils.h"
+#include "foundation/WinUtils.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,7 +31,8 @@ THtmlCharDialog *HtmlCharDialog()
 {
     static QPointer<THtmlCharDialog> dialog;
     if (!dialog) {
-        dialog = new THtmlCharDialog;
+        // a window of the main window: it ends with it
+        dialog = new THtmlCharDialog(MainForm());
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, dialog.data(), &QObject::deleteLater);
     }
     return dialog;

@@ -344,7 +344,7 @@ const TLayoutEntry kLayout[] = {
     {4952, {"Global", "Html structure", "&Wrap lines"}},
     {4953, {"Global", "Html structure", "&Wrap lines"}},
     {4954, {"Global", "Html structure", "&Wrap lines"}},
-    {4405, {"Global", "&Mail address"}},
+    {4405, {"Global", "&Mail address", "", 0, N_("&Plain mail address")}},
     {4416, {"Global", "&Mail address"}},
     // Fonts
     {4712, {"Fonts"}, "format-text-bold"},
@@ -698,6 +698,14 @@ bool ExecuteHtmlCommand(const THtmlCommand &cmd, TSynEdit &ed, TFileTypes fileTy
                         THtmlCommandDialogs &dialogs, const QString &fileName, THtmlDocState *state)
 {
     using namespace InsertUtils;
+    // Whatever a command inserts in its steps is undone at once.
+    struct OneUndoStep {
+        TSynEdit &ed;
+        explicit OneUndoStep(TSynEdit &e) : ed(e) { ed.BeginUndoBlock(); }
+        ~OneUndoStep() { ed.EndUndoBlock(); }
+        OneUndoStep(const OneUndoStep &) = delete;
+        OneUndoStep &operator=(const OneUndoStep &) = delete;
+    } undoStep(ed);
     if (cssStandIn(cmd, ed, fileType))
         return true;
     THtmlDocState ownState;

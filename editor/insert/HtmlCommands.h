@@ -55,6 +55,7 @@ struct THtmlToolPlace {
     const char *DropDown = ""; // "" for a button of the page
     const char *SubMenu = "";
     int Order = 0; // position in the layout of the pages
+    const char *Item = ""; // the item's text in the drop-down, where it is not the caption
 };
 
 struct THtmlCommand {

@@ -121,10 +121,10 @@ void THtmlNumDialog::done(int result)
     const QString text = edValue->text().trimmed();
     if (result == QDialog::Accepted && !m_noValue && !text.isEmpty()
         && !HtmlNumValue::IsValidValue(text, m_type == atSize)) {
-        ErrorDialog(windowTitle(),
-                    TryFormat(GnuGetText::dgettext(QStringLiteral("dialogs"),
-                                                   "'%s' is not a valid floating point value"),
-                              {text}));
+        // The typed text is a value, never a caption: "ab|cd" is shown whole.
+        ErrorDialog(windowTitle(), MsgFormat(GnuGetText::dgettext(QStringLiteral("dialogs"),
+                                                                  "'%s' is not a valid floating point value"),
+                                             text));
         edValue->setFocus();
         edValue->selectAll();
         return;

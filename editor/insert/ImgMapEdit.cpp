@@ -418,6 +418,10 @@ TImageMapEditor::TImageMapEditor(QWidget *parent) : QDialog(parent)
     edKoord = new QLineEdit(this);
     edKoord->setObjectName(QStringLiteral("edKoord"));
     edKoord->setReadOnly(true);
+    // A rectangle's corners on a large picture fit whole; a longer polygon shows in the tip.
+    edKoord->setMinimumWidth(edKoord->fontMetrics().horizontalAdvance(QStringLiteral("LO=(0000,0000) RU=(0000,0000)"))
+                             + 16);
+    connect(edKoord, &QLineEdit::textChanged, edKoord, &QWidget::setToolTip);
     edHint = new QLineEdit(this);
     edHint->setObjectName(QStringLiteral("edHint"));
     edHint->setReadOnly(true);

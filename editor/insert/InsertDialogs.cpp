@@ -11,6 +11,7 @@
 #include "editor/insert/URLDialog.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/SettingsHub.h"
+#include "foundation/WinUtils.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -45,7 +46,8 @@ QPointer<TURLEingabeDialog> &urlDialog()
 template <typename T> T *shared(QPointer<T> &dialog)
 {
     if (!dialog) {
-        dialog = new T;
+        // a window of the main window: it ends with it
+        dialog = new T(MainForm());
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, dialog.data(), &QObject::deleteLater);
     }
     return dialog;

@@ -140,9 +140,11 @@ void TInputNumberDialog::tryAccept()
         edits << NumEdit2;
     for (TRangeEdit *edit : edits) {
         if (!edit->CheckRange()) {
-            const QString message = TryFormat(
-                GnuGetText::dgettext(QStringLiteral("dialogs"), "Error: Out of range (%s)"),
-                {NumberRangeText(int(edit->MinValue()), int(edit->MaxValue()))});
+            const QString message = edit->CheckError()
+                                        ? edit->UnreadableText()
+                                        : TryFormat(GnuGetText::dgettext(QStringLiteral("dialogs"),
+                                                                         "Error: Out of range (%s)"),
+                                                    {NumberRangeText(int(edit->MinValue()), int(edit->MaxValue()))});
             ErrorDialogAt(BottomRightPos(OKBtn), TMsgText::Plain(message));
             edit->setFocus();
             edit->selectAll();

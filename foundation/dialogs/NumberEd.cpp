@@ -311,9 +311,17 @@ qint64 TNumberEdit::readText()
 {
     qint64 value = 0;
     m_convertError = !NumberEditRead(text(), m_format.prefix, m_inpNumMd, value);
-    if (m_convertError)
+    if (m_convertError) {
+        // Never a silent 0: the value stays what it was until the text is a number.
         QApplication::beep();
+        return m_value;
+    }
     return value;
+}
+
+QString TNumberEdit::UnreadableText() const
+{
+    return TryFormat(dialogsText("'%s' is not a valid integer value"), {text().trimmed()});
 }
 
 qint64 TNumberEdit::Value()
@@ -390,13 +398,17 @@ void TNumberEdit::keyReleaseEvent(QKeyEvent *event)
     TCustomNumEdit::keyReleaseEvent(event);
     qint64 value = 0;
     m_convertError = !NumberEditRead(text(), m_format.prefix, m_inpNumMd, value);
-    m_value = value;
+    if (!m_convertError)
+        m_value = value;
 }
 
 void TNumberEdit::focusOutEvent(QFocusEvent *event)
 {
     TCustomNumEdit::focusOutEvent(event);
-    SetValue(Value());
+    // An unreadable text stays as typed, for the user to mend.
+    const qint64 value = Value();
+    if (!m_convertError)
+        SetValue(value);
 }
 
 // ---- TRangeEdit ----
@@ -433,8 +445,17 @@ void TRangeEdit::SetMaxValue(qint64 value)
 bool TRangeEdit::CheckRange()
 {
     const qint64 value = Value();
+    if (m_convertError) {
+        m_rangeError = false;
+        return false;
+    }
     m_rangeError = m_minValue != m_maxValue && (value < m_minValue || value > m_maxValue);
     return !m_rangeError;
+}
+
+QString TRangeEdit::ValueErrorText() const
+{
+    return m_convertError ? UnreadableText() : RangeErrorText(m_minValue, m_maxValue, m_format.mode);
 }
 
 void TRangeEdit::focusOutEvent(QFocusEvent *event)
@@ -476,7 +497,7 @@ void TRangeEdit::reportPending()
 void TRangeEdit::reportRangeError()
 {
     m_reporting = true;
-    const QString message = RangeErrorText(m_minValue, m_maxValue, m_format.mode);
+    const QString message = ValueErrorText();
     setFocus(Qt::OtherFocusReason);
     emit rangeErrorShown(message);
     ErrorDialogAt(BottomLeftPos(this), TMsgText::Plain(message));

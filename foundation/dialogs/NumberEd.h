@@ -85,10 +85,13 @@ class TNumberEdit : public TCustomNumEdit
 public:
     explicit TNumberEdit(QWidget *parent = nullptr);
 
-    // Reads the text (a failed part beeps and counts as 0, CheckError tells).
+    // Reads the text. A text that is no number beeps and sets CheckError; the value then
+    // stays the one the field had.
     qint64 Value();
     virtual void SetValue(qint64 value);
     bool CheckError() const { return m_convertError; }
+    // "'12a' is not a valid integer value", for the text as it stands.
+    QString UnreadableText() const;
 
     int Bits() const { return m_format.bits; }
     void SetBits(int bits);
@@ -133,11 +136,14 @@ public:
     bool RangeCheck() const { return m_rangeCheck; }
     void SetRangeCheck(bool value) { m_rangeCheck = value; }
     bool RangeError() const { return m_rangeError; }
-    // True when the text's value lies in the range (also sets RangeError).
+    // True when the text is a number in the range; false for one out of it (RangeError) and
+    // for a text that is no number (CheckError).
     bool CheckRange();
-    // For the owning dialog's OK: false when the text lies out of range, after the range error
-    // was shown at the field and the field took the focus back. A report that leaving the field
-    // has scheduled is taken over, so the user sees one message.
+    // What is wrong with the text when CheckRange is false: unreadable, or out of range.
+    QString ValueErrorText() const;
+    // For the owning dialog's OK: false when the text is no number or lies out of range, after
+    // the error was shown at the field and the field took the focus back. A report that leaving
+    // the field has scheduled is taken over, so the user sees one message.
     bool AcceptValue();
 
 signals:

@@ -110,7 +110,7 @@ int TSelectDialog::Execute(QPoint pos, const QString &title, const QString &capt
         case mtError: windowTitle = GnuGetText::dgettext(QStringLiteral("Runtime10"), "Error"); break;
         case mtInformation: windowTitle = GnuGetText::dgettext(QStringLiteral("Runtime10"), "Information"); break;
         case mtConfirmation: windowTitle = GnuGetText::dgettext(QStringLiteral("Runtime10"), "Confirm"); break;
-        case mtCustom: windowTitle = QApplication::applicationName(); break;
+        case mtCustom: windowTitle = QApplication::applicationDisplayName(); break;
         }
     }
     setWindowTitle(windowTitle);

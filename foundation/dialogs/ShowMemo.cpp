@@ -288,6 +288,8 @@ TShowTextDialog::TShowTextDialog(QWidget *parent) : QDialog(parent)
         auto *b = new QToolButton(TopPanel);
         b->setObjectName(QLatin1String(name));
         b->setToolTip(hint);
+        // a glyph only: the hint names it for a screen reader too
+        b->setAccessibleName(hint);
         b->setGeometry(0, 2, kIconButtonWidth, kButtonHeight);
         return b;
     };
@@ -468,11 +470,15 @@ void TShowTextDialog::Execute(const QString &title, const QString &textDatei, co
     m_filter = filter;
     m_lPos = line;
 
-    PrevSectBtn->setToolTip(prevCap1);
-    NextSectBtn->setToolTip(nextCap1);
+    const auto hint = [](QToolButton *b, const QString &text) {
+        b->setToolTip(text);
+        b->setAccessibleName(text);
+    };
+    hint(PrevSectBtn, prevCap1);
+    hint(NextSectBtn, nextCap1);
     m_sectText = srchText1;
-    PrevErrBtn->setToolTip(prevCap2);
-    NextErrBtn->setToolTip(nextCap2);
+    hint(PrevErrBtn, prevCap2);
+    hint(NextErrBtn, nextCap2);
     m_errText = srchText2;
     layoutButtons(buttons);
 

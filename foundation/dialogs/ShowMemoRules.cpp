@@ -53,8 +53,9 @@ TShowTextDecoded DecodeShowText(QByteArray bytes, int codePage)
         return out;
     }
     const QString name = CodePageName(cp);
+    // The mark is off already: a U+FEFF behind it is a character of the text.
     QStringDecoder decoder(name.isEmpty() ? "" : name.toLatin1().constData(),
-                           QStringConverter::Flag::Stateless);
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     if (decoder.isValid()) {
         out.Text = decoder.decode(body);
         if (!decoder.hasError())

@@ -783,7 +783,7 @@ TlsPeer Socket::peer() const
 {
     if (!m_ssl)
         return {};
-    return {derOf(SSL_get0_peer_certificate(m_ssl.get())), SSL_get_negotiated_group(m_ssl.get())};
+    return {derOf(SSL_get0_peer_certificate(m_ssl.get())), static_cast<int>(SSL_get_negotiated_group(m_ssl.get()))};
 }
 
 bool Socket::sessionReused() const { return m_ssl && SSL_session_reused(m_ssl.get()) == 1; }

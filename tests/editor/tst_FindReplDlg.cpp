@@ -1,6 +1,8 @@
 #include "support/EditorDialogAnswer.h"
+#include "support/ModalWatch.h"
 #include "support/SettingsSave.h"
 #include "support/TestProgram.h"
+#include "support/TransferDialogDriver.h"
 
 #include "editor/FindReplDlg.h"
 #include "editor/QueltoMDI.h"
@@ -22,6 +24,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <ctime>
+
 class tst_FindReplDlg : public QObject
 {
     Q_OBJECT
@@ -35,12 +39,16 @@ private slots:
     void replaceAllClosesUnlessKept();
     void continueThenReplaceReplacesTheFoundMatch();
     void confirmationAnswersAll();
+    void replaceAllAsksWithConfirmation_data();
+    void replaceAllAsksWithConfirmation();
     void confirmationStandsBelowTheMatch();
     void historiesStoredAsFirstLines();
     void stepsFollowTheSearchText();
     void activatedDocumentIsSearched_data();
     void activatedDocumentIsSearched();
     void historiesComeBackThroughTheProgram();
+    void goesIdleAfterASearchInALargeText_data();
+    void goesIdleAfterASearchInALargeText();
 
 private:
     void press(QKeySequence key);
@@ -62,6 +70,7 @@ void tst_FindReplDlg::init()
 
 void tst_FindReplDlg::cleanup()
 {
+    TransferDialogDriver::CancelPending();
     FindReplDialog()->close();
     delete m_form;
     m_form = nullptr;
@@ -202,18 +211,83 @@ void tst_FindReplDlg::confirmationAnswersAll()
     d->rbFromBeginning->click();
     QString prompt;
     int step = 0;
-    QTimer timer;
-    connect(&timer, &QTimer::timeout, this, [&] {
-        auto *c = qobject_cast<TConfirmReplDialog *>(QApplication::activeModalWidget());
+    QObject answers;
+    connect(&TModalWatch::Instance(), &TModalWatch::modalActive, &answers, [&](QWidget *modal) {
+        auto *c = qobject_cast<TConfirmReplDialog *>(modal);
         if (!c)
             return;
         prompt = c->findChild<QLabel *>(QStringLiteral("lblPrompt"))->text();
         c->findChild<QPushButton *>(step++ == 0 ? QStringLiteral("btnNo") : QStringLiteral("btnAll"))->click();
     });
-    timer.start(10);
     d->btnSearch->click(); // replace, asking for each: no, then all
     QCOMPARE(ed->Text(), QStringLiteral("ab c c"));
     QCOMPARE(prompt, QStringLiteral("Replace this match of \"ab\"\r\nby \"c\"?"));
+}
+
+void tst_FindReplDlg::replaceAllAsksWithConfirmation_data()
+{
+    QTest::addColumn<QString>("answers"); // buttons clicked: y yes, n no, a all; c is Escape
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no, then all") << "na" << "cat dog dog\r\n";
+    QTest::newRow("yes, no, yes") << "yny" << "dog cat dog\r\n";
+    QTest::newRow("yes, then Escape") << "yc" << "dog cat cat\r\n";
+}
+
+// In the program: Ctrl+R, the texts typed, "Replace all" clicked with "With confirmation" as it
+// starts (checked): each match is asked for until "All", and one undo takes all back.
+void tst_FindReplDlg::replaceAllAsksWithConfirmation()
+{
+    QFETCH(QString, answers);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    const QByteArray original = "cat cat cat\r\n";
+    THauptForm *form = program.Start({program.WebFile(QStringLiteral("pets.html"), original)});
+    QVERIFY(form);
+    TMDIForm *doc = form->ActiveDocument();
+    QWidget *editor = doc->TextBuffer()->EditorWidget();
+    editor->activateWindow();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_R, Qt::ControlModifier);
+    TFindReplDialog *d = FindReplDialog();
+    QTRY_VERIFY(d->isVisible());
+    QVERIFY(d->pnlReplace->isVisible());
+    QVERIFY(d->cbConfirm->isChecked());
+    d->cbxSearch->lineEdit()->selectAll();
+    QTest::keyClicks(d->cbxSearch->lineEdit(), QStringLiteral("cat"));
+    d->cbxReplace->lineEdit()->selectAll();
+    QTest::keyClicks(d->cbxReplace->lineEdit(), QStringLiteral("dog"));
+    d->rbFromBeginning->click();
+    QStringList prompts;
+    int answered = 0;
+    std::function<void(QWidget *)> answer = [&](QWidget *modal) {
+        QVERIFY(qobject_cast<TConfirmReplDialog *>(modal));
+        prompts << modal->findChild<QLabel *>(QStringLiteral("lblPrompt"))->text();
+        const QChar key = answers.at(answered++);
+        if (answered < answers.size())
+            TransferDialogDriver::OnNextModal(answer, d);
+        if (key == u'c') {
+            QTest::keyClick(modal, Qt::Key_Escape);
+            return;
+        }
+        const QString button = key == u'y' ? QStringLiteral("btnYes")
+                               : key == u'n' ? QStringLiteral("btnNo")
+                                             : QStringLiteral("btnAll");
+        QTest::mouseClick(modal->findChild<QPushButton *>(button), Qt::LeftButton);
+    };
+    TransferDialogDriver::OnNextModal(answer, d);
+    QTest::mouseClick(d->btnReplAll, Qt::LeftButton);
+    QCOMPARE(answered, int(answers.size()));
+    QCOMPARE(prompts.size(), answered);
+    QCOMPARE(prompts.constFirst(), QStringLiteral("Replace this match of \"cat\"\r\nby \"dog\"?"));
+    QCOMPARE(doc->TextBuffer()->Text(), text);
+    editor->activateWindow();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_Backspace, Qt::AltModifier);
+    QCOMPARE(doc->TextBuffer()->Text(), QString::fromLatin1(original));
+    d->close();
 }
 
 // The question stands right below the match on screen, with the gutter and a sideways scrolled
@@ -234,12 +308,9 @@ void tst_FindReplDlg::confirmationStandsBelowTheMatch()
     QVERIFY(sci);
     QPoint shownAt, expected;
     int xOffset = 0;
-    QTimer timer;
-    connect(&timer, &QTimer::timeout, this, [&] {
-        auto *c = qobject_cast<TConfirmReplDialog *>(QApplication::activeModalWidget());
-        if (!c)
-            return;
-        timer.stop();
+    TModalWatch::Instance().OnNext([&](QWidget *modal) {
+        auto *c = qobject_cast<TConfirmReplDialog *>(modal);
+        QVERIFY2(c, modal->metaObject()->className());
         const long start = sci->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
         const QPoint inView(int(sci->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, start)),
                             int(sci->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, start)));
@@ -249,7 +320,6 @@ void tst_FindReplDlg::confirmationStandsBelowTheMatch()
         shownAt = c->pos();
         c->findChild<QPushButton *>(QStringLiteral("btnYes"))->click();
     });
-    timer.start(10);
     d->btnSearch->click();
     QVERIFY(xOffset > 0); // the view was scrolled sideways to the match
     QCOMPARE(shownAt, expected);
@@ -382,6 +452,76 @@ void tst_FindReplDlg::historiesComeBackThroughTheProgram()
     QVERIFY(program.Start());
     QCOMPARE(d->cbxSearch->itemText(0), QStringLiteral("needle"));
     QCOMPARE(d->cbxReplace->itemText(0), QStringLiteral("pin"));
+}
+
+namespace {
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+} // namespace
+
+void tst_FindReplDlg::goesIdleAfterASearchInALargeText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("text without a highlighter") << "large.txt";
+    QTest::newRow("page with one") << "large.html";
+}
+
+// Ctrl+F, a search that jumps to the end of a large UTF-8 text and one key: then the program
+// has nothing to do, and the main thread's CPU time stops growing (no timer left firing).
+void tst_FindReplDlg::goesIdleAfterASearchInALargeText()
+{
+    QFETCH(QString, name);
+    QByteArray text;
+    const QByteArray line = "Gr\xC3\xBC\xC3\x9F" "e aus einer langen Datei, Zeile um Zeile mit Worten\r\n";
+    text.reserve(8 * 1024 * 1024 + line.size());
+    while (text.size() < 8 * 1024 * 1024)
+        text += line;
+    text += "needle\r\n";
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    THauptForm *form = program.Start({program.WebFile(name, text)});
+    QVERIFY(form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QWidget *editor = form->ActiveDocument()->TextBuffer()->EditorWidget();
+    editor->activateWindow();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+    TFindReplDialog *d = FindReplDialog();
+    QTRY_VERIFY(d->isVisible());
+    d->cbxSearch->lineEdit()->selectAll();
+    QTest::keyClicks(d->cbxSearch->lineEdit(), QStringLiteral("needle"));
+    QTest::mouseClick(d->btnSearch, Qt::LeftButton);
+    QCOMPARE(form->ActiveDocument()->TextBuffer()->SelText(), QStringLiteral("needle"));
+    editor->activateWindow();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_X);
+    // Idle: over a whole second of running the event loop, the thread used less than a tenth of it.
+    QElapsedTimer wall;
+    wall.start();
+    qint64 since = 0;
+    double cpuSince = threadCpuSeconds();
+    bool idle = false;
+    QStringList shares;
+    const auto quiet = [&] {
+        const qint64 now = wall.elapsed();
+        if (idle || now - since < 1000)
+            return idle;
+        const double cpu = threadCpuSeconds();
+        const double share = (cpu - cpuSince) * 1000.0 / double(now - since);
+        shares << QString::number(share, 'f', 2);
+        since = now;
+        cpuSince = cpu;
+        idle = share < 0.1;
+        return idle;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(quiet(), qPrintable(shares.join(' ')), 10000);
 }
 
 QTEST_MAIN(tst_FindReplDlg)

@@ -390,9 +390,9 @@ void tst_HtmlEdKeyDlg::dialogCategoryChange()
         }, &dlg);
         QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnAll")), Qt::LeftButton);
     });
-    // Sorted by name, keys shown as text, "(none)" without key.
-    QCOMPARE(editorRows, (QStringList{"One character left=Left", "Row mode=Ctrl+Shift+L", "Select word=(none)",
-                                      "To lower case=Ctrl+Shift+L", "To upper case=Ctrl+Shift+U"}));
+    // In the table's order, keys shown as text, "(none)" without key.
+    QCOMPARE(editorRows, (QStringList{"One character left=Left", "Row mode=Ctrl+Shift+L", "To lower case=Ctrl+Shift+L",
+                                      "To upper case=Ctrl+Shift+U", "Select word=(none)"}));
     QCOMPARE(fileRows, QStringList{"Save file=Ctrl+S"});
     QCOMPARE(shownCommand, QString("Save file/Ctrl+S"));
     QCOMPARE(overviewRows, (QStringList{"Ctrl+S", "Ctrl+Shift+L", "Ctrl+Shift+L", "Ctrl+Shift+U", "Left"}));

@@ -12,6 +12,7 @@
 #include "foundation/InitProg.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/ShellDirDlg.h"
+#include "support/ModalWatch.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
@@ -51,7 +52,8 @@ QByteArray utf16le(const QString &text)
     return out;
 }
 
-// Answers the modal dialogs that come up, one step per dialog, in order.
+// Answers the modal dialogs that come up, one step per dialog, in order, each when it takes
+// the keys. A dialog that no step expects is refused: it would hold the test.
 class ModalScript : public QObject
 {
 public:
@@ -59,59 +61,36 @@ public:
 
     explicit ModalScript(std::deque<Step> steps) : m_steps(std::move(steps))
     {
-        connect(&m_timer, &QTimer::timeout, this, &ModalScript::poll);
-        m_timer.start(5);
-        m_clock.start();
+        connect(&TModalWatch::Instance(), &TModalWatch::modalActive, this, &ModalScript::next);
     }
-    ~ModalScript() override { m_timer.stop(); }
     void Add(Step step) { m_steps.push_back(std::move(step)); }
     bool Done() const { return m_steps.empty() && m_running == 0; }
     QStringList Seen;
 
 private:
-    void poll()
+    void next(QWidget *modal)
     {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        if (modal == m_last) {
-            if (m_stuck.elapsed() > 5000) {
-                // A step that did not close its dialog: fail instead of hanging.
-                qWarning("dialog %s stayed open", qPrintable(modal->metaObject()->className()));
-                if (auto *d = qobject_cast<QDialog *>(modal))
-                    d->reject();
-            }
-            return;
-        }
         if (m_steps.empty()) {
-            if (m_clock.elapsed() > 10000) {
-                qWarning("unexpected modal %s", qPrintable(modal->metaObject()->className()));
-                if (auto *d = qobject_cast<QDialog *>(modal))
-                    d->reject();
-            }
+            qWarning("unexpected modal %s", modal->metaObject()->className());
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                d->reject();
+            else
+                modal->close();
             return;
         }
         Step step = std::move(m_steps.front());
         m_steps.pop_front();
         Seen << QString::fromLatin1(modal->metaObject()->className());
         ++m_running;
-        m_last = modal;
-        m_stuck.start();
-        QPointer<QWidget> guard = modal;
-        QTimer::singleShot(0, modal, [this, step, guard] {
-            step(guard.data());
-            --m_running;
-            // A dialog closed by its step may come back (the same object) at once.
-            if (guard && m_last == guard && !guard->isVisible())
-                m_last = nullptr;
-        });
+        const QPointer<QWidget> guard = modal;
+        step(modal);
+        --m_running;
+        // a failed check inside the step leaves its dialog open
+        if (QTest::currentTestFailed() && guard && guard->isVisible())
+            guard->close();
     }
 
     std::deque<Step> m_steps;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    QElapsedTimer m_stuck;
-    QPointer<QWidget> m_last;
     int m_running = 0;
 };
 
@@ -209,6 +188,8 @@ private slots:
     void findProjectOfFiles_data();
     void findProjectOfFiles();
     void commandLineFileOpensItsProject();
+    void relativeNamesCountFromTheStartFolder_data();
+    void relativeNamesCountFromTheStartFolder();
     void orderListRefusesActiveProject();
     void orderListReordersAndDrops();
     void loadingListedFileKeepsOneObject();
@@ -512,6 +493,41 @@ void tst_ProjectCommands::commandLineFileOpensItsProject()
     // The opened file joins the project's list.
     QCOMPARE(form->Projects()->ActProject()->FileList.size(), size_t(1));
     QCOMPARE(form->Projects()->ActProject()->FileList[0].Name, QString("page.html"));
+}
+
+void tst_ProjectCommands::relativeNamesCountFromTheStartFolder_data()
+{
+    QTest::addColumn<QString>("startFolder"); // below the test's folder
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("opened");      // below the test's folder
+    QTest::addColumn<QString>("project");     // a file outside every project's folder opens the default one
+    QTest::newRow("outside every project") << "site" << "page.html" << "site/page.html" << "default";
+    QTest::newRow("a subfolder of another project") << "beta/sub" << "page.html" << "beta/sub/page.html" << "Beta";
+    QTest::newRow("blanks, %, | and a comma") << "site" << "a b%|c,d.html" << "site/a b%|c,d.html" << "default";
+    QTest::newRow("one folder up") << "beta/sub" << "../page.html" << "beta/page.html" << "Beta";
+}
+
+// "cd site; Quelto page.html": the name counts from the folder the program was started in,
+// although opening the project makes the project's folder the current one.
+void tst_ProjectCommands::relativeNamesCountFromTheStartFolder()
+{
+    QFETCH(QString, startFolder);
+    QFETCH(QString, argument);
+    QFETCH(QString, opened);
+    QFETCH(QString, project);
+    const QString a = makeProject("Alpha", path("alpha"));
+    const QString b = makeProject("Beta", path("beta"));
+    writeSettings({a, b}, 0);
+    QVERIFY(TestSupport::writeAll(path(opened), "<p>here</p>\r\n"));
+    QVERIFY(QDir().mkpath(path(startFolder)));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(path(startFolder)));
+    THauptForm *form = start({argument});
+    QDir::setCurrent(before);
+    QVERIFY(form);
+    QCOMPARE(form->Projects()->ActProject()->ProjName, project);
+    QCOMPARE(form->Documents().size(), 1);
+    QCOMPARE(form->ActiveDocument()->TextName(), path(opened));
 }
 
 void tst_ProjectCommands::orderListRefusesActiveProject()

@@ -3,6 +3,7 @@
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/NumberEd.h"
 #include "publishing/FtpProxyDlg.h"
+#include "support/DialogsTestSupport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SettingsSave.h"
 #include "support/TestSupport.h"
@@ -22,6 +23,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -711,20 +714,12 @@ void tst_ProjectDlg::portOutOfRangeClickedOk()
         QTRY_VERIFY(dlg.PortEdit()->hasFocus());
         dlg.PortEdit()->selectAll();
         QTest::keyClicks(dlg.PortEdit(), QStringLiteral("70000"));
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            QWidget *box = QApplication::activeModalWidget();
-            if (box && box != &dlg && box->isVisible()) {
-                messages << TransferDialogDriver::MessageText(box);
-                box->close();
-            }
-        });
-        answer.start(10);
+        std::optional<DialogsTestSupport::TModalCloser> answer(std::in_place, &dlg, &messages);
         QTest::mouseClick(dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QTRY_VERIFY(!messages.isEmpty());
         QCoreApplication::processEvents(); // a late second report would come up here
         dlg.activateWindow();
-        answer.stop();
+        answer.reset();
         keptOpen = dlg.isVisible();
         focusBack = dlg.focusWidget() == dlg.PortEdit();
         dlg.reject();

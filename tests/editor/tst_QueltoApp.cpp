@@ -25,6 +25,7 @@
 #include "platform/SynEdit.h"
 #include "publishing/TransferStat.h"
 #include "support/DialogsTestSupport.h"
+#include "support/ModalWatch.h"
 #include "support/SpellTestDicts.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
@@ -45,12 +46,23 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
 
 namespace {
+
+// The process has a handler for the signal: bit signal - 1 of SigCgt in /proc/PID/status.
+bool catchesSignal(qint64 pid, int signal)
+{
+    const QByteArray status = TestSupport::readAll(QStringLiteral("/proc/%1/status").arg(pid));
+    for (const QByteArray &line : status.split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
 
 // Closes every message box that comes up and keeps its text.
 void collectMessages(QStringList *shown)
@@ -232,6 +244,11 @@ private slots:
     void everySectionComesBackAfterAQuit();
     void oneRewriteOfTheSettingsPerQuit();
     void failedWriteAtQuitReportedOnceOldFileKept();
+    void closingEndsTheProgramWithItsWindows_data();
+    void closingEndsTheProgramWithItsWindows();
+    void terminatedWhileAMessageIsShown();
+    void terminatedWithUnsavedChanges_data();
+    void terminatedWithUnsavedChanges();
 
 private:
     // The main window as the program makes it, with its dictionaries from dictDir; null
@@ -397,8 +414,8 @@ void TestQueltoApp::realExecutableEndsCleanly()
     const QString root = m_dir->filePath("root");
     QVERIFY(startWithProjectsRoot(quelto, root));
     const QString ini = m_config + "/Koltrane/Quelto.ini";
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(root + "/default").isDir(), 20000);
-    QTest::qWait(300);
+    // As soon as the program takes the signal (its handler is set), whatever the start does then.
+    QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(quelto.processId(), SIGTERM), 20000);
     ::kill(pid_t(quelto.processId()), SIGTERM);
     QVERIFY(quelto.waitForFinished(20000));
     QCOMPARE(quelto.exitStatus(), QProcess::NormalExit);
@@ -818,7 +835,227 @@ void TestQueltoApp::failedWriteAtQuitReportedOnceOldFileKept()
     QCOMPARE(TestSupport::readAll(ini), old);
 }
 
+void TestQueltoApp::closingEndsTheProgramWithItsWindows_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the window's close button") << "close";
+    QTest::newRow("File > Quit") << "quit";
+}
+
+// The find dialog open (and the character list, the link and mail dialogs shown once): closing the
+// main window ends the process, and no window of the program is left on screen.
+void TestQueltoApp::closingEndsTheProgramWithItsWindows()
+{
+    QFETCH(QString, how);
+    const QString root = m_dir->filePath("root");
+    const QString ini = m_config + "/Koltrane/" + PrgName + ".ini";
+    QProcess child;
+    QVERIFY(startChild(child, ini, root, {"-closing-child", how}));
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        QFAIL(qPrintable("the program did not end: " + child.readAllStandardOutput()
+                         + child.readAllStandardError().right(3000)));
+    }
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(child.readAllStandardError().right(2000)));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(out.trimmed(), QString("windows left open:"));
+}
+
+// A message box is up when SIGTERM comes (the macro file is a folder: "Error reading"); the
+// program ends, the boxes of the end ("Error writing") are not shown, every text is on standard error.
+void TestQueltoApp::terminatedWhileAMessageIsShown()
+{
+    const QString root = m_dir->filePath("root");
+    const QString ini = m_config + "/Koltrane/" + PrgName + ".ini";
+    const QString macros = m_config + "/Koltrane/" + PrgName + ".mac";
+    QVERIFY(QDir().mkpath(macros));
+    QProcess child;
+    QVERIFY(startChild(child, ini, root, {"-message-child"}));
+    QString out;
+    while (!out.contains("\n")) {
+        if (!child.waitForReadyRead(60000)) {
+            child.kill();
+            child.waitForFinished();
+            QFAIL(qPrintable("no message came up: " + out + child.readAllStandardError().right(3000)));
+        }
+        out += QString::fromUtf8(child.readAllStandardOutput());
+    }
+    QVERIFY2(out.startsWith("shown: Error reading"), qPrintable(out));
+    ::kill(pid_t(child.processId()), SIGTERM);
+    if (!child.waitForFinished(20000)) {
+        child.kill();
+        child.waitForFinished();
+        QFAIL(qPrintable("SIGTERM did not end the program: " + child.readAllStandardError().right(3000)));
+    }
+    out += QString::fromUtf8(child.readAllStandardOutput());
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    // the box that was up is the only one shown
+    QCOMPARE(out.count("shown: "), 1);
+    QVERIFY2(err.contains("Error reading"), qPrintable(err.right(2000)));
+    QVERIFY2(err.contains("Error writing to \"" + macros + "\""), qPrintable(err.right(2000)));
+    QVERIFY2(err.contains("Is a directory"), qPrintable(err.right(2000)));
+    // the settings were written all the same
+    QVERIFY2(TestSupport::readAll(ini).contains(utf16le("[Form]").mid(2)), qPrintable(ini));
+}
+
+void TestQueltoApp::terminatedWithUnsavedChanges_data()
+{
+    QTest::addColumn<bool>("copyWritable");
+    QTest::newRow("the copies are written: the program ends") << true;
+    QTest::newRow("a copy cannot be written: the program stays") << false;
+}
+
+// SIGTERM with two typed-into documents: no file is written that the user did not save; each
+// change is kept in its autosave copy, named on standard error. Where a copy cannot be written
+// the program does not end, so that nothing is lost.
+void TestQueltoApp::terminatedWithUnsavedChanges()
+{
+    QFETCH(bool, copyWritable);
+    const QString root = m_dir->filePath("root");
+    const QString ini = m_config + "/Koltrane/" + PrgName + ".ini";
+    QVERIFY(QDir().mkpath(root));
+    const QString plain = root + "/notes.txt";
+    const QString page = root + "/50% off, a|b.html";
+    const QByteArray plainBytes = "caf\xe9 notes\r\n";
+    const QByteArray pageBytes = "<p>\xe9t\xe9</p>\r\n";
+    QVERIFY(TestSupport::writeAll(plain, plainBytes));
+    QVERIFY(TestSupport::writeAll(page, pageBytes));
+    if (!copyWritable)
+        QVERIFY(QDir().mkpath(page + ".tsv"));
+    QProcess child;
+    QVERIFY(startChild(child, ini, root, {"-unsaved-child", plain, page}));
+    QString out;
+    while (!out.contains("changed\n")) {
+        if (!child.waitForReadyRead(60000)) {
+            child.kill();
+            child.waitForFinished();
+            QFAIL(qPrintable("no change was typed: " + out + child.readAllStandardError().right(3000)));
+        }
+        out += QString::fromUtf8(child.readAllStandardOutput());
+    }
+    ::kill(pid_t(child.processId()), SIGTERM);
+    const bool ended = child.waitForFinished(copyWritable ? 30000 : 3000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    // the files stay as they were read
+    QCOMPARE(TestSupport::readAll(plain), plainBytes);
+    QCOMPARE(TestSupport::readAll(page), pageBytes);
+    if (copyWritable) {
+        QVERIFY2(ended, qPrintable("SIGTERM did not end the program: " + err.right(3000)));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(TestSupport::readAll(plain + ".tsv"), "X" + plainBytes);
+        QCOMPARE(TestSupport::readAll(page + ".tsv"), "X" + pageBytes);
+        QVERIFY2(err.contains("The changes to " + plain + " are kept in " + plain + ".tsv."), qPrintable(err));
+        QVERIFY2(err.contains("The changes to " + page + " are kept in " + page + ".tsv."), qPrintable(err));
+    } else {
+        QVERIFY2(!ended, qPrintable("the program ended with a change it could not keep: " + err.right(3000)));
+        QVERIFY2(err.contains("Error writing to \"" + page + ".tsv\""), qPrintable(err.right(3000)));
+    }
+}
+
 namespace {
+
+// The child of closingEndsTheProgramWithItsWindows: the whole program, its windows opened as a
+// user opens them, then closed as a user closes it; prints the windows that stand apart.
+int runClosingChild(const QString &how)
+{
+    TQueltoProgram program;
+    if (!program.Start({}))
+        return 2;
+    THauptForm *form = program.MainForm();
+    if (!QTest::qWaitForWindowExposed(form))
+        return 3;
+    TMDIForm *doc = form->ActiveDocument();
+    if (!doc)
+        return 4;
+    // The modal ones are cancelled as they come: they exist from then on.
+    for (const char *name : {"actHtml4403", "actHtml4405", "mnuSymbols"}) {
+        auto *action = doc->findChild<QAction *>(QString::fromLatin1(name));
+        if (!action)
+            return 5;
+        bool shown = false;
+        TModalWatch::Instance().OnNext([&shown](QWidget *modal) {
+            shown = true;
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+        });
+        action->trigger();
+        if (!shown)
+            return 6;
+    }
+    doc->findChild<QAction *>(QStringLiteral("actFind"))->trigger();
+    if (!FindReplDialog()->isVisible())
+        return 7;
+    QTimer::singleShot(0, form, [form, how] {
+        if (how == QLatin1String("quit"))
+            form->Action(QStringLiteral("ActionQuit"))->trigger();
+        else
+            form->close();
+    });
+    const int result = QApplication::exec();
+    // Pop-ups (menus, drop-down lists, tips) close as soon as another window is used.
+    QStringList left;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+            left << QString::fromLatin1(w->metaObject()->className());
+    left.sort();
+    std::fputs(("windows left open: " + left.join(' ') + "\n").toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    return result;
+}
+
+// The child of terminatedWhileAMessageIsShown: the program as it runs (its own main), which
+// prints each message box as it comes up.
+int runMessageChild(int argc, char *argv[])
+{
+    qAddPreRoutine([] {
+        QObject::connect(&TModalWatch::Instance(), &TModalWatch::modalActive, [](QWidget *modal) {
+            std::fputs(("shown: " + TransferDialogDriver::MessageText(modal).section('\n', 0, 0).trimmed() + "\n")
+                           .toUtf8().constData(),
+                       stdout);
+            std::fflush(stdout);
+        });
+    });
+    return RunQuelto(argc, argv);
+}
+
+// The child of terminatedWithUnsavedChanges: the program as it runs (its own main) with the
+// files given; once its window is up, "X" is typed at the start of each document.
+int runUnsavedChild(int argc, char *argv[])
+{
+    std::vector<char *> args{argv[0]};
+    args.insert(args.end(), argv + 2, argv + argc);
+    args.push_back(nullptr);
+    qAddPreRoutine([] {
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [poll] {
+            THauptForm *form = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<THauptForm *>(w); f && f->isVisible())
+                    form = f;
+            if (!form || form->Documents().size() < 2 || QApplication::activeModalWidget())
+                return;
+            poll->stop();
+            for (TMDIForm *doc : form->Documents()) {
+                TSynEdit *ed = doc->TextBuffer();
+                ed->SetCaretXY({1, 1});
+                QTest::keyClick(ed->EditorWidget(), 'X');
+            }
+            std::fputs("changed\n", stdout);
+            std::fflush(stdout);
+        });
+        poll->start(50);
+    });
+    return RunQuelto(int(args.size()) - 1, args.data());
+}
 
 // The child of interruptedSaveIsOfferedAtStart: writes new bytes over half of the file in
 // place, says so and waits to be killed.
@@ -860,7 +1097,7 @@ int runChangingChild()
             QString question;
             DialogsTestSupport::answerNextMessage(&question, true);
             QTest::mouseClick(dlg->Button(QStringLiteral("btnChange")), Qt::LeftButton);
-            TransferDialogDriver::CancelPending();
+            DialogsTestSupport::cancelPending();
             keyGiven = true;
         }
         QTest::mouseClick(dlg->Button(QStringLiteral("btnOk")), Qt::LeftButton);
@@ -927,7 +1164,13 @@ int runSizeLimitedChild(char *limitArg)
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], "-message-child") == 0)
+        return runMessageChild(argc, argv);
+    if (argc > 3 && qstrcmp(argv[1], "-unsaved-child") == 0)
+        return runUnsavedChild(argc, argv);
     QApplication app(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "-closing-child") == 0)
+        return runClosingChild(QString::fromLatin1(argv[2]));
     if (argc > 2 && qstrcmp(argv[1], "-size-limited-child") == 0)
         return runSizeLimitedChild(argv[2]);
     if (argc > 2 && qstrcmp(argv[1], "-saving-child") == 0)

@@ -91,7 +91,8 @@ private slots:
     void loadAndSaveEncodings();
     void typedAtStartKeepsEveryOtherByte_data();
     void typedAtStartKeepsEveryOtherByte();
-    void htmlKeepsDetectedEncodingWhenProjectCannotHoldText();
+    void templateKeepsItsEncodingWhenProjectCannotHoldText();
+    void templateTakesTheProjectEncoding();
     void utf16AlwaysWithBom();
     void htmlWithoutMetaKeepsText();
     void headerEncoding_data();
@@ -146,29 +147,27 @@ void tst_QueltoMDI::loadAndSaveEncodings_data()
         bool fileBom;
         TSynEncoding windowEnc;
         bool windowBom;
-        TSynEncoding savedEnc;
-        bool savedBom;
-        const char *savedCharset; // HTML: charset after loading, nullptr = unchanged
     };
+    // Whatever the window's (the project's) encoding and mark, a file read from disk is saved
+    // in the encoding and with the mark it was read in, and its meta charset stays.
     const Row rows[] = {
-        // Other types take the detected encoding; the BOM follows the window's choice.
-        {"css utf-8 bom in ansi window", ftCss, seUTF8, true, seAnsi, false, seUTF8, false, nullptr},
-        {"css utf-8 in utf-8 bom window", ftCss, seUTF8, false, seUTF8, true, seUTF8, true, nullptr},
-        {"css utf-16 le in ansi window", ftCss, seUTF16LE, true, seAnsi, false, seUTF16LE, true, nullptr},
-        {"css utf-16 be in utf-8 window", ftCss, seUTF16BE, true, seUTF8, false, seUTF16BE, true, nullptr},
-        {"css ansi in utf-16 window", ftCss, seAnsi, false, seUTF16LE, true, seAnsi, false, nullptr},
-        {"css unchanged ansi gives same bytes", ftCss, seAnsi, false, seAnsi, true, seAnsi, false, nullptr},
-        // HTML: equal encodings keep the file as it is.
-        {"html utf-8 in utf-8 window", ftHtml, seUTF8, false, seUTF8, false, seUTF8, false, nullptr},
-        {"html ansi in ansi window", ftHtml, seAnsi, false, seAnsi, false, seAnsi, false, nullptr},
-        {"html utf-16 le in utf-16 le window", ftHtml, seUTF16LE, true, seUTF16LE, true, seUTF16LE, true, nullptr},
-        // HTML in another encoding takes the window's encoding and charset.
-        {"html ansi in utf-8 window", ftHtml, seAnsi, false, seUTF8, false, seUTF8, false, "UTF-8"},
-        {"html ansi in utf-8 bom window", ftHtml, seAnsi, false, seUTF8, true, seUTF8, true, "UTF-8"},
-        {"html utf-8 with ansi meta in ansi window", ftHtml, seUTF8, false, seAnsi, false, seAnsi, false, nullptr},
-        {"html utf-16 be in utf-16 le window", ftHtml, seUTF16BE, true, seUTF16LE, false, seUTF16LE, true, "UTF-16"},
-        {"html utf-8 bom in utf-16 be window", ftHtml, seUTF8, true, seUTF16BE, false, seUTF16BE, true, "UTF-16"},
-        {"html utf-16 le in ansi window", ftHtml, seUTF16LE, true, seAnsi, false, seAnsi, false, nullptr},
+        {"css utf-8 bom in ansi window", ftCss, seUTF8, true, seAnsi, false},
+        {"css utf-8 in utf-8 bom window", ftCss, seUTF8, false, seUTF8, true},
+        {"css utf-8 in ansi bom window", ftCss, seUTF8, false, seAnsi, true},
+        {"css utf-16 le in ansi window", ftCss, seUTF16LE, true, seAnsi, false},
+        {"css utf-16 be in utf-8 window", ftCss, seUTF16BE, true, seUTF8, false},
+        {"css ansi in utf-16 window", ftCss, seAnsi, false, seUTF16LE, true},
+        {"css unchanged ansi gives same bytes", ftCss, seAnsi, false, seAnsi, true},
+        {"html utf-8 in utf-8 window", ftHtml, seUTF8, false, seUTF8, false},
+        {"html ansi in ansi window", ftHtml, seAnsi, false, seAnsi, false},
+        {"html utf-16 le in utf-16 le window", ftHtml, seUTF16LE, true, seUTF16LE, true},
+        {"html ansi in utf-8 window", ftHtml, seAnsi, false, seUTF8, false},
+        {"html ansi in utf-8 bom window", ftHtml, seAnsi, false, seUTF8, true},
+        {"html utf-8 with ansi meta in ansi window", ftHtml, seUTF8, false, seAnsi, false},
+        {"html utf-8 with ansi meta in ansi bom window", ftHtml, seUTF8, false, seAnsi, true},
+        {"html utf-16 be in utf-16 le window", ftHtml, seUTF16BE, true, seUTF16LE, false},
+        {"html utf-8 bom in utf-16 be window", ftHtml, seUTF8, true, seUTF16BE, false},
+        {"html utf-16 le in ansi window", ftHtml, seUTF16LE, true, seAnsi, false},
     };
     QTest::addColumn<int>("type");
     QTest::addColumn<QByteArray>("fileBytes");
@@ -176,14 +175,34 @@ void tst_QueltoMDI::loadAndSaveEncodings_data()
     QTest::addColumn<bool>("windowBom");
     QTest::addColumn<int>("savedEnc");
     QTest::addColumn<QByteArray>("savedBytes");
-    QTest::addColumn<bool>("modified");
     for (const Row &r : rows) {
         const QString text = r.type == ftHtml ? kMetaAnsi : kPlain;
-        const QString after = r.savedCharset ? withCharset(text, QString::fromLatin1(r.savedCharset)) : text;
-        QTest::newRow(r.name) << int(r.type) << encoded(text, r.fileEnc, r.fileBom) << int(r.windowEnc)
-                              << r.windowBom << int(r.savedEnc) << encoded(after, r.savedEnc, r.savedBom)
-                              << (r.savedCharset != nullptr);
+        const QByteArray bytes = encoded(text, r.fileEnc, r.fileBom);
+        QTest::newRow(r.name) << int(r.type) << bytes << int(r.windowEnc) << r.windowBom << int(r.fileEnc) << bytes;
     }
+    // ASCII bytes read the same in ANSI and UTF-8: the declaration decides, else the window;
+    // never with a mark the file did not have.
+    const QByteArray asciiHtml("<html><head><meta charset=\"utf-8\"></head><body>a</body></html>\r\n");
+    const QByteArray asciiLatin("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n");
+    const QByteArray asciiCss("@charset \"UTF-8\";\r\np { margin: 0 }\r\n");
+    const QByteArray plain("p { margin: 0 }\n");
+    QTest::newRow("ascii html declaring utf-8 in ansi bom window")
+        << int(ftHtml) << asciiHtml << int(seAnsi) << true << int(seUTF8) << asciiHtml;
+    QTest::newRow("ascii html declaring iso-8859-1 in utf-8 bom window")
+        << int(ftHtml) << asciiLatin << int(seUTF8) << true << int(seAnsi) << asciiLatin;
+    QTest::newRow("ascii css with @charset utf-8 in ansi bom window")
+        << int(ftCss) << asciiCss << int(seAnsi) << true << int(seUTF8) << asciiCss;
+    QTest::newRow("ascii css without declaration in utf-8 bom window")
+        << int(ftCss) << plain << int(seUTF8) << true << int(seUTF8) << plain;
+    QTest::newRow("ascii css without declaration in ansi bom window")
+        << int(ftCss) << plain << int(seAnsi) << true << int(seAnsi) << plain;
+    QTest::newRow("ascii css in utf-16 window: ansi, no byte changes")
+        << int(ftCss) << plain << int(seUTF16LE) << true << int(seAnsi) << plain;
+    QTest::newRow("ascii html declaring utf-16 in ansi window: the bytes are no utf-16")
+        << int(ftHtml) << QByteArray("<meta charset=\"utf-16\">\n") << int(seAnsi) << false << int(seAnsi)
+        << QByteArray("<meta charset=\"utf-16\">\n");
+    QTest::newRow("empty css file in utf-8 bom window")
+        << int(ftCss) << QByteArray() << int(seUTF8) << true << int(seUTF8) << QByteArray();
 }
 
 void tst_QueltoMDI::loadAndSaveEncodings()
@@ -194,7 +213,6 @@ void tst_QueltoMDI::loadAndSaveEncodings()
     QFETCH(bool, windowBom);
     QFETCH(int, savedEnc);
     QFETCH(QByteArray, savedBytes);
-    QFETCH(bool, modified);
     const QString file = path(type == ftHtml ? QStringLiteral("page.html") : QStringLiteral("style.css"));
     QVERIFY(TestSupport::writeAll(file, fileBytes));
     TMDIForm form(&m_main, TFileTypes(type), nullptr);
@@ -202,7 +220,7 @@ void tst_QueltoMDI::loadAndSaveEncodings()
     form.SetUseBom(windowBom);
     QVERIFY(form.LoadText(file));
     QCOMPARE(int(form.Encoding()), savedEnc);
-    QCOMPARE(form.TextBuffer()->Modified(), modified);
+    QVERIFY(!form.TextBuffer()->Modified());
     QCOMPARE(form.Status(), tsOld);
     QCOMPARE(form.Caption(), file);
     QString err;
@@ -216,6 +234,7 @@ void tst_QueltoMDI::typedAtStartKeepsEveryOtherByte_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("windowEnc");
+    QTest::addColumn<bool>("windowBom");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("detected");
     QTest::addColumn<int>("at");            // where the typed bytes go: behind the byte-order mark
@@ -226,30 +245,52 @@ void tst_QueltoMDI::typedAtStartKeepsEveryOtherByte_data()
     while (late.size() < 20 * 1024)
         late += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\n";
     late += "\xC2\xA9 2024 Andr\xC3\xA9";
-    QTest::newRow("text: valid UTF-8, then invalid bytes, the five undefined bytes, CR LF, LF and CR")
-        << int(ftText) << int(seAnsi) << mixed << int(seAnsi) << 0 << QByteArray("\xE4")
-        << QStringLiteral("end \u00C3");
-    QTest::newRow("html in an ANSI window: valid UTF-8, then invalid bytes")
-        << int(ftHtml) << int(seAnsi) << mixed << int(seAnsi) << 0 << QByteArray("\xE4")
-        << QStringLiteral("end \u00C3");
-    QTest::newRow("text: first non-ASCII character at 20 KiB")
-        << int(ftText) << int(seAnsi) << late << int(seUTF8) << 0 << QByteArray("\xC3\xA4")
-        << QStringLiteral("\u00A9 2024 Andr\u00E9");
-    QTest::newRow("html in a UTF-8 project: first non-ASCII character at 20 KiB")
-        << int(ftHtml) << int(seUTF8) << late << int(seUTF8) << 0 << QByteArray("\xC3\xA4")
-        << QStringLiteral("\u00A9 2024 Andr\u00E9");
-    QTest::newRow("css: UTF-8 byte-order mark, then an invalid byte")
-        << int(ftCss) << int(seAnsi) << QByteArray("\xEF\xBB\xBFp { content: \"\xC3\xA9\xFF\" }\n") << int(seAnsi)
-        << 0 << QByteArray("\xE4") << QString();
-    QTest::newRow("text: UTF-16 LE holding U+FEFF behind its mark")
-        << int(ftText) << int(seAnsi) << QByteArray("\xFF\xFE\xFF\xFE" "a\0\n\0", 8) << int(seUTF16LE) << 2
-        << QByteArray("\xE4\0", 2) << QString();
+    const QByteArray metaUtf8 = "<html><head><meta charset=\"utf-8\"></head>\r\n<body>" + late + "</body></html>\r\n";
+    struct Row {
+        const char *name;
+        TFileTypes type;
+        TSynEncoding windowEnc;
+        QByteArray bytes;
+        TSynEncoding detected;
+        int at;
+        QByteArray typed;
+        QString lastLine;
+    };
+    const Row rows[] = {
+        {"text: valid UTF-8, then invalid bytes, the five undefined bytes, CR LF, LF and CR", ftText, seAnsi, mixed,
+         seAnsi, 0, "\xE4", QStringLiteral("end \u00C3")},
+        {"html in an ANSI window: valid UTF-8, then invalid bytes", ftHtml, seAnsi, mixed, seAnsi, 0, "\xE4",
+         QStringLiteral("end \u00C3")},
+        {"text: first non-ASCII character at 20 KiB", ftText, seAnsi, late, seUTF8, 0, "\xC3\xA4",
+         QStringLiteral("\u00A9 2024 Andr\u00E9")},
+        {"html in a UTF-8 project: first non-ASCII character at 20 KiB", ftHtml, seUTF8, late, seUTF8, 0, "\xC3\xA4",
+         QStringLiteral("\u00A9 2024 Andr\u00E9")},
+        {"html in an ANSI window: UTF-8 without declaration, first non-ASCII character at 20 KiB", ftHtml, seAnsi,
+         late, seUTF8, 0, "\xC3\xA4", QStringLiteral("\u00A9 2024 Andr\u00E9")},
+        {"html in an ANSI window: UTF-8 declared by meta charset", ftHtml, seAnsi, metaUtf8, seUTF8, 0, "\xC3\xA4",
+         QString()},
+        {"text: UTF-8 with its byte-order mark", ftText, seAnsi, "\xEF\xBB\xBF" "caf\xC3\xA9\r\n", seUTF8, 3,
+         "\xC3\xA4", QString()},
+        {"css: UTF-8 byte-order mark, then an invalid byte", ftCss, seAnsi,
+         "\xEF\xBB\xBFp { content: \"\xC3\xA9\xFF\" }\n", seAnsi, 0, "\xE4", QString()},
+        {"text: UTF-16 LE holding U+FEFF behind its mark", ftText, seAnsi, QByteArray("\xFF\xFE\xFF\xFE" "a\0\n\0", 8),
+         seUTF16LE, 2, QByteArray("\xE4\0", 2), QString()},
+    };
+    // "Use BOM" on is the Default project of the first start.
+    for (const bool bom : {false, true}) {
+        for (const Row &r : rows) {
+            const QByteArray name = QByteArray(r.name) + (bom ? " (Use BOM on)" : " (Use BOM off)");
+            QTest::newRow(name.constData()) << int(r.type) << int(r.windowEnc) << bom << r.bytes << int(r.detected)
+                                            << r.at << r.typed << r.lastLine;
+        }
+    }
 }
 
 void tst_QueltoMDI::typedAtStartKeepsEveryOtherByte()
 {
     QFETCH(int, type);
     QFETCH(int, windowEnc);
+    QFETCH(bool, windowBom);
     QFETCH(QByteArray, bytes);
     QFETCH(int, detected);
     QFETCH(int, at);
@@ -259,7 +300,7 @@ void tst_QueltoMDI::typedAtStartKeepsEveryOtherByte()
     QVERIFY(TestSupport::writeAll(file, bytes));
     TMDIForm form(&m_main, TFileTypes(type), nullptr);
     form.SetEncoding(TSynEncoding(windowEnc));
-    form.SetUseBom(false);
+    form.SetUseBom(windowBom);
     form.show();
     QVERIFY(form.LoadText(file));
     QCOMPARE(int(form.Encoding()), detected);
@@ -276,26 +317,44 @@ void tst_QueltoMDI::typedAtStartKeepsEveryOtherByte()
     QCOMPARE(TestSupport::readAll(file), QByteArray(bytes).insert(at, typed));
 }
 
-void tst_QueltoMDI::htmlKeepsDetectedEncodingWhenProjectCannotHoldText()
+void tst_QueltoMDI::templateKeepsItsEncodingWhenProjectCannotHoldText()
 {
+    // A new document from a template takes the project's encoding, unless that would lose
+    // characters: then it keeps the template's and says so, once per window.
+    m_main.htmPath = m_dir->path() + u'/';
     const QString text = QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
                                         "\r\n<p>\u0150sz \u0151</p>\r\n");
-    const QString file = path(QStringLiteral("hu.html"));
-    QVERIFY(TestSupport::writeAll(file, text.toUtf8()));
+    QVERIFY(TestSupport::writeAll(path(QStringLiteral("~template.html")), text.toUtf8()));
     TMDIForm form(&m_main, ftHtml, nullptr);
     form.SetEncoding(seAnsi);
     form.SetUseBom(false);
     m_answer->Queue(mrOk);
-    QVERIFY(form.LoadText(file));
+    form.InitNewText(QStringLiteral("*New1"), QString(), seAnsi);
     QCOMPARE(m_answer->Texts().size(), 1);
     QVERIFY(m_answer->Texts().constFirst().contains(QStringLiteral("ISO-8859-1")));
     QCOMPARE(int(form.Encoding()), int(seUTF8));
+    QCOMPARE(form.TextBuffer()->Text(), text);
     QVERIFY(!form.TextBuffer()->Modified());
-    QVERIFY(form.SaveText());
-    QCOMPARE(TestSupport::readAll(file), text.toUtf8());
-    // Told once per window.
-    QVERIFY(form.LoadText(file));
+    form.InitNewText(QStringLiteral("*New2"), QString(), seAnsi);
     QCOMPARE(m_answer->Texts().size(), 1);
+}
+
+void tst_QueltoMDI::templateTakesTheProjectEncoding()
+{
+    // The template's meta charset is made to name the project's encoding, as a new document's.
+    m_main.htmPath = m_dir->path() + u'/';
+    QVERIFY(TestSupport::writeAll(path(QStringLiteral("~template.html")), encoded(kMetaAnsi, seAnsi, false)));
+    TMDIForm form(&m_main, ftHtml, nullptr);
+    form.SetEncoding(seUTF8);
+    form.SetUseBom(true);
+    form.InitNewText(QStringLiteral("*New1"), QString(), seUTF8);
+    QCOMPARE(int(form.Encoding()), int(seUTF8));
+    QVERIFY(form.UseBom());
+    QCOMPARE(form.TextBuffer()->Text(), withCharset(kMetaAnsi, QStringLiteral("UTF-8")));
+    form.SetTextName(path(QStringLiteral("new.html")));
+    QVERIFY(form.SaveText());
+    QCOMPARE(TestSupport::readAll(path(QStringLiteral("new.html"))),
+             encoded(withCharset(kMetaAnsi, QStringLiteral("UTF-8")), seUTF8, true));
 }
 
 void tst_QueltoMDI::utf16AlwaysWithBom()
@@ -320,16 +379,18 @@ void tst_QueltoMDI::htmlWithoutMetaKeepsText()
     QVERIFY(TestSupport::writeAll(file, bytes));
     TMDIForm form(&m_main, ftHtml, nullptr);
     form.SetEncoding(seUTF8);
-    form.SetUseBom(false);
+    form.SetUseBom(true);
     QVERIFY(form.LoadText(file));
-    QCOMPARE(int(form.Encoding()), int(seUTF8));
+    QCOMPARE(int(form.Encoding()), int(seAnsi));
+    QVERIFY(!form.UseBom());
     QVERIFY(!form.TextBuffer()->Modified());
     QCOMPARE(form.TextBuffer()->Text(), QStringLiteral("<p>Gr\u00FC\u00DFe</p>\n"));
-    // Reloading in the same case marks the document modified.
+    // Reading it again changes nothing either.
     QVERIFY(form.ReLoadText());
-    QVERIFY(form.TextBuffer()->Modified());
+    QVERIFY(!form.TextBuffer()->Modified());
+    QCOMPARE(int(form.Encoding()), int(seAnsi));
     QVERIFY(form.SaveText());
-    QCOMPARE(TestSupport::readAll(file), QByteArray("<p>Gr\xC3\xBC\xC3\x9F" "e</p>\n"));
+    QCOMPARE(TestSupport::readAll(file), bytes);
 }
 
 void tst_QueltoMDI::headerEncoding_data()

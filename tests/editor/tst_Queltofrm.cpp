@@ -1,3 +1,4 @@
+#include "editor/ProjectCommands.h"
 #include "editor/QueltoApp.h"
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
@@ -52,6 +53,10 @@ private slots:
     void ctrlClickClosesActive();
     void commandsFollowTheDocument();
     void saveAsAsksBeforeOverwriting();
+    void saveAsHtmlFollowsTheNameAfterSaveAs_data();
+    void saveAsHtmlFollowsTheNameAfterSaveAs();
+    void insertionKeyIsOneUndoStep_data();
+    void insertionKeyIsOneUndoStep();
     void ansiSaveOfUnstorableText_data();
     void ansiSaveOfUnstorableText();
     void saveAllAsksForEachDocument();
@@ -71,6 +76,7 @@ private slots:
     void pasteFollowsTheClipboardOnSwitch();
     void failedTemplateRunSaysWhy_data();
     void failedTemplateRunSaysWhy();
+    void everySaveKeepsTheBytesAFileWasReadIn();
 
 private:
     THauptForm *start(const QStringList &args = {});
@@ -180,12 +186,12 @@ void TestQueltofrm::openSwitchAndClose()
     QVERIFY(form->OpenFile(file("c.TXT")));
     QCOMPARE(tabNames(), QStringList({"a.html", "b.css", "c.TXT"}));
     QCOMPARE(form->ActiveDocument()->FileType(), ftText);
-    QCOMPARE(form->StatusPanel(5)->text(), "Text document: " + m_dir->filePath("web/c.TXT"));
+    QCOMPARE(StatusPanel(form, 5)->text(), "Text document: " + m_dir->filePath("web/c.TXT"));
 
     form->FileTabs()->setCurrentIndex(1);
     QCOMPARE(form->ActiveDocument()->TextName(), b);
     QCOMPARE(form->ActiveDocument()->FileType(), ftCss);
-    QCOMPARE(form->StatusPanel(4)->text(), QString("[ANSI Latin 1]"));
+    QCOMPARE(StatusPanel(form, 4)->text(), QString("[ANSI Latin 1]"));
 
     form->Action("ActionClose")->trigger();
     QCOMPARE(tabNames(), QStringList({"a.html", "c.TXT"}));
@@ -366,6 +372,71 @@ QByteArray withoutUtf8Bom(QByteArray bytes)
 
 } // namespace
 
+void TestQueltofrm::saveAsHtmlFollowsTheNameAfterSaveAs_data()
+{
+    QTest::addColumn<QString>("opened"); // empty: File > New > Text document
+    QTest::addColumn<QString>("savedAs");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("new text document saved as a template") << "" << "x.htt" << true;
+    QTest::newRow("page saved as a template in capitals") << "plain.html" << "copy.HTT" << true;
+    QTest::newRow("template saved as a page") << "page.htt" << "page.html" << false;
+    QTest::newRow("template saved as text") << "page.htt" << "page.txt" << false;
+}
+
+// "Save as HTML" follows the window's file name after every save as, with no reopening.
+void TestQueltofrm::saveAsHtmlFollowsTheNameAfterSaveAs()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, savedAs);
+    QFETCH(bool, enabled);
+    QVERIFY(QDir().mkpath(m_dir->filePath("web")));
+    THauptForm *form = start(opened.isEmpty() ? QStringList() : QStringList{file(opened, "<p>a</p>\r\n")});
+    QVERIFY(form);
+    if (opened.isEmpty()) {
+        form->Action("ActionNewText")->trigger();
+        typeAtEnd(form->ActiveDocument(), QStringLiteral("a"));
+    }
+    QCOMPARE(form->Action("ActionSaveHtml")->isEnabled(), opened.endsWith(".htt"));
+    const QString target = m_dir->filePath("web/" + savedAs);
+    TScriptedPrompts prompts;
+    prompts.ExpectSaveFileName(target);
+    form->Action("ActionSaveAs")->trigger();
+    QCOMPARE(prompts.Pending(), 0);
+    QCOMPARE(form->ActiveDocument()->TextName(), target);
+    QVERIFY(QFileInfo::exists(target));
+    QCOMPARE(form->Action("ActionSaveHtml")->isEnabled(), enabled);
+}
+
+void TestQueltofrm::insertionKeyIsOneUndoStep_data()
+{
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("Ctrl+N, new line") << QKeySequence(Qt::ControlModifier | Qt::Key_N) << "a<br>\r\nb\r\n";
+    QTest::newRow("Shift+Ctrl+H, horizontal line") << QKeySequence(Qt::ShiftModifier | Qt::ControlModifier | Qt::Key_H)
+                                                   << "a<hr>\r\nb\r\n";
+}
+
+// A key that inserts a tag and a line break is one step for Undo (Alt+Backspace) and Redo.
+void TestQueltofrm::insertionKeyIsOneUndoStep()
+{
+    QFETCH(QKeySequence, key);
+    QFETCH(QString, inserted);
+    THauptForm *form = start({file("a.html", "ab\r\n")});
+    QVERIFY(form);
+    TSynEdit *ed = form->ActiveDocument()->TextBuffer();
+    QWidget *editor = ed->EditorWidget();
+    editor->activateWindow();
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    ed->SetCaretXY({2, 1});
+    QTest::keyClick(editor, key[0].key(), key[0].keyboardModifiers());
+    QCOMPARE(ed->Text(), inserted);
+    QTest::keyClick(editor, Qt::Key_Backspace, Qt::AltModifier);
+    QCOMPARE(ed->Text(), QStringLiteral("ab\r\n"));
+    QTest::keyClick(editor, Qt::Key_Backspace, Qt::ShiftModifier | Qt::AltModifier);
+    QCOMPARE(ed->Text(), inserted);
+}
+
 void TestQueltofrm::ansiSaveOfUnstorableText_data()
 {
     QTest::addColumn<QString>("answer");
@@ -460,7 +531,9 @@ void TestQueltofrm::barInFileNameStaysInQuestion()
     });
     form->Action("ActionClose")->trigger();
     QCOMPARE(question, "Save " + name + "?");
-    QVERIFY2(title.startsWith("Quelto"), qPrintable(title));
+    // The caption is the program's name and version, with one blank between them.
+    QCOMPARE(title, "Quelto" + form->ProgVersText());
+    QVERIFY2(title.startsWith("Quelto ") && !title.contains("  "), qPrintable(title));
     QCOMPARE(TestSupport::readAll(name), QByteArray("<p>a</p>\r\n"));
 }
 
@@ -796,6 +869,107 @@ void TestQueltofrm::failedTemplateRunSaysWhy()
     QVERIFY(!QFileInfo::exists(m_dir->filePath("web/t.html")));
     if (tmpIsFolder)
         QCOMPARE(TestSupport::readAll(m_dir->filePath("web/t.tmp/keep")), QByteArray("x"));
+}
+
+// The first start's Default project (ANSI, "Use BOM" on): every file opened, typed at its
+// start and saved by F2, then by Save all, by the autosave and by Save as, keeps every other
+// byte, its byte-order mark or its lack of one, and its charset declaration.
+void TestQueltofrm::everySaveKeepsTheBytesAFileWasReadIn()
+{
+    QByteArray late;
+    while (late.size() < 21 * 1024)
+        late += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p>\r\n";
+    late += "<p>\xC2\xA9 2024 Andr\xC3\xA9, caf\xC3\xA9</p>\r\n";
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        int bom;          // bytes of the byte-order mark, where typing goes behind
+        const char *shown; // the status bar's encoding
+    };
+    const Case cases[] = {
+        {"late.txt", late, 0, "UTF-8"},
+        {"late.html", "<html><head><title>t</title></head><body>\r\n" + late + "</body></html>\r\n", 0, "UTF-8"},
+        {"meta-charset.html", "<html><head><meta charset=\"utf-8\"></head><body>caf\xC3\xA9 \xC2\xA9</body></html>\r\n",
+         0, "UTF-8"},
+        {"http-equiv.html",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>\n"
+         "<body>\xC3\xA9t\xC3\xA9</body></html>\n",
+         0, "UTF-8"},
+        {"beyond-latin.html", "<html><body>\xE2\x86\x92 \xE6\x97\xA5\xE6\x9C\xAC</body></html>\r\n", 0, "UTF-8"},
+        {"ansi.html",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\"></head>\r\n"
+         "<body>caf\xE9 \x80</body></html>\r\n",
+         0, "ANSI Latin 1"},
+        {"invalid.txt", "Andr\xC3\xA9 \xFF\xFE bytes \x81\x8D\r\n", 0, "ANSI Latin 1"},
+        {"bom.txt", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n", 3, "UTF-8"},
+    };
+    QStringList files;
+    for (const Case &c : cases)
+        files << file(QString::fromLatin1(c.name), c.bytes);
+    THauptForm *form = start(files);
+    QVERIFY(form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const TProjectInfo *project = form->Projects()->ActProject();
+    QVERIFY(project);
+    QCOMPARE(int(project->ProjEncoding), int(seAnsi));
+    QVERIFY(project->UseBom);
+    QCOMPARE(form->Documents().size(), int(std::size(cases)));
+
+    auto docOf = [&](const QString &name) -> TMDIForm * {
+        for (TMDIForm *d : form->Documents())
+            if (d->TextName() == name)
+                return d;
+        return nullptr;
+    };
+    auto typeAtStart = [&](TMDIForm *doc, char key) {
+        form->FileTabs()->setCurrentIndex(doc->WinIndex());
+        QCOMPARE(form->ActiveDocument(), doc);
+        TSynEdit *ed = doc->TextBuffer();
+        ed->SetCaretXY({1, 1});
+        QTest::keyClick(ed->EditorWidget(), key);
+    };
+    auto expected = [&](const Case &c, const QByteArray &typed) { return QByteArray(c.bytes).insert(c.bom, typed); };
+    TEditorDialogAnswer unexpected; // a question or notice would be refused and named below
+
+    // F2
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        TMDIForm *doc = docOf(files[int(i)]);
+        QVERIFY(doc);
+        typeAtStart(doc, 'X');
+        QCOMPARE(StatusPanel(form, 4)->text(), QLatin1Char('[') + QLatin1String(cases[i].shown) + QLatin1Char(']'));
+        QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_F2);
+        QVERIFY(!doc->TextBuffer()->Modified());
+        QCOMPARE(TestSupport::readAll(files[int(i)]), expected(cases[i], "X"));
+    }
+    // Save all (Ctrl+Shift+S)
+    for (const QString &name : files)
+        typeAtStart(docOf(name), 'Y');
+    QTest::keyClick(form->ActiveDocument()->TextBuffer()->EditorWidget(), Qt::Key_S,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        QVERIFY(!docOf(files[int(i)])->TextBuffer()->Modified());
+        QCOMPARE(TestSupport::readAll(files[int(i)]), expected(cases[i], "YX"));
+    }
+    // the autosave's copy
+    for (const QString &name : files)
+        typeAtStart(docOf(name), 'Z');
+    form->AutoSaveAll();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        QCOMPARE(TestSupport::readAll(files[int(i)] + QStringLiteral(".tsv")), expected(cases[i], "ZYX"));
+    // Save as under the same type
+    TScriptedPrompts prompts;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        TMDIForm *doc = docOf(files[int(i)]);
+        const QString copy = m_dir->filePath(QStringLiteral("web/copy-") + QString::fromLatin1(cases[i].name));
+        prompts.ExpectSaveFileName(copy);
+        form->FileTabs()->setCurrentIndex(doc->WinIndex());
+        form->Action("ActionSaveAs")->trigger();
+        QCOMPARE(TestSupport::readAll(copy), expected(cases[i], "ZYX"));
+        QCOMPARE(StatusPanel(form, 4)->text(), QLatin1Char('[') + QLatin1String(cases[i].shown) + QLatin1Char(']'));
+    }
+    QCOMPARE(prompts.Pending(), 0);
+    QCOMPARE(unexpected.Texts(), QStringList());
 }
 
 QTEST_MAIN(TestQueltofrm)

@@ -57,7 +57,7 @@ void assignKey(TKeyboardDialog *dlg, const QString &command, Qt::Key key, Qt::Ke
     QString question;
     DialogsTestSupport::answerNextMessage(&question, true);
     QTest::mouseClick(dlg->Button(QStringLiteral("btnChange")), Qt::LeftButton);
-    TransferDialogDriver::CancelPending();
+    DialogsTestSupport::cancelPending();
     QCOMPARE(!question.isEmpty(), asks);
     if (asks)
         QVERIFY2(question.contains(QStringLiteral("Overwrite?")), qPrintable(question));
@@ -144,7 +144,7 @@ void TestQueltofrmKeys::editedLayoutAcrossRestart()
     QVERIFY(QFileInfo::exists(defaults));
     QCOMPARE(TestSupport::readAll(edited), form->Keyboard()->KeyStrokes().ToBytes());
 
-    auto check = [this, &prompts](THauptForm *f) {
+    auto check = [&prompts](THauptForm *f) {
         QCOMPARE(menuKey(f->Action("ActionSaveAll")), QString("Ctrl+S"));
         // Save keeps its own other key
         QCOMPARE(menuKey(f->Action("ActionSave")), QString("F2"));

@@ -9,6 +9,8 @@
 #include "foundation/dialogs/NumberEd.h"
 #include "foundation/dialogs/TextDlg.h"
 #include "platform/SynEdit.h"
+#include "support/DialogsTestSupport.h"
+#include "support/ModalWatch.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
@@ -33,7 +35,16 @@
 #include <QUrl>
 #include <QtTest>
 
-using TransferDialogDriver::OnNextModal;
+#include <functional>
+#include <optional>
+
+namespace {
+// Runs action on the next modal window once it is active, however long the program takes.
+void OnNextModal(std::function<void(QWidget *modal)> action, QWidget *except = nullptr)
+{
+    TModalWatch::Instance().OnNext(std::move(action), except);
+}
+} // namespace
 
 // The smaller commands of the preferences menu, driven in the real main window.
 class tst_QueltofrmPrefs : public QObject
@@ -138,14 +149,24 @@ void tst_QueltofrmPrefs::autosaveInterval()
 void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog_data()
 {
     QTest::addColumn<bool>("click");
-    QTest::newRow("OK clicked") << true;
-    QTest::newRow("Enter pressed") << false;
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    const QString range = QStringLiteral("Error: Out of range (0 .. 99)");
+    const QString digits = QStringLiteral("99999999999999999999");
+    const QString noNumber = QStringLiteral("'%1' is not a valid integer value").arg(digits);
+    QTest::newRow("OK clicked") << true << "150" << range;
+    QTest::newRow("Enter pressed") << false << "150" << range;
+    QTest::newRow("20 digits, OK clicked") << true << digits << noNumber;
+    QTest::newRow("20 digits, Enter pressed") << false << digits << noNumber;
 }
 
-// 150 is beyond 0 .. 99: the dialog says so and stays open, whichever way OK is pressed.
+// 150 is beyond 0 .. 99, 20 digits are no number the field can hold: the dialog says so and
+// stays open, whichever way OK is pressed.
 void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog()
 {
     QFETCH(bool, click);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
     THauptForm *form = start();
     QVERIFY(form);
     QAction *autoSave = form->Action(QStringLiteral("ActionAutoSave"));
@@ -157,25 +178,16 @@ void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog()
         QVERIFY(dlg);
         QTRY_VERIFY(dlg->NumEdit->hasFocus());
         dlg->NumEdit->selectAll();
-        QTest::keyClicks(dlg->NumEdit, QStringLiteral("150"));
+        QTest::keyClicks(dlg->NumEdit, typed);
         // Every message that comes up is counted and closed.
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            QWidget *box = QApplication::activeModalWidget();
-            if (box && box != dlg && box->isVisible()) {
-                if (auto *label = box->findChild<QLabel *>(QStringLiteral("Message")))
-                    messages << label->text();
-                box->close();
-            }
-        });
-        answer.start(10);
+        std::optional<DialogsTestSupport::TModalCloser> answer(std::in_place, dlg, &messages);
         if (click)
             QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
         else
             QTest::keyClick(dlg->NumEdit, Qt::Key_Return);
         QTRY_VERIFY(!messages.isEmpty());
         QCoreApplication::processEvents(); // a late second report would come up here
-        answer.stop();
+        answer.reset();
         keptOpen = dlg->isVisible();
         dlg->activateWindow();
         focusBack = dlg->focusWidget() == dlg->NumEdit;
@@ -184,7 +196,7 @@ void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog()
         QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
     });
     autoSave->trigger();
-    QCOMPARE(messages, QStringList{QStringLiteral("Error: Out of range (0 .. 99)")});
+    QCOMPARE(messages, QStringList{message});
     QVERIFY(keptOpen);
     QVERIFY(focusBack);
     QCOMPARE(form->Settings().Config.AutoSave, 12);
@@ -385,7 +397,7 @@ void tst_QueltofrmPrefs::externalPreviewOpensTheDefaultBrowser()
     qputenv("PATH", bin.toLocal8Bit() + ':' + path);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_F10);
     qputenv("PATH", path);
-    TransferDialogDriver::CancelPending();
+    TModalWatch::Instance().CancelPending();
     QCOMPARE(message, QString());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
     const QString preview = QFileInfo(page).absolutePath() + QStringLiteral("/~") + PrgName + QStringLiteral(".html");

@@ -137,6 +137,9 @@ private slots:
     void anchorsOfTheProjectAndExport();
     void replaceThroughALinkedFolderReachesTheOpenWindow_data();
     void replaceThroughALinkedFolderReachesTheOpenWindow();
+    void eachFileOnceWhateverNameLeadsToIt_data();
+    void eachFileOnceWhateverNameLeadsToIt();
+    void secondCommandDuringTheSearchIsRefused();
 
 private:
     THauptForm *start();
@@ -555,8 +558,10 @@ void tst_QueltofrmSearch::unwritableReplacementIsNamed()
     clickStart();
     QCOMPARE(readAll(ansi), QByteArray("caf\xe9 Haus\r\n"));
     QCOMPARE(readAll(utf8), QByteArray("caf\xc3\xa9 \xce\xa9\r\n"));
-    QVERIFY2(status().endsWith("Not changed (the replacement cannot be written in the file's encoding): " + ansi),
-             qPrintable(status()));
+    // the refused file is named, not counted and not listed as replaced
+    QCOMPARE(status(), "1 matches found in\n1 file(s)!\n"
+                       "Not changed (the replacement cannot be written in the file's encoding): " + ansi);
+    QCOMPARE(tree("tvSearchresults"), (QStringList{"u/utf8.html", QStringLiteral("  1: caf\u00e9 |\u03a9|")}));
 }
 
 namespace {
@@ -935,6 +940,85 @@ void tst_QueltofrmSearch::replaceThroughALinkedFolderReachesTheOpenWindow()
     QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_F2);
     QCOMPARE(answers.Texts(), QStringList());
     QCOMPARE(readAll(site), QByteArray("<p>Hof</p>\r\nok"));
+}
+
+void tst_QueltofrmSearch::eachFileOnceWhateverNameLeadsToIt_data()
+{
+    QTest::addColumn<QString>("scope");    // "folder" or "open"
+    QTest::addColumn<bool>("replace");     // "GNU" by "GNU/Linux"
+    QTest::addColumn<QStringList>("open"); // windows opened before the search
+    QTest::newRow("search: links beside their targets and into a subfolder, a linked folder")
+        << "folder" << false << QStringList();
+    QTest::newRow("replace: each file written once") << "folder" << true << QStringList();
+    QTest::newRow("replace: the file open through its link") << "folder" << true << QStringList{"g/alink.txt"};
+    QTest::newRow("open files: one file in two windows under two names")
+        << "open" << true << QStringList{"g/a.txt", "g/alink.txt", "g/sub/b.txt", "g/linked/b.txt"};
+}
+
+void tst_QueltofrmSearch::eachFileOnceWhateverNameLeadsToIt()
+{
+    QFETCH(QString, scope);
+    QFETCH(bool, replace);
+    QFETCH(QStringList, open);
+    const QString a = file("g/a.txt", "GNU tools\n");
+    const QString b = file("g/sub/b.txt", "GNU and GNU\n");
+    QVERIFY(QFile::link("a.txt", m_dir->filePath("g/alink.txt")));
+    QVERIFY(QFile::link("b.txt", m_dir->filePath("g/sub/b, 100% | link.txt")));
+    QVERIFY(QFile::link("sub", m_dir->filePath("g/linked")));
+    QVERIFY(QFile::link("../a.txt", m_dir->filePath("g/sub/up.txt")));
+    QVERIFY(start());
+    QList<TMDIForm *> docs;
+    for (const QString &name : open) {
+        QVERIFY(m_form->OpenFile(m_dir->filePath(name)));
+        docs << m_form->ActiveDocument();
+    }
+    m_form->LeftPages()->setCurrentIndex(0);
+    m_form->LeftPages()->setCurrentWidget(page());
+    if (scope == "open") {
+        clickBox(child<QRadioButton>("rbSearchOpen"));
+        child<THistoryCombo>("hcSearch")->SetText("GNU");
+    } else {
+        searchIn(m_dir->filePath("g"), "GNU", "txt", true);
+    }
+    setReplace(replace, "GNU/Linux", false);
+    if (replace)
+        answerModals({pressButton("Yes")});
+    clickStart();
+    const QString found = replace ? "GNU/Linux" : "GNU";
+    QCOMPARE(status(), QString("3 matches found in\n2 file(s)!"));
+    // each file under its own name, not a link's; a hit shows its line as it was then
+    QCOMPARE(tree("tvSearchresults"), (QStringList{"g/a.txt", "  1: |" + found + "| tools", "g/sub/b.txt",
+                                                   "  1: |" + found + "| and GNU",
+                                                   "  1: " + found + " and |" + found + "|"}));
+    QCOMPARE(readAll(a), replace ? QByteArray("GNU/Linux tools\n") : QByteArray("GNU tools\n"));
+    QCOMPARE(readAll(b), replace ? QByteArray("GNU/Linux and GNU/Linux\n") : QByteArray("GNU and GNU\n"));
+    for (const char *name : {"g/alink.txt", "g/linked", "g/sub/up.txt"})
+        QVERIFY(QFileInfo(m_dir->filePath(name)).isSymLink());
+    // every window shows its file as it is now
+    for (TMDIForm *doc : std::as_const(docs))
+        QCOMPARE(doc->TextBuffer()->Text(), QString::fromUtf8(readAll(doc->TextName())));
+}
+
+void tst_QueltofrmSearch::secondCommandDuringTheSearchIsRefused()
+{
+    for (int i = 0; i < 40; ++i)
+        file(QString("busy/f%1.html").arg(i, 2, 10, QLatin1Char('0')), "<a name=\"n\">Haus</a>\n");
+    QVERIFY(start());
+    searchIn(m_dir->filePath("busy"), "Haus", "html", false);
+    // a second start and an anchor search arrive while the first file is done
+    QMetaObject::invokeMethod(m_form->SearchPages(), &TSearchPages::StartSearch, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_form->SearchPages(), &TSearchPages::SearchAnchors, Qt::QueuedConnection);
+    QString first;
+    QString second;
+    answerModals({pressButton("OK", &first), pressButton("OK", &second)});
+    clickStart();
+    const QString refused = "This command has to wait: the search in files is still running.";
+    QCOMPARE(first, refused);
+    QCOMPARE(second, refused);
+    QCOMPARE(status(), QString("40 matches found in\n40 file(s)!"));
+    QCOMPARE(tree("tvSearchresults").size(), 80);
+    QCOMPARE(tree("tvAnchors"), QStringList());
+    QVERIFY(child<QPushButton>("btnStartSearch")->isEnabled());
 }
 
 QTEST_MAIN(tst_QueltofrmSearch)

@@ -34,10 +34,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QAbstractProxyModel>
 #include <QFileSystemModel>
-#include <QThread>
 #include <QTreeView>
 #include <QGroupBox>
 #include <QLabel>
@@ -53,6 +53,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QScreen>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTabBar>
 #include <QTabWidget>
@@ -62,6 +63,10 @@
 
 #include <functional>
 #include <memory>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 class TestQueltofrmWindow : public QObject
 {
@@ -74,6 +79,7 @@ private slots:
     void windowCloseCanBeCancelled_data();
     void windowCloseCanBeCancelled();
     void publishingFollowsTransferMode();
+    void leftPanelShowsEveryPage_data();
     void leftPanelShowsEveryPage();
     void newDocumentDeclaresTheProjectEncoding_data();
     void newDocumentDeclaresTheProjectEncoding();
@@ -87,6 +93,8 @@ private slots:
     void reopenedCaretShowsItsLineFromTheLeft();
     void gutterWidensWithLineCount();
     void transferWindowsKeepTheirSettings();
+    void windowsOverItLeaveMenusAndTabsInSight_data();
+    void windowsOverItLeaveMenusAndTabsInSight();
     void projectDialogStaysOnScreen_data();
     void projectDialogStaysOnScreen();
     void folderPickerAsksInItsBody();
@@ -99,6 +107,8 @@ private slots:
     void datesAndNumbersInTheInterfaceLanguage();
     void fileListsInTheInterfaceLanguage_data();
     void fileListsInTheInterfaceLanguage();
+    void languageOfTheCommandLineInTheMenu_data();
+    void languageOfTheCommandLineInTheMenu();
 
 private:
     THauptForm *start(const QStringList &args = {});
@@ -124,6 +134,33 @@ void TestQueltofrmWindow::cleanup()
     delete FindReplDialog();
     m_dir.reset();
     GnuGetText::UseLanguage(QStringLiteral("C"));
+}
+
+void TestQueltofrmWindow::languageOfTheCommandLineInTheMenu_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("fileMenu");
+    QTest::addColumn<QStringList>("marked"); // the checked items of "Desktop language"
+    QTest::newRow("-lang:HU: Hungarian texts, no item marked") << "-lang:HU" << "&Fájl" << QStringList();
+    QTest::newRow("-lang:hu: Hungarian marked") << "-lang:hu" << "&Fájl" << QStringList{"Magyar"};
+    QTest::newRow("-lang:de: German marked") << "-lang:de" << "&Datei" << QStringList{"Deutsch"};
+}
+
+// The menu marks the language the list holds exactly; an upper-case code from the command line
+// finds the catalogues but no entry, so nothing is marked, the system's entry neither.
+void TestQueltofrmWindow::languageOfTheCommandLineInTheMenu()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, fileMenu);
+    QFETCH(QStringList, marked);
+    THauptForm *form = start({argument});
+    QVERIFY(form);
+    QCOMPARE(form->findChild<QMenu *>(QStringLiteral("mnFile"))->title(), fileMenu);
+    QStringList checked;
+    for (QAction *a : form->findChild<QMenu *>(QStringLiteral("mnDesktopLanguage"))->actions())
+        if (a->isChecked())
+            checked << a->text();
+    QCOMPARE(checked, marked);
 }
 
 THauptForm *TestQueltofrmWindow::start(const QStringList &args)
@@ -156,6 +193,57 @@ void clickBox(QAbstractButton *box)
 {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
 }
+
+// Watches a folder being opened and closed again by any thread of the process: a reader that
+// lists it opens it, reads every entry and closes it.
+class TFolderReadWatch
+{
+public:
+    explicit TFolderReadWatch(const QString &folder)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            m_watch = inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                        IN_OPEN | IN_CLOSE_NOWRITE | IN_ONLYDIR);
+    }
+    ~TFolderReadWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Valid() const { return m_fd >= 0 && m_watch >= 0; }
+    // Blocks (the GUI thread does not run) until the folder was opened and every opening
+    // was closed again, or the time runs out.
+    bool WaitForFinishedRead(int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        int opens = 0;
+        int closes = 0;
+        while (!(opens > 0 && closes >= opens)) {
+            pollfd pfd{m_fd, POLLIN, 0};
+            const int left = int(deadline.remainingTime());
+            if (left <= 0 || ::poll(&pfd, 1, left) <= 0)
+                return false;
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; n > 0 && at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len == 0) { // the folder itself, not an entry in it
+                    if (event->mask & IN_OPEN)
+                        ++opens;
+                    if (event->mask & IN_CLOSE_NOWRITE)
+                        ++closes;
+                }
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+};
 } // namespace
 
 QStringList TestQueltofrmWindow::popupTexts(const std::function<void()> &trigger)
@@ -253,23 +341,60 @@ void TestQueltofrmWindow::publishingFollowsTransferMode()
     QVERIFY(form->Action("ActionClearServer")->isEnabled());
 }
 
-// At the window's default size the left panel's three pages are all in sight: none is hidden
-// behind a scroll arrow.
+void TestQueltofrmWindow::leftPanelShowsEveryPage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("English") << "";
+    QTest::newRow("German") << "de";
+    QTest::newRow("Hungarian") << "hu";
+}
+
+// At the window's default size the left panel's three pages are all in sight, none behind a
+// scroll arrow, and their captions whole in every language. A width the user gives the panel
+// comes back at the next start.
 void TestQueltofrmWindow::leftPanelShowsEveryPage()
 {
-    THauptForm *form = start();
+    QFETCH(QString, lang);
+    const QStringList args = lang.isEmpty() ? QStringList() : QStringList{"-lang:" + lang};
+    const auto everyPageInSight = [](THauptForm *form, bool whole) {
+        auto *pages = form->findChild<QTabWidget *>(QStringLiteral("pcLeft"));
+        QVERIFY(pages);
+        QTabBar *bar = pages->tabBar();
+        QCOMPARE(bar->count(), 3);
+        QStringList captions;
+        for (int i = 0; i < bar->count(); ++i)
+            captions << bar->tabText(i);
+        for (int i = 0; i < bar->count(); ++i)
+            QVERIFY2(bar->rect().contains(bar->tabRect(i)),
+                     qPrintable(bar->tabText(i) + QStringLiteral(" at ") + QString::number(bar->tabRect(i).right())
+                                + QStringLiteral(" of ") + QString::number(bar->width())));
+        for (const QToolButton *arrow : bar->findChildren<QToolButton *>())
+            QVERIFY(!arrow->isVisible());
+        if (whole)
+            QVERIFY2(bar->width() >= bar->sizeHint().width(),
+                     qPrintable(captions.join(QStringLiteral(", ")) + QStringLiteral(" need ")
+                                + QString::number(bar->sizeHint().width()) + QStringLiteral(", have ")
+                                + QString::number(bar->width())));
+    };
+    int userWidth = 0;
+    {
+        THauptForm *form = start(args);
+        QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        everyPageInSight(form, true);
+        if (QTest::currentTestFailed())
+            return;
+        // The user drags the panel wider.
+        const int given = form->LeftSplitter()->sizes().value(0) + 60;
+        form->LeftSplitter()->setSizes({given, form->width() - given});
+        emit form->LeftSplitter()->splitterMoved(given, 1);
+        m_program->Stop();
+        userWidth = given;
+    }
+    THauptForm *form = start(args);
     QVERIFY(form);
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    auto *pages = form->findChild<QTabWidget *>(QStringLiteral("pcLeft"));
-    QVERIFY(pages);
-    QTabBar *bar = pages->tabBar();
-    QCOMPARE(bar->count(), 3);
-    for (int i = 0; i < bar->count(); ++i)
-        QVERIFY2(bar->rect().contains(bar->tabRect(i)),
-                 qPrintable(bar->tabText(i) + QStringLiteral(" at ") + QString::number(bar->tabRect(i).right())
-                            + QStringLiteral(" of ") + QString::number(bar->width())));
-    for (const QToolButton *arrow : bar->findChildren<QToolButton *>())
-        QVERIFY(!arrow->isVisible());
+    QCOMPARE(form->LeftSplitter()->sizes().value(0), userWidth);
+    everyPageInSight(form, true);
 }
 
 void TestQueltofrmWindow::newDocumentDeclaresTheProjectEncoding_data()
@@ -447,21 +572,21 @@ void TestQueltofrmWindow::statusFollowsTheKeys()
     QVERIFY(form);
     TSynEdit *ed = form->ActiveDocument()->TextBuffer();
     ed->EditorWidget()->setFocus();
-    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("1: 1"));
+    QTRY_COMPARE(StatusPanel(form, 1)->text().simplified(), QString("1: 1"));
     QVERIFY(!form->findChild<QAction *>("ActionSave")->isEnabled());
     QTest::keyClick(ed->EditorWidget(), Qt::Key_X);
     QVERIFY(form->findChild<QAction *>("ActionSave")->isEnabled());
     QTest::keyClicks(ed->EditorWidget(), "yz");
     QTest::keyClick(ed->EditorWidget(), Qt::Key_Down); // the caret keeps its column past the end
-    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("2: 4"));
+    QTRY_COMPARE(StatusPanel(form, 1)->text().simplified(), QString("2: 4"));
     QTest::keyClick(ed->EditorWidget(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(TestSupport::readAll(a), QByteArray("xyzab\r\ncd\r\n"));
     QTest::keyClick(ed->EditorWidget(), Qt::Key_End);
-    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("2: 3"));
+    QTRY_COMPARE(StatusPanel(form, 1)->text().simplified(), QString("2: 3"));
     QTest::keyClick(ed->EditorWidget(), Qt::Key_Up);
-    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("1: 3"));
+    QTRY_COMPARE(StatusPanel(form, 1)->text().simplified(), QString("1: 3"));
     QTest::keyClick(ed->EditorWidget(), Qt::Key_End);
-    QTRY_COMPARE(form->StatusPanel(1)->text().simplified(), QString("1: 6"));
+    QTRY_COMPARE(StatusPanel(form, 1)->text().simplified(), QString("1: 6"));
 }
 
 void TestQueltofrmWindow::findDialogTakesTheKeyboard()
@@ -654,8 +779,11 @@ void TestQueltofrmWindow::explorerOpensOnTheProjectFolder()
     // project's folder so): the finished read lacks it, the model drops it and reads it again.
     project->ProjPath = m_dir->filePath("site/");
     form->Projects()->OpenProject(form->Projects()->ProjectIndex());
+    TFolderReadWatch siteRead(m_dir->filePath("site"));
+    QVERIFY(siteRead.Valid());
     form->findChild<QAction *>("itmUpdateList")->trigger(); // a new model starts reading "site"
-    QThread::msleep(300); // its reader thread lists "site" before the folder exists
+    // Its reader thread lists "site" before the folder exists.
+    QVERIFY(siteRead.WaitForFinishedRead(20000));
     const QString late = m_dir->filePath("site/late");
     QVERIFY(QDir().mkpath(late));
     QFile lateFile(late + "/late.html");
@@ -708,6 +836,62 @@ void TestQueltofrmWindow::transferWindowsKeepTheirSettings()
     QCOMPARE(stored->ReadString("TransferFilter", "History0", ""), QString("*.css"));
 }
 
+void TestQueltofrmWindow::windowsOverItLeaveMenusAndTabsInSight_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("preview") << "preview";
+    QTest::newRow("transfer status") << "transfer status";
+}
+
+// In the first-start settings the preview (1024x768 at 10,10) and the transfer status window
+// (never placed) would cover the main window's menu bar on a screen the main window fills:
+// both open inside the screen, below the menu bar and above the document tabs.
+void TestQueltofrmWindow::windowsOverItLeaveMenusAndTabsInSight()
+{
+    QFETCH(QString, window);
+    THauptForm *form = start({file("a.html"), file("b.html")});
+    QVERIFY(form);
+    const QRect available = form->screen()->availableGeometry();
+    form->setGeometry(available);
+    QTRY_COMPARE(form->geometry(), available);
+    QMenuBar *menu = form->menuBar();
+    auto *tabs = form->findChild<QTabBar *>("TCFiles");
+    QVERIFY(tabs);
+    QTRY_VERIFY(menu->isVisible() && tabs->isVisible());
+    const int menuBottom = menu->mapToGlobal(QPoint(0, menu->height())).y();
+    const int tabsTop = tabs->mapToGlobal(QPoint(0, 0)).y();
+    QRect placed;
+    if (window == "preview") {
+        form->Action("ActionPreview")->trigger();
+        QWidget *preview = form->Preview()->PreviewWindow();
+        QVERIFY(preview);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        placed = preview->frameGeometry();
+        preview->close();
+    } else {
+        TProjectInfo *project = form->Projects()->ActProject();
+        project->TransferMode = tmDirect;
+        project->ProjPath = m_dir->filePath("web/");
+        project->RemotePath = m_dir->filePath("dest/");
+        QVERIFY(QDir().mkpath(m_dir->filePath("dest")));
+        form->ShowStatus(false);
+        TransferDialogDriver::OnNextModal([&placed](QWidget *transfer) {
+            TransferDialogDriver::OnNextModal([&placed](QWidget *status) {
+                placed = status->frameGeometry();
+                status->close();
+            }, transfer);
+            qobject_cast<QDialog *>(transfer)->accept();
+        });
+        form->Action("ActionTransfer")->trigger();
+        QTRY_VERIFY(placed.isValid());
+    }
+    const QString where = QString("%1,%2 %3x%4; menu bar ends at %5, tabs start at %6")
+                              .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+                              .arg(menuBottom).arg(tabsTop);
+    QVERIFY2(available.contains(placed), qPrintable(where));
+    QVERIFY2(placed.top() >= menuBottom, qPrintable(where));
+    QVERIFY2(placed.bottom() < tabsTop, qPrintable(where));
+}
 
 void TestQueltofrmWindow::everyTextInTheInterfaceLanguage_data()
 {
@@ -741,7 +925,7 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
     LanguageWalk::CollectTexts(form->ActiveDocument()->LokPanel(), texts, seen);
     LanguageWalk::CollectTexts(form->ActiveDocument()->EditorPopup(), texts, seen);
     for (int i = 0; i < 6; ++i)
-        texts << form->StatusPanel(i)->text();
+        texts << StatusPanel(form, i)->text();
     QVERIFY2(texts.contains(viewMenu), qPrintable(texts.join(" | ")));
     QStringList bad = LanguageWalk::Untranslated(texts);
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(" | ")));
@@ -782,14 +966,17 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
     QCOMPARE(inspected, 4); // about box, project, dictionaries and transfer dialogs
     bad = LanguageWalk::Untranslated(modalTexts);
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join(" | ")));
-    // The message about characters the project's encoding cannot store, and its caption.
+    // The message about a template whose characters the project's encoding cannot store, and its caption.
     QString message, caption;
     TransferDialogDriver::OnNextModal([&](QWidget *modal) {
         message = TransferDialogDriver::MessageText(modal);
         caption = modal->windowTitle();
         modal->close();
     });
-    QVERIFY(form->OpenFile(file("u.html", "<p>\xC5\x91</p>\r\n")));
+    QVERIFY(!form->HtmPath().isEmpty());
+    QVERIFY(TestSupport::writeAll(QDir(form->HtmPath()).filePath("~template.html"),
+                                  "<meta charset=\"UTF-8\">\r\n<p>\xC5\x91</p>\r\n"));
+    QVERIFY(form->NewDocument(ftHtml, false));
     QVERIFY2(!message.isEmpty() && LanguageWalk::Untranslated({message, caption}).isEmpty()
                  && !message.startsWith("The text of"),
              qPrintable(caption + ": " + message));

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -108,6 +109,7 @@ class tst_SearchInFiles : public QObject
 private slots:
     void collectFiles_data();
     void collectFiles();
+    void oneNamePerFile();
     void loadKinds_data();
     void loadKinds();
     void matchesAsTheEditorFinds_data();
@@ -134,6 +136,9 @@ private slots:
     void byteSearchAgreesOnMixedText();
     void oneBufferForFileAfterFile();
     void readThroughTheOpenFolder();
+    void readAheadGivesTheSerialResultInOrder_data();
+    void readAheadGivesTheSerialResultInOrder();
+    void readAheadEndsWhileReading();
 };
 
 void tst_SearchInFiles::collectFiles_data()
@@ -141,12 +146,16 @@ void tst_SearchInFiles::collectFiles_data()
     QTest::addColumn<QString>("masks");
     QTest::addColumn<bool>("recursive");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("htm* recursive: subfolders first, no ~, link to file kept, linked folder not entered")
+    QTest::newRow("htm* recursive: subfolders first, no ~, link to file kept, linked folder not entered, "
+                  "links to listed files left out")
         << "htm*" << true
-        << QStringList{"sub/deep/d.htm", "sub/b.html", "a.htm", "link.html", "x.HTML"};
+        << QStringList{"sub/deep/d.htm", "sub/b.html", "a.htm", "link.html", "textlink.html", "x.HTML"};
     QTest::newRow("two masks") << "htm*|css" << false
-                               << QStringList{"a.htm", "link.html", "s.css", "x.HTML"};
-    QTest::newRow("top folder only") << "html" << false << QStringList{"link.html", "x.HTML"};
+                               << QStringList{"a.htm", "link.html", "s.css", "textlink.html", "uplink.html", "x.HTML"};
+    QTest::newRow("top folder only: a link to a file of a subfolder is kept")
+        << "html" << false << QStringList{"link.html", "textlink.html", "uplink.html", "x.HTML"};
+    QTest::newRow("the text file listed itself: its link left out")
+        << "htm*|txt" << false << QStringList{"a.htm", "link.html", "n.txt", "uplink.html", "x.HTML"};
 }
 
 void tst_SearchInFiles::collectFiles()
@@ -163,6 +172,13 @@ void tst_SearchInFiles::collectFiles()
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside/o.html")), root + QStringLiteral("/link.html")));
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside/folder")), root + QStringLiteral("/linkdir")));
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside/gone.html")), root + QStringLiteral("/dangling.html")));
+    // a second link to the same outside file, links to files of the tree (one of them through
+    // the folder's own name, one into a subfolder), a link to a file the filter may leave out
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside/o.html")), root + QStringLiteral("/other link.html")));
+    QVERIFY(QFile::link(QStringLiteral("a.htm"), root + QStringLiteral("/alias.htm")));
+    QVERIFY(QFile::link(QStringLiteral("../x.HTML"), root + QStringLiteral("/sub/up.html")));
+    QVERIFY(QFile::link(root + QStringLiteral("/sub/b.html"), root + QStringLiteral("/uplink.html")));
+    QVERIFY(QFile::link(QStringLiteral("n.txt"), root + QStringLiteral("/textlink.html")));
     QVERIFY(mkfifo(QFile::encodeName(root + QStringLiteral("/pipe.html")).constData(), 0600) == 0);
 
     TTextFilter filter(false, true);
@@ -174,6 +190,22 @@ void tst_SearchInFiles::collectFiles()
     for (const QString &f : std::as_const(list))
         relative << f.mid(root.size() + 1);
     QCOMPARE(relative, expected);
+}
+
+void tst_SearchInFiles::oneNamePerFile()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("w/a, 100%.html"));
+    const QString b = dir.filePath(QStringLiteral("w/b.html"));
+    QVERIFY(writeAll(a, "a"));
+    QVERIFY(writeAll(b, "b"));
+    QVERIFY(QFile::link(QStringLiteral("a, 100%.html"), dir.filePath(QStringLiteral("w/alink.html"))));
+    QVERIFY(QFile::link(QStringLiteral("w"), dir.filePath(QStringLiteral("linked"))));
+    const QString gone = dir.filePath(QStringLiteral("w/gone.html"));
+    // the first place of each file, its own name where one of the names is that
+    const QStringList names{dir.filePath(QStringLiteral("w/alink.html")), dir.filePath(QStringLiteral("linked/b.html")),
+                            gone, a, b, dir.filePath(QStringLiteral("linked/a, 100%.html")), gone};
+    QCOMPARE(OneNamePerFile(names), (QStringList{a, b, gone, gone}));
 }
 
 void tst_SearchInFiles::loadKinds_data()
@@ -822,6 +854,131 @@ void tst_SearchInFiles::readThroughTheOpenFolder()
     QCOMPARE(file.Bytes.size(), 200003);
     QVERIFY(file.Bytes.endsWith("end"));
     QVERIFY(QFile::setPermissions(hidden, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+namespace {
+
+// A tree of every kind of file a search meets, with the word in some of them.
+QString readAheadTree(const QTemporaryDir &dir)
+{
+    const QString root = dir.filePath(QStringLiteral("tree"));
+    for (int d = 0; d < 7; ++d) {
+        for (int f = 0; f < 40; ++f) {
+            const QString name = QStringLiteral("%1/d%2/f%3.html").arg(root).arg(d).arg(f, 2, 10, QLatin1Char('0'));
+            QByteArray bytes;
+            switch ((d * 40 + f) % 6) {
+            case 0: bytes = "<p>Haus und haus</p>\r\n"; break;
+            case 1: bytes = QByteArray(300000, 'x') + "\nHAUS\n"; break; // read in parts
+            case 2: bytes = encoded(QStringLiteral("H\u00e4user Haus\n"), seUTF16LE, true); break;
+            case 3: bytes = QByteArray("Haus\0", 5); break;                      // not text
+            case 4: bytes = "caf\xe9 Haus\n"; break;                              // Windows-1252
+            default: bytes = "nothing\n"; break;
+            }
+            writeAll(name, bytes);
+        }
+    }
+    QFile::link(root + QStringLiteral("/d0/f00.html"), root + QStringLiteral("/link.html"));
+    QFile::link(root + QStringLiteral("/d1"), root + QStringLiteral("/linked"));
+    return root;
+}
+
+// Every file as the search sees it: "name load opened hits...".
+QString dumpFile(const TReadAheadFile &f, bool searched)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(f.Name)
+        .arg(int(f.Load))
+        .arg(f.File.Opened.Inode)
+        .arg(searched ? hitDump(f.Result).join(QLatin1Char(';')) : QString())
+        .arg(searched ? QString() : QString::fromLatin1(f.File.Bytes.toHex().left(40)));
+}
+
+} // namespace
+
+void tst_SearchInFiles::readAheadGivesTheSerialResultInOrder_data()
+{
+    QTest::addColumn<bool>("walk");
+    QTest::addColumn<bool>("searched");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("a list read by one worker") << false << false << 1;
+    QTest::newRow("a list searched by two workers") << false << true << 2;
+    QTest::newRow("a walked folder searched by five workers") << true << true << 5;
+    QTest::newRow("a walked folder read by two workers") << true << false << 2;
+}
+
+void tst_SearchInFiles::readAheadGivesTheSerialResultInOrder()
+{
+    QFETCH(bool, walk);
+    QFETCH(bool, searched);
+    QFETCH(int, threads);
+    QTemporaryDir dir;
+    const QString root = readAheadTree(dir);
+    TTextFilter filter(false, true);
+    filter.SetMode(fmInclude);
+    filter.SetFilter(QStringLiteral("html"));
+    QStringList files;
+    CollectFiles(root, QString(), files, true, filter);
+    QCOMPARE(files.size(), 280);
+    files << dir.filePath(QStringLiteral("listed, then gone.html"));
+    const TTextFinder finder(QStringLiteral("haus"), TSearchOptions{false, false});
+    TFileSearchRequest request;
+    request.Finder = &finder;
+    // one after the other, as the window searched before
+    QStringList serial;
+    for (const QString &name : std::as_const(files)) {
+        TReadAheadFile f;
+        f.Name = name;
+        f.Load = ReadSearchFile(name, f.File);
+        if (searched && f.Load == slOk)
+            f.Result = SearchReadFile(f.File, request);
+        serial << dumpFile(f, searched);
+    }
+    std::optional<TSearchReadAhead> ahead;
+    const TFileSearchRequest *onWorkers = searched ? &request : nullptr;
+    if (walk) {
+        files.removeLast();
+        serial.removeLast();
+        ahead.emplace(TSearchWalk{root, true, &filter}, onWorkers, threads);
+    } else {
+        ahead.emplace(files, onWorkers, threads);
+    }
+    QCOMPARE(ahead->WaitListed(), files.size());
+    QStringList taken;
+    TReadAheadFile f;
+    while (ahead->TakeNext(f, 10000)) {
+        QCOMPARE(f.Searched, searched && f.Load == slOk);
+        if (!searched && f.Load == slOk)
+            QVERIFY(f.File.Stamp.Exists);
+        taken << dumpFile(f, searched);
+    }
+    QCOMPARE(taken, serial);
+    QVERIFY(!ahead->TakeNext(f, 0));
+}
+
+void tst_SearchInFiles::readAheadEndsWhileReading()
+{
+    // A FIFO put where a listed file was would block an open; a long file is left half read
+    // when the read-ahead ends, which it does while workers still read.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.html"));
+    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString big = dir.filePath(QStringLiteral("big.html"));
+    QVERIFY(writeAll(big, QByteArray(32 * 1024 * 1024, 'x')));
+    QStringList files{fifo};
+    for (int i = 0; i < 8; ++i)
+        files << big;
+    const TTextFinder finder(QStringLiteral("haus"), TSearchOptions{false, false});
+    TFileSearchRequest request;
+    request.Finder = &finder;
+    {
+        TSearchReadAhead ahead(files, &request, 2);
+        TReadAheadFile f;
+        QVERIFY(ahead.TakeNext(f, 60000));
+        QCOMPARE(f.Name, fifo);
+        QCOMPARE(int(f.Load), int(slUnreadable));
+    }
+    TSearchFile file;
+    QCOMPARE(int(ReadSearchFile(fifo, file)), int(slUnreadable));
 }
 
 QTEST_MAIN(tst_SearchInFiles)

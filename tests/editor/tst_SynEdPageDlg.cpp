@@ -42,6 +42,8 @@ private slots:
     void printsTheActiveDocument();
     void printsToANamedPdfFileWithoutAQueue();
     void pdfFileOnAFullDiskIsReported();
+    void pdfNameBesideTheDocument_data();
+    void pdfNameBesideTheDocument();
 
 private:
     static void clickOk(QWidget *dialog)
@@ -288,6 +290,38 @@ void tst_SynEdPageDlg::pdfFileOnAFullDiskIsReported()
     }
     QCOMPARE(error, QStringLiteral("Printing failed!"));
     QVERIFY(!QFile::exists(pdf));
+}
+
+void tst_SynEdPageDlg::pdfNameBesideTheDocument_data()
+{
+    QTest::addColumn<QString>("document"); // below the folder "web"; empty: a new document
+    QTest::addColumn<QString>("proposed"); // below the test's folder
+    QTest::newRow("a page in a subfolder") << "site/report.html" << "web/site/report.pdf";
+    QTest::newRow("blanks, %, | and a comma") << "a b%|c,d.html" << "web/a b%|c,d.pdf";
+    QTest::newRow("two dots") << "t.min.html" << "web/t.min.pdf";
+    QTest::newRow("a new document, in its project folder") << "" << "projects/default/New1.pdf";
+}
+
+// Qt's print dialog proposes the PDF file beside the document, named like it.
+void tst_SynEdPageDlg::pdfNameBesideTheDocument()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, proposed);
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    QStringList files;
+    if (!document.isEmpty())
+        files << program.WebFile(document, "<p>x</p>\r\n");
+    THauptForm *form = program.Start(files);
+    QVERIFY(form);
+    QString offered;
+    OnNextModal([&](QWidget *modal) {
+        if (auto *name = modal->findChild<QLineEdit *>(QStringLiteral("filename")))
+            offered = name->text();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    form->Action(QStringLiteral("ActionPrint"))->trigger();
+    QCOMPARE(offered, dir.filePath(proposed));
 }
 
 QTEST_MAIN(tst_SynEdPageDlg)

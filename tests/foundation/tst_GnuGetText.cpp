@@ -44,6 +44,45 @@ QByteArray craftedMo(quint32 n, quint32 o, quint32 t, qsizetype totalSize)
     return b;
 }
 
+// Records the codes it is told; looks a text up at that moment when asked to.
+struct TLanguageRecorder : IGnuGettextInstanceWhenNewLanguageListener {
+    QStringList codes;
+    QStringList seenTexts;
+    TGnuGettextInstance *engine = nullptr;
+    bool unregisterWhenTold = false;
+    void LanguageChanged(const QString &languageCode) override
+    {
+        codes.append(languageCode);
+        if (engine)
+            seenTexts.append(engine->dgettext(u"app"_qs, u"File"_qs));
+        if (unregisterWhenTold)
+            engine->UnregisterWhenNewLanguageListener(this);
+    }
+};
+
+// An engine that records the calls of its change hooks.
+class THookedEngine : public TGnuGettextInstance
+{
+public:
+    using TGnuGettextInstance::TGnuGettextInstance;
+    QStringList calls;
+
+protected:
+    void NotifyLanguageChanged(const QString &languageCode) override
+    {
+        calls.append(u"language "_qs + languageCode);
+        TGnuGettextInstance::NotifyLanguageChanged(languageCode);
+    }
+    void DomainChanged(const QString &domain) override
+    {
+        calls.append(u"domain "_qs + domain + u" now "_qs + getcurrenttextdomain());
+    }
+    void DomainDirectoryChanged(const QString &domain, const QString &directory) override
+    {
+        calls.append(u"directory "_qs + domain + u' ' + directory);
+    }
+};
+
 } // namespace
 
 class tst_GnuGetText : public QObject
@@ -77,6 +116,10 @@ private slots:
     void listOfLanguagesAndHeaderProperty();
     void resourceStringsTakeFirstDifferingDomain();
     void problemWithoutReporterIsOnlyLogged();
+    void newLanguageListenersAreTold();
+    void engineHooksFollowTheirChange();
+    void noExtractLooksUpNoOpDoesNot_data();
+    void noExtractLooksUpNoOpDoesNot();
 
 private:
     QTemporaryDir m_dir;
@@ -465,6 +508,94 @@ void tst_GnuGetText::problemWithoutReporterIsOnlyLogged()
                                                               QRegularExpression::DotMatchesEverythingOption));
     QCOMPARE(engine.dgettext(u"cut"_qs, u"Open"_qs), u"Open"_qs);
     QCOMPARE(engine.dgettext(u"cut"_qs, u"Open"_qs), u"Open"_qs); // reported once
+}
+
+void tst_GnuGetText::newLanguageListenersAreTold()
+{
+    const QString base = m_dir.filePath(QStringLiteral("listeners"));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/de/LC_MESSAGES/app.mo"), {{u"File"_qs, u"Datei"_qs}}));
+    QVERIFY(I18nCatalogues::WriteMo(base + QStringLiteral("/hu/LC_MESSAGES/app.mo"), {{u"File"_qs, u"Fájl"_qs}}));
+    TGnuGettextInstance engine(std::make_shared<TFileLocator>(), base);
+    engine.bindtextdomain(u"app"_qs, base);
+    TLanguageRecorder first;
+    first.engine = &engine;
+    TLanguageRecorder leaving;
+    leaving.engine = &engine;
+    leaving.unregisterWhenTold = true;
+    TLanguageRecorder last;
+    engine.RegisterWhenNewLanguageListener(&first);
+    engine.RegisterWhenNewLanguageListener(&leaving);
+    engine.RegisterWhenNewLanguageListener(&first); // once is enough
+    engine.RegisterWhenNewLanguageListener(nullptr);
+    engine.RegisterWhenNewLanguageListener(&last);
+
+    engine.UseLanguage(u"de_AT"_qs);
+    const QByteArray oldLang = qgetenv("LANG");
+    qputenv("LANG", "hu_HU.UTF-8");
+    engine.UseLanguage(QString());
+    qputenv("LANG", oldLang);
+    engine.UnregisterWhenNewLanguageListener(&last);
+    engine.UseLanguage(u"C"_qs);
+
+    // Told with the code as it is stored, after the catalogues follow it.
+    QCOMPARE(first.codes, QStringList({u"de_AT"_qs, u"hu_HU"_qs, u"C"_qs}));
+    QCOMPARE(first.seenTexts, QStringList({u"Datei"_qs, u"Fájl"_qs, u"File"_qs}));
+    QCOMPARE(leaving.codes, QStringList({u"de_AT"_qs}));
+    QCOMPARE(last.codes, QStringList({u"de_AT"_qs, u"hu_HU"_qs}));
+}
+
+void tst_GnuGetText::engineHooksFollowTheirChange()
+{
+    THookedEngine engine(std::make_shared<TFileLocator>(), m_dir.path());
+    TLanguageRecorder listener;
+    engine.RegisterWhenNewLanguageListener(&listener);
+    engine.UseLanguage(u"de"_qs);
+    engine.textdomain(u"dialogs"_qs);
+    engine.bindtextdomain(u"app"_qs, m_dir.filePath(u"lang"_qs));
+    QCOMPARE(engine.calls, QStringList({u"language de"_qs, u"domain dialogs now dialogs"_qs,
+                                        u"directory app "_qs + m_dir.filePath(u"lang/"_qs)}));
+    QCOMPARE(listener.codes, QStringList({u"de"_qs}));
+}
+
+void tst_GnuGetText::noExtractLooksUpNoOpDoesNot_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("gettext_NoExtract") << u"gettext_NoExtract"_qs << u"Datei"_qs;
+    QTest::newRow("dgettext_NoExtract") << u"dgettext_NoExtract"_qs << u"Datei (Dialog)"_qs;
+    QTest::newRow("ngettext_NoExtract, 3") << u"ngettext_NoExtract"_qs << u"Dateien"_qs;
+    QTest::newRow("dngettext_NoExtract, 3") << u"dngettext_NoExtract"_qs << u"Dateien (Dialog)"_qs;
+    QTest::newRow("gettext_NoOp of a translated text") << u"gettext_NoOp"_qs << u"File"_qs;
+}
+
+void tst_GnuGetText::noExtractLooksUpNoOpDoesNot()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, expected);
+    const QString base = m_dir.filePath(QStringLiteral("noextract"));
+    auto write = [&](const QString &domain, const QString &suffix) {
+        return I18nCatalogues::WriteMo(base + QStringLiteral("/de/LC_MESSAGES/") + domain + QStringLiteral(".mo"),
+                                       {{u"File"_qs, u"Datei"_qs + suffix},
+                                        {u"file"_qs, QString(), u"files"_qs,
+                                         {u"Datei"_qs + suffix, u"Dateien"_qs + suffix}}});
+    };
+    QVERIFY(write(u"default"_qs, QString()));
+    QVERIFY(write(u"dialogs"_qs, u" (Dialog)"_qs));
+    TGnuGettextInstance engine(std::make_shared<TFileLocator>(), base);
+    engine.UseLanguage(u"de"_qs);
+    const QString dialogs = u"dialogs"_qs;
+    QString result;
+    if (operation == u"gettext_NoExtract"_qs)
+        result = engine.gettext_NoExtract(u"File"_qs);
+    else if (operation == u"dgettext_NoExtract"_qs)
+        result = engine.dgettext_NoExtract(dialogs, u"File"_qs);
+    else if (operation == u"ngettext_NoExtract"_qs)
+        result = engine.ngettext_NoExtract(u"file"_qs, u"files"_qs, 3);
+    else if (operation == u"dngettext_NoExtract"_qs)
+        result = engine.dngettext_NoExtract(dialogs, u"file"_qs, u"files"_qs, 3);
+    else
+        result = engine.gettext_NoOp(u"File"_qs);
+    QCOMPARE(result, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_GnuGetText)

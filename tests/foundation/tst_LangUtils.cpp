@@ -54,6 +54,8 @@ private slots:
     void systemLanguageWhenNothingElse();
     void languageMenu();
     void languageMenuInGerman();
+    void menuMarksOnlyAnExactCode_data();
+    void menuMarksOnlyAnExactCode();
     void languageListFromFiles();
     void restartTextIsTranslated();
     void qtDialogsSpeakTheLanguage();
@@ -316,6 +318,34 @@ void tst_LangUtils::languageMenuInGerman()
     QVERIFY(list.LoadLanguageNames(QStringLiteral("hu")));
     QCOMPARE(actionTexts(menu), QStringList({QStringLiteral("&Rendszer alapértelmezése"), QStringLiteral("Angol"),
                                              QStringLiteral("Magyar *"), QStringLiteral("Német")}));
+    GnuGetText::UseLanguage(QStringLiteral("C"));
+}
+
+void tst_LangUtils::menuMarksOnlyAnExactCode_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("menu");
+    const QString none = QStringLiteral("&System default");
+    QTest::newRow("hu: its entry") << "hu" << QStringList{none, "English", "German", "Hungarian *"};
+    QTest::newRow("HU (from the command line): none") << "HU" << QStringList{none, "English", "German", "Hungarian"};
+    QTest::newRow("unknown code: none") << "fr" << QStringList{none, "English", "German", "Hungarian"};
+}
+
+// The list compares codes exactly: a code that matches no entry marks no item, not the
+// system's entry (whose code is empty).
+void tst_LangUtils::menuMarksOnlyAnExactCode()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, menu);
+    GnuGetText::UseLanguage(QStringLiteral("en"));
+    QMenu items;
+    TLanguageList list{QString(), QString()};
+    list.SetMenu(&items);
+    QVERIFY(list.LoadLanguageNames(code));
+    QCOMPARE(actionTexts(items), menu);
+    // reloading for another code moves the mark
+    QVERIFY(list.LoadLanguageNames(QStringLiteral("de")));
+    QCOMPARE(actionTexts(items).filter(QStringLiteral(" *")), QStringList{"German *"});
     GnuGetText::UseLanguage(QStringLiteral("C"));
 }
 

@@ -11,7 +11,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QTemporaryFile>
+
+#include <cstdio>
 #include <functional>
+
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TMsgDlgButtons)
 Q_DECLARE_METATYPE(TMsgDlgType)
@@ -48,6 +53,40 @@ QPushButton *button(QDialog *d, const char *name)
     return d->findChild<QPushButton *>(QLatin1String(name));
 }
 
+// Standard error into a file while it lives.
+class TStandardErrorCapture
+{
+public:
+    TStandardErrorCapture()
+    {
+        std::fflush(stderr);
+        if (m_file.open()) {
+            m_saved = ::dup(STDERR_FILENO);
+            ::dup2(m_file.handle(), STDERR_FILENO);
+        }
+    }
+    ~TStandardErrorCapture() { restore(); }
+    QByteArray Text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
 } // namespace
 
 class tst_MsgDialogs : public QObject
@@ -72,6 +111,9 @@ private slots:
     void timeOutReturnsOk();
     void clickBeforeTheTimeOut();
     void buttonsAreTranslated();
+    void skippedWhileTheProgramEnds_data();
+    void skippedWhileTheProgramEnds();
+    void openBoxAnsweredWhenTheEndComes();
 };
 
 void tst_MsgDialogs::splitMessageText_data()
@@ -347,6 +389,56 @@ void tst_MsgDialogs::buttonsAreTranslated()
     QCOMPARE(texts, QStringList({QStringLiteral("&Ja"), QStringLiteral("&Nein"), QStringLiteral("Abbrechen")}));
     QCOMPARE(title, QStringLiteral("Bestätigen"));
     QCOMPARE(ButtonCaption(mbYes), QStringLiteral("&Yes"));
+}
+
+void tst_MsgDialogs::skippedWhileTheProgramEnds_data()
+{
+    QTest::addColumn<TMsgDlgButtons>("buttons");
+    QTest::addColumn<TModalResult>("expected");
+    QTest::newRow("OK") << TMsgDlgButtons(mbOK) << mrOk;
+    QTest::newRow("Yes/No: No") << TMsgDlgButtons(mbYes | mbNo) << mrNo;
+    QTest::newRow("Yes/No/Cancel: Cancel") << TMsgDlgButtons(mbYes | mbNo | mbCancel) << mrCancel;
+    QTest::newRow("Abort/Retry/Ignore: Cancel") << TMsgDlgButtons(mbAbort | mbRetry | mbIgnore) << mrCancel;
+}
+
+// Nobody may be there to answer: no box comes up, the call gives what Escape gives, the text
+// (a "|" and a "%s" of a value included) goes to standard error.
+void tst_MsgDialogs::skippedWhileTheProgramEnds()
+{
+    QFETCH(TMsgDlgButtons, buttons);
+    QFETCH(TModalResult, expected);
+    bool shown = false;
+    whenShown([&shown](QDialog *d) {
+        shown = true;
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    TStandardErrorCapture err;
+    SetProgramEnding(true);
+    const TModalResult result = MessageDialog(QStringLiteral("Quelto"),
+                                              TMsgText::Plain(QStringLiteral("Error writing to \"a|b %s.mac\"\r\nIs a directory")),
+                                              mtError, buttons);
+    SetProgramEnding(false);
+    QCOMPARE(result, expected);
+    QCOMPARE(err.Text(), QByteArray("Quelto: Error writing to \"a|b %s.mac\"\nIs a directory\n"));
+    QVERIFY(!shown);
+    // the user is there again: the next box shows
+    QCOMPARE(MessageDialog(QString(), QStringLiteral("Again?"), mtConfirmation, mbYes | mbNo), mrYes);
+    QVERIFY(shown);
+}
+
+// The end comes while a box waits for its answer: the box is answered as Escape would, its
+// text goes to standard error, with its standard caption.
+void tst_MsgDialogs::openBoxAnsweredWhenTheEndComes()
+{
+    whenShown([](QDialog *) { SetProgramEnding(true); });
+    TStandardErrorCapture err;
+    const TModalResult result = MessageDialog(QString(), QStringLiteral("Save changed files?"), mtConfirmation,
+                                              mbYes | mbNo | mbCancel);
+    const QByteArray text = err.Text();
+    SetProgramEnding(false);
+    QCOMPARE(result, mrCancel);
+    QCOMPARE(text, QByteArray("Confirm: Save changed files?\n"));
+    QVERIFY(!visibleMessageForm());
 }
 
 QTEST_MAIN(tst_MsgDialogs)

@@ -15,6 +15,10 @@ class tst_WinUtils : public QObject
 private slots:
     void fitToWorkArea_data();
     void fitToWorkArea();
+    void fitIntoArea_data();
+    void fitIntoArea();
+    void freeAreaBetween_data();
+    void freeAreaBetween();
     void nearestScreen_data();
     void nearestScreen();
     void positionedAt_data();
@@ -57,6 +61,60 @@ void tst_WinUtils::fitToWorkArea()
     QFETCH(int, dpi);
     QFETCH(QPoint, expected);
     QCOMPARE(FitToWorkArea(pos, size, area, dpi), expected);
+}
+
+void tst_WinUtils::fitIntoArea_data()
+{
+    QTest::addColumn<QRect>("wanted");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("expected");
+    const QRect small(0, 30, 1024, 700);
+    QTest::newRow("inside stays") << QRect(100, 100, 400, 300) << small << QRect(100, 100, 400, 300);
+    QTest::newRow("over the menu bar moves down") << QRect(10, 10, 400, 300) << small << QRect(10, 30, 400, 300);
+    QTest::newRow("larger than the area shrinks to it") << QRect(10, 10, 1044, 800) << small << small;
+    QTest::newRow("past the right and bottom edges") << QRect(900, 600, 400, 300) << small << QRect(624, 430, 400, 300);
+    QTest::newRow("touching the edges stays") << QRect(624, 430, 400, 300) << small << QRect(624, 430, 400, 300);
+    QTest::newRow("second screen") << QRect(1800, 10, 600, 400) << QRect(1920, 0, 1600, 1000)
+                                   << QRect(1920, 10, 600, 400);
+    QTest::newRow("no area leaves it") << QRect(-5, -5, 10, 10) << QRect() << QRect(-5, -5, 10, 10);
+}
+
+void tst_WinUtils::fitIntoArea()
+{
+    QFETCH(QRect, wanted);
+    QFETCH(QRect, area);
+    QFETCH(QRect, expected);
+    QCOMPARE(FitIntoArea(wanted, area), expected);
+}
+
+void tst_WinUtils::freeAreaBetween_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QList<QRect>>("kept");
+    QTest::addColumn<QRect>("expected");
+    const QRect big(0, 0, 1600, 1000);
+    const QRect menu(0, 24, 1600, 24);   // below the window's title bar
+    const QRect tabs(230, 900, 1370, 28); // above the status bar
+    QTest::newRow("nothing kept") << big << QList<QRect>{} << big;
+    QTest::newRow("menu bar and tabs") << big << QList<QRect>{menu, tabs} << QRect(0, 48, 1600, 852);
+    QTest::newRow("a band in the upper half keeps what is above it") << QRect(0, 0, 1024, 768)
+                                                                    << QList<QRect>{QRect(0, 24, 600, 24), QRect(0, 300, 600, 28)}
+                                                                    << QRect(0, 328, 1024, 440);
+    QTest::newRow("tabs close below the menu bar are given up") << QRect(0, 0, 1024, 768)
+                                                               << QList<QRect>{QRect(0, 176, 600, 24), QRect(0, 400, 600, 28)}
+                                                               << QRect(0, 200, 1024, 568);
+    QTest::newRow("parts off the area do not count") << big << QList<QRect>{QRect(1700, 24, 400, 24), QRect()} << big;
+    QTest::newRow("second screen") << QRect(1600, 0, 1024, 768)
+                                   << QList<QRect>{QRect(1600, 22, 1024, 22), QRect(1600, 700, 1024, 26)}
+                                   << QRect(1600, 44, 1024, 656);
+}
+
+void tst_WinUtils::freeAreaBetween()
+{
+    QFETCH(QRect, available);
+    QFETCH(QList<QRect>, kept);
+    QFETCH(QRect, expected);
+    QCOMPARE(FreeAreaBetween(available, kept), expected);
 }
 
 void tst_WinUtils::nearestScreen_data()

@@ -34,6 +34,8 @@ private slots:
     void bookmarksKeepCharPosition();
     void searchAndReplaceAskPerMatch();
     void replaceAllWithoutPrompt();
+    void replaceAllAsksWhenPrompting_data();
+    void replaceAllAsksWhenPrompting();
     void searchWholeWordAndCase();
     void attributeAtPosition_data();
     void attributeAtPosition();
@@ -301,6 +303,43 @@ void tst_SynEdit::replaceAllWithoutPrompt()
     ed.SetText(QStringLiteral("aXbXc"));
     QCOMPARE(ed.SearchReplace(QStringLiteral("x"), QStringLiteral("--"), ssoReplaceAll | ssoEntireScope), 2);
     QCOMPARE(ed.Text(), QStringLiteral("a--b--c"));
+}
+
+void tst_SynEdit::replaceAllAsksWhenPrompting_data()
+{
+    QTest::addColumn<QString>("answers"); // y yes, n no, a all, c cancel
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("yes and no in turn") << "ynyn" << "dog cat dog cat" << 4;
+    QTest::newRow("all after a no replaces the rest unasked") << "na" << "cat dog dog dog" << 2;
+    QTest::newRow("cancel keeps what was replaced") << "yc" << "dog cat cat cat" << 2;
+    QTest::newRow("no to every match") << "nnnn" << "cat cat cat cat" << 4;
+}
+
+// "Replace all" with the prompt asks for every match until "All" is answered; what it
+// replaced is one undo step.
+void tst_SynEdit::replaceAllAsksWhenPrompting()
+{
+    QFETCH(QString, answers);
+    QFETCH(QString, text);
+    QFETCH(int, asked);
+    const QString original = QStringLiteral("cat cat cat cat");
+    TSynEdit ed;
+    ed.SetText(original);
+    int questions = 0;
+    ed.OnReplaceText = [&](const QString &, const QString &, int, int) {
+        const QChar a = answers.at(questions++);
+        return a == u'y' ? raReplace : a == u'n' ? raSkip : a == u'a' ? raReplaceAll : raCancel;
+    };
+    const int n = ed.SearchReplace(QStringLiteral("cat"), QStringLiteral("dog"),
+                                   ssoReplace | ssoReplaceAll | ssoPrompt | ssoEntireScope);
+    QCOMPARE(questions, asked);
+    QCOMPARE(ed.Text(), text);
+    QCOMPARE(n, int(text.count(QStringLiteral("dog"))));
+    if (n > 0) {
+        ed.Undo();
+        QCOMPARE(ed.Text(), original);
+    }
 }
 
 void tst_SynEdit::searchWholeWordAndCase()

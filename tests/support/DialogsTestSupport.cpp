@@ -19,6 +19,37 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
+namespace {
+
+QString messageOf(QWidget *modal)
+{
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        return box->text();
+    // the program's own message form: a label "Message" and a row of buttons
+    if (auto *label = modal->findChild<QLabel *>(QStringLiteral("Message")))
+        return label->text();
+    return modal->windowTitle();
+}
+
+} // namespace
+
+TModalCloser::TModalCloser(QWidget *under, QStringList *texts)
+{
+    const QPointer<QWidget> below = under;
+    m_connection = QObject::connect(&TModalWatch::Instance(), &TModalWatch::modalActive,
+                                    [below, texts](QWidget *modal) {
+                                        if (modal == below)
+                                            return;
+                                        texts->append(messageOf(modal));
+                                        modal->close();
+                                    });
+}
+
+TModalCloser::~TModalCloser()
+{
+    QObject::disconnect(m_connection);
+}
+
 void answerNextMessage(QString *text, bool accept)
 {
     whenModal([text, accept](QWidget *modal) {

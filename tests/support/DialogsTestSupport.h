@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ModalWatch.h"
 #include "support/TransferDialogDriver.h"
 
 #include <QApplication>
@@ -17,7 +18,15 @@ namespace DialogsTestSupport {
 // from the event loop of its exec().
 inline void whenModal(std::function<void(QWidget *)> action)
 {
-    TransferDialogDriver::OnNextModal(action, QApplication::activeModalWidget());
+    TModalWatch::Instance().OnNext(std::move(action), QApplication::activeModalWidget());
+}
+
+// Drops every answer still waiting for a modal widget (those of whenModal and of
+// TransferDialogDriver::OnNextModal), for a step where none came up.
+inline void cancelPending()
+{
+    TModalWatch::Instance().CancelPending();
+    TransferDialogDriver::CancelPending();
 }
 
 // Types any text, also characters that have no key of their own on a US keyboard.
@@ -26,5 +35,19 @@ void typeText(QWidget *widget, const QString &text);
 // Answers the next message box: its default button when accept is set, else its escape
 // button; its text goes to *text.
 void answerNextMessage(QString *text, bool accept = true);
+
+// While it lives, every modal widget that comes up above `under` is closed as soon as it takes
+// the keys, its message (a message box's text, else its title) appended to *texts.
+class TModalCloser
+{
+public:
+    TModalCloser(QWidget *under, QStringList *texts);
+    ~TModalCloser();
+    TModalCloser(const TModalCloser &) = delete;
+    TModalCloser &operator=(const TModalCloser &) = delete;
+
+private:
+    QMetaObject::Connection m_connection;
+};
 
 } // namespace DialogsTestSupport

@@ -1,21 +1,28 @@
 #include "support/EditorDialogAnswer.h"
 
+#include "support/ModalWatch.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 
 TEditorDialogAnswer::TEditorDialogAnswer()
 {
-    m_timer.setInterval(10);
-    connect(&m_timer, &QTimer::timeout, this, &TEditorDialogAnswer::poll);
-    m_timer.start();
+    connect(&TModalWatch::Instance(), &TModalWatch::modalActive, this, &TEditorDialogAnswer::answer);
+    // a box that is up already
+    if (QWidget *modal = QApplication::activeModalWidget())
+        QMetaObject::invokeMethod(this, [this, modal = QPointer<QWidget>(modal)] {
+            if (modal && modal == QApplication::activeModalWidget())
+                answer(modal);
+        }, Qt::QueuedConnection);
 }
 
-void TEditorDialogAnswer::poll()
+void TEditorDialogAnswer::answer(QWidget *modal)
 {
-    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    auto *dialog = qobject_cast<QDialog *>(modal);
     if (!dialog || !dialog->isVisible() || dialog->property("answeredByTest").toBool())
         return;
     dialog->setProperty("answeredByTest", true);

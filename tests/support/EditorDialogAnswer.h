@@ -3,11 +3,12 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
+
+class QWidget;
 
 // Answers the modal message boxes that come up while a test runs: each one gets the
 // next queued modal result (mrYes = 6 ...) by clicking the button that carries it,
-// and its text is recorded.
+// and its text is recorded. It acts when the box takes the keys (TModalWatch).
 class TEditorDialogAnswer : public QObject
 {
     Q_OBJECT
@@ -18,8 +19,7 @@ public:
     int Pending() const { return int(m_answers.size()); }
 
 private:
-    void poll();
-    QTimer m_timer;
+    void answer(QWidget *modal);
     QList<int> m_answers;
     QStringList m_texts;
 };

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 
 namespace {
@@ -99,4 +100,9 @@ void TTestProgram::Stop()
         form->close();
     }
     m_program.reset();
+}
+
+QLabel *StatusPanel(const THauptForm *form, int index)
+{
+    return form->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(index));
 }

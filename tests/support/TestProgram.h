@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QLabel;
 class QTemporaryDir;
 class THauptForm;
 class TQueltoProgram;
@@ -37,3 +38,6 @@ private:
     std::unique_ptr<TScopedPrompts> m_promptScope;
     std::unique_ptr<TQueltoProgram> m_program;
 };
+
+// Panel index (0 to 5) of the main window's status bar.
+QLabel *StatusPanel(const THauptForm *form, int index);

@@ -1,6 +1,7 @@
 #include "support/InsertTestSupport.h"
 #include "support/TransferDialogDriver.h"
 
+#include "editor/MainToolBar.h"
 #include "editor/QueltoMDI.h"
 #include "editor/insert/HtmlActions.h"
 #include "editor/insert/StyleDlg.h"
@@ -76,6 +77,10 @@ private slots:
     void theProgramsKeywordAndTextDialogsAnswer();
     void pagesSpeakTheInterfaceLanguage_data();
     void pagesSpeakTheInterfaceLanguage();
+    void mailDropDownNamesItsPlainAddress_data();
+    void noCommandInAPageOverflow_data();
+    void noCommandInAPageOverflow();
+    void mailDropDownNamesItsPlainAddress();
 
 private:
     FakeMain m_main;
@@ -584,6 +589,90 @@ void tst_HtmlActions::pagesSpeakTheInterfaceLanguage()
     QCOMPARE(fonts, dropDown);
     QCOMPARE(asked, prompt + QStringLiteral("|10px|size"));
     QVERIFY2(text.contains(QLatin1String("background-position:5px 0px;")), qPrintable(text));
+}
+
+void tst_HtmlActions::mailDropDownNamesItsPlainAddress_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("item");
+    QTest::newRow("English") << "C" << "&Plain mail address";
+    QTest::newRow("German") << "de" << QString::fromUtf8("&Einfache Mail-Adresse");
+    QTest::newRow("Hungarian") << "hu" << QString::fromUtf8("&Egyszerű e-mail-cím");
+}
+
+// The drop-down of mail addresses names its first item after the kind of address, not after
+// the menu command it runs; chosen, it runs that command.
+void tst_HtmlActions::mailDropDownNamesItsPlainAddress()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, item);
+    GnuGetText::UseLanguage(language);
+    FakeMain main;
+    auto form = std::make_unique<TMDIForm>(&main, ftHtml, nullptr);
+    TScriptedInsertDialogs dialogs;
+    HtmlActions::SetDialogs(*form, &dialogs);
+    auto *menu = form->findChild<QMenu *>(QStringLiteral("mnuMailaddress"));
+    QStringList texts;
+    if (menu)
+        for (QAction *a : menu->actions())
+            texts << a->text();
+    const QString command = form->ActionByTag(4405)->text();
+    GnuGetText::UseLanguage(QStringLiteral("C"));
+    QVERIFY(menu);
+    QCOMPARE(texts.value(0), item);
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(!texts.contains(command));
+    dialogs.Answers = {QStringLiteral("a@example.org")};
+    menu->actions().value(0)->trigger();
+    QCOMPARE(dialogs.Asked, QStringList{QStringLiteral("mail")});
+    QCOMPARE(form->TextBuffer()->Text(), QStringLiteral("<a href=\"mailto:a@example.org\"></a>"));
+}
+
+void tst_HtmlActions::noCommandInAPageOverflow_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("width");
+    for (const char *language : {"C", "de", "hu"})
+        for (int width : {700, 1000})
+            QTest::addRow("%s at %d", language, width) << QString::fromLatin1(language) << width;
+}
+
+// Every button and drop-down of every page stays on the page, none in the bar's overflow menu,
+// in the width a document has at 1024x768 and at the window's first size: drop-downs without
+// room for their captions show their icon, and their tip names them.
+void tst_HtmlActions::noCommandInAPageOverflow()
+{
+    QFETCH(QString, language);
+    QFETCH(int, width);
+    MainToolBar::UseProgramIconTheme(); // as the program does at its start
+    GnuGetText::UseLanguage(language);
+    FakeMain main;
+    auto form = std::make_unique<TMDIForm>(&main, ftHtml, nullptr);
+    form->resize(width, 500);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTabWidget *pages = form->ToolPages();
+    QStringList hidden;
+    QStringList unnamed;
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        auto *bar = qobject_cast<QToolBar *>(pages->widget(i));
+        if (!bar)
+            continue;
+        for (QAction *a : bar->actions()) {
+            QWidget *w = bar->widgetForAction(a);
+            if (!w || !a->isVisible())
+                continue;
+            if (!QTest::qWaitFor([w] { return w->isVisible(); }, 2000))
+                hidden << pages->tabText(i) + ": " + w->objectName();
+            auto *b = qobject_cast<QToolButton *>(w);
+            if (b && b->toolButtonStyle() == Qt::ToolButtonIconOnly && b->toolTip().isEmpty())
+                unnamed << pages->tabText(i) + ": " + w->objectName();
+        }
+    }
+    GnuGetText::UseLanguage(QStringLiteral("C"));
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(", ")));
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
 }
 
 QTEST_MAIN(tst_HtmlActions)

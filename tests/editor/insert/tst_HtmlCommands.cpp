@@ -223,6 +223,7 @@ void tst_HtmlCommands::command()
     dialogs.Answers = split(r.answers);
     const THtmlCommand *cmd = FindHtmlCommand(r.tag);
     QVERIFY2(cmd, "command missing from the table");
+    const QString before = ed.Text();
     ExecuteHtmlCommand(*cmd, ed, r.type, QStringLiteral("/tmp"), dialogs);
     QCOMPARE(InsertMarks::Show(ed), QString::fromUtf8(r.after));
     if (*r.asked) // joined: file filters hold ";" themselves
@@ -231,6 +232,11 @@ void tst_HtmlCommands::command()
     if (r.caret) {
         const QStringList lc = QString::fromUtf8(r.caret).split(QLatin1Char(','));
         QCOMPARE(ed.CaretXY(), (TBufferCoord{lc[1].toInt(), lc[0].toInt()}));
+    }
+    // One command, one undo step.
+    if (ed.Text() != before) {
+        ed.Undo();
+        QCOMPARE(ed.Text(), before);
     }
 }
 

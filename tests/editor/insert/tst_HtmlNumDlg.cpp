@@ -125,6 +125,8 @@ void tst_HtmlNumDlg::refusesWhatIsNoNumber_data()
     QTest::newRow("a word after the number") << int(atSize) << "12 apples";
     QTest::newRow("a keyword") << int(atSize) << "auto";
     QTest::newRow("a unit where none is taken") << int(atNumber) << "5px";
+    QTest::newRow("a bar in the text: the message stays whole") << int(atNumber) << "ab|cd";
+    QTest::newRow("a per cent sign and a comma") << int(atNumber) << "%s,1";
 }
 
 // OK on a value that is neither a number nor a number with a unit shows the message and keeps

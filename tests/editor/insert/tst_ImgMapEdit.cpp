@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -56,6 +58,8 @@ private slots:
     void hitTest();
     void circles();
     void dragsAddRectangleAndCircle();
+    void coordinateFieldShowsItsWholeText_data();
+    void coordinateFieldShowsItsWholeText();
     void polygonMoveDeleteAndLink();
     void cancelKeepsTheAreas();
     void pictureErrors_data();
@@ -320,6 +324,52 @@ void tst_ImgMapEdit::dragsAddRectangleAndCircle()
     QCOMPARE(areas[0].Alt, QStringLiteral("Bereich 1"));
     QCOMPARE(areas[1].Alt, QStringLiteral("Bereich 2"));
     QCOMPARE(ImageMaps::AreaText(areas[0]), QStringLiteral("<area shape=\"rect\" coords=\"60,70,20,30\" alt=\"Bereich 1\">"));
+}
+
+void tst_ImgMapEdit::coordinateFieldShowsItsWholeText_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "C";
+    QTest::newRow("German") << "de";
+    QTest::newRow("Hungarian") << "hu";
+}
+
+// At the editor's first size the field shows a rectangle's corners whole, on a picture of
+// three-digit coordinates too; the drag's text is also the field's tip.
+void tst_ImgMapEdit::coordinateFieldShowsItsWholeText()
+{
+    QFETCH(QString, language);
+    GnuGetText::UseLanguage(language);
+    QTemporaryDir dir;
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QVERIFY(img.save(dir.filePath("big.png")));
+    TImageMapEditor ed;
+    TAreaList areas;
+    QString text;
+    int room = 0;
+    int needed = 0;
+    QString tip;
+    OnNextModal([&](QWidget *) {
+        QWidget *box = ed.PaintBox;
+        ed.ActionRect->trigger();
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(22, 22));
+        QTest::mouseMove(box, QPoint(100, 100));
+        QTest::mouseMove(box, QPoint(379, 278));
+        text = ed.edKoord->text();
+        QStyleOptionFrame option;
+        option.initFrom(ed.edKoord);
+        room = ed.edKoord->style()->subElementRect(QStyle::SE_LineEditContents, &option, ed.edKoord).width();
+        needed = ed.edKoord->fontMetrics().horizontalAdvance(text);
+        tip = ed.edKoord->toolTip();
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(379, 278));
+        QTest::mouseClick(ed.findChild<QWidget *>(QStringLiteral("CancelBtn")), Qt::LeftButton);
+    });
+    ed.Execute(dir.path(), QStringLiteral("big.png"), QStringLiteral("m"), {}, areas);
+    GnuGetText::UseLanguage(QStringLiteral("C"));
+    QCOMPARE(text, QStringLiteral("LO=(22,22) RU=(379,278)"));
+    QVERIFY2(room >= needed, qPrintable(QStringLiteral("%1 of %2 pixels").arg(room).arg(needed)));
+    QCOMPARE(tip, text);
 }
 
 void tst_ImgMapEdit::polygonMoveDeleteAndLink()

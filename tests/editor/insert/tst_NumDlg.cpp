@@ -1,10 +1,13 @@
 #include "editor/insert/NumDlg.h"
 #include "foundation/dialogs/NumberEd.h"
+#include "support/DialogsTestSupport.h"
 #include "support/TransferDialogDriver.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+
+#include <optional>
 
 class tst_NumDlg : public QObject
 {
@@ -125,18 +128,25 @@ void tst_NumDlg::outOfRangeKeepsTheDialog_data()
     QTest::addColumn<int>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("click");
-    QTest::newRow("rows 5000, OK clicked") << 0 << "5000" << true;
-    QTest::newRow("rows 5000, Enter") << 0 << "5000" << false;
-    QTest::newRow("columns 0, OK clicked") << 1 << "0" << true;
+    QTest::addColumn<QString>("message");
+    const QString range = QStringLiteral("Range check error (1 .. 1000)");
+    QTest::newRow("rows 5000, OK clicked") << 0 << "5000" << true << range;
+    QTest::newRow("rows 5000, Enter") << 0 << "5000" << false << range;
+    QTest::newRow("columns 0, OK clicked") << 1 << "0" << true << range;
+    QTest::newRow("rows of 20 digits, OK clicked")
+        << 0 << "12345678901234567890" << true << "'12345678901234567890' is not a valid integer value";
+    QTest::newRow("columns of 20 digits, Enter")
+        << 1 << "99999999999999999999" << false << "'99999999999999999999' is not a valid integer value";
 }
 
-// A value beyond 1 .. 1000 is never taken silently: one range error, the dialog stays open with
-// the focus on that field, and a corrected value is taken.
+// A value beyond 1 .. 1000, or a text that is no number, is never taken silently: one error,
+// the dialog stays open with the focus on that field, and a corrected value is taken.
 void tst_NumDlg::outOfRangeKeepsTheDialog()
 {
     QFETCH(int, field);
     QFETCH(QString, typed);
     QFETCH(bool, click);
+    QFETCH(QString, message);
     int a = 2, b = 2;
     QStringList messages;
     bool keptOpen = false;
@@ -149,22 +159,14 @@ void tst_NumDlg::outOfRangeKeepsTheDialog()
         QTRY_VERIFY(edit->hasFocus());
         edit->selectAll();
         QTest::keyClicks(edit, typed);
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            QWidget *box = QApplication::activeModalWidget();
-            if (box && box != dlg && box->isVisible()) {
-                messages << TransferDialogDriver::MessageText(box);
-                box->close();
-            }
-        });
-        answer.start(10);
+        std::optional<DialogsTestSupport::TModalCloser> answer(std::in_place, dlg, &messages);
         if (click)
             QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
         else
             QTest::keyClick(edit, Qt::Key_Return);
         QTRY_VERIFY(!messages.isEmpty());
         QCoreApplication::processEvents(); // a late second report would come up here
-        answer.stop();
+        answer.reset();
         keptOpen = dlg->isVisible();
         dlg->activateWindow();
         focusBack = dlg->focusWidget() == edit;
@@ -174,7 +176,7 @@ void tst_NumDlg::outOfRangeKeepsTheDialog()
     });
     QVERIFY(ExecuteInputNumber(QPoint(40, 40), QStringLiteral("Table"), QStringLiteral("Rows:"),
                                QStringLiteral("Columns:"), 1, 1000, 1, imDecAuto, 1, 1000, 1, imDecAuto, a, b));
-    QCOMPARE(messages, QStringList{QStringLiteral("Range check error (1 .. 1000)")});
+    QCOMPARE(messages, QStringList{message});
     QVERIFY(keptOpen);
     QVERIFY(focusBack);
     QCOMPARE(field == 0 ? a : b, 7);

@@ -2,6 +2,8 @@
 #include "foundation/dialogs/NumberEd.h"
 #include "support/DialogsTestSupport.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -13,6 +15,7 @@ class tst_InpNumber : public QObject
     Q_OBJECT
 private slots:
     void typedValueAccepted();
+    void outOfRangeKeepsDialogOpen_data();
     void outOfRangeKeepsDialogOpen();
     void dualStepsAndCancelCaption();
     void escapeCancels();
@@ -38,18 +41,48 @@ void tst_InpNumber::typedValueAccepted()
     QCOMPARE(value, 1500);
 }
 
+void tst_InpNumber::outOfRangeKeepsDialogOpen_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<qint64>("kept");
+    QTest::newRow("700 typed") << "700" << false << "Error: Out of range (0 .. 100)" << qint64(700);
+    // Each key takes the text read so far; the digit that overflows is not taken.
+    QTest::newRow("20 digits typed") << "99999999999999999999" << false
+                                     << "'99999999999999999999' is not a valid integer value"
+                                     << qint64(999999999999999999);
+    QTest::newRow("12a pasted") << "12a" << true << "'12a' is not a valid integer value" << qint64(5);
+    QTest::newRow("a per cent sign pasted") << "%s" << true << "'%s' is not a valid integer value"
+                                            << qint64(5);
+}
+
+// A text out of range, or no number at all, is said so; the dialog stays open, the field
+// keeps the value it had, and a corrected text is taken.
 void tst_InpNumber::outOfRangeKeepsDialogOpen()
 {
+    QFETCH(QString, typed);
+    QFETCH(bool, pasted);
+    QFETCH(QString, message);
+    QFETCH(qint64, kept);
     TInputNumberDialog dialog;
-    QString message;
+    QString shown;
     bool stillOpen = false;
+    qint64 held = -1;
     whenModal([&](QWidget *) {
         dialog.NumEdit->selectAll();
-        QTest::keyClicks(dialog.NumEdit, QStringLiteral("700"));
-        DialogsTestSupport::answerNextMessage(&message);
+        if (pasted) {
+            QApplication::clipboard()->setText(typed);
+            QTest::keyClick(dialog.NumEdit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(dialog.NumEdit, typed);
+        }
+        QCOMPARE(dialog.NumEdit->text(), typed);
+        DialogsTestSupport::answerNextMessage(&shown);
         QTest::keyClick(dialog.NumEdit, Qt::Key_Return); // runs the message's own loop
         stillOpen = dialog.isVisible();
         QCOMPARE(dialog.focusWidget(), dialog.NumEdit);
+        held = dialog.NumEdit->Value();
         dialog.NumEdit->selectAll();
         QTest::keyClicks(dialog.NumEdit, QStringLiteral("70"));
         QTest::keyClick(dialog.NumEdit, Qt::Key_Return);
@@ -59,8 +92,9 @@ void tst_InpNumber::outOfRangeKeepsDialogOpen()
     QVERIFY(dialog.ShowDialog(QPoint(100, 100), false, false, QStringLiteral("Border"),
                               QStringLiteral("Border:"), QString(), QString(), QString(),
                               QString(), 1, 3, 0, 100, false, value, unused));
-    QCOMPARE(message, QStringLiteral("Error: Out of range (0 .. 100)"));
+    QCOMPARE(shown, message);
     QVERIFY(stillOpen);
+    QCOMPARE(held, kept);
     QCOMPARE(value, 70);
 }
 

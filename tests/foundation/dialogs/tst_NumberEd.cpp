@@ -25,6 +25,7 @@ private slots:
     void hexEditTypedAndLeft();
     void decimalKeeps64Bits();
     void rangeClamps();
+    void rangeCheckKeepsFocusAndShowsMessage_data();
     void rangeCheckKeepsFocusAndShowsMessage();
     void floatEditStepsAndRefusesLetters();
     void upDownButtons();
@@ -231,10 +232,11 @@ void tst_NumberEd::hexEditTypedAndLeft()
     QCOMPARE(edit->text(), QStringLiteral("$0000001F"));
     QCOMPARE(edit->Value(), qint64(31));
 
+    // A text that is no number leaves the value as it was.
     edit->setText(QStringLiteral("12x"));
     edit->SetNumMode(nmDecimal);
     edit->setText(QStringLiteral("12a"));
-    QCOMPARE(edit->Value(), qint64(0));
+    QCOMPARE(edit->Value(), qint64(31));
     QVERIFY(edit->CheckError());
 }
 
@@ -264,28 +266,64 @@ void tst_NumberEd::rangeClamps()
     QCOMPARE(edit.text(), QStringLiteral("-3000")); // no range when both are equal
 }
 
+void tst_NumberEd::rangeCheckKeepsFocusAndShowsMessage_data()
+{
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<qint64>("kept");
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("out of range") << "150" << false << "Range check error (0 .. 100)" << qint64(150) << false;
+    QTest::newRow("20 digits pasted") << "99999999999999999999" << true
+                                      << "'99999999999999999999' is not a valid integer value" << qint64(40)
+                                      << true;
+    // Each key takes the text read so far; the digit that overflows is not taken.
+    QTest::newRow("20 digits typed") << "99999999999999999999" << false
+                                     << "'99999999999999999999' is not a valid integer value"
+                                     << qint64(999999999999999999) << true;
+    QTest::newRow("letter pasted") << "12a" << true << "'12a' is not a valid integer value" << qint64(40) << true;
+    QTest::newRow("per cent and bar pasted") << "%s|1" << true << "'%s|1' is not a valid integer value"
+                                             << qint64(40) << true;
+}
+
+// Leaving a field whose text is out of range or no number at all says so and takes the focus
+// back; the text stays as typed, a text that is no number leaves the value as it was.
 void tst_NumberEd::rangeCheckKeepsFocusAndShowsMessage()
 {
+    QFETCH(QString, entered);
+    QFETCH(bool, pasted);
+    QFETCH(QString, message);
+    QFETCH(qint64, kept);
+    QFETCH(bool, unreadable);
     QWidget form;
     auto *edit = new TRangeEdit(&form);
     auto *other = new QLineEdit(&form);
     other->move(0, 40);
+    edit->SetValue(40);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     edit->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(edit->hasFocus());
     edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("150"));
-    QString message;
-    DialogsTestSupport::answerNextMessage(&message);
+    if (pasted)
+        edit->insert(entered);
+    else
+        QTest::keyClicks(edit, entered);
+    QCOMPARE(edit->text(), entered);
+    QString said;
+    DialogsTestSupport::answerNextMessage(&said);
     QSignalSpy shown(edit, &TRangeEdit::rangeErrorShown);
     other->setFocus(Qt::TabFocusReason);
     QVERIFY(shown.wait());
-    QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Range check error (0 .. 100)"));
-    QTRY_COMPARE(message, QStringLiteral("Range check error (0 .. 100)"));
+    QCOMPARE(shown.at(0).at(0).toString(), message);
+    QTRY_COMPARE(said, message);
     QTRY_COMPARE(form.focusWidget(), edit);
-    QCOMPARE(edit->text(), QStringLiteral("150")); // left as typed for the user to correct
-    QVERIFY(edit->RangeError());
+    QCOMPARE(edit->text(), entered); // left as typed for the user to correct
+    QCOMPARE(edit->Value(), kept);
+    QCOMPARE(edit->CheckError(), unreadable);
+    QCOMPARE(edit->RangeError(), !unreadable);
+    QVERIFY(!edit->CheckRange());
+    QCOMPARE(edit->ValueErrorText(), message);
 
     form.activateWindow();
     QTRY_VERIFY(edit->hasFocus());
@@ -295,6 +333,7 @@ void tst_NumberEd::rangeCheckKeepsFocusAndShowsMessage()
     QTRY_VERIFY(other->hasFocus());
     QCOMPARE(edit->Value(), qint64(99));
     QVERIFY(!edit->RangeError());
+    QVERIFY(!edit->CheckError());
 }
 
 void tst_NumberEd::floatEditStepsAndRefusesLetters()

@@ -173,7 +173,7 @@ void tst_ShowMemo::transferLogLayout()
 {
     const QString log = writeFile("quelto.log", twoRunLog());
     QWidget *modal = nullptr;
-    QString title, tips;
+    QString title, tips, names;
     QList<int> xs, widths;
     QStringList visible;
     int closeRight = 0, panelWidth = 0;
@@ -195,6 +195,9 @@ void tst_ShowMemo::transferLogLayout()
         panelWidth = m_viewer->TopPanel->width();
         tips = m_viewer->PrevSectBtn->toolTip() + "," + m_viewer->NextSectBtn->toolTip() + ","
                + m_viewer->PrevErrBtn->toolTip() + "," + m_viewer->NextErrBtn->toolTip();
+        // the arrows have no text: a screen reader says what the hint says
+        names = m_viewer->PrevSectBtn->accessibleName() + "," + m_viewer->NextSectBtn->accessibleName() + ","
+                + m_viewer->PrevErrBtn->accessibleName() + "," + m_viewer->NextErrBtn->accessibleName();
         QTest::mouseClick(m_viewer->EndeBtn, Qt::LeftButton);
     });
     showLog(log, stModal);
@@ -212,6 +215,7 @@ void tst_ShowMemo::transferLogLayout()
     }
     QCOMPARE(closeRight, panelWidth - 3);
     QCOMPARE(tips, "Previous section,Next section,Previous error,Next error");
+    QCOMPARE(names, tips);
 }
 
 void tst_ShowMemo::lineZeroShowsTheEnd_data()
@@ -512,20 +516,25 @@ void tst_ShowMemo::deleteFileInModalViewer()
 void tst_ShowMemo::printToPdf_data()
 {
     QTest::addColumn<bool>("selection");
-    QTest::newRow("whole text on two pages") << false;
-    QTest::newRow("selected lines") << true;
+    QTest::addColumn<QString>("folder"); // below the temporary folder
+    QTest::newRow("whole text on two pages") << false << "";
+    QTest::newRow("selected lines") << true << "";
+    QTest::newRow("a file deep in folders: its name is shortened") << false << QString(90, u'd') + "/logs";
 }
 
 void tst_ShowMemo::printToPdf()
 {
     QFETCH(bool, selection);
+    QFETCH(QString, folder);
     const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
     QVERIFY2(!pdftotext.isEmpty(), "pdftotext is missing (Debian package poppler-utils)");
     QByteArray bytes;
     for (int i = 1; i <= 80; ++i)
         bytes += "line " + QByteArray::number(i) + "\r\n";
     bytes += "        File copied: " + QByteArray(150, 'x') + "\r\n";
-    const QString log = writeFile("print.log", bytes);
+    if (!folder.isEmpty())
+        QVERIFY(QDir(m_dir->path()).mkpath(folder));
+    const QString log = writeFile(folder.isEmpty() ? "print.log" : folder + "/print.log", bytes);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(m_dir->filePath("out.pdf"));
@@ -553,7 +562,21 @@ void tst_ShowMemo::printToPdf()
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(text.contains("Quelto - Vers. 6.4"), qPrintable(text));
     QVERIFY2(text.contains("Page: 1"), qPrintable(text));
-    QVERIFY2(text.contains("File: " + log), qPrintable(text));
+    // The file line holds at most 80 characters: the whole name when it fits, else its start and
+    // its end around "...", whatever the length of the temporary folder.
+    const QRegularExpression fileLine(QStringLiteral("^\\s*(File: .*\\S)\\s*$"), QRegularExpression::MultilineOption);
+    const QString shown = fileLine.match(text).captured(1);
+    QVERIFY2(shown.size() <= 80, qPrintable(shown));
+    if (folder.isEmpty() && log.size() < 80 - 6) {
+        QCOMPARE(shown, "File: " + log);
+    } else {
+        QVERIFY2(log.size() >= 80 - 6 && shown.startsWith("File: "), qPrintable(shown));
+        const QString name = shown.mid(6);
+        const qsizetype dots = name.indexOf(QStringLiteral("..."));
+        QVERIFY2(dots >= 0, qPrintable(shown));
+        QVERIFY2(log.startsWith(name.left(dots)) && log.endsWith(name.mid(dots + 3)), qPrintable(shown));
+        QVERIFY2(name.endsWith("print.log"), qPrintable(shown));
+    }
     if (selection) {
         QVERIFY2(text.contains("line 2") && text.contains("line 3"), qPrintable(text));
         QVERIFY2(!text.contains("line 1") && !text.contains("line 4"), qPrintable(text));

@@ -37,6 +37,14 @@ void tst_ShowMemoRules::decode_data()
     QTest::newRow("chosen Cyrillic") << QByteArray("\xCF\xF0\xE8") << 1251 << "\u041F\u0440\u0438" << 1251 << false << false;
     QTest::newRow("chosen UTF-16LE without BOM") << QByteArrayLiteral("a\0b\0") << 1200 << "ab" << 1200 << false << false;
     QTest::newRow("chosen UTF-8 skips its BOM") << QByteArray("\xEF\xBB\xBFx") << 65001 << "x" << 65001 << true << false;
+    QTest::newRow("UTF-8: a U+FEFF behind the BOM stays")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx") << 0 << QStringLiteral(u"\uFEFFx") << 65001 << true << false;
+    QTest::newRow("UTF-16LE: a U+FEFF behind the BOM stays")
+        << QByteArrayLiteral("\xFF\xFE" "\xFF\xFE" "x\0") << 0 << QStringLiteral(u"\uFEFFx") << 1200 << true << false;
+    QTest::newRow("UTF-16BE: a U+FEFF behind the BOM stays")
+        << QByteArrayLiteral("\xFE\xFF" "\xFE\xFF" "\0x") << 0 << QStringLiteral(u"\uFEFFx") << 1201 << true << false;
+    QTest::newRow("chosen UTF-8: a U+FEFF behind the BOM stays")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx") << 65001 << QStringLiteral(u"\uFEFFx") << 65001 << true << false;
     QTest::newRow("invalid UTF-8 falls back to ANSI") << QByteArray("a\xFF" "b") << 65001 << "aÿb" << 1252 << false << true;
     QTest::newRow("unknown code page falls back") << QByteArrayLiteral("a\0b") << 4711 << "ab" << 1252 << false << true;
 }
