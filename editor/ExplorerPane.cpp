@@ -18,9 +18,11 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -111,6 +113,10 @@ void TExplorerPane::Install()
     m_fileList->setSortingEnabled(true);
     m_fileList->sortByColumn(0, Qt::AscendingOrder);
     m_fileList->setItemsExpandable(false);
+    connect(m_fileList->header(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == 0 && !m_fittingNames)
+            m_nameWidthByUser = true;
+    });
     auto *buttons = new QWidget(page);
     auto *h = new QHBoxLayout(buttons);
     h->setContentsMargins(0, 0, 0, 0);
@@ -254,7 +260,18 @@ void TExplorerPane::QueueListRoot()
         const QModelIndex idx = m_fileFilter->mapFromSource(m_fileModel->index(m_listRoot));
         if (idx.isValid() && m_fileList->rootIndex() != idx)
             m_fileList->setRootIndex(idx);
+        FitNameColumn();
     });
+}
+
+void TExplorerPane::FitNameColumn()
+{
+    // The names are what the list is for: the first column holds the longest one shown,
+    // the other columns are reached by scrolling.
+    if (m_nameWidthByUser)
+        return;
+    const QScopedValueRollback<bool> fitting(m_fittingNames, true);
+    m_fileList->resizeColumnToContents(0);
 }
 
 void TExplorerPane::ExplorerActivated(const QModelIndex &index)

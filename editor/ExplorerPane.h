@@ -63,6 +63,7 @@ private:
     void QueueTreeScroll();
     void ShowListRoot(const QString &dir);
     void QueueListRoot();
+    void FitNameColumn();
     QString ProjectTitle() const;
 
     TMainWindowServices &m_services;
@@ -79,6 +80,8 @@ private:
     // Folder the file list shows, kept when the model drops and reads it again.
     QString m_listRoot;
     bool m_listRootQueued = false;
+    bool m_fittingNames = false;
+    bool m_nameWidthByUser = false; // a width the user gave the name column stays
     QFileSystemModel *m_fileModel = nullptr;
     QSortFilterProxyModel *m_fileFilter = nullptr;
 };

@@ -449,10 +449,13 @@ void THauptForm::CloseActive()
     if (!doc)
         return;
     const int tab = m_fileTabs->CurrentIndex();
-    if (Documents().size() == 1)
-        NewDocument(ftHtml, false);
-    if (QMdiSubWindow *sub = SubWindowOf(doc))
-        sub->close();
+    TMDIForm *empty = Documents().size() == 1 ? NewDocument(ftHtml, false) : nullptr;
+    QMdiSubWindow *sub = SubWindowOf(doc);
+    if (sub && !sub->close() && empty && !empty->TextBuffer()->Modified()) {
+        // The close was cancelled: the empty window made for it goes again.
+        if (QMdiSubWindow *emptySub = SubWindowOf(empty))
+            emptySub->close();
+    }
     if (tab >= 0 && tab < m_fileTabs->Count())
         m_fileTabs->SelectTab(tab);
     emit m_services->documentsChanged();

@@ -1,5 +1,8 @@
 #include "platform/BrowserView.h"
 
+#include "platform/SynUnicode.h"
+#include "platform/Win1252.h"
+
 #include <QCoreApplication>
 
 #include <QChildEvent>
@@ -8,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMouseEvent>
+#include <QStringConverter>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -75,11 +79,35 @@ bool TBrowserView::eventFilter(QObject *watched, QEvent *event)
 
 // ---- classic engine ---------------------------------------------------------
 
+namespace {
+
+// Qt reads a page without a byte order mark or declared charset as UTF-8; the editor reads
+// such a page that is no valid UTF-8 in the ANSI code page, and the preview shows it so.
+class TAnsiTextBrowser : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        QVariant data = QTextBrowser::loadResource(type, name);
+        if (type != QTextDocument::HtmlResource || data.typeId() != QMetaType::QByteArray)
+            return data;
+        const QByteArray bytes = data.toByteArray();
+        if (QStringConverter::encodingForData(bytes) || SynUnicode::IsValidUtf8(bytes.constData(), bytes.size())
+            || QStringConverter::encodingForHtml(bytes) != QStringConverter::Utf8)
+            return data;
+        return Win1252::decode(bytes);
+    }
+};
+
+} // namespace
+
 TClassicBrowserView::TClassicBrowserView(QWidget *parent) : TBrowserView(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_browser = new QTextBrowser(this);
+    m_browser = new TAnsiTextBrowser(this);
     m_browser->setObjectName(QStringLiteral("ClassicBrowser"));
     // Links are checked here: only local files are followed.
     m_browser->setOpenLinks(false);

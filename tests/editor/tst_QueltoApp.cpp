@@ -64,6 +64,22 @@ bool catchesSignal(qint64 pid, int signal)
     return false;
 }
 
+// Reads the child's standard output into out until it holds mark; false (and the child
+// killed, its last errors in out) when it ends or says nothing for a minute first.
+bool readChildUntil(QProcess &child, const QString &mark, QString &out)
+{
+    while (!out.contains(mark)) {
+        if (!child.waitForReadyRead(60000)) {
+            child.kill();
+            child.waitForFinished();
+            out += child.readAllStandardError().right(3000);
+            return false;
+        }
+        out += QString::fromUtf8(child.readAllStandardOutput());
+    }
+    return true;
+}
+
 // Closes every message box that comes up and keeps its text.
 void collectMessages(QStringList *shown)
 {
@@ -451,20 +467,14 @@ void TestQueltoApp::settingsSurviveAKill()
     const QString ini = m_config + "/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
     QProcess child;
     QVERIFY(startChild(child, ini, root, {"-changing-child"}));
-    QByteArray out;
-    while (!out.contains("changed\n")) {
-        if (!child.waitForReadyRead(60000)) {
-            child.kill();
-            child.waitForFinished();
-            QFAIL(qPrintable("the child did not change its settings: " + out + child.readAllStandardError().right(3000)));
-        }
-        out += child.readAllStandardOutput();
-    }
+    QString out;
+    if (!readChildUntil(child, "changed\n", out))
+        QFAIL(qPrintable("the child did not change its settings: " + out));
     // A crash: nothing runs at the end.
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(20000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    const QByteArray keys = QByteArray::fromHex(out.mid(out.indexOf("keys ") + 5).split('\n').first());
+    const QByteArray keys = QByteArray::fromHex(out.mid(out.indexOf("keys ") + 5).section('\n', 0, 0).toLatin1());
 
     TQueltoProgram program;
     QVERIFY(program.Start({}));
@@ -874,14 +884,8 @@ void TestQueltoApp::terminatedWhileAMessageIsShown()
     QProcess child;
     QVERIFY(startChild(child, ini, root, {"-message-child"}));
     QString out;
-    while (!out.contains("\n")) {
-        if (!child.waitForReadyRead(60000)) {
-            child.kill();
-            child.waitForFinished();
-            QFAIL(qPrintable("no message came up: " + out + child.readAllStandardError().right(3000)));
-        }
-        out += QString::fromUtf8(child.readAllStandardOutput());
-    }
+    if (!readChildUntil(child, "\n", out))
+        QFAIL(qPrintable("no message came up: " + out));
     QVERIFY2(out.startsWith("shown: Error reading"), qPrintable(out));
     ::kill(pid_t(child.processId()), SIGTERM);
     if (!child.waitForFinished(20000)) {
@@ -929,14 +933,8 @@ void TestQueltoApp::terminatedWithUnsavedChanges()
     QProcess child;
     QVERIFY(startChild(child, ini, root, {"-unsaved-child", plain, page}));
     QString out;
-    while (!out.contains("changed\n")) {
-        if (!child.waitForReadyRead(60000)) {
-            child.kill();
-            child.waitForFinished();
-            QFAIL(qPrintable("no change was typed: " + out + child.readAllStandardError().right(3000)));
-        }
-        out += QString::fromUtf8(child.readAllStandardOutput());
-    }
+    if (!readChildUntil(child, "changed\n", out))
+        QFAIL(qPrintable("no change was typed: " + out));
     ::kill(pid_t(child.processId()), SIGTERM);
     const bool ended = child.waitForFinished(copyWritable ? 30000 : 3000);
     if (!ended) {

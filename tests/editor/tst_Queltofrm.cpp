@@ -48,6 +48,7 @@ private slots:
     void openTwiceActivatesAndReloads();
     void reloadOfModifiedDocumentAsks();
     void closingOnlyDocumentLeavesNewOne();
+    void cancelledCloseOfTheOnlyDocumentAddsNothing();
     void closeBringsMostRecentlyUsed();
     void dragReordersTabs();
     void ctrlClickClosesActive();
@@ -494,6 +495,23 @@ void TestQueltofrm::saveAllAsksForEachDocument()
     QVERIFY2(question.contains("lossy.html"), qPrintable(question));
     QCOMPARE(TestSupport::readAll(lossy), kAnsiPage);
     QCOMPARE(TestSupport::readAll(fine), kAnsiPage + "\xFC");
+}
+
+// "&Close" on the only, changed document, its question cancelled: that document alone stays.
+void TestQueltofrm::cancelledCloseOfTheOnlyDocumentAddsNothing()
+{
+    const QString only = file("only.html");
+    THauptForm *form = start({only});
+    TMDIForm *doc = form->ActiveDocument();
+    typeAtEnd(doc, QStringLiteral("x"));
+    QString question;
+    answerNextMessage("Cancel", &question);
+    form->Action("ActionClose")->trigger();
+    QVERIFY2(question.contains("only.html"), qPrintable(question));
+    QCOMPARE(form->Documents(), QList<TMDIForm *>{doc});
+    QCOMPARE(form->ActiveDocument(), doc);
+    QVERIFY(doc->TextBuffer()->Modified());
+    QCOMPARE(tabNames(), QStringList{"only.html"});
 }
 
 void TestQueltofrm::autosaveSkipsUnstorableText()

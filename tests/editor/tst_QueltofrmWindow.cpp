@@ -40,6 +40,7 @@
 #include <QFileSystemModel>
 #include <QTreeView>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -99,6 +100,7 @@ private slots:
     void projectDialogStaysOnScreen();
     void folderPickerAsksInItsBody();
     void explorerOpensOnTheProjectFolder();
+    void fileListShowsWholeNames();
     void everyTextInTheInterfaceLanguage_data();
     void everyTextInTheInterfaceLanguage();
     void everyDialogInTheInterfaceLanguage_data();
@@ -722,6 +724,36 @@ void TestQueltofrmWindow::folderPickerAsksInItsBody()
     ExecuteShellDirDialog(QStringLiteral("Root directory for projects"), false, true, QString(), dir);
     QCOMPARE(prompt, QString("Root directory for projects"));
     QVERIFY(chosenInView);
+}
+
+// The list's name column holds the longest name, in a panel narrower than it; a width the
+// user gives the column stays when the list is read again.
+void TestQueltofrmWindow::fileListShowsWholeNames()
+{
+    THauptForm *form = start();
+    QVERIFY(form);
+    const QString web = m_dir->filePath("site/names");
+    QVERIFY(QDir().mkpath(web));
+    const QString longName = QStringLiteral("50% off, a|b and the rest of a long page name.html");
+    QVERIFY(TestSupport::writeAll(web + QLatin1Char('/') + longName, "<p>x</p>"));
+    QVERIFY(TestSupport::writeAll(web + "/a.html", "<p>x</p>"));
+    TProjectInfo *project = form->Projects()->ActProject();
+    QVERIFY(project);
+    project->ProjPath = web + QLatin1Char('/');
+    form->Projects()->OpenProject(form->Projects()->ProjectIndex());
+    auto *list = form->findChild<QTreeView *>("ShellListView");
+    QVERIFY(list);
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()), 2, 20000);
+    const int nameWidth = list->fontMetrics().horizontalAdvance(longName);
+    QVERIFY(nameWidth > list->viewport()->width() / 2);
+    QTRY_VERIFY2_WITH_TIMEOUT(list->header()->sectionSize(0) > nameWidth,
+                              qPrintable(QString::number(list->header()->sectionSize(0))), 20000);
+    list->header()->resizeSection(0, 90);
+    // a longer name comes in while the list is shown
+    QVERIFY(TestSupport::writeAll(web + QLatin1Char('/') + longName + ".bak.html", "<p>x</p>"));
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()), 3, 20000);
+    QCoreApplication::processEvents();
+    QCOMPARE(list->header()->sectionSize(0), 90);
 }
 
 void TestQueltofrmWindow::explorerOpensOnTheProjectFolder()

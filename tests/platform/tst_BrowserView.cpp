@@ -1,6 +1,7 @@
 #include "platform/BrowserView.h"
 
 #include "support/PreviewTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,6 +25,8 @@ private slots:
     void modernEngineInstalled();
     void modernEngineMissingHelper();
     void classicRendersLocalPage();
+    void classicReadsThePageAsTheEditorDoes_data();
+    void classicReadsThePageAsTheEditorDoes();
     void classicRefusesOtherAddresses_data();
     void classicRefusesOtherAddresses();
     void classicFollowsLocalLinksOnly();
@@ -102,6 +105,26 @@ void tst_BrowserView::classicRendersLocalPage()
     QCOMPARE(view.Title(), QStringLiteral("Red block"));
     QCOMPARE(view.Url(), QUrl::fromLocalFile(file));
     QTRY_COMPARE(PixelOf(view.TextBrowser()->viewport(), 60, 40), QColor(0xff, 0, 0));
+}
+
+void tst_BrowserView::classicReadsThePageAsTheEditorDoes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ANSI, no declaration") << QByteArray("<p>caf\xe9 \x80</p>");
+    QTest::newRow("UTF-8, no declaration") << QByteArray("<p>caf\xc3\xa9 \xe2\x82\xac</p>");
+    QTest::newRow("UTF-8 with a BOM") << QByteArray("\xef\xbb\xbf<p>caf\xc3\xa9 \xe2\x82\xac</p>");
+    QTest::newRow("UTF-8 declared") << QByteArray("<meta charset=\"utf-8\"><p>caf\xc3\xa9 \xe2\x82\xac</p>");
+}
+
+// The page's letters come out as the document window shows them.
+void tst_BrowserView::classicReadsThePageAsTheEditorDoes()
+{
+    QFETCH(QByteArray, bytes);
+    const QString file = m_dir.filePath(QStringLiteral("letters.html"));
+    QVERIFY(TestSupport::writeAll(file, bytes));
+    TClassicBrowserView view;
+    QVERIFY(view.Navigate(QUrl::fromLocalFile(file)));
+    QCOMPARE(view.TextBrowser()->toPlainText(), QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac"));
 }
 
 void tst_BrowserView::classicRefusesOtherAddresses_data()
