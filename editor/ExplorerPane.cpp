@@ -246,6 +246,7 @@ void TExplorerPane::ShowListRoot(const QString &dir)
     static_cast<TExplorerFilter *>(m_fileFilter)->setRoot(dir);
     m_fileModel->setRootPath(dir);
     m_fileList->setRootIndex(m_fileFilter->mapFromSource(m_fileModel->index(dir)));
+    AnnounceNewRows(m_fileList);
 }
 
 void TExplorerPane::QueueListRoot()
@@ -258,8 +259,10 @@ void TExplorerPane::QueueListRoot()
         if (m_listRoot.isEmpty())
             return;
         const QModelIndex idx = m_fileFilter->mapFromSource(m_fileModel->index(m_listRoot));
-        if (idx.isValid() && m_fileList->rootIndex() != idx)
+        if (idx.isValid() && m_fileList->rootIndex() != idx) {
             m_fileList->setRootIndex(idx);
+            AnnounceNewRows(m_fileList);
+        }
         FitNameColumn();
     });
 }

@@ -8,13 +8,20 @@
 #include "foundation/PathUtils.h"
 #include "foundation/WinUtils.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
+
+#include <vector>
 
 namespace {
 
@@ -27,10 +34,149 @@ QColor fileTypeColor(TFileTypes t)
 }
 
 
+// One tab of the bar as assistive clients read it: the tab at its place now.
+class TTabAccess : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    TTabAccess(TFileTabBar *bar, int index) : m_bar(bar), m_index(index) {}
+
+    bool isValid() const override { return m_bar && m_index < m_bar->count(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_bar ? m_bar->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return m_bar ? QAccessible::queryAccessibleInterface(m_bar) : nullptr; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name)
+            return m_bar->tabText(m_index);
+        return t == QAccessible::Description ? m_bar->tabToolTip(m_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_bar->tabRect(m_index);
+        return QRect(m_bar->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st;
+        if (!isValid()) {
+            st.invalid = true;
+            return st;
+        }
+        st.selectable = st.focusable = true;
+        st.selected = m_index == m_bar->currentIndex();
+        st.focused = st.selected && m_bar->hasFocus();
+        st.invisible = !m_bar->isVisible() || !m_bar->rect().intersects(m_bar->tabRect(m_index));
+        return st;
+    }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && isValid())
+            m_bar->setCurrentIndex(m_index);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<TFileTabBar> m_bar;
+    int m_index;
+};
+
+// The bar: its tabs, then its scroll buttons. Qt's own interface of a tab bar keeps the
+// interfaces of removed tabs by their places and hands them out (invalid: a client sees null
+// children) where the scroll buttons now stand.
+class TTabBarAccess : public QAccessibleWidget
+{
+public:
+    explicit TTabBarAccess(TFileTabBar *bar) : QAccessibleWidget(bar, QAccessible::PageTabList) {}
+    ~TTabBarAccess() override
+    {
+        for (QAccessible::Id id : m_tabs)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    TFileTabBar *bar() const { return static_cast<TFileTabBar *>(widget()); }
+    QList<QToolButton *> scrollButtons() const
+    {
+        return bar()->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    int childCount() const override { return bar()->count() + int(scrollButtons().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const int tabs = bar()->count();
+        if (index < 0)
+            return nullptr;
+        if (index >= tabs) {
+            const QList<QToolButton *> buttons = scrollButtons();
+            return index - tabs < buttons.size() ? QAccessible::queryAccessibleInterface(buttons.at(index - tabs))
+                                                 : nullptr;
+        }
+        if (size_t(index) >= m_tabs.size())
+            m_tabs.resize(size_t(index) + 1, 0);
+        QAccessible::Id &id = m_tabs[size_t(index)];
+        if (QAccessibleInterface *tab = id ? QAccessible::accessibleInterface(id) : nullptr)
+            return tab;
+        auto *tab = new TTabAccess(bar(), index); // the cache owns it
+        id = QAccessible::registerAccessibleInterface(tab);
+        return tab;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child)
+                return i;
+        return -1;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        return t == QAccessible::Name && own.isEmpty() && bar()->currentIndex() >= 0
+                   ? bar()->tabText(bar()->currentIndex())
+                   : own;
+    }
+    // The interfaces of places beyond the tabs go (between events: no caller holds one).
+    void trim()
+    {
+        while (m_tabs.size() > size_t(bar()->count())) {
+            if (m_tabs.back())
+                QAccessible::deleteAccessibleInterface(m_tabs.back());
+            m_tabs.pop_back();
+        }
+    }
+
+private:
+    mutable std::vector<QAccessible::Id> m_tabs;
+};
+
+QAccessibleInterface *tabBarFactory(const QString &, QObject *object)
+{
+    if (auto *bar = qobject_cast<TFileTabBar *>(object))
+        return new TTabBarAccess(bar);
+    return nullptr;
+}
+
 } // namespace
 
 TFileTabBar::TFileTabBar(QWidget *parent) : QTabBar(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(tabBarFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setShape(QTabBar::RoundedSouth);
     setMouseTracking(true);
     setExpanding(false);
@@ -38,6 +184,16 @@ TFileTabBar::TFileTabBar(QWidget *parent) : QTabBar(parent)
     setDrawBase(false);
     // Tab height 21 + 3, also while tabs are added to a hidden bar (it would keep height 0).
     setFixedHeight(24);
+}
+
+void TFileTabBar::tabRemoved(int index)
+{
+    QTabBar::tabRemoved(index);
+    QTimer::singleShot(0, this, [this] {
+        if (QAccessible::isActive())
+            if (auto *iface = dynamic_cast<TTabBarAccess *>(QAccessible::queryAccessibleInterface(this)))
+                iface->trim();
+    });
 }
 
 TTabInfo TFileTabBar::Info(int index) const

@@ -45,6 +45,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     QSize tabSizeHint(int index) const override;
+    void tabRemoved(int index) override;
 
 private:
     int m_hintIndex = -1;

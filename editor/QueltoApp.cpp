@@ -7,6 +7,7 @@
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
+#include "foundation/dialogs/AccessibleTree.h"
 #include "foundation/dialogs/ScreenFit.h"
 #include "platform/PosixSignals.h"
 
@@ -47,6 +48,7 @@ bool TQueltoProgram::Start(const QStringList &args)
     InitQueltoTranslation(args);
     MainToolBar::UseProgramIconTheme();
     ScreenFit::KeepDialogsOnScreen();
+    InstallAccessibleTrees();
     // Before the settings and documents are read: one of them may be the interrupted file.
     SaveRecovery::OfferPending();
 

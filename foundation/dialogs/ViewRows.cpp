@@ -1,6 +1,7 @@
 #include "foundation/dialogs/ViewRows.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QTreeView>
 
 void SetModelWithCurrentRows(QTreeView *view, QAbstractItemModel *model)
@@ -13,4 +14,12 @@ void SetModelWithCurrentRows(QTreeView *view, QAbstractItemModel *model)
     // ... and after it emptied its rows on a removal or reset.
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, layOut);
     QObject::connect(model, &QAbstractItemModel::modelReset, view, layOut);
+}
+
+void AnnounceNewRows(QTreeView *view)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTableModelChangeEvent event(view, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
 }

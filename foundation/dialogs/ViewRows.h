@@ -10,3 +10,7 @@ class QTreeView;
 // between (a D-Bus call is a posted event) reads rows that moved, and behind a sort filter proxy,
 // which frees its row mappings whenever its source sorts, freed memory.
 void SetModelWithCurrentRows(QTreeView *view, QAbstractItemModel *model);
+
+// Tells the accessibility bridge that the view shows other rows now, as a model reset: after a
+// change no model signal announces (another root).
+void AnnounceNewRows(QTreeView *view);

@@ -1,8 +1,10 @@
-// The explorer's file list as an assistive client reads it, and the files it shows.
+// The explorer's file list as an assistive client reads it, and the files it shows; the
+// program's memory under a client that reads everything, again and again.
 #include "editor/QueltoMDI.h"
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
 #include "platform/SynEdit.h"
+#include "support/AccessibleBridge.h"
 #include "support/AccessibleCells.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
@@ -10,6 +12,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -37,12 +40,14 @@ class tst_ExplorerAccess : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void listCellsStayReadableWhileTheFolderChanges();
     void treeCellsFollowANewFolder();
     void fileTypeOptionsRefilterTheList_data();
     void fileTypeOptionsRefilterTheList();
+    void memoryReturnsAfterRoundsOfPages();
 
 private:
     THauptForm *startIn(const QString &folder, const QStringList &files = {});
@@ -50,8 +55,16 @@ private:
     std::unique_ptr<TTestProgram> m_program;
 };
 
+// As under a screen reader: the views tell the accessible interfaces of their changes.
+void tst_ExplorerAccess::initTestCase()
+{
+    QVERIFY2(SwitchAccessibilityOn(), "the offscreen platform offers no accessibility");
+}
+
 void tst_ExplorerAccess::init()
 {
+    // What Qt's own tree interface says when a client asks for a row its stale list lacks.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("invalid index|invalid tree cell")));
     m_dir = std::make_unique<QTemporaryDir>();
     m_program = std::make_unique<TTestProgram>(*m_dir);
 }
@@ -221,6 +234,125 @@ void tst_ExplorerAccess::fileTypeOptionsRefilterTheList()
     });
     form->Action(QStringLiteral("ActionEditorView"))->trigger();
     QCOMPARE(sorted(), shown);
+}
+
+namespace {
+
+struct TWalk {
+    int nodes = 0;
+    QStringList nulls; // "parent: index" of every null or invalid child (the bridge shows both as null)
+};
+
+// Everything a screen reader reads: every node's name, description, role and state, the text
+// of text fields, every child of every node (each table cell included).
+void walk(QAccessibleInterface *node, TWalk &seen)
+{
+    ++seen.nodes;
+    (void)node->text(QAccessible::Name);
+    (void)node->text(QAccessible::Description);
+    (void)node->role();
+    (void)node->state();
+    if (QAccessibleTextInterface *text = node->textInterface())
+        (void)text->text(0, qMin(text->characterCount(), 400));
+    const int n = node->childCount();
+    for (int i = 0; i < n; ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child || !child->isValid()) {
+            seen.nulls << QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(
+                node->object() ? node->object()->metaObject()->className() : "?"),
+                node->object() ? node->object()->objectName() : QString()).arg(i);
+            continue;
+        }
+        walk(child, seen);
+    }
+}
+
+TWalk walkAll()
+{
+    TWalk seen;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            walk(QAccessible::queryAccessibleInterface(top), seen);
+    return seen;
+}
+
+// The queued work of a close done: deferred deletes and zero timers.
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+// Rounds of 20 pages opened, everything read, all closed, everything read again: after the
+// first round the live accessible interfaces, the widgets and the heap stay where they were
+// (within the margins below), and no read finds a null child.
+void tst_ExplorerAccess::memoryReturnsAfterRoundsOfPages()
+{
+    constexpr int rounds = 30;
+    // A few interfaces of Qt's own come and go with tool tips and focus (up to 12 seen); the
+    // heap moves by some 100 KiB between rounds. One page kept open holds more than either
+    // margin (checked below against round 1's open pages), so a page lost in any round shows.
+    constexpr int interfaceMargin = 30;
+    constexpr qint64 heapMargin = 512 * 1024;
+    QStringList pages;
+    for (int i = 0; i < 20; ++i)
+        pages << m_program->WebFile(QString::asprintf("site/p%02d.html", i),
+                                    QByteArray("<!DOCTYPE html>\n<html><head><title>p</title></head>\n<body>\n")
+                                        + QByteArray("<p>Paragraph with some words.</p>\n").repeated(40)
+                                        + "</body></html>\n");
+    const QString site = QFileInfo(pages.first()).absolutePath();
+    THauptForm *form = startIn(site);
+    QVERIFY(form);
+    QTRY_COMPARE_WITH_TIMEOUT(listed(form->FileList()).size(), 20, 20000);
+    const int base = form->Documents().size();
+
+    int live1 = 0, widgets1 = 0, liveOpen1 = 0;
+    qint64 heap1 = 0, heapOpen1 = 0;
+    QStringList nulls;
+    QList<int> lives, widgets;
+    QList<qint64> heaps;
+    for (int round = 1; round <= rounds; ++round) {
+        for (const QString &page : pages)
+            QVERIFY(form->OpenFile(page));
+        QCOMPARE(form->Documents().size(), base + 20);
+        nulls << walkAll().nulls;
+        if (round == 1) {
+            liveOpen1 = LiveAccessibleInterfaces();
+            heapOpen1 = HeapInUse();
+        }
+        form->Action(QStringLiteral("ActionCloseall"))->trigger();
+        QTRY_COMPARE(form->Documents().size(), base);
+        settle();
+        nulls << walkAll().nulls;
+        settle();
+        lives << LiveAccessibleInterfaces();
+        widgets << int(QApplication::allWidgets().size());
+        heaps << HeapInUse();
+        if (round == 1) {
+            live1 = lives.last();
+            widgets1 = widgets.last();
+            heap1 = heaps.last();
+        }
+    }
+    const auto table = [&] {
+        QStringList lines;
+        for (int r = 0; r < lives.size(); ++r)
+            lines << QStringLiteral("round %1: %2 interfaces, %3 widgets, heap %4 KiB")
+                         .arg(r + 1).arg(lives[r]).arg(widgets[r]).arg(heaps[r] / 1024);
+        return lines.join(QLatin1Char('\n'));
+    };
+    qInfo().noquote() << table();
+    qInfo("round 1 with its 20 pages open: %d interfaces, heap %lld KiB", liveOpen1, heapOpen1 / 1024);
+    QVERIFY2((liveOpen1 - live1) / 20 > interfaceMargin, qPrintable(QString::number(liveOpen1 - live1)));
+    QVERIFY2((heapOpen1 - heap1) / 20 > heapMargin, qPrintable(QString::number(heapOpen1 - heap1)));
+    QVERIFY2(nulls.isEmpty(), qPrintable(nulls.mid(0, 20).join(QLatin1Char('\n'))));
+    QVERIFY2(lives.last() <= live1 + interfaceMargin, qPrintable(table()));
+    QVERIFY2(widgets.last() <= widgets1, qPrintable(table()));
+    QVERIFY2(heaps.last() <= heap1 + heapMargin, qPrintable(table()));
 }
 
 QTEST_MAIN(tst_ExplorerAccess)
