@@ -1,5 +1,6 @@
 // Publishes a local tree through the transfer driver to an FTP server and prints
-// "<seconds> <files copied>". Usage: bench_publish host port user tls remote-path tree
+// "<seconds> <files copied>". Usage: bench_publish host port user tls remote-path tree [sync]
+// With "sync" the run is a synchronized one: server files without a local counterpart go.
 // The password comes in BENCH_FTP_PASSWORD (not on the command line, where ps shows it).
 #include "editor/ProjectDlg.h"
 #include "editor/TransferDriver.h"
@@ -20,7 +21,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() < 7) {
-        std::fprintf(stderr, "usage: bench_publish host port user tls remote-path tree\n");
+        std::fprintf(stderr, "usage: bench_publish host port user tls remote-path tree [sync]\n");
         return 2;
     }
     const QString password = qEnvironmentVariable("BENCH_FTP_PASSWORD");
@@ -64,10 +65,12 @@ int main(int argc, char **argv)
             failed = true;
         status.hide();
     };
+    env.Confirm = [](const QString &) { return true; }; // the question before a synchronized run
     TTransferDriver driver(env);
     QElapsedTimer timer;
     timer.start();
-    driver.Transfer(tmAllFiles | tmSubDirs, QString(), QString(), {});
+    const bool sync = a.size() > 7 && a.at(7) == QLatin1String("sync");
+    driver.Transfer(tmAllFiles | tmSubDirs | (sync ? tmSync : 0), QString(), QString(), {});
     const double secs = timer.nsecsElapsed() / 1e9;
     std::printf("%.3f %d\n", secs, driver.NCop());
     return failed ? 1 : 0;

@@ -40,6 +40,10 @@ set(QUELTO_CORE_UNITS
   foundation/WinShell
   publishing/FtpCopyUtils
   publishing/FtpUtils
+  # parts of the FTP client's unit, one job each
+  publishing/FtpConnect
+  publishing/FtpFolders
+  publishing/FtpTimeStamps
   # companions of window units: their rules, tested without a window
   foundation/dialogs/ShowMemoRules
   editor/HtmlOptTypes

@@ -19,6 +19,7 @@ namespace {
 constexpr const char *kBusyCommands[] = {
     "ActionTransfer",      "ActionClearServer",   "ActionProjectNew",     "ActionProjectEdit",
     "ActionProjectLoad",   "ActionProjectSaveAs", "ActionProjectClose",   "ActionProjectManager",
+    "ActionRootDir",
 };
 
 QString busyText(TLongWorkKind kind)

@@ -207,10 +207,14 @@ void TTransferCommands::ActionShowLogExecute()
     if (!viewer)
         viewer = CreateShowTextDialog(m_services.Window());
     // Sections are the runs (each header begins with the program's name), errors the "*** " lines.
+    // The viewer stays beside the main window: a run that is going on goes on while it is open,
+    // and the log it is writing cannot be erased under it.
+    const TShowDlgButtons buttons = TLongWork::Busy()
+                                        ? TShowDlgButtons{sbPrint, sbSearch, sbSection, sbError}
+                                        : TShowDlgButtons{sbErase, sbPrint, sbSearch, sbSection, sbError};
     viewer->Execute(m_services.Caption(), logName, _("Previous section"), _("Next section"),
                     m_transferLog->ProgName, _("Previous error"), _("Next error"), QStringLiteral("*** "),
-                    QStringLiteral("*.log"), m_services.Window()->pos() + QPoint(20, 20), 0, stModal,
-                    {sbErase, sbPrint, sbSearch, sbSection, sbError}, 0);
+                    QStringLiteral("*.log"), m_services.Window()->pos() + QPoint(20, 20), 0, stShow, buttons, 0);
 }
 
 bool TTransferCommands::event(QEvent *e)

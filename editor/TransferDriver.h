@@ -12,9 +12,7 @@
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QWidget;
@@ -26,6 +24,9 @@ class TProjectInfo;
 class TTextFilter;
 class TTransferLog;
 class TTransferStatus;
+class TTransferDestination;
+class TFolderDestination;
+class TFtpDestination;
 struct TCerticateInfo;
 
 // One open document as the driver sees it, in window order.
@@ -44,6 +45,8 @@ struct TTransferEnv {
     QObject *CancelHandle = nullptr; // gets WM_CANCELTRANSFER and calls WMCancelTransfer; none: the driver
     QString Caption;                 // the main window's caption
     QString IniName;                 // settings file: the transfer dialog's filter history
+    // The idle limit of a transfer (nothing moves) and the wait for its final reply.
+    int TransferTimeoutMs = 60000;
 
     std::function<QString()> ActiveFile; // empty: no document window is active
     std::function<std::vector<TTransferDoc>()> Documents;
@@ -64,13 +67,17 @@ struct TTransferEnv {
     std::function<void(int nDel, int nCop)> Summary;
     // Every progress call of a worker (after the status window got it).
     std::function<void(qint64 bytes, qint64 size)> OnProgress;
+    // The bytes of a folder listing so far, as the status window shows them.
+    std::function<void(qint64 bytes)> OnListing;
     // A command that arrives while long work runs is refused: this tells the user (unset:
     // refused without a word).
     std::function<void()> RefuseBusy;
 };
 
 // Publishes the files of the active project to its destination (a folder or an FTP
-// server) and deletes the destination on request.
+// server) and deletes the destination on request. The runs' steps are the destination's
+// (FolderDestination, FtpDestination); the driver checks a run, keeps the status window,
+// the log and the workers, and notes the run's first failure.
 class TTransferDriver : public QObject
 {
     Q_OBJECT
@@ -86,6 +93,8 @@ public:
     // Runs a transfer as chosen in the dialog; docs: the documents with their marks from
     // before saving (scope 4). It is the program's long work while it runs.
     void Transfer(int mode, const QString &directory, const QString &mask, std::vector<TTransferDoc> docs);
+    // The status window's Cancel: the running worker's transfer, or the destination's work on
+    // this thread, ends at once.
     void WMCancelTransfer();
 
     // The counters of the last run.
@@ -97,102 +106,88 @@ public:
     bool UploadFailedBefore(const QString &relativeName) const;
     // Times the password is asked again after the server refused a login.
     static constexpr int MaxPasswordPrompts = 3;
-    bool Connecting() const { return m_connecting; }
+    bool Connecting() const;
 
     // "invalid timestamp" below 1, else "yyyy-mm-dd hh:nn:ss".
     static QString TimeStampText(double time);
     // The file lies below the project folder (whole folder names; exact comparison).
     static bool FileInProject(const QString &projectDir, const QString &fileName);
 
+    // ---- for the destinations: what every run shares
+    static constexpr quint32 WorkerBufSize = 262144;
+    const QString &ProjectFolder() const { return m_htmPath; }
+    TTextChange CaseMode() const { return m_caseMode; }
+    // The project names no file types.
+    bool FilterEmpty() const { return m_filterEmpty; }
+    // The synchronisation only counts what it would delete.
+    bool DryRun() const { return m_dryRun; }
+    // The first failure of the run (what, and the cause).
+    const QString &Failure() const { return m_failure; }
+    void SetCounts(int nDel, int nCop);
+    // Cancel was pressed, or the program ends: the walks stop.
+    bool Stopped() const;
+    // Remembers the first failure of the run (what, and the cause) for the summary; the run
+    // fails at its end, also where the walk goes on.
+    void NoteFailure(const QString &what, const QString &cause);
+    // A file's step failed (what: "Error copying: " and the like; code: the worker's): the
+    // status line, the log with the cause, the run's failure. A user's cancel is logged as
+    // a cancel.
+    void FileFailed(const QString &what, const QString &name, const QString &display, const QString &cause,
+                    int code = 0);
+    // The end of a run: the counts, or the failure (nDel < 0 or a failure noted), or the cancel.
+    void Summary(int nDel, int nCop);
+    void ShowStatus(const QString &display);
+    void ShowError(const QString &message);
+    // The run is refused: the message is logged and shown. Returns false.
+    bool RefuseRun(const QString &message);
+    // False for a file the run skips (mask, "~" names, type filter, a template without page);
+    // else the name to send (a template's page) and its display text.
+    bool PrepareFile(const QString &folder, const QString &mask, QString &name, const QString &subDir, bool useFilter,
+                     QString &display);
+    bool AcceptedByFilter(const QString &name, bool useFilter) const;
+    // Runs a worker that sends a folder's files (its jobs): before each file the status line
+    // shows displays[i], after it done(i, code, cause) runs. Returns the worker's code.
+    int RunJobs(std::unique_ptr<TCopyThread> worker, const QStringList &displays, const QList<qint64> &sizes,
+                const std::function<void(int index, int code, const QString &cause)> &done);
+    // True when the synchronisation may run: the local side holds a file, or nothing would
+    // be deleted, or the user agrees after being told how many files would go;
+    // countDeletions walks without deleting.
+    bool SyncConfirmed(const QString &folder, bool useFilter, bool recurse, const QString &mask,
+                       const std::function<void(int &count)> &countDeletions);
+    QString ActiveFile() const;
+    QObject *CancelHandle();
+
 protected:
     bool event(QEvent *e) override;
 
 private:
-    bool CopyLocalDir(const QString &srcRoot, const QString &destRoot, int &count, TTextChange caseMode,
-                      bool overwrite, bool useFilter, bool recurse, const QString &mask, const QString &subDir);
-    bool SyncLocalDir(const QString &srcRoot, const QString &destRoot, int &count, TTextChange caseMode,
-                      bool useFilter, bool recurse, const QString &mask, const QString &subDir);
-    // knownMissing: the parent's listing shows no such folder, so it is made without a CWD first.
-    bool CopyFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool overwrite, bool useFilter,
-                    bool recurse, const QString &mask, bool knownMissing = false);
-    // The listed file has the size and is not older than the file's UTC time; `known` holds
-    // remote times already asked for, by name.
-    bool remoteIsCurrent(const TFileList &files, const QString &name, qint64 size, const QDateTime &modifiedUtc,
-                         const QHash<QString, TDateTime> &known = {});
-    bool SyncFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool useFilter, bool recurse,
-                    const QString &mask);
-    void ClearLocalDir(const QString &root, const QString &subDir, int &count, bool delFiles);
-    bool ClearFtpDir(const QString &subDir, int &count, int depth = 0);
-    bool tooDeep(int depth, const QString &subDir);
     void TransferProgress(qint64 count);
-
-    void transferDirect(int scope, bool sync, bool overwrite, bool recurse, const QString &directory,
-                        const QString &mask, const std::vector<TTransferDoc> &docs);
-    void transferFtp(int scope, bool sync, bool overwrite, bool recurse, const QString &directory,
-                     const QString &mask, const std::vector<TTransferDoc> &docs);
+    TTransferDestination &destination();
     // A file of the walk (mask, filter, no "~" name) in the folder or, with recurse, below it.
     bool holdsLocalFile(const QString &dir, bool useFilter, bool recurse, const QString &mask, int depth = 0) const;
-    // True when the synchronisation may run: the local side holds a file, or nothing would
-    // be deleted, or the user agrees after being told how many files would go;
-    // countDeletions walks without deleting.
-    bool syncConfirmed(const QString &folder, bool useFilter, bool recurse, const QString &mask,
-                       const std::function<void(int &count)> &countDeletions);
-    // The run is refused: the message is logged and shown. Returns false.
-    bool refuseRun(const QString &message);
-    // Neither the destination lies in the project folder nor the project folder in it.
-    bool foldersApart(const QString &destination);
     // The run's local folder exists (else it is refused).
     bool localFolderExists(int scope, const QString &directory);
-    bool configureFtp(bool withProxy);
-    bool connectFtp();
-    QString serverKey() const;
-    QString passwordPrompt() const;
-    bool askPassword(const QString &prompt, QString &password);
-    // The message followed by the client's reason of the last failure.
-    QString failureText(const QString &message) const;
-    QString failedUploadsKey() const;
-    void passwordRefused();
     int runWorker(std::unique_ptr<TCopyThread> worker);
-    // Runs a worker that sends a folder's files (its jobs): before each file the status line
-    // shows displays[i], after it done(i, code, cause) runs. Returns the worker's code.
-    int runJobs(std::unique_ptr<TCopyThread> worker, const QStringList &displays, const QList<qint64> &sizes,
-                const std::function<void(int index, int code, const QString &cause)> &done);
-    // False for a file the run skips (mask, "~" names, type filter, a template without page);
-    // else the name to send (a template's page) and its display text.
-    bool prepareFile(const QString &folder, const QString &mask, QString &name, const QString &subDir, bool useFilter,
-                     QString &display);
-    bool acceptedByFilter(const QString &name, bool useFilter) const;
-    bool stopped() const;
     // True (after telling the user) when other long work runs.
     bool refusedWhileBusy();
     // The program is to end: Cancel, and the summary if it is shown, are pressed.
     void cancelForEnd();
-    void showStatus(const QString &display);
-    void showError(const QString &message);
-    // Remembers the first failure of the run (what, and the cause) for the summary.
-    void noteFailure(const QString &what, const QString &cause);
-    void summary(int nDel, int nCop);
-    QString activeFile() const;
-    QObject *cancelHandle();
 
     TTransferEnv m_env;
     std::unique_ptr<TTextFilter> m_filter;
     std::unique_ptr<TCopyThread> m_copyThread;
+    std::unique_ptr<TFolderDestination> m_folder;
+    std::unique_ptr<TFtpDestination> m_ftp;
+    TTransferDestination *m_running = nullptr; // the destination of the running run
     QString m_htmPath;
     QString m_failure; // the first failure of the run
+    bool m_runFailed = false;
     qint64 m_fSize = 0;
     int m_nDel = 0;
     int m_nCop = 0;
-    bool m_connecting = false;
-    bool m_cancelPending = false;
-    bool m_filterEmpty = true; // the project names no file types
-    bool m_dryRun = false;     // the synchronisation only counts what it would delete
+    bool m_filterEmpty = true;
+    bool m_dryRun = false;
     TTextChange m_caseMode = tcNone;
-    // passwords typed for this run, the project's once the login succeeded
-    std::optional<QString> m_typedPassword;
-    std::optional<QString> m_typedProxyPassword;
-    std::map<QString, QSet<QString>> m_failedUploads; // per project and destination
-    std::map<QString, QString> m_fingerprints;        // without KnownFingerprint/StoreFingerprint
 };
 
 // The certificate question: the certificate's facts and every problem found, in words.

@@ -97,9 +97,11 @@ void TTransferLog::WriteLogError(int indent, const QString &text)
     WriteLog(indent, QLatin1String(LogErrorMarker) + text);
 }
 
-void TTransferLog::WriteLogSummary(int indent, int nDel, int nCop)
+void TTransferLog::WriteLogSummary(int indent, int nDel, int nCop, bool canceled)
 {
-    if (nDel < 0) {
+    if (canceled) {
+        WriteLog(indent, _("Canceled by user!"));
+    } else if (nDel < 0) {
         WriteLog(indent, _("Error on file transfer!"));
     } else if (nDel + nCop != 0) {
         if (nDel > 0)

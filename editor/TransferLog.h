@@ -34,8 +34,9 @@ public:
     // "Directory: dir"; "Root directory" for an empty dir when showRoot; else nothing.
     void WriteLogDir(int indent, bool showRoot, const QString &dir);
     void WriteLogError(int indent, const QString &text);
-    // "Error on file transfer!" for nDel < 0; the counts; or "Nothing to do!".
-    void WriteLogSummary(int indent, int nDel, int nCop);
+    // "Canceled by user!" for a canceled run, "Error on file transfer!" for nDel < 0; the
+    // counts; or "Nothing to do!".
+    void WriteLogSummary(int indent, int nDel, int nCop, bool canceled = false);
     void CloseLog();
 
 private:

@@ -1,51 +1,70 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 #include <utility>
 
-// A value or a failure: the code (errno, or the unit's own code where the unit says so)
-// and the text a caller shows as it is (already translated, with the reason).
+// Why a call failed: the text a caller shows as it is (already translated where the unit
+// translates, with the reason), the code (errno, or the unit's own code where the unit says
+// so: the FTP session gives the server's reply code) and, for a unit that sorts its
+// failures, their class (an enum of that unit, 0 where it has none).
+struct TError {
+    QString Message;
+    int Code = 0;
+    int Kind = 0;
+};
+
+// A value or a failure.
 //   TResult<QByteArray> r = ReadAll(name);  if (!r) ErrorDialog(r.Message());
+// A failure passes on to a result of another type as its error: `return r.Error();`.
 template <typename T = void>
 class [[nodiscard]] TResult
 {
 public:
     TResult(T value) : m_value(std::move(value)) {}
-    static TResult Fail(int code, QString message) { return TResult(code, std::move(message)); }
+    TResult(TError error) : m_error(std::move(error)) {}
+    static TResult Fail(int code, QString message, int kind = 0) { return TError{std::move(message), code, kind}; }
 
     bool Ok() const { return m_value.has_value(); }
     explicit operator bool() const { return Ok(); }
-    // Only on success.
-    const T &Value() const { return *m_value; }
-    int Code() const { return m_code; }
-    const QString &Message() const { return m_message; }
+    // Only on success: a failure stops the program with its message, never reads garbage.
+    const T &Value() const
+    {
+        if (!m_value)
+            qFatal("TResult::Value() of a failure: %s", qUtf8Printable(m_error.Message));
+        return *m_value;
+    }
+    T ValueOr(T fallback) const { return m_value ? *m_value : std::move(fallback); }
+    int Code() const { return m_error.Code; }
+    int Kind() const { return m_error.Kind; }
+    const QString &Message() const { return m_error.Message; }
+    const TError &Error() const { return m_error; }
 
 private:
-    TResult(int code, QString message) : m_code(code), m_message(std::move(message)) {}
-
     std::optional<T> m_value;
-    int m_code = 0;
-    QString m_message;
+    TError m_error;
 };
 
+// Nothing to hand back: success (also the default) or a failure.
 template <>
 class [[nodiscard]] TResult<void>
 {
 public:
-    static TResult Success() { return TResult(true, 0, QString()); }
-    static TResult Fail(int code, QString message) { return TResult(false, code, std::move(message)); }
+    TResult() = default;
+    TResult(TError error) : m_ok(false), m_error(std::move(error)) {}
+    static TResult Success() { return TResult(); }
+    static TResult Fail(int code, QString message, int kind = 0) { return TError{std::move(message), code, kind}; }
 
     bool Ok() const { return m_ok; }
     explicit operator bool() const { return m_ok; }
-    int Code() const { return m_code; }
-    const QString &Message() const { return m_message; }
+    int Code() const { return m_error.Code; }
+    int Kind() const { return m_error.Kind; }
+    const QString &Message() const { return m_error.Message; }
+    const TError &Error() const { return m_error; }
 
 private:
-    TResult(bool ok, int code, QString message) : m_ok(ok), m_code(code), m_message(std::move(message)) {}
-
-    bool m_ok;
-    int m_code;
-    QString m_message;
+    bool m_ok = true;
+    TError m_error;
 };

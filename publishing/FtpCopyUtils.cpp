@@ -9,10 +9,8 @@
 #include "platform/ftp/FtpTransport.h"
 #include "publishing/FtpUtils.h"
 
-#include <QAbstractEventDispatcher>
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
 #include <QPointer>
 #include <QThreadPool>
 #include <QFile>
@@ -20,7 +18,6 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -54,61 +51,43 @@ TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, b
     // the reports run on the GUI thread, whoever made the worker
     if (QCoreApplication *app = QCoreApplication::instance(); app && thread() != app->thread())
         moveToThread(app->thread());
-    connect(this, &TCopyThread::reportPosted, this, &TCopyThread::deliverReport, Qt::QueuedConnection);
+    connect(&m_watcher, &QFutureWatcherBase::resultsReadyAt, this, &TCopyThread::deliver);
+    connect(&m_watcher, &QFutureWatcherBase::finished, this, &TCopyThread::deliver);
     if (!ASuspend)
         Resume();
 }
 
-TCopyThread::~TCopyThread()
-{
-    m_userBreak.store(true);
-    abandon();
-}
+TCopyThread::~TCopyThread() { stopBody(); }
 
-void TCopyThread::abandon()
+void TCopyThread::stopBody()
 {
-    // The worker no longer waits for reports, so waiting for its end cannot wait for a
-    // thread that waits for us.
-    m_abandoned.store(true);
-    const bool own = QThread::currentThread() == thread();
-    std::unique_lock<std::mutex> lock(m_state->mutex);
-    while (m_state->started && !m_state->ended) {
-        lock.unlock();
-        // Only this worker's queued reports (dropped, they give back the slot): no other
-        // event runs while the worker goes.
-        if (own)
-            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        lock.lock();
-        m_state->cv.wait_for(lock, std::chrono::milliseconds(10));
-    }
+    if (!m_promise)
+        return;
+    m_userBreak.store(true);
+    // A body that waits for the GUI thread wakes; its reports from here on are dropped.
+    m_future.cancel();
+    m_future.waitForFinished();
 }
 
 void TCopyThread::Resume()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        if (m_state->started)
-            return;
-        m_state->started = true;
-    }
-    const std::shared_ptr<TRunState> state = m_state;
-    workerPool()->start([this, state] {
+    if (m_promise)
+        return;
+    Starting();
+    m_promise = std::make_shared<QPromise<TReport>>();
+    m_future = m_promise->future();
+    m_promise->start();
+    m_watcher.setFuture(m_future);
+    workerPool()->start([this, promise = m_promise] {
         QThread::currentThread()->setPriority(m_priority);
         run();
         Ftp::ReleaseThreadTlsState();
-        Q_EMIT finished();
         // from here on the object may be gone
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->ended = true;
-        state->cv.notify_all();
+        promise->finish();
     });
 }
 
-bool TCopyThread::isRunning() const
-{
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    return m_state->started && !m_state->ended;
-}
+bool TCopyThread::isRunning() const { return m_promise && !m_future.isFinished(); }
 
 void TCopyThread::SetTempDir(const QString &dir)
 {
@@ -120,33 +99,24 @@ void TCopyThread::SetTempDir(const QString &dir)
 
 void TCopyThread::WaitDone(const std::function<void()> &tick)
 {
-    const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    if (!gui) {
-        std::unique_lock<std::mutex> lock(m_state->mutex);
-        while (m_state->started && !Done()) {
-            m_state->cv.wait_for(lock, std::chrono::milliseconds(10));
-            if (tick && !Done()) {
-                lock.unlock();
-                tick();
-                lock.lock();
-            }
-        }
-        return;
-    }
-    // the worker waits for the running report's call to return before it can end
-    if (Done() || !isRunning() || m_inReport)
+    // the worker may wait for the running report's call to return before it can end
+    if (!m_promise || Done() || m_inReport)
         return;
     // Events go on, not a plain wait: the worker's reports come through the event queue.
     // A nested event loop would end early when the application quits, and the worker
     // would be left waiting for reports nobody takes.
-    TLongWork::WaitUntil([this] { return Done() || !isRunning(); },
+    TLongWork::WaitUntil([this] { return Done(); },
                          [this, &tick] {
                              if (tick && !Done())
                                  tick();
                          });
 }
 
-void TCopyThread::CancelThread() { m_userBreak.store(true); }
+void TCopyThread::CancelThread()
+{
+    RequestCancel();
+    WaitDone();
+}
 
 void TCopyThread::SetJobs(std::vector<TJob> jobs, const std::atomic<bool> *stop)
 {
@@ -191,7 +161,7 @@ void TCopyThread::run()
         done.Kind = TReport::rpFileDone;
         done.Index = i;
         if (code == 0) {
-            JobDone(job);
+            JobDone(i, job);
         } else {
             if (m_sysError != 0)
                 m_sysErrMsg = TryFormat(_("System error: %s"), QString::fromLocal8Bit(strerror(m_sysError)));
@@ -210,88 +180,95 @@ void TCopyThread::run()
 
 void TCopyThread::FinishThread(int code)
 {
-    // every report has run on the GUI thread before Done
-    if (!m_pending.isEmpty() && takeSlot())
-        sendPending();
-    if (takeSlot())
-        m_slot.release();
     if (m_sysError != 0)
         m_sysErrMsg = TryFormat(_("System error: %s"), QString::fromLocal8Bit(strerror(m_sysError)));
     if (code != 0)
         m_error.store(code | m_errFlag);
-    m_done.store(true);
-    // WaitDone sleeps until the next event: it sees Done now, not on its next tick
-    if (QCoreApplication *app = QCoreApplication::instance())
-        if (QAbstractEventDispatcher *events = QAbstractEventDispatcher::instance(app->thread()))
-            events->wakeUp();
-}
-
-bool TCopyThread::takeSlot()
-{
-    while (!m_slot.tryAcquire(1, 10))
-        if (m_abandoned.load())
-            return false;
-    return true;
 }
 
 void TCopyThread::post(TReport report, bool waitRun)
 {
     // A step's second count must not run ahead of the GUI thread, nor a step start that must
-    // be prepared for; the rest goes at once when nothing is in flight, else with the next
-    // report that goes.
+    // be prepared for; the rest goes at once.
     const bool progress = report.Kind == TReport::rpProgress;
-    const bool holdBack = waitRun || (progress && report.Count >= 0 && m_stepCounted);
+    if (progress && report.Count >= 0 && m_stepCounted)
+        waitDelivered();
     if (progress)
         m_stepCounted = report.Count >= 0;
-    m_pending.append(std::move(report));
-    if (m_slot.tryAcquire()) {
-        sendPending();
-    } else if (holdBack || m_pending.size() >= MaxPendingReports) {
-        if (!takeSlot()) {
-            m_pending.clear();
+    if (!m_promise->addResult(std::move(report)))
+        return; // stopped: nobody takes it
+    ++m_sent;
+    Q_EMIT reportPosted(QPrivateSignal());
+    if (waitRun)
+        waitDelivered();
+}
+
+void TCopyThread::waitDelivered()
+{
+    // The GUI thread resumes the future once it has run every report it found; asking for
+    // the suspension before looking again misses no resume.
+    QFuture<TReport> future = m_promise->future();
+    while (m_delivered.load() < m_sent && !m_promise->isCanceled()) {
+        future.suspend();
+        if (m_delivered.load() >= m_sent) {
+            future.resume();
+            break;
+        }
+        m_promise->suspendIfRequested();
+    }
+}
+
+void TCopyThread::deliver()
+{
+    // A call that runs the event loop never meets the next report inside it: the loop
+    // below runs that one once the call returned.
+    if (m_inReport || m_done.load() || m_future.isCanceled())
+        return;
+    for (;;) {
+        // finished first: then every report is in the count
+        const bool ended = m_future.isFinished();
+        const int count = m_future.resultCount();
+        if (m_delivered.load() >= count) {
+            if (ended) {
+                m_done.store(true);
+                Q_EMIT finished();
+            } else if (m_future.isSuspending() || m_future.isSuspended()) {
+                m_future.resume();
+            }
             return;
         }
-        sendPending();
-    }
-    if (waitRun && takeSlot())
-        m_slot.release();
-}
-
-void TCopyThread::sendPending()
-{
-    if (m_abandoned.load()) {
-        m_pending.clear();
-        m_slot.release();
-        return;
-    }
-    Q_EMIT reportPosted(std::exchange(m_pending, {}), QPrivateSignal());
-}
-
-void TCopyThread::deliverReport(const QList<TReport> &reports)
-{
-    // The slot goes back only after the calls returned: a call that runs the event loop
-    // never meets the next report inside it.
-    for (const TReport &report : reports) {
-        if (m_abandoned.load())
-            break;
-        m_inReport = true;
-        switch (report.Kind) {
-        case TReport::rpProgress:
-            if (m_onProgress)
-                m_onProgress(report.Action, report.Count, report.SpeedLimit);
-            break;
-        case TReport::rpFileStart:
-            if (OnFileStart)
-                OnFileStart(report.Index);
-            break;
-        case TReport::rpFileDone:
-            if (OnFileDone)
-                OnFileDone(report.Index, report.Code, report.Cause);
-            break;
+        while (m_delivered.load() < count) {
+            const TReport report = m_future.resultAt(m_delivered.load());
+            m_inReport = true;
+            runReport(report);
+            m_inReport = false;
+            m_delivered.fetch_add(1);
+            if (m_future.isCanceled())
+                return; // the worker was stopped from inside the call
         }
-        m_inReport = false;
     }
-    m_slot.release();
+}
+
+void TCopyThread::runReport(const TReport &report)
+{
+    switch (report.Kind) {
+    case TReport::rpProgress:
+        if (m_onProgress)
+            m_onProgress(report.Action, report.Count, report.SpeedLimit);
+        break;
+    case TReport::rpFileStart:
+        if (OnFileStart)
+            OnFileStart(report.Index);
+        break;
+    case TReport::rpFileDone:
+        if (OnFileDone)
+            OnFileDone(report.Index, report.Code, report.Cause);
+        break;
+    case TReport::rpTimeNotSet:
+        if (OnTimeNotSet)
+            OnTimeNotSet(report.Index, report.Cause);
+        break;
+    }
 }
 
 void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 count, bool queued)
@@ -311,15 +288,27 @@ void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 cou
     post(std::move(report), count < 0 && !queued);
 }
 
-int TCopyThread::Execute()
+int TCopyThread::OpenSource(QFile &source)
 {
-    if (!LongFileExists(SourceNameXL, true))
+    if (!LongFileExists(SourceNameXL, true)) {
+        RecordSysError(ENOENT);
         return ftpSourceMissing;
+    }
     if (DestName.isEmpty())
         return ftpNoDestName;
-    QFile source(SourceNameXL);
-    if (!source.open(QIODevice::ReadOnly))
+    source.setFileName(SourceNameXL);
+    if (!source.open(QIODevice::ReadOnly)) {
+        m_sysErrMsg = TryFormat(_("System error: %s"), source.errorString());
         return ftpSourceMissing;
+    }
+    return 0;
+}
+
+int TCopyThread::Execute()
+{
+    QFile source;
+    if (const int code = OpenSource(source); code != 0)
+        return code;
     // The copy goes to a temporary file beside the destination, renamed over it at the end:
     // a failed or cancelled copy leaves the old destination as it was.
     const qint64 size = source.size();
@@ -418,18 +407,15 @@ TWriteFtpThread::TWriteFtpThread(TExtFtp *AFtp, const QString &ASourceName, cons
 
 TWriteFtpThread::~TWriteFtpThread()
 {
-    m_userBreak.store(true);
     FFtp->AbortTransfer();
-    abandon(); // returns once the body, which uses this part of the object, has returned
+    stopBody(); // the body uses this part of the object
     FFtp->OnWork = {};
 }
 
 void TWriteFtpThread::CancelThread()
 {
-    m_userBreak.store(true);
-    FFtp->AbortTransfer();
-    // again and again: an upload that starts meanwhile clears the flag once
-    WaitDone([this] { FFtp->AbortTransfer(); });
+    RequestCancel();
+    WaitDone();
 }
 
 void TWriteFtpThread::RequestCancel()
@@ -438,46 +424,62 @@ void TWriteFtpThread::RequestCancel()
     FFtp->AbortTransfer();
 }
 
+void TWriteFtpThread::Starting() { FFtp->ClearAbort(); }
+
 int TWriteFtpThread::Execute() { return UploadFile(); }
 
-void TWriteFtpThread::StartJob() { FFtp->SetValidDirectoryListing(false); }
-
-void TWriteFtpThread::JobDone(const TJob &job)
+void TWriteFtpThread::StartJob()
 {
-    if (job.ModifiedUtc.isValid())
+    FFtp->SetValidDirectoryListing(false);
+    FFtp->ClearLastFailure();
+}
+
+void TWriteFtpThread::JobDone(int index, const TJob &job)
+{
+    if (job.ModifiedUtc.isValid()) {
         m_times.emplace_back(DestName, job.ModifiedUtc);
+        m_timeJobs.push_back(index);
+    }
     if (m_times.size() >= TimesPerGroup)
         JobsDone();
 }
 
 void TWriteFtpThread::JobsDone()
 {
-    FFtp->SetTimeStampsUtc(m_times, true);
+    const QList<QPair<QString, QString>> refused = FFtp->SetTimeStampsUtc(m_times, true);
+    for (const auto &[name, cause] : refused) {
+        TReport report;
+        report.Kind = TReport::rpTimeNotSet;
+        report.Cause = cause;
+        for (size_t i = 0; i < m_times.size(); ++i)
+            if (m_times[i].first == name) {
+                report.Index = m_timeJobs[i];
+                break;
+            }
+        Report(std::move(report));
+    }
     m_times.clear();
+    m_timeJobs.clear();
 }
 
 QString TWriteFtpThread::FailureCause() const
 {
-    const QString cause = FFtp->LastErrorText();
-    return cause.isEmpty() ? TCopyThread::FailureCause() : cause;
+    // a local failure (the source) has its system error, the rest the connection's cause
+    const QString local = TCopyThread::FailureCause();
+    return local.isEmpty() ? FFtp->LastFailure() : local;
 }
 
 int TWriteFtpThread::UploadFile()
 {
-    if (!LongFileExists(SourceNameXL, true))
-        return ftpSourceMissing;
-    if (DestName.isEmpty())
-        return ftpNoDestName;
-    QFile source(SourceNameXL);
-    if (!source.open(QIODevice::ReadOnly))
-        return ftpSourceMissing;
+    QFile source;
+    if (const int code = OpenSource(source); code != 0)
+        return code;
     ReportProgress(acFtpWrite, false, -source.size(), true);
-    int code = m_userBreak.load() ? ftpUserBreak : FFtp->Flush(source, DestName, false);
+    // a cancel that comes after this check ends the upload through the connection
+    int code = m_userBreak.load() ? ftpUserBreak : FFtp->Upload(source, DestName, false);
     m_fileSize = source.size();
-    if (m_userBreak.load()) {
-        QThread::msleep(1000);
+    if (m_userBreak.load())
         code = ftpUserBreak;
-    }
     if (FVerify && code == 0) {
         code = VerifyUpload(source);
         // a copy that does not match must not stay as the current one
@@ -509,7 +511,7 @@ int TWriteFtpThread::VerifyUpload(QIODevice &source)
         copy = std::move(buf);
     }
     ReportProgress(acFtpRead, false, -size);
-    int code = FFtp->Fill(DestName, *copy);
+    int code = FFtp->Download(DestName, *copy);
     if (code == 0)
         code = CompareStreams(source, *copy, false);
     copy->close();

@@ -5,18 +5,19 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
-#include <QSemaphore>
+#include <QPromise>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+class QFile;
 class QIODevice;
 class TExtFtp;
 
@@ -25,6 +26,8 @@ class TExtFtp;
 // Each worker runs its body once on a thread of a small pool that is kept between
 // workers: a run of many small files does not start and end a thread per file. Given a
 // list of files (SetJobs), one worker sends them all, one after the other.
+// The body reports through a QPromise; a QFutureWatcher on the GUI thread runs the reports'
+// calls there, one after the other, in order.
 class TCopyThread : public QObject {
     Q_OBJECT
 public:
@@ -36,9 +39,10 @@ public:
         QDateTime ModifiedUtc;
     };
 
-    // What the worker tells the GUI thread: a count or a step start, a file's start or end.
+    // What the worker tells the GUI thread: a count or a step start, a file's start or end,
+    // a time stamp that could not be set.
     struct TReport {
-        enum TKind { rpProgress, rpFileStart, rpFileDone } Kind = rpProgress;
+        enum TKind { rpProgress, rpFileStart, rpFileDone, rpTimeNotSet } Kind = rpProgress;
         TFileAction Action = acCopy;
         qint64 Count = 0;
         bool SpeedLimit = false;
@@ -50,13 +54,13 @@ public:
     TCopyThread(const QString &ASourceName, const QString &ADestName, bool ASuspend, quint32 ABufSize,
                 QThread::Priority APriority = QThread::NormalPriority);
     // A running body is asked to stop and waited for; reports that have not run yet are
-    // dropped (the worker does not wait for them), so end a run with WaitDone first. Runs
-    // no event loop: only this worker's own queued reports are taken in, and not run.
+    // dropped, so end a run with WaitDone first. Runs no event.
     ~TCopyThread() override;
 
     void SetTempDir(const QString &dir);
     QString TempDir() const { return m_tmpDir; }
     void SetOnProgress(TFileProgressEvent ev) { m_onProgress = std::move(ev); }
+    // The body has returned and every report has run.
     bool Done() const { return m_done.load(); }
     int ErrorCode() const { return m_error.load(); }
     int ErrorType() const { return m_errFlag; }
@@ -69,11 +73,14 @@ public:
     // OnFileDone after it (code with ErrorType, 0 for success; the cause of a failure), both
     // on the GUI thread in order with the progress calls. The worker stops after the first
     // failure, and before the next file once `stop` is set or a cancel was requested;
-    // ErrorCode is then the failed file's code.
+    // ErrorCode is then the failed file's code. OnTimeNotSet names a sent file whose time
+    // stamp the destination refused, with the cause.
     void SetJobs(std::vector<TJob> jobs, const std::atomic<bool> *stop = nullptr);
     std::function<void(int index)> OnFileStart;
     std::function<void(int index, int code, const QString &cause)> OnFileDone;
+    std::function<void(int index, const QString &cause)> OnTimeNotSet;
 
+    // The cancel request and, outside this worker's own report calls, the wait for Done.
     virtual void CancelThread();
     // The cancel request alone, without waiting: the body stops at its next check.
     virtual void RequestCancel() { m_userBreak.store(true); }
@@ -87,23 +94,20 @@ public:
     bool isRunning() const;
 
 Q_SIGNALS:
-    // Sent from the worker's thread once Done is set.
+    // On the GUI thread, once Done.
     void finished();
-    // Reports on their way to the GUI thread, in order, sent from the worker's thread.
-    void reportPosted(const QList<TCopyThread::TReport> &reports, QPrivateSignal);
-
-private Q_SLOTS:
-    // On the GUI thread, through Qt's queue: runs the reports' calls one after the other,
-    // then lets the next ones go.
-    void deliverReport(const QList<TCopyThread::TReport> &reports);
+    // From the worker's thread, as a report goes to the GUI thread.
+    void reportPosted(QPrivateSignal);
 
 protected:
     void run();
     virtual int Execute();
+    // On the thread that calls Resume, before the body starts.
+    virtual void Starting() {}
     // Around each file of a list, on the worker thread: before the body, after a body that
     // succeeded, and the cause of a failure.
     virtual void StartJob() {}
-    virtual void JobDone(const TJob &) {}
+    virtual void JobDone(int, const TJob &) {}
     // After the list, whether it ended early or not.
     virtual void JobsDone() {}
     virtual QString FailureCause() const { return m_sysErrMsg; }
@@ -113,12 +117,16 @@ protected:
     // reports before it have run; the start of a step (-size) waits until the GUI thread
     // has run it, unless `queued` (a step nobody prepares for).
     void ReportProgress(TFileAction action, bool speedLimit, qint64 count, bool queued = false);
+    // A report of the worker thread's own (not a count).
+    void Report(TReport report) { post(std::move(report), false); }
     int CompareStreams(QIODevice &source, QIODevice &copy, bool speedLimit);
+    // Opens the running file's source: 0, or the failure's code with its cause kept.
+    int OpenSource(QFile &source);
     void RecordSysError(int err) { m_sysError = err; }
     bool UserBreak() const { return m_userBreak.load(); }
-    // From here on reports are dropped and the worker waits for nobody; takes in the
-    // reports already queued (without running them) until the body returned.
-    void abandon();
+    // Stops the body and waits until it returned, running no event: the reports not run
+    // yet are dropped. Every destructor of a worker calls it before its members go.
+    void stopBody();
 
     QString SourceName, DestName, SourceNameXL;
     QByteArray FBuffer;
@@ -127,35 +135,27 @@ protected:
     std::atomic<bool> m_userBreak{false};
 
 private:
-    // The body's end, shared with the pool job so that neither outlives the other's use.
-    struct TRunState {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool started = false;
-        bool ended = false;
-    };
-    // Hands the report to the GUI thread once the ones before it have run there; with
-    // `waitRun`, returns only when this one has run too. Gives up once abandoned. While
-    // reports are in flight, a file's start or end and a step's first count wait here for
-    // the next report instead of holding the work back.
+    // Hands the report to the GUI thread; with `waitRun`, returns only when it has run
+    // there. A step's second count first waits for the reports before it.
     void post(TReport report, bool waitRun);
-    // Takes m_slot, in short tries; false once abandoned.
-    bool takeSlot();
-    // Sends what waits in m_pending (m_slot taken).
-    void sendPending();
+    // Worker thread: until the GUI thread has run every report sent (or the body is stopped).
+    void waitDelivered();
+    // GUI thread: runs the reports that came, in order; never inside one of them.
+    void deliver();
+    void runReport(const TReport &report);
     int runBody();
 
-    std::shared_ptr<TRunState> m_state = std::make_shared<TRunState>();
-    // One batch of reports in flight: the worker takes it to send one, the GUI thread gives
-    // it back when the reports' calls returned. Qt's queue keeps the order.
-    QSemaphore m_slot{1};
-    std::atomic<bool> m_abandoned{false};
+    // Made by Resume; the pool job holds it too, so that neither outlives the other's use.
+    std::shared_ptr<QPromise<TReport>> m_promise;
+    QFuture<TReport> m_future;
+    QFutureWatcher<TReport> m_watcher;
+    // Reports the GUI thread has run; the worker thread's count of those it sent.
+    std::atomic<int> m_delivered{0};
+    int m_sent = 0;
     // The GUI thread is inside one of this worker's report calls.
     bool m_inReport = false;
-    // Worker thread: reports that go with the next one sent; the running step has sent a count.
-    QList<TReport> m_pending;
+    // Worker thread: the running step has sent a count.
     bool m_stepCounted = false;
-    static constexpr qsizetype MaxPendingReports = 256;
     std::vector<TJob> m_jobs;
     const std::atomic<bool> *m_stop = nullptr;
     TFileProgressEvent m_onProgress;
@@ -176,6 +176,7 @@ public:
                     QThread::Priority APriority = QThread::NormalPriority);
     ~TWriteFtpThread() override;
     void CancelThread() override;
+    // Also ends the running transfer at once.
     void RequestCancel() override;
     qint64 FileSize() const { return m_fileSize; }
     // Copies above this size are compared through a temporary file.
@@ -185,9 +186,11 @@ public:
 
 protected:
     int Execute() override;
+    // Forgets a cancel of the connection's earlier work.
+    void Starting() override;
     void StartJob() override;
     // The uploaded files get their time stamps, a group at a time.
-    void JobDone(const TJob &job) override;
+    void JobDone(int index, const TJob &job) override;
     void JobsDone() override;
     QString FailureCause() const override;
 
@@ -198,7 +201,9 @@ private:
     TExtFtp *FFtp; // not owned
     QString FDestDir;
     qint64 m_fileSize = 0;
-    std::vector<std::pair<QString, QDateTime>> m_times; // still to be set
+    // still to be set: remote name and time, and the job's index
+    std::vector<std::pair<QString, QDateTime>> m_times;
+    std::vector<int> m_timeJobs;
 };
 
 Q_DECLARE_METATYPE(TCopyThread::TReport)

@@ -2,18 +2,11 @@
 
 #include "foundation/GnuGetText.h"
 #include "foundation/InitProg.h"
-#include "foundation/LongWork.h"
 #include "foundation/PathUtils.h"
-#include "foundation/WinApiUtils.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
-#include <QTimeZone>
 
 using namespace Ftp;
 
@@ -23,31 +16,56 @@ namespace {
 
 const char *const kIndy = "Indy10";
 
+// The values of `text` when it is `pattern` ("No reply to %s within %d s") filled in.
+std::optional<Format::TFormatArgs> valuesOf(const char *pattern, const QString &text)
+{
+    const QString p = QString::fromLatin1(pattern);
+    QString re;
+    for (qsizetype from = 0;;) {
+        const qsizetype at = p.indexOf(u'%', from);
+        re += QRegularExpression::escape(p.mid(from, at < 0 ? -1 : at - from));
+        if (at < 0 || at + 1 >= p.size())
+            break;
+        re += p.at(at + 1) == u'd' ? QStringLiteral("(\\d+)") : QStringLiteral("(.*)");
+        from = at + 2;
+    }
+    const QRegularExpressionMatch m = QRegularExpression(QLatin1Char('^') + re + QLatin1Char('$'),
+                                                         QRegularExpression::DotMatchesEverythingOption)
+                                          .match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    Format::TFormatArgs args;
+    for (int i = 1, at = 0; i <= m.lastCapturedIndex(); ++i) {
+        at = int(p.indexOf(u'%', at)) + 1;
+        if (p.at(at) == u'd')
+            args << Format::TFormatArg(m.captured(i).toLongLong());
+        else
+            args << Format::TFormatArg(m.captured(i));
+    }
+    return args;
+}
+
+} // namespace
+
 // Transport and session texts are English "Fixed text: detail"; the fixed part is a msgid
 // of the FTP client's domain, the detail (reply text, system message) stays as it came.
-QString translateClientText(const QString &text)
+// Texts with values ("No reply to STOR a within 60 s") are found by their pattern.
+QString TExtFtp::clientText(const QString &text)
 {
-    const QString whole = GnuGetText::dgettext(QString::fromLatin1(kIndy), text);
+    const QString domain = QString::fromLatin1(kIndy);
+    const QString whole = GnuGetText::dgettext(domain, text);
     if (whole != text)
         return whole;
+    for (const char *pattern : Ftp::FailureTexts::All)
+        if (const auto values = valuesOf(pattern, text))
+            return TryFormat(GnuGetText::dgettext(domain, QString::fromLatin1(pattern)), *values);
     const qsizetype colon = text.indexOf(QStringLiteral(": "));
     if (colon <= 0)
         return text;
-    return GnuGetText::dgettext(QString::fromLatin1(kIndy), text.left(colon)) + text.mid(colon);
+    return GnuGetText::dgettext(domain, text.left(colon)) + text.mid(colon);
 }
 
-void processGuiEvents()
-{
-    TLongWork::ProcessEvents(); // nothing on a worker's thread
-}
-
-QString normalFingerprint(const QString &f)
-{
-    QString s = f.toUpper();
-    s.remove(u':');
-    s.remove(u' ');
-    return s;
-}
+namespace {
 
 bool wildcardMatch(const QString &mask, const QString &name)
 {
@@ -141,7 +159,7 @@ TExtFtp::TExtFtp(const QString &Path, const QString &Root, const QString &Cert, 
     m_certPwd = Pwd;
     // The TLS context is made when TLS is first asked for: OpenSSL's start costs time and memory
     // that a program which never publishes over TLS should not pay.
-    m_session->setAbortFlag(&m_aborted);
+    m_session->setCancel(&m_abort);
     m_session->setLog([this](const QString &l) { logLine(l); });
     m_session->setCertificateCheck([this](const CertFacts &f) { return checkCertificate(f); });
     m_certInfo.Init();
@@ -290,20 +308,16 @@ QString TExtFtp::IndyError()
 
 void TExtFtp::SetIndyError(const QString &text)
 {
-    if (!m_idError.isEmpty())
-        return;
     QString s = text.trimmed();
     s.replace(QStringLiteral("\r\n"), GnuGetText::dgettext(QString::fromLatin1(kIndy), "<EOL>"));
     s.replace(u'\r', GnuGetText::dgettext(QString::fromLatin1(kIndy), "<CR>"));
     s.replace(u'\n', GnuGetText::dgettext(QString::fromLatin1(kIndy), "<LF>"));
-    m_idError = s;
+    m_lastFailure = s;
+    if (m_idError.isEmpty())
+        m_idError = s;
 }
 
-void TExtFtp::storeError(const Result &r)
-{
-    if (!r.ok())
-        SetIndyError(translateClientText(r.message));
-}
+void TExtFtp::storeError(const TError &e) { SetIndyError(clientText(e.Message)); }
 
 // ---------------------------------------------------------------- protocol log
 
@@ -371,199 +385,17 @@ void TExtFtp::ForceEncoding(TFtpEncoding value, bool useOpts)
 {
     if (value == feUtf8) {
         if (useOpts && m_session->isConnected()) {
-            const Result r = m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), {200, 220});
-            if (!r.ok() && r.cls == ecProtocol)
-                m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF-8 NLST"), {2, 5});
+            const TResult<> r = m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), {200, 220});
+            if (errorClass(r) == ecProtocol)
+                (void)m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF-8 NLST"), {2, 5}); // the older form; either may be refused
         }
         m_session->setUtf8(true);
     } else {
         if (useOpts && m_session->isConnected())
-            m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 OFF"), {2, 5});
+            (void)m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 OFF"), {2, 5}); // a refusal changes nothing here
         m_session->setUtf8(false);
     }
     m_encoding = value;
-}
-
-// ---------------------------------------------------------------- connecting
-
-bool TExtFtp::Connected() const { return m_session->isConnected() && m_session->state() >= Session::ssLoggedIn; }
-
-void TExtFtp::Disconnect()
-{
-    m_session->disconnect(true);
-}
-
-ConnectParams TExtFtp::connectParams() const
-{
-    ConnectParams p;
-    p.host = Host;
-    p.port = static_cast<quint16>(Port);
-    p.user = Username;
-    p.password = Password;
-    p.tls = static_cast<TTlsMode>(m_tlsMode);
-    p.passive = Passive;
-    p.ipv6 = m_useIPv6;
-    p.extendedDataPort = UseExts;
-    p.useHost = UseHOST;
-    p.useMlsd = UseMLIS;
-    p.keepAlive = false;
-    p.connectTimeoutMs = ConnectTimeout > 0 ? ConnectTimeout : 15000;
-    p.readTimeoutMs = ReadTimeout > 0 ? ReadTimeout : 30000;
-    p.proxy.type = static_cast<TProxyType>(ProxySettings.Mode);
-    p.proxy.host = ProxySettings.Server;
-    p.proxy.port = static_cast<quint16>(ProxySettings.Port > 0 ? ProxySettings.Port : 21);
-    p.proxy.user = ProxySettings.Username;
-    p.proxy.password = ProxySettings.Password;
-    return p;
-}
-
-bool TExtFtp::checkCertificate(const CertFacts &f)
-{
-    m_fingerPrint = f.fingerprint;
-    m_certInfo.Init();
-    m_certInfo.Fingerprint = f.fingerprint;
-    m_certInfo.Server = ServerName();
-    m_certInfo.Version = f.version;
-    bool ok = false;
-    const QString serial = QString(f.serialHex).remove(u':');
-    const uint serialValue = serial.toUInt(&ok, 16);
-    m_certInfo.SerialNumber = ok && serialValue <= uint(INT_MAX) ? int(serialValue) : 0;
-    m_certInfo.Issuer = f.issuer;
-    m_certInfo.Subject = f.subject;
-    m_certInfo.ValidUntil = QDateTimeToDateTime(f.validUntil.toLocalTime());
-    m_certInfo.ValidFrom = QDateTimeToDateTime(f.validFrom.toLocalTime());
-    m_certInfo.Host = Host;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    m_certInfo.Expired = f.validUntil.isValid() && f.validUntil < now;
-    m_certInfo.NotYetValid = f.validFrom.isValid() && f.validFrom > now;
-    m_certInfo.ChainVerified = f.chainVerified;
-    m_certInfo.NameMatches = f.nameMatches;
-    m_certInfo.VerifyError = f.verifyError;
-    const auto same = [&f](const QString &other) {
-        return !other.isEmpty() && normalFingerprint(other) == normalFingerprint(f.fingerprint);
-    };
-    m_certInfo.Changed = !KnownFingerprint.isEmpty() && !same(KnownFingerprint);
-
-    const bool accepted = same(m_acceptedFingerprint) || same(KnownFingerprint);
-    bool trusted = false;
-    if (VerifyPeerMode == 2) {
-        trusted = !PeerFingerprint.isEmpty() && normalFingerprint(PeerFingerprint) == normalFingerprint(f.fingerprint);
-    } else {
-        if (VerifyPeerMode == 0)
-            trusted = (f.chainVerified && f.nameMatches) || accepted;
-        if (!trusted && !accepted && OnConfirmCert && m_verifyConnection) {
-            trusted = OnConfirmCert(m_certInfo);
-            m_certConfirmed = trusted;
-        }
-        trusted = trusted || accepted;
-    }
-    if (trusted)
-        m_acceptedFingerprint = f.fingerprint;
-    return trusted;
-}
-
-void TExtFtp::pause(int ms) const
-{
-    QThread::msleep(static_cast<unsigned long>(ms));
-}
-
-bool TExtFtp::DoConnect(int NRepeat, bool Verify)
-{
-    m_idError.clear();
-    logLine(TryFormat(_("Connection to FTP server: %s:%u"), Host, unsigned(Port)));
-    bool keyChanged;
-    {
-        const std::lock_guard lock(m_keyMutex);
-        keyChanged = m_keyPasswordChanged;
-    }
-    if (keyChanged) {
-        m_session->disconnect(false);
-        const std::lock_guard lock(m_tlsMutex);
-        setUpTls();
-    } else {
-        CanUseTls();
-    }
-    // a key file the stored password does not open: the event answers, at a first connection only
-    if (Verify && OnSSLPassword && m_tlsMode != tlsNone) {
-        QString pwd;
-        bool ask;
-        {
-            const std::lock_guard lock(m_keyMutex);
-            ask = m_keyState == ckNeedsPassword || m_keyState == ckWrongPassword;
-            pwd = m_certPwd;
-        }
-        if (ask) {
-            OnSSLPassword(pwd);
-            SetKeyPassword(pwd);
-            pwd.fill(u'\0');
-            m_session->disconnect(false);
-            const std::lock_guard lock(m_tlsMutex);
-            setUpTls();
-        }
-    }
-    const QString keyProblem = m_tlsMode != tlsNone ? ClientKeyProblem() : QString();
-    if (!keyProblem.isEmpty())
-        logLine(keyProblem);
-    m_validListing = false;
-    m_verifyConnection = Verify;
-    if (Verify)
-        m_certConfirmed = false;
-    bool ok = false;
-    const int attempts = std::clamp(NRepeat, 1, 10);
-    for (int i = 0; i < attempts && !ok; ++i) {
-        const Result r = m_session->connect(connectParams());
-        ok = r.ok();
-        if (!ok) {
-            storeError(r);
-            // a refused certificate ends the attempts at once
-            if (r.message == QLatin1String("Error verifying server certificate")) {
-                m_idError.clear();
-                SetIndyError(_("Error verifying server certificate"));
-                break;
-            }
-            if (i + 1 < attempts) {
-                pause(200);
-                m_session->disconnect(false);
-            }
-        }
-    }
-    m_verifyConnection = false;
-    if (!ok) {
-        // a server that wants the client certificate fails in the handshake: say why it was missing
-        if (!keyProblem.isEmpty() && m_idError != _("Error verifying server certificate")) {
-            const QString cause = m_idError;
-            m_idError.clear();
-            SetIndyError(cause.isEmpty() ? keyProblem : keyProblem + QStringLiteral(" (") + cause + u')');
-        }
-        logError();
-        return false;
-    }
-    m_utf8Feature = m_session->hasFeature(QStringLiteral("UTF8"));
-    // after-login: a server offering UTF8 speaks it
-    if (m_utf8Feature)
-        m_session->setUtf8(true);
-    m_encoding = m_session->utf8() ? feUtf8 : fe8Bit;
-    if (ForceUtf8)
-        ForceEncoding(feUtf8, UseOpts);
-    else if (UseOpts && m_utf8Feature)
-        m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), {2, 5});
-    m_session->setKeepAlive(false);
-    return ReadCurrentDir(m_dir);
-}
-
-bool TExtFtp::ReConnect(const QString &Dir, bool Check, bool UpdateList)
-{
-    if (Check && Connected())
-        return true;
-    m_session->disconnect(false);
-    if (!DoConnect(3, false))
-        return false;
-    // back to the folder of the work; an upload must never land elsewhere
-    if (!ChangeToDir(Dir))
-        return false;
-    if (UpdateList)
-        GetFileList();
-    return true;
 }
 
 // ---------------------------------------------------------------- names
@@ -603,11 +435,16 @@ bool TExtFtp::readListing(std::vector<ListEntry> &entries)
     for (int attempt = 1;; ++attempt) {
         bool retry = false;
         if (Connected()) {
-            const Result r = m_session->list(m_listing);
-            ok = r.ok();
-            if (!ok) {
+            auto r = m_session->list([this](qint64 bytes) {
+                if (OnListing)
+                    OnListing(bytes);
+            });
+            ok = r.Ok();
+            if (ok) {
+                m_listing = r.Value();
+            } else {
                 storeError(r);
-                retry = r.cls == ecTimeout || r.cls == ecConnection;
+                retry = errorClass(r) == ecTimeout || errorClass(r) == ecConnection;
             }
         } else {
             SetIndyError(_("FTP connection lost!"));
@@ -692,578 +529,93 @@ qint64 TExtFtp::GetSize(const TFileList &list, const QString &FName) const
     return i < 0 ? 0 : list.Objects(i)->FSize;
 }
 
-// ---------------------------------------------------------------- time stamps
-
-TDateTime TExtFtp::GetModTime(const QString &AFileName, bool AsGMT)
-{
-    QDateTime utc;
-    const Result r = m_session->mdtm(AFileName, utc);
-    if (!r.ok()) {
-        if (r.cls != ecProtocol)
-            storeError(r);
-        return 0;
-    }
-    // MDTM answers in UTC (RFC 3659) whatever the server's zone.
-    return AsGMT ? QDateTimeToDateTime(utc) : QDateTimeToDateTime(utc.toLocalTime());
-}
-
-TDateTime TExtFtp::GetTimeStamp(const TFileList &list, const QString &FName, bool AsGMT)
-{
-    const int i = list.IndexOf(ModifyName(FName));
-    if (i < 0)
-        return 0;
-    const TFtpFileInfo *info = list.Objects(i);
-    const TDateTime t = AsGMT ? info->FModifiedDateGMT : info->FModifiedDate;
-    const bool mlsd = UseMLIS && m_session->hasFeature(QStringLiteral("MLST"));
-    if (m_session->features().isEmpty() || !mlsd || t < 1)
-        return GetModTime(MakeQuotedPath(ModifyName(FName)), AsGMT);
-    return t;
-}
-
-QHash<QString, TDateTime> TExtFtp::GetTimeStamps(const TFileList &list, const QStringList &FNames, bool AsGMT)
-{
-    QHash<QString, TDateTime> out;
-    QStringList ask, askNames;
-    const bool mlsd = UseMLIS && m_session->hasFeature(QStringLiteral("MLST"));
-    for (const QString &name : FNames) {
-        const int i = list.IndexOf(ModifyName(name));
-        if (i < 0) {
-            out.insert(name, 0);
-            continue;
-        }
-        const TFtpFileInfo *info = list.Objects(i);
-        const TDateTime t = AsGMT ? info->FModifiedDateGMT : info->FModifiedDate;
-        if (!m_session->features().isEmpty() && mlsd && t >= 1) {
-            out.insert(name, t);
-            continue;
-        }
-        ask << MakeQuotedPath(ModifyName(name));
-        askNames << name;
-    }
-    qsizetype done = 0;
-    if (m_groupedMdtm && ask.size() > 1 && m_session->hasFeature(QStringLiteral("MDTM"))) {
-        std::vector<QDateTime> times;
-        const Result r = m_session->mdtmGrouped(ask, times);
-        for (; done < ask.size(); ++done) {
-            const QDateTime &utc = times[size_t(done)];
-            if (!utc.isValid() && !r.ok())
-                break;
-            out.insert(askNames.at(done),
-                       !utc.isValid() ? 0 : AsGMT ? QDateTimeToDateTime(utc) : QDateTimeToDateTime(utc.toLocalTime()));
-        }
-        if (!r.ok())
-            groupsAllowed(r);
-    }
-    for (; done < ask.size(); ++done)
-        out.insert(askNames.at(done), GetModTime(ask.at(done), AsGMT));
-    return out;
-}
-
-int TExtFtp::ListedTimeDecides(const TFileList &list, const QString &FName, const QDateTime &utc, int skewSecs) const
-{
-    const int i = list.IndexOf(ModifyName(FName));
-    if (i < 0 || !utc.isValid())
-        return 0;
-    const TFtpFileInfo *info = list.Objects(i);
-    if (info->FZoneKnown || info->FModifiedDateGMT < 1)
-        return 0;
-    constexpr qint64 east = 14 * 3600; // the listed time may be this far ahead of UTC
-    constexpr qint64 west = 12 * 3600; // or this far behind it
-    const qint64 listed = DateTimeToQDateTime(info->FModifiedDateGMT, Qt::UTC).toSecsSinceEpoch();
-    const qint64 limit = utc.toSecsSinceEpoch() - skewSecs;
-    // the true time lies in [listed - east, listed + west + precision)
-    if (listed - east >= limit)
-        return 1;
-    if (listed + west + info->FTimePrecision <= limit)
-        return -1;
-    return 0;
-}
-
-int TExtFtp::CheckTimeStamp(const QString &FName, TDateTime tm, int Delta, TDateTime &fdt, bool AsGMT)
-{
-    fdt = GetTimeStamp(FName, AsGMT);
-    if (fdt <= 1)
-        return 0;
-    const double d = double(Delta) / 86400.0;
-    if (fdt < tm - d)
-        return 1;
-    if (fdt > tm + d)
-        return 3;
-    return 2;
-}
-
-int TExtFtp::CheckTimeStamp(const QString &FName, TDateTime tm, int Delta, bool AsGMT)
-{
-    TDateTime fdt = 0;
-    return CheckTimeStamp(FName, tm, Delta, fdt, AsGMT);
-}
-
-TFileTime TExtFtp::GetLocalFileTime(const TFileList &list, const QString &FName)
-{
-    return DateTimeToFileTime(GetTimeStamp(list, FName, false));
-}
-
-bool TExtFtp::SetTimeStamp(const QString &FName, TDateTime ATime, bool UseGMT)
-{
-    QDateTime utc;
-    if (UseGMT) {
-        utc = DateTimeToQDateTime(ATime, Qt::UTC);
-    } else {
-        utc = DateTimeToQDateTime(ATime + double(TimeOffset) / 1440.0, Qt::LocalTime).toUTC();
-    }
-    if (!utc.isValid())
-        return false;
-    const Result r = m_session->setModTime(MakeQuotedPath(ModifyName(FName)), utc);
-    storeError(r);
-    return r.ok();
-}
-
-bool TExtFtp::SetTimeStampFromFile(const QString &ASourceFile, const QString &FName, bool CheckTime)
-{
-    // The file's own UTC time: a local broken-down time is ambiguous in the hour that is
-    // repeated when summer time ends.
-    return SetTimeStampUtc(FName, QFileInfo(MakeLongPath(ASourceFile)).lastModified().toUTC(), CheckTime);
-}
-
-QDateTime TExtFtp::stampToSend(QDateTime utc, bool CheckTime) const
-{
-    if (!utc.isValid() || utc.toSecsSinceEpoch() <= 0)
-        return {}; // an unknown time is not sent
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (CheckTime && utc > now.addDays(1))
-        utc = now;
-    return utc.addSecs(qint64(TimeOffset) * 60);
-}
-
-void TExtFtp::SetTimeStampsUtc(const std::vector<std::pair<QString, QDateTime>> &files, bool CheckTime)
-{
-    std::vector<std::pair<QString, QDateTime>> send;
-    for (const auto &[name, utc] : files) {
-        const QDateTime t = stampToSend(utc, CheckTime);
-        if (t.isValid())
-            send.emplace_back(MakeQuotedPath(ModifyName(name)), t);
-    }
-    if (send.empty())
-        return;
-    if (m_groupedMdtm && send.size() > 1 && m_session->hasFeature(QStringLiteral("MDTM"))) {
-        const Result r = m_session->setModTimesGrouped(send);
-        if (r.ok() || groupsAllowed(r))
-            return; // a broken connection: the times stay the server's
-    }
-    for (const auto &[name, utc] : send)
-        storeError(m_session->setModTime(name, utc));
-}
-
-bool TExtFtp::groupsAllowed(const Result &r)
-{
-    storeError(r);
-    if (r.cls != ecTimeout)
-        return true;
-    // Replies that never came: this server takes one command at a time.
-    m_groupedMdtm = false;
-    logLine(QStringLiteral("One command at a time from now on"));
-    ReConnect(m_currentDir, false, false);
-    return false;
-}
-
-bool TExtFtp::SetTimeStampUtc(const QString &FName, QDateTime utc, bool CheckTime)
-{
-    utc = stampToSend(utc, CheckTime);
-    if (!utc.isValid())
-        return false;
-    const Result r = m_session->setModTime(MakeQuotedPath(ModifyName(FName)), utc);
-    storeError(r);
-    return r.ok();
-}
-
-// ---------------------------------------------------------------- folders
-
-bool TExtFtp::ReadCurrentDir(QString &Dir)
-{
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        QString d;
-        const Result r = m_session->pwd(d);
-        if (r.ok()) {
-            Dir = RetrieveName(d);
-            return true;
-        }
-        storeError(r);
-        pause(200);
-        if (r.cls != ecConnection)
-            break;
-    }
-    return false;
-}
-
-QString TExtFtp::GetCurrentDir()
-{
-    QString d;
-    if (ReadCurrentDir(d))
-        return d;
-    logReconnect();
-    pause(200);
-    if (ReConnect(m_currentDir, false, true) && ReadCurrentDir(d))
-        return d;
-    return QString();
-}
-
-Result TExtFtp::FtpChangeDir(const QString &DName)
-{
-    m_validListing = false;
-    QString name = ModifyName(DName);
-    if (!m_dir.isEmpty() && name.startsWith(m_dir, Qt::CaseInsensitive))
-        name = m_dir + name.mid(m_dir.size());
-    return m_session->cwd(MakeQuotedPath(name));
-}
-
-bool TExtFtp::ChangeOneDirUp()
-{
-    m_validListing = false;
-    const Result r = m_session->cdup();
-    storeError(r);
-    m_changeDirResponse = QString::number(m_session->lastReply().code) + u' ' + m_session->lastReply().firstLine();
-    m_currentDir = GetCurrentDir();
-    return r.ok();
-}
-
-bool TExtFtp::ChangeToDir(const QString &DName)
-{
-    if (DName.isEmpty())
-        return true;
-    Result r = FtpChangeDir(DName);
-    bool result = r.ok();
-    if (!r.ok()) {
-        storeError(r);
-        if (r.cls == ecConnection) {
-            logReconnect();
-            pause(200);
-            if (!DoConnect(1, false))
-                return false;
-            // back to where we were, then to the folder; both must work
-            if (!IsAbsoluteFtpPath(DName) && !m_currentDir.isEmpty() && !FtpChangeDir(m_currentDir).ok())
-                return false;
-            r = FtpChangeDir(DName);
-            result = r.ok();
-        }
-    }
-    m_changeDirResponse = QString::number(m_session->lastReply().code) + u' ' + m_session->lastReply().firstLine();
-    if (!result)
-        return false;
-    const int code = m_session->lastReply().code;
-    if (code == 250 || code == 200) {
-        const QString line = m_session->lastReply().firstLine();
-        QString dir;
-        if (line.contains(u'"')) {
-            QString rest = line.mid(line.indexOf(u'"'));
-            dir = ReadNextQuotedString(rest, u' ', u'"');
-        } else if (line.contains(u'/')) {
-            dir = line.mid(line.indexOf(u'/'));
-        }
-        dir = dir.trimmed();
-        // vsftpd says "Directory successfully changed." without a path
-        if (!dir.isEmpty() && dir.startsWith(u'/'))
-            m_currentDir = dir;
-        else if (IsAbsoluteFtpPath(DName))
-            m_currentDir = DName;
-        else
-            return ReadCurrentDir(m_currentDir);
-    } else {
-        logLine(_("Reported error: ") + QStringLiteral(" - ") + m_idError);
-    }
-    return true;
-}
-
-int TExtFtp::ChangeToNewDir(const QString &DName)
-{
-    return changeToNewDir(DName, true);
-}
-
-int TExtFtp::changeToNewDir(const QString &DName, bool tryEnter)
-{
-    if (DName.isEmpty())
-        return 0;
-    if (tryEnter && ChangeToDir(DName))
-        return 0;
-    const Result r = m_session->mkd(MakeQuotedPath(ModifyName(DName)));
-    m_idError.clear();
-    const Reply reply = m_session->lastReply();
-    m_changeDirResponse = QString::number(reply.code) + u' ' + reply.firstLine();
-    if (!r.ok()) {
-        SetIndyError(QString::number(reply.code) + u' ' + reply.firstLine());
-        return ChangeToDir(DName) ? 1 : -1;
-    }
-    const QString line = reply.firstLine();
-    QString path;
-    const qsizetype last = line.lastIndexOf(u'"');
-    if (last > 0)
-        path = Ftp::parsePwd(line.left(last + 1)).value_or(QString());
-    if (path.isEmpty() || path.contains(QChar(0xFFFD)) || !path.startsWith(m_currentDir, Qt::CaseInsensitive))
-        path = DName;
-    return ChangeToDir(path) ? 1 : -1;
-}
-
-bool TExtFtp::ForceDir(const QString &DName)
-{
-    m_dCount = 0;
-    bool result = true;
-    if (!DName.isEmpty()) {
-        QString name = ModifyName(DName);
-        const Result entered = FtpChangeDir(name);
-        // the whole path as one level ("site", "/site"): refused just now, so it is made at once
-        const QString whole = QString(name).remove(QRegularExpression(QStringLiteral("^/+|/+$")));
-        const bool oneLevel = entered.cls == ecProtocol && !whole.isEmpty() && !whole.contains(u'/');
-        if (entered.ok()) {
-            // a leading or trailing "/" is no level: "a/b/" counts 2, so ForceDirUp comes back
-            QString levels = name;
-            while (levels.endsWith(u'/'))
-                levels.chop(1);
-            m_dCount = CountSubStr(QStringLiteral("/"), levels.startsWith(u'/') ? levels.mid(1) : levels) + 1;
-        } else {
-            bool absolute = false;
-            result = true;
-            if (m_dir.size() >= 2 && name.startsWith(m_dir, Qt::CaseInsensitive)) {
-                if (!m_session->cwd(MakeQuotedPath(m_dir)).ok()) {
-                    result = false;
-                } else {
-                    name = name.mid(m_dir.size());
-                    if (name.startsWith(u'/'))
-                        name = name.mid(1);
-                    absolute = true;
-                }
-            }
-            if (result && !absolute) {
-                QString first = ReadNextString(name, u'/');
-                if (first.isEmpty()) {
-                    absolute = true;
-                    first = u'/' + ReadNextString(name, u'/');
-                }
-                if (first != u"/") {
-                    result = changeToNewDir(first, !(oneLevel && name.isEmpty())) >= 0;
-                    if (result)
-                        ++m_dCount;
-                } else {
-                    result = ChangeToDir(first);
-                }
-            }
-            while (result && !name.isEmpty()) {
-                const QString part = ReadNextString(name, u'/');
-                if (part.isEmpty())
-                    continue;
-                if (ChangeToNewDir(part) < 0)
-                    result = false;
-                else
-                    ++m_dCount;
-            }
-            if (absolute)
-                m_dCount = 0;
-        }
-    }
-    m_currentDir = GetCurrentDir();
-    return result;
-}
-
-bool TExtFtp::CreateDir(const QString &DName)
-{
-    m_validListing = false;
-    const Result r = m_session->mkd(MakeQuotedPath(ModifyName(DName)));
-    if (!r.ok()) {
-        if (r.cls != ecProtocol) {
-            storeError(r);
-            return false;
-        }
-        return ForceDir(DName);
-    }
-    return ChangeToDir(DName);
-}
-
-bool TExtFtp::ForceDirUp()
-{
-    m_validListing = false;
-    for (int i = 0; i < m_dCount; ++i)
-        if (!m_session->cdup().ok())
-            return false;
-    m_dCount = 0;
-    m_currentDir = GetCurrentDir();
-    return true;
-}
-
-bool TExtFtp::SetRemoteDir(const QString &Dir)
-{
-    const bool r = ForceDir(Dir);
-    m_validListing = false;
-    return r;
-}
-
-bool TExtFtp::DeleteDir(const QString &DName)
-{
-    m_validListing = false;
-    const Result r = m_session->rmd(MakeQuotedPath(ModifyName(DName)));
-    storeError(r);
-    return r.ok();
-}
-
-bool TExtFtp::DeleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled)
-{
-    return deleteEmptyDirs(DName, DelRoot, DCount, WasCanceled, 0);
-}
-
-bool TExtFtp::depthExceeded(int depth, const QString &DName)
-{
-    if (depth <= MaxDirDepth)
-        return false;
-    // a server may list a folder that leads back to itself, or an endless chain
-    SetIndyError(TryFormat(_("Folders nested deeper than %d levels: %s"), MaxDirDepth, DName));
-    logError();
-    return true;
-}
-
-bool TExtFtp::deleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled,
-                              int depth)
-{
-    m_validListing = false;
-    if (depthExceeded(depth, DName))
-        return false;
-    const QString here = m_currentDir;
-    if (!DName.isEmpty() && !FtpChangeDir(DName).ok()) {
-        FtpChangeDir(here);
-        return false;
-    }
-    std::vector<ListEntry> entries;
-    bool result = m_session->list(entries).ok();
-    QStringList subDirs;
-    for (const ListEntry &e : entries)
-        if (e.isDir && IsPlainFtpName(e.name))
-            subDirs << RetrieveName(e.name);
-    processGuiEvents();
-    for (const QString &sub : subDirs) {
-        if (!result)
-            break;
-        result = deleteEmptyDirs(sub, true, DCount, WasCanceled, depth + 1);
-    }
-    if (WasCanceled)
-        result = result && !WasCanceled->load();
-    processGuiEvents();
-    if (!DName.isEmpty()) {
-        int count = 0;
-        if (result) {
-            result = m_session->list(entries).ok();
-            for (const ListEntry &e : entries)
-                if (e.name != u"." && e.name != u"..")
-                    ++count;
-        }
-        if (!m_session->cdup().ok())
-            result = false;
-        if (result && count == 0 && DelRoot) {
-            result = DeleteDir(DName);
-            if (result)
-                ++DCount;
-        }
-        m_validListing = false;
-    }
-    if (depth == 0)
-        GetFileList();
-    return result;
-}
-
-bool TExtFtp::DeleteTree(const QString &DName, bool DelRoot, int &FCount)
-{
-    return deleteTree(DName, DelRoot, FCount, 0);
-}
-
-bool TExtFtp::deleteTree(const QString &DName, bool DelRoot, int &FCount, int depth)
-{
-    m_validListing = false;
-    if (depthExceeded(depth, DName))
-        return false;
-    const QString here = m_currentDir;
-    if (!DName.isEmpty() && !FtpChangeDir(DName).ok()) {
-        FtpChangeDir(here);
-        return false;
-    }
-    std::vector<ListEntry> entries;
-    if (!m_session->list(entries).ok()) {
-        if (!DName.isEmpty())
-            m_session->cdup();
-        return false;
-    }
-    QStringList subDirs;
-    for (const ListEntry &e : entries) {
-        // "../x", "/etc/passwd" or "/" would reach outside the folder being deleted
-        if (!IsPlainFtpName(e.name))
-            continue;
-        if (e.isDir) {
-            subDirs << RetrieveName(e.name);
-            continue;
-        }
-        if (m_session->dele(MakeQuotedPath(e.name)).ok())
-            ++FCount;
-        processGuiEvents();
-    }
-    bool result = true;
-    for (const QString &sub : subDirs) {
-        if (!result)
-            break;
-        result = deleteTree(sub, true, FCount, depth + 1);
-    }
-    if (!DName.isEmpty()) {
-        if (!m_session->cdup().ok())
-            result = false;
-        if (DelRoot && result)
-            result = DeleteDir(DName);
-    }
-    m_validListing = false;
-    return result;
-}
-
-int TExtFtp::DirFiles(const QString &DName)
-{
-    return dirFiles(DName, 0);
-}
-
-int TExtFtp::dirFiles(const QString &DName, int depth)
-{
-    if (depthExceeded(depth, DName))
-        return 0;
-    const QString name = ModifyName(DName);
-    if (!name.isEmpty() && !FtpChangeDir(name).ok())
-        return 0;
-    TFileList files;
-    TDirectoryList dirs;
-    int count = 0;
-    if (GetFileList(files) && GetDirList(dirs)) {
-        for (int i = 0; i < files.Count(); ++i)
-            if (IsPlainFtpName(files.Objects(i)->FFileName))
-                ++count;
-        QStringList subs;
-        for (int i = 0; i < dirs.Count(); ++i)
-            if (IsPlainFtpName(dirs.Objects(i)->FFileName))
-                subs << dirs.Strings(i);
-        for (const QString &s : subs)
-            count += dirFiles(s, depth + 1);
-    }
-    if (!name.isEmpty())
-        ChangeOneDirUp();
-    return count;
-}
-
 // ---------------------------------------------------------------- transfers
 
 void TExtFtp::removePartialUpload(const QString &remoteName)
 {
     // A broken upload must not pass for current in the next run: remove it, or failing
-    // that date it back so that it counts as older than any source.
-    if (!Connected() && (!DoConnect(1, false) || !ChangeToDir(m_currentDir)))
-        return;
-    if (m_session->dele(remoteName).ok())
-        return;
-    m_session->setModTime(remoteName, QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::UTC));
+    // that date it back so that it counts as older than any source. The upload's failure stays
+    // the one reported, whatever the new connection meets.
+    const QString failure = m_lastFailure;
+    const QString firstError = m_idError;
+    if (Connected() || (DoConnect(1, false) && ChangeToDir(m_currentDir))) {
+        if (!m_session->dele(remoteName).Ok())
+            (void)m_session->setModTime(remoteName, QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::UTC));
+    }
+    m_lastFailure = failure;
+    m_idError = firstError;
 }
 
 int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
 {
+    ClearAbort();
+    return flush(ASource, ADestFile, AAppend);
+}
+
+int TExtFtp::Upload(QIODevice &ASource, const QString &ADestFile, bool AAppend)
+{
+    return flush(ASource, ADestFile, AAppend);
+}
+
+int TExtFtp::Fill(const QString &ASourceFile, QIODevice &ADest)
+{
+    ClearAbort();
+    return fill(ASourceFile, ADest);
+}
+
+int TExtFtp::Download(const QString &ASourceFile, QIODevice &ADest)
+{
+    return fill(ASourceFile, ADest);
+}
+
+namespace {
+
+// A transfer's code for its result: a time-out or a failed connection may be tried again;
+// any other failure gives `failed`.
+int transferCode(const TResult<> &r, int failed, bool &retry)
+{
+    retry = false;
+    switch (errorClass(r)) {
+    case ecNone:
+        return ftpOk;
+    case ecCancelled:
+        return ftpUserBreak;
+    case ecTimeout:
+        retry = true;
+        return ftpReadTimeout;
+    case ecConnection:
+        retry = true;
+        return ftpSocketError;
+    default:
+        return failed;
+    }
+}
+
+} // namespace
+
+bool TExtFtp::nextAttempt(int &code, bool retry, int attempt, qint64 startMs)
+{
+    if (code == ftpOk || !retry || m_abort.raised() || !retryAllowed(attempt, startMs))
+        return false;
+    logReconnect();
+    pause(200);
+    if (m_abort.raised()) {
+        code = ftpUserBreak;
+        return false;
+    }
+    if (!ReConnect(m_currentDir, false, true)) {
+        code = ftpReconnectFailed;
+        return false;
+    }
+    return true;
+}
+
+int TExtFtp::flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
+{
+    if (m_abort.raised())
+        return ftpUserBreak;
     if (!ReConnect(m_currentDir, true, true))
         return ftpReconnectFailed;
-    m_aborted.store(false);
     m_session->setKeepAlive(UseKeepAlive);
     const QString remote = MakeQuotedPath(ModifyName(ADestFile));
     const qint64 startPos = ASource.pos();
@@ -1272,37 +624,17 @@ int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
     bool broken = false; // a data connection was opened and failed
     for (int attempt = 1;; ++attempt) {
         ASource.seek(startPos);
-        const Result r = m_session->store(ASource, remote, AAppend,
-                                          [this](qint64 n) { if (OnWork) OnWork(wmWrite, n); });
+        const TResult<> r = m_session->store(ASource, remote, AAppend,
+                                             [this](qint64 n) { if (OnWork) OnWork(wmWrite, n); });
+        storeError(r);
         bool retry = false;
-        if (r.ok()) {
-            code = ftpOk;
-        } else if (r.cls == ecTimeout) {
-            storeError(r);
-            code = ftpReadTimeout;
-            retry = true;
-        } else if (r.cls == ecConnection) {
-            storeError(r);
-            code = ftpSocketError;
-            retry = true;
-        } else if (r.cls == ecProtocol && r.code >= 400 && r.code < 500) {
-            // transient, "425" too: no data has moved yet
-            storeError(r);
-            code = r.code == 425 ? ftpCannotOpenData : ftpUploadFailed;
-            retry = true;
-        } else {
-            storeError(r);
-            code = r.code == 425 ? ftpCannotOpenData : ftpUploadFailed;
-        }
+        code = transferCode(r, r.Code() == 425 ? ftpCannotOpenData : ftpUploadFailed, retry);
+        // a refusal is transient, "425" too: no data has moved yet
+        if (errorClass(r) == ecProtocol)
+            retry = r.Code() >= 400 && r.Code() < 500;
         broken = broken || (code != ftpOk && m_session->transferStarted());
-        if (code == ftpOk || !retry || m_aborted.load() || !retryAllowed(attempt, start))
+        if (!nextAttempt(code, retry, attempt, start))
             break;
-        logReconnect();
-        pause(200);
-        if (!ReConnect(m_currentDir, false, true)) {
-            code = ftpReconnectFailed;
-            break;
-        }
     }
     m_session->setKeepAlive(false);
     if (code != ftpOk && broken && !AAppend)
@@ -1312,11 +644,12 @@ int TExtFtp::Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend)
     return code;
 }
 
-int TExtFtp::Fill(const QString &ASourceFile, QIODevice &ADest)
+int TExtFtp::fill(const QString &ASourceFile, QIODevice &ADest)
 {
+    if (m_abort.raised())
+        return ftpUserBreak;
     if (!ReConnect(m_currentDir, true, true))
         return ftpReconnectFailed;
-    m_aborted.store(false);
     const QString remote = MakeQuotedPath(ModifyName(ASourceFile));
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     int code = ftpDownloadFailed;
@@ -1325,31 +658,13 @@ int TExtFtp::Fill(const QString &ASourceFile, QIODevice &ADest)
         if (auto *file = qobject_cast<QFile *>(&ADest))
             file->resize(0);
         m_session->setKeepAlive(UseKeepAlive);
-        const Result r = m_session->retrieve(remote, ADest, [this](qint64 n) { if (OnWork) OnWork(wmRead, n); });
+        const TResult<> r = m_session->retrieve(remote, ADest, [this](qint64 n) { if (OnWork) OnWork(wmRead, n); });
         m_session->setKeepAlive(false);
+        storeError(r);
         bool retry = false;
-        if (r.ok()) {
-            code = ftpOk;
-        } else {
-            storeError(r);
-            if (r.cls == ecTimeout) {
-                code = ftpReadTimeout;
-                retry = true;
-            } else if (r.cls == ecConnection) {
-                code = ftpSocketError;
-                retry = true;
-            } else {
-                code = ftpDownloadFailed;
-            }
-        }
-        if (code == ftpOk || !retry || m_aborted.load() || !retryAllowed(attempt, start))
+        code = transferCode(r, ftpDownloadFailed, retry);
+        if (!nextAttempt(code, retry, attempt, start))
             break;
-        logReconnect();
-        pause(200);
-        if (!ReConnect(m_currentDir, false, true)) {
-            code = ftpReconnectFailed;
-            break;
-        }
     }
     ADest.seek(0);
     if (code == ftpOk && !ReConnect(m_currentDir, true, true))
@@ -1376,11 +691,11 @@ bool TExtFtp::DeleteFile(const QString &FName, bool InitListing)
     const QString remote = MakeQuotedPath(ModifyName(FName));
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     for (int attempt = 1;; ++attempt) {
-        const Result r = m_session->dele(remote);
-        if (r.ok())
+        const TResult<> r = m_session->dele(remote);
+        if (r.Ok())
             return true;
         storeError(r);
-        if (r.cls != ecConnection || !retryAllowed(attempt, start))
+        if (errorClass(r) != ecConnection || !retryAllowed(attempt, start))
             return false;
         logReconnect();
         pause(200);
@@ -1399,14 +714,16 @@ int TExtFtp::DeleteExistingFile(const QString &FName)
 int TExtFtp::DeleteSubDirFile(const QString &ADir, const QString &FName)
 {
     int result = 0;
-    if (!FtpChangeDir(ADir).ok())
+    if (!FtpChangeDir(ADir).Ok())
         return result;
     TFileList files;
     if (GetFileList(files)) {
         if (files.IndexOf(ModifyName(FName)) < 0)
             result = 2;
-        else if (m_session->dele(MakeQuotedPath(ModifyName(FName))).ok())
+        else if (const TResult<> r = m_session->dele(MakeQuotedPath(ModifyName(FName))); r.Ok())
             result = 1;
+        else
+            storeError(r);
     }
     ChangeOneDirUp();
     return result;
@@ -1432,11 +749,11 @@ bool TExtFtp::RenameFile(const QString &OldName, const QString &NewName, bool In
     const QString to = MakeQuotedPath(ModifyName(NewName));
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     for (int attempt = 1;; ++attempt) {
-        const Result r = m_session->rename(from, to);
-        if (r.ok())
+        const TResult<> r = m_session->rename(from, to);
+        if (r.Ok())
             return true;
         storeError(r);
-        if (r.cls != ecConnection || !retryAllowed(attempt, start))
+        if (errorClass(r) != ecConnection || !retryAllowed(attempt, start))
             return false;
         logReconnect();
         pause(200);

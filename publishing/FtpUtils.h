@@ -159,6 +159,8 @@ public:
     bool UseMLIS = true;
     int ConnectTimeout = 15000;
     int ReadTimeout = 30000;
+    // The idle limit of a data connection and the wait for a transfer's final reply
+    // (milliseconds); 0: ReadTimeout.
     int TransferTimeout = 0;
     TFtpProxyParams ProxySettings;
 
@@ -189,8 +191,12 @@ public:
     QString KnownFingerprint;
     // The last connection's certificate was accepted through OnConfirmCert.
     bool CertConfirmedByUser() const { return m_certConfirmed; }
-    // The reason of the last failure without the "Reported error: " prefix; not cleared.
+    // The reason of the first failure stored (IndyError's text) without the "Reported error: "
+    // prefix; not cleared.
     QString LastErrorText() const { return m_idError; }
+    // The reason of the latest failure, translated: what a caller shows under the failed step.
+    QString LastFailure() const { return m_lastFailure; }
+    void ClearLastFailure() { m_lastFailure.clear(); }
     int TimeOffset = 0;
     TConfirmPeerCert OnConfirmCert;
     // Asked at a first connection when the stored password does not open the key file.
@@ -213,7 +219,7 @@ public:
     void SetValidDirectoryListing(bool v) { m_validListing = v; }
     TFileList &FileList() { return m_list; }
     bool UTF8() const { return m_utf8Feature; }
-    bool Aborted() const { return m_aborted.load(); }
+    bool Aborted() const { return m_abort.raised(); }
 
     QString Logname() const { return m_logName; }
     void SetWriteLogFile(bool on);
@@ -232,7 +238,11 @@ public:
     void Disconnect();
     bool DoConnect(int NRepeat, bool Verify);
     bool ReConnect(const QString &Dir, bool Check, bool UpdateList);
-    void AbortTransfer() { m_aborted.store(true); }
+    // Ends a running transfer at once (its socket waits wake) and stops further attempts; any
+    // thread.
+    void AbortTransfer() { m_abort.raise(); }
+    // Forgets an earlier AbortTransfer; by the thread that runs the transfers, before a run.
+    void ClearAbort() { m_abort.clear(); }
 
     // --- names
     QString ModifyName(const QString &FName) const;
@@ -268,13 +278,15 @@ public:
     bool SetTimeStampFromFile(const QString &ASourceFile, const QString &FName, bool CheckTime);
     // The same with the file's modification time already known (UTC).
     bool SetTimeStampUtc(const QString &FName, QDateTime utc, bool CheckTime);
-    // The same for many files (name, UTC time), in groups as GetTimeStamps.
-    void SetTimeStampsUtc(const std::vector<std::pair<QString, QDateTime>> &files, bool CheckTime);
+    // The same for many files (name, UTC time), in groups as GetTimeStamps. Returns the files
+    // whose time was not set, each with the cause (translated).
+    QList<QPair<QString, QString>> SetTimeStampsUtc(const std::vector<std::pair<QString, QDateTime>> &files,
+                                                   bool CheckTime);
 
     // --- folders
     bool ReadCurrentDir(QString &Dir);
     QString GetCurrentDir();
-    Ftp::Result FtpChangeDir(const QString &DName);
+    TResult<> FtpChangeDir(const QString &DName);
     bool ChangeOneDirUp();
     bool ChangeToDir(const QString &DName);
     int ChangeToNewDir(const QString &DName);
@@ -288,12 +300,19 @@ public:
     bool DeleteTree(const QString &DName, bool DelRoot, int &FCount);
     int DirFiles(const QString &DName);
     // The component's own folder commands.
-    bool ChangeDir(const QString &dir) { return FtpChangeDir(dir).ok(); }
+    bool ChangeDir(const QString &dir) { return FtpChangeDir(dir).Ok(); }
     bool ChangeDirUp() { return ChangeOneDirUp(); }
 
     // --- transfers
+    // Each clears an earlier AbortTransfer first.
     int Flush(QIODevice &ASource, const QString &ADestFile, bool AAppend);
     int Fill(const QString &ASourceFile, QIODevice &ADest);
+    // The same without clearing: an AbortTransfer raised before ends them at once (a worker's
+    // cancel may come before its transfer starts).
+    int Upload(QIODevice &ASource, const QString &ADestFile, bool AAppend);
+    int Download(const QString &ASourceFile, QIODevice &ADest);
+    // The bytes of a listing read so far, while it is read (on the thread that lists).
+    std::function<void(qint64 bytes)> OnListing;
     int CopyFile(const QString &ASourceFile, const QString &ADestFile);
     bool DeleteFile(const QString &FName, bool InitListing);
     int DeleteExistingFile(const QString &FName);
@@ -311,22 +330,38 @@ private:
     void logLine(const QString &line);
     void logReconnect();
     void logError();
-    void storeError(const Ftp::Result &r);
+    // A text of the FTP client, translated: "Fixed text: detail", the detail as it came.
+    static QString clientText(const QString &text);
+    void storeError(const TError &e);
+    template <typename T>
+    void storeError(const TResult<T> &r)
+    {
+        if (!r.Ok())
+            storeError(r.Error());
+    }
     bool readListing(std::vector<Ftp::ListEntry> &entries);
     bool checkCertificate(const Ftp::CertFacts &facts);
     Ftp::ConnectParams connectParams() const;
-    void pause(int ms) const;
+    void pause(int ms);
     void removePartialUpload(const QString &remoteName);
     QDateTime stampToSend(QDateTime utc, bool CheckTime) const;
     // Grouped commands may go to this server; after a loss, false and a new connection.
-    bool groupsAllowed(const Ftp::Result &r);
+    bool groupsAllowed(const TError &e);
     bool retryAllowed(int attempt, qint64 startMs) const;
+    // After a failed attempt of a transfer (code, and whether it may be tried again): false
+    // when the transfer is over (code then says why); true once connected for the next try.
+    bool nextAttempt(int &code, bool retry, int attempt, qint64 startMs);
     bool depthExceeded(int depth, const QString &DName);
+    // A walk's step into DName (none: stays), depth levels down: false (back where it was)
+    // when it is too deep or the server refuses.
+    bool enterWalkedDir(const QString &DName, int depth);
     bool deleteEmptyDirs(const QString &DName, bool DelRoot, int &DCount, const std::atomic<bool> *WasCanceled,
                          int depth);
     bool deleteTree(const QString &DName, bool DelRoot, int &FCount, int depth);
     int dirFiles(const QString &DName, int depth);
     int changeToNewDir(const QString &DName, bool tryEnter);
+    int flush(QIODevice &ASource, const QString &ADestFile, bool AAppend);
+    int fill(const QString &ASourceFile, QIODevice &ADest);
 
     std::unique_ptr<Ftp::Session> m_session;
     // (Re)makes the TLS context with the key password; under m_tlsMutex.
@@ -343,7 +378,7 @@ private:
     int m_tlsMode = 0; // Ftp::TTlsMode
     bool m_useIPv6 = false;
     bool m_utf8Feature = false;
-    std::atomic<bool> m_aborted{false};
+    Ftp::CancelSignal m_abort;
     bool m_verifyConnection = false; // the running connect may ask OnConfirmCert
     bool m_certConfirmed = false;
     bool m_groupedMdtm = true; // off once a server lost grouped queries
@@ -353,6 +388,7 @@ private:
     TFtpEncoding m_encoding = fe8Bit;
     QString m_tmpDir;
     QString m_idError;
+    QString m_lastFailure;
     int m_dCount = 0;
     bool m_validListing = false;
     std::vector<Ftp::ListEntry> m_listing;

@@ -295,9 +295,8 @@ std::optional<ListEntry> parseUnixLine(const QString &line, const QDateTime &now
         return std::nullopt;
     e.modified = QDateTime(date, time, Qt::UTC);
     e.timePrecision = yt.contains(u':') ? 60 : 86400;
+    // The name begins after the one blank that ends the time field: blanks of its own stay.
     QString name = m.captured(6);
-    if (name.startsWith(u' '))
-        name = name.mid(1);
     if (e.isLink) {
         const qsizetype arrow = name.indexOf(QStringLiteral(" -> "));
         if (arrow >= 0)

@@ -18,6 +18,8 @@ public:
     void feed(const QByteArray &bytes) { m_buffer.append(bytes); }
     std::optional<QByteArray> takeLine();
     bool hasPartial() const { return m_buffer.size() > m_start; }
+    // A whole line waits to be taken.
+    bool hasLine() const { return m_buffer.indexOf('\n', m_start + m_scanned) >= 0; }
     // Length of the line still waiting for its LF.
     qsizetype partialSize() const { return m_buffer.size() - m_start; }
     QByteArray takeRest();

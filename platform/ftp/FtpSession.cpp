@@ -21,6 +21,32 @@ constexpr int kMaxGroup = 128;
 constexpr qsizetype kMaxGroupBytes = 8 * 1024;
 
 QString replyText(const Reply &r) { return QString::number(r.code) + u' ' + r.firstLine(); }
+
+// "No reply to %s within %d s", "STOR a", 60000 -> "No reply to STOR a within 60 s"
+QString filled(const char *text, const QString &what, int ms)
+{
+    QString s = QString::fromLatin1(text);
+    if (s.contains(QStringLiteral("%s")))
+        s.replace(s.indexOf(QStringLiteral("%s")), 2, what);
+    s.replace(QStringLiteral("%d"), QString::number((ms + 999) / 1000));
+    return s;
+}
+
+// While it lives, the socket's waits end at the cancel.
+class CancelScope {
+public:
+    CancelScope(Socket &socket, CancelSignal *cancel) : m_socket(socket), m_before(socket.cancel())
+    {
+        socket.setCancel(cancel);
+    }
+    ~CancelScope() { m_socket.setCancel(m_before); }
+    CancelScope(const CancelScope &) = delete;
+    CancelScope &operator=(const CancelScope &) = delete;
+
+private:
+    Socket &m_socket;
+    CancelSignal *m_before;
+};
 } // namespace
 
 Session::Session() = default;
@@ -32,18 +58,23 @@ void Session::logLine(const QString &line) const
         m_log(line);
 }
 
-Result Session::fromTransport(const TransportStatus &st) const
+TError Session::fromTransport(const TResult<> &st) const
 {
-    switch (st.error) {
-    case teNone: return {};
-    case teTimeout: return Result::fail(ecTimeout, st.message, m_lastReply.code);
+    switch (transportError(st)) {
+    case teTimeout: return ftpFailure(ecTimeout, st.Message(), m_lastReply.code);
     case teClosed:
     case teReset:
-    case teSocket: return Result::fail(ecConnection, st.message, m_lastReply.code);
-    case teCancelled:
+    case teSocket: return ftpFailure(ecConnection, st.Message(), m_lastReply.code);
+    case teCancelled: return ftpFailure(ecCancelled, st.Message(), m_lastReply.code);
+    case teNone:
     case teTls: break;
     }
-    return Result::fail(ecOther, st.message, m_lastReply.code);
+    return ftpFailure(ecOther, st.Message(), m_lastReply.code);
+}
+
+int Session::dataTimeoutMs() const
+{
+    return m_params.transferTimeoutMs > 0 ? m_params.transferTimeoutMs : m_params.readTimeoutMs;
 }
 
 bool Session::accepts(int code, std::initializer_list<int> expected)
@@ -82,23 +113,24 @@ void Session::setKeepAlive(bool on)
     m_control.setKeepAlive(on, kKeepIdleMs, kKeepIntervalMs);
 }
 
-Result Session::send(const QString &verb, const QString &argument)
+TResult<> Session::send(const QString &verb, const QString &argument)
 {
     const auto bytes = formatCommand(verb, argument, m_utf8);
     if (!bytes)
-        return Result::fail(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
+        return ftpFailure(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
     if (!m_control.isOpen())
-        return Result::fail(ecConnection, QStringLiteral("Not connected"));
-    logLine(QStringLiteral("> ") + maskForLog(verb, argument));
-    const TransportStatus st = m_control.write(*bytes, m_params.readTimeoutMs);
-    if (!st.ok()) {
+        return ftpFailure(ecConnection, QStringLiteral("Not connected"));
+    m_lastCommand = maskForLog(verb, argument);
+    logLine(QStringLiteral("> ") + m_lastCommand);
+    const TResult<> st = m_control.write(*bytes, m_params.readTimeoutMs);
+    if (!st.Ok()) {
         disconnect(false);
         return fromTransport(st);
     }
     return {};
 }
 
-Result Session::readReply(Reply &reply, int timeoutMs)
+TResult<> Session::readReply(Reply &reply, int timeoutMs)
 {
     if (timeoutMs < 0)
         timeoutMs = m_params.readTimeoutMs;
@@ -114,19 +146,19 @@ Result Session::readReply(Reply &reply, int timeoutMs)
             if (m_replies.overflow()) {
                 disconnect(false);
                 m_replies.reset();
-                return Result::fail(ecProtocol, QStringLiteral("The server's reply is too long"));
+                return ftpFailure(ecProtocol, QStringLiteral("The server's reply is too long"));
             }
             if (r) {
                 reply = *r;
                 m_lastReply = reply;
                 if (reply.code == 0) {
                     disconnect(false);
-                    return Result::fail(ecProtocol, QStringLiteral("Invalid reply: ") + reply.firstLine());
+                    return ftpFailure(ecProtocol, QStringLiteral("Invalid reply: ") + reply.firstLine());
                 }
                 if (reply.code == 421) {
                     // service closing: the server hangs up after this reply
                     disconnect(false);
-                    return Result::fail(ecConnection, replyText(reply), 421);
+                    return ftpFailure(ecConnection, replyText(reply), 421);
                 }
                 return {};
             }
@@ -135,74 +167,75 @@ Result Session::readReply(Reply &reply, int timeoutMs)
         if (m_lines.partialSize() > kMaxReplyLine) {
             disconnect(false);
             m_lines = {};
-            return Result::fail(ecProtocol, QStringLiteral("The server's reply line is too long"));
+            return ftpFailure(ecProtocol, QStringLiteral("The server's reply line is too long"));
         }
         const int left = timeoutMs > 0 ? int(std::max<qint64>(deadline.remainingTime(), 0)) : timeoutMs;
-        if (timeoutMs > 0 && left == 0) {
-            disconnect(false);
-            return fromTransport(TransportStatus::fail(teTimeout, QStringLiteral("Read timed out")));
-        }
         QByteArray chunk;
-        const TransportStatus st = m_control.read(chunk, left);
-        if (!st.ok()) {
+        const TResult<> st = timeoutMs > 0 && left == 0 ? transportFailure(teTimeout, QString()) : m_control.read(chunk, left);
+        if (!st.Ok()) {
             disconnect(false);
+            if (transportError(st) == teTimeout)
+                return ftpFailure(ecTimeout,
+                                  m_lastCommand.isEmpty() ? filled(FailureTexts::NoGreeting, {}, timeoutMs)
+                                                          : filled(FailureTexts::NoReply, m_lastCommand, timeoutMs),
+                                  m_lastReply.code);
             return fromTransport(st);
         }
         m_lines.feed(chunk);
     }
 }
 
-Result Session::command(const QString &verb, const QString &argument, std::initializer_list<int> expected)
+TResult<> Session::command(const QString &verb, const QString &argument, std::initializer_list<int> expected)
 {
     if (m_state == ssDisconnected)
-        return Result::fail(ecConnection, QStringLiteral("Not connected"));
-    Result r = send(verb, argument);
-    if (!r.ok())
+        return ftpFailure(ecConnection, QStringLiteral("Not connected"));
+    TResult<> r = send(verb, argument);
+    if (!r.Ok())
         return r;
     Reply reply;
     r = readFinalReply(reply, expected);
-    if (!r.ok())
+    if (!r.Ok())
         return r;
     if (!accepts(reply.code, expected))
-        return Result::fail(ecProtocol, replyText(reply), reply.code);
-    return Result{ecNone, reply.code, {}};
+        return ftpFailure(ecProtocol, m_lastCommand + QStringLiteral(": ") + replyText(reply), reply.code);
+    return {};
 }
 
-Result Session::readFinalReply(Reply &reply, std::initializer_list<int> expected)
+TResult<> Session::readFinalReply(Reply &reply, std::initializer_list<int> expected)
 {
-    Result r = readReply(reply);
+    TResult<> r = readReply(reply);
     // A 1yz to a command that opens no data connection: the real answer follows. Read past
     // it so the replies stay in step; a server that keeps sending them is dropped.
-    for (int skipped = 0; r.ok() && reply.code / 100 == 1 && !accepts(reply.code, expected); ++skipped) {
+    for (int skipped = 0; r.Ok() && reply.code / 100 == 1 && !accepts(reply.code, expected); ++skipped) {
         if (skipped == kMaxPreliminary) {
             disconnect(false);
-            return Result::fail(ecProtocol, QStringLiteral("Unexpected reply: ") + replyText(reply), reply.code);
+            return ftpFailure(ecProtocol, QStringLiteral("Unexpected reply: ") + replyText(reply), reply.code);
         }
         r = readReply(reply);
     }
     return r;
 }
 
-Result Session::secureControl()
+TResult<> Session::secureControl()
 {
     if (!m_tlsContext)
-        return Result::fail(ecOther, QStringLiteral("TLS is not available"));
-    const TransportStatus st = m_control.startTls(m_tlsContext->handle(), m_params.host, nullptr, m_params.readTimeoutMs);
-    if (!st.ok()) {
+        return ftpFailure(ecOther, QStringLiteral("TLS is not available"));
+    const TResult<> st = m_control.startTls(m_tlsContext->handle(), m_params.host, nullptr, m_params.readTimeoutMs);
+    if (!st.Ok()) {
         disconnect(false);
-        return Result::fail(ecOther, st.message);
+        return ftpFailure(ecOther, st.Message());
     }
     m_cert = m_control.peerCertificate(m_params.host);
     m_controlPeer = m_control.peer();
     logLine(QStringLiteral("TLS connection: ") + m_cert.subject + QStringLiteral(", SHA-256 ") + m_cert.fingerprint);
     if (m_certCheck && !m_certCheck(m_cert)) {
         disconnect(false);
-        return Result::fail(ecOther, QStringLiteral("Error verifying server certificate"));
+        return ftpFailure(ecOther, QStringLiteral("Error verifying server certificate"));
     }
     return {};
 }
 
-Result Session::connect(const ConnectParams &params)
+TResult<> Session::connect(const ConnectParams &params)
 {
     disconnect(false);
     m_params = params;
@@ -219,6 +252,7 @@ Result Session::connect(const ConnectParams &params)
     m_lines = {};
     m_replies.reset();
     m_lastReply = {};
+    m_lastCommand.clear();
 
     const bool viaProxy = params.proxy.type != ptNone && !params.proxy.host.isEmpty();
     const QString host = viaProxy ? params.proxy.host : params.host;
@@ -226,51 +260,51 @@ Result Session::connect(const ConnectParams &params)
     // The trusted certificates are read before the server is reached, not while it waits.
     if (params.tls != tlsNone && m_tlsContext)
         m_tlsContext->handle();
-    TransportStatus st = m_control.connectTo(host, port, params.connectTimeoutMs, params.ipv6 ? 6 : 0);
-    if (!st.ok())
+    TResult<> st = m_control.connectTo(host, port, params.connectTimeoutMs, params.ipv6 ? 6 : 0);
+    if (!st.Ok())
         return fromTransport(st);
     m_state = ssGreeted;
     if (params.keepAlive)
         m_control.setKeepAlive(true, kKeepIdleMs, kKeepIntervalMs);
 
     if (params.tls == tlsImplicit) {
-        if (Result r = secureControl(); !r.ok())
+        if (TResult<> r = secureControl(); !r.Ok())
             return r;
     }
     Reply greeting;
-    if (Result r = readReply(greeting); !r.ok())
+    if (TResult<> r = readReply(greeting); !r.Ok())
         return r;
     if (greeting.code != 220) {
         disconnect(false);
-        return Result::fail(ecProtocol, replyText(greeting), greeting.code);
+        return ftpFailure(ecProtocol, replyText(greeting), greeting.code);
     }
     if (params.tls == tlsExplicit || params.tls == tlsRequired) {
         if (!m_tlsContext && params.tls == tlsRequired) {
             disconnect(false);
-            return Result::fail(ecOther, QStringLiteral("TLS is required but not available"));
+            return ftpFailure(ecOther, QStringLiteral("TLS is required but not available"));
         }
         if (m_tlsContext) {
-            Result r = command(QStringLiteral("AUTH"), QStringLiteral("TLS"), {234});
-            if (r.ok()) {
-                if (Result t = secureControl(); !t.ok())
+            TResult<> r = command(QStringLiteral("AUTH"), QStringLiteral("TLS"), {234});
+            if (r.Ok()) {
+                if (TResult<> t = secureControl(); !t.Ok())
                     return t;
-            } else if (r.cls != ecProtocol || params.tls == tlsRequired) {
+            } else if (errorClass(r) != ecProtocol || params.tls == tlsRequired) {
                 // a server without TLS must not get the password in the clear
-                disconnect(r.cls == ecProtocol);
-                return params.tls == tlsRequired && r.cls == ecProtocol
-                           ? Result::fail(ecProtocol, QStringLiteral("The server refused TLS: ") + r.message, r.code)
+                disconnect(errorClass(r) == ecProtocol);
+                return params.tls == tlsRequired && errorClass(r) == ecProtocol
+                           ? ftpFailure(ecProtocol, QStringLiteral("The server refused TLS: ") + r.Message(), r.Code())
                            : r;
             }
         }
     }
     if (params.useHost && !viaProxy) {
         // HOST is optional; a server that does not know it says 500/502.
-        Result r = command(QStringLiteral("HOST"), params.host, {2, 5});
-        if (!r.ok())
+        TResult<> r = command(QStringLiteral("HOST"), params.host, {2, 5});
+        if (!r.Ok())
             return r;
     }
-    if (Result r = login(); !r.ok()) {
-        if (r.cls == ecProtocol)
+    if (TResult<> r = login(); !r.Ok()) {
+        if (errorClass(r) == ecProtocol)
             disconnect(true);
         return r;
     }
@@ -279,47 +313,47 @@ Result Session::connect(const ConnectParams &params)
         // With TLS required, clear data connections are no fallback: the files and listings
         // would travel unprotected.
         const bool mustProtect = params.tls == tlsRequired || params.tls == tlsImplicit;
-        Result r = command(QStringLiteral("PBSZ"), QStringLiteral("0"), {2});
-        if (r.ok())
+        TResult<> r = command(QStringLiteral("PBSZ"), QStringLiteral("0"), {2});
+        if (r.Ok())
             r = command(QStringLiteral("PROT"), QStringLiteral("P"), {2});
-        if (!r.ok() && (r.cls != ecProtocol || mustProtect)) {
-            disconnect(r.cls == ecProtocol);
-            return r.cls == ecProtocol
-                       ? Result::fail(ecProtocol, QStringLiteral("The server refused to protect the data connections: ")
-                                                      + replyText(m_lastReply), r.code)
+        if (!r.Ok() && (errorClass(r) != ecProtocol || mustProtect)) {
+            disconnect(errorClass(r) == ecProtocol);
+            return errorClass(r) == ecProtocol
+                       ? ftpFailure(ecProtocol, QStringLiteral("The server refused to protect the data connections: ")
+                                                      + replyText(m_lastReply), r.Code())
                        : r;
         }
-        m_protectData = r.ok();
+        m_protectData = r.Ok();
     }
     {
-        Result r = send(QStringLiteral("FEAT"), {});
-        if (!r.ok())
+        TResult<> r = send(QStringLiteral("FEAT"), {});
+        if (!r.Ok())
             return r;
         Reply feat;
-        if (r = readReply(feat); !r.ok())
+        if (r = readReply(feat); !r.Ok())
             return r;
         if (feat.code == 211)
             m_features = parseFeat(feat.lines);
     }
-    if (Result r = command(QStringLiteral("SYST"), {}, {2, 5}); !r.ok())
+    if (TResult<> r = command(QStringLiteral("SYST"), {}, {2, 5}); !r.Ok())
         return r;
     if (m_lastReply.code / 100 == 2)
         m_system = m_lastReply.firstLine();
-    if (Result r = command(QStringLiteral("TYPE"), QStringLiteral("I"), {2}); !r.ok())
+    if (TResult<> r = command(QStringLiteral("TYPE"), QStringLiteral("I"), {2}); !r.Ok())
         return r;
     return {};
 }
 
-Result Session::loginStep(const QString &verb, const QString &arg, bool &done)
+TResult<> Session::loginStep(const QString &verb, const QString &arg, bool &done)
 {
-    Result r = command(verb, arg, {230, 202, 331, 332});
-    if (!r.ok())
+    TResult<> r = command(verb, arg, {230, 202, 331, 332});
+    if (!r.Ok())
         return r;
-    done = r.code == 230 || r.code == 202;
+    done = m_lastReply.code == 230 || m_lastReply.code == 202;
     return r;
 }
 
-Result Session::login()
+TResult<> Session::login()
 {
     const ProxySettings &px = m_params.proxy;
     const QString &user = m_params.user;
@@ -328,19 +362,19 @@ Result Session::login()
                                                  : m_params.host + u':' + QString::number(m_params.port);
     bool done = false;
     // USER u [PASS p]: PASS only when the server asks for it
-    auto userPass = [&](const QString &u, const QString &p) -> Result {
+    auto userPass = [&](const QString &u, const QString &p) -> TResult<> {
         done = false;
-        Result r = loginStep(QStringLiteral("USER"), u, done);
-        if (!r.ok() || done)
+        TResult<> r = loginStep(QStringLiteral("USER"), u, done);
+        if (!r.Ok() || done)
             return r;
         return loginStep(QStringLiteral("PASS"), p, done);
     };
-    auto firewall = [&]() -> Result {
+    auto firewall = [&]() -> TResult<> {
         if (px.user.isEmpty())
             return {};
         return userPass(px.user, px.password);
     };
-    Result r;
+    TResult<> r;
     switch (px.type) {
     case ptNone:
         r = userPass(user, pass);
@@ -350,9 +384,9 @@ Result Session::login()
         break;
     case ptSite:
     case ptOpen:
-        if (r = firewall(); !r.ok())
+        if (r = firewall(); !r.Ok())
             return r;
-        if (r = command(px.type == ptSite ? QStringLiteral("SITE") : QStringLiteral("OPEN"), hostSpec, {2, 3}); !r.ok())
+        if (r = command(px.type == ptSite ? QStringLiteral("SITE") : QStringLiteral("OPEN"), hostSpec, {2, 3}); !r.Ok())
             return r;
         r = userPass(user, pass);
         break;
@@ -361,22 +395,22 @@ Result Session::login()
                      px.password.isEmpty() ? pass : pass + u'@' + px.password);
         break;
     case ptTransparent:
-        if (r = firewall(); !r.ok())
+        if (r = firewall(); !r.Ok())
             return r;
         r = userPass(user, pass);
         break;
     case ptUserHostFireWallID:
         r = userPass(px.user.isEmpty() ? user + u'@' + hostSpec : user + u'@' + hostSpec + u' ' + px.user, pass);
-        if (r.ok() && !px.password.isEmpty() && (r.code == 332 || done)) {
+        if (r.Ok() && !px.password.isEmpty() && (m_lastReply.code == 332 || done)) {
             r = command(QStringLiteral("ACCT"), px.password, {2});
-            done = r.ok();
+            done = r.Ok();
         }
         break;
     }
-    if (!r.ok())
+    if (!r.Ok())
         return r;
     if (!done)
-        return Result::fail(ecProtocol, QStringLiteral("Login incomplete: ") + replyText(m_lastReply), m_lastReply.code);
+        return ftpFailure(ecProtocol, QStringLiteral("Login incomplete: ") + replyText(m_lastReply), m_lastReply.code);
     return {};
 }
 
@@ -385,9 +419,9 @@ void Session::disconnect(bool sendQuit)
     if (m_control.isOpen() && sendQuit && m_state != ssDisconnected) {
         if (auto bytes = formatCommand(QStringLiteral("QUIT"), {}, false)) {
             logLine(QStringLiteral("> QUIT"));
-            if (m_control.write(*bytes, 2000).ok()) {
+            if (m_control.write(*bytes, 2000).Ok()) {
                 QByteArray ignored;
-                m_control.read(ignored, 2000);
+                (void)m_control.read(ignored, 2000); // the server's goodbye, if it comes
             }
         }
     }
@@ -395,46 +429,42 @@ void Session::disconnect(bool sendQuit)
     m_state = ssDisconnected;
 }
 
-Result Session::pwd(QString &dir)
+TResult<QString> Session::pwd()
 {
-    Result r = command(QStringLiteral("PWD"), {}, {257});
-    if (!r.ok())
-        return r;
+    if (TResult<> r = command(QStringLiteral("PWD"), {}, {257}); !r.Ok())
+        return r.Error();
     const auto d = parsePwd(m_lastReply.firstLine());
     if (!d)
-        return Result::fail(ecProtocol, QStringLiteral("Unexpected PWD reply: ") + replyText(m_lastReply), 257);
-    dir = *d;
-    return r;
+        return ftpFailure(ecProtocol, QStringLiteral("Unexpected PWD reply: ") + replyText(m_lastReply), 257);
+    return *d;
 }
 
-Result Session::rename(const QString &from, const QString &to)
+TResult<> Session::rename(const QString &from, const QString &to)
 {
     if (!isSafeArgument(to))
-        return Result::fail(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
-    if (Result r = command(QStringLiteral("RNFR"), from, {350}); !r.ok())
+        return ftpFailure(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
+    if (TResult<> r = command(QStringLiteral("RNFR"), from, {350}); !r.Ok())
         return r;
     return command(QStringLiteral("RNTO"), to, {2});
 }
 
-Result Session::mdtm(const QString &name, QDateTime &utc)
+TResult<QDateTime> Session::mdtm(const QString &name)
 {
-    Result r = command(QStringLiteral("MDTM"), name, {213});
-    if (!r.ok())
-        return r;
+    if (TResult<> r = command(QStringLiteral("MDTM"), name, {213}); !r.Ok())
+        return r.Error();
     const auto t = parseMdtm(m_lastReply.firstLine());
     if (!t)
-        return Result::fail(ecProtocol, QStringLiteral("Unexpected MDTM reply: ") + replyText(m_lastReply), 213);
-    utc = *t;
-    return r;
+        return ftpFailure(ecProtocol, QStringLiteral("Unexpected MDTM reply: ") + replyText(m_lastReply), 213);
+    return *t;
 }
 
-Result Session::grouped(const QString &verb, const QStringList &arguments, std::initializer_list<int> expected,
+TResult<> Session::grouped(const QString &verb, const QStringList &arguments, std::initializer_list<int> expected,
                         const std::function<void(qsizetype, const Reply &)> &take)
 {
     qsizetype next = 0;
     while (next < arguments.size()) {
         if (m_state == ssDisconnected || !m_control.isOpen())
-            return Result::fail(ecConnection, QStringLiteral("Not connected"));
+            return ftpFailure(ecConnection, QStringLiteral("Not connected"));
         // A group stays far below any socket buffer, so neither side waits on the other.
         QByteArray out;
         std::vector<qsizetype> sent;
@@ -448,14 +478,14 @@ Result Session::grouped(const QString &verb, const QStringList &arguments, std::
         }
         if (sent.empty())
             continue;
-        const TransportStatus st = m_control.write(out, m_params.readTimeoutMs);
-        if (!st.ok()) {
+        const TResult<> st = m_control.write(out, m_params.readTimeoutMs);
+        if (!st.Ok()) {
             disconnect(false);
             return fromTransport(st);
         }
         for (const qsizetype i : sent) {
             Reply reply;
-            if (Result r = readFinalReply(reply, expected); !r.ok())
+            if (TResult<> r = readFinalReply(reply, expected); !r.Ok())
                 return r;
             take(i, reply);
         }
@@ -463,7 +493,7 @@ Result Session::grouped(const QString &verb, const QStringList &arguments, std::
     return {};
 }
 
-Result Session::mdtmGrouped(const QStringList &names, std::vector<QDateTime> &times)
+TResult<> Session::mdtmGrouped(const QStringList &names, std::vector<QDateTime> &times)
 {
     times.assign(size_t(names.size()), QDateTime());
     return grouped(QStringLiteral("MDTM"), names, {213}, [&](qsizetype i, const Reply &reply) {
@@ -473,35 +503,38 @@ Result Session::mdtmGrouped(const QStringList &names, std::vector<QDateTime> &ti
     });
 }
 
-Result Session::setModTimesGrouped(const std::vector<std::pair<QString, QDateTime>> &files)
+TResult<> Session::setModTimesGrouped(const std::vector<std::pair<QString, QDateTime>> &files,
+                                       std::vector<std::pair<qsizetype, QString>> *refused)
 {
     const bool mfmt = hasFeature(QStringLiteral("MFMT"));
+    const QString verb = mfmt ? QStringLiteral("MFMT") : QStringLiteral("MDTM");
     QStringList arguments;
     for (const auto &[name, utc] : files)
         arguments << formatMdtm(utc) + u' ' + name; // a name with a line break is not sent
-    return grouped(mfmt ? QStringLiteral("MFMT") : QStringLiteral("MDTM"), arguments, {213, 2},
-                   [](qsizetype, const Reply &) {});
+    return grouped(verb, arguments, {213, 2}, [&](qsizetype i, const Reply &reply) {
+        if (refused && !accepts(reply.code, {213, 2}))
+            refused->emplace_back(i, verb + u' ' + arguments.at(i) + QStringLiteral(": ") + replyText(reply));
+    });
 }
 
-Result Session::setModTime(const QString &name, const QDateTime &utc)
+TResult<> Session::setModTime(const QString &name, const QDateTime &utc)
 {
     if (!isSafeArgument(name))
-        return Result::fail(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
+        return ftpFailure(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
     const QString stamp = formatMdtm(utc);
     if (hasFeature(QStringLiteral("MFMT")))
         return command(QStringLiteral("MFMT"), stamp + u' ' + name, {213, 2});
     return command(QStringLiteral("MDTM"), stamp + u' ' + name, {213, 2});
 }
 
-Result Session::size(const QString &name, qint64 &bytes)
+TResult<qint64> Session::size(const QString &name)
 {
-    Result r = command(QStringLiteral("SIZE"), name, {213});
-    if (r.ok())
-        bytes = m_lastReply.firstLine().trimmed().toLongLong();
-    return r;
+    if (TResult<> r = command(QStringLiteral("SIZE"), name, {213}); !r.Ok())
+        return r.Error();
+    return m_lastReply.firstLine().trimmed().toLongLong();
 }
 
-Result Session::openDataOnce(const QString &verb, const QString &argument, Socket &data, bool &handshakeFailed,
+TResult<> Session::openDataOnce(const QString &verb, const QString &argument, Socket &data, bool &handshakeFailed,
                              EarlyData *early)
 {
     handshakeFailed = false;
@@ -513,35 +546,35 @@ Result Session::openDataOnce(const QString &verb, const QString &argument, Socke
         quint16 port = 0;
         bool have = false;
         if (extended) {
-            Result r = command(QStringLiteral("EPSV"), {}, {229});
-            if (r.ok()) {
+            TResult<> r = command(QStringLiteral("EPSV"), {}, {229});
+            if (r.Ok()) {
                 if (const auto p = parseEpsv(m_lastReply.firstLine())) {
                     port = *p;
                     have = true;
                 }
-            } else if (r.cls != ecProtocol || ipv6) {
+            } else if (errorClass(r) != ecProtocol || ipv6) {
                 return r;
             }
         }
         if (!have) {
-            Result r = command(QStringLiteral("PASV"), {}, {227});
-            if (!r.ok())
+            TResult<> r = command(QStringLiteral("PASV"), {}, {227});
+            if (!r.Ok())
                 return r;
             const auto hp = parsePasv(m_lastReply.firstLine());
             if (!hp)
-                return Result::fail(ecProtocol, QStringLiteral("Unexpected PASV reply: ") + replyText(m_lastReply), 227);
+                return ftpFailure(ecProtocol, QStringLiteral("Unexpected PASV reply: ") + replyText(m_lastReply), 227);
             port = hp->port;
         }
         // Always the control connection's peer: the address in a PASV reply may point elsewhere.
-        const TransportStatus st = data.connectTo(m_control.peerAddress(), port, m_params.connectTimeoutMs, ipv6 ? 6 : 4);
-        if (!st.ok())
-            return Result::fail(st.error == teTimeout ? ecTimeout : ecConnection,
-                                QStringLiteral("Cannot open the data connection: ") + st.message, 425);
+        const TResult<> st = data.connectTo(m_control.peerAddress(), port, m_params.connectTimeoutMs, ipv6 ? 6 : 4);
+        if (!st.Ok())
+            return ftpFailure(transportError(st) == teTimeout ? ecTimeout : ecConnection,
+                                QStringLiteral("Cannot open the data connection: ") + st.Message(), 425);
     } else {
-        const TransportStatus st = listener.listenOn(m_control.localAddress(), ipv6);
-        if (!st.ok())
+        const TResult<> st = listener.listenOn(m_control.localAddress(), ipv6);
+        if (!st.Ok())
             return fromTransport(st);
-        Result r;
+        TResult<> r;
         if (extended) {
             r = command(QStringLiteral("EPRT"), formatEprtArgument(m_control.localAddress(), listener.port(), ipv6), {2});
         } else {
@@ -550,11 +583,11 @@ Result Session::openDataOnce(const QString &verb, const QString &argument, Socke
             r = command(QStringLiteral("PORT"),
                         a + QStringLiteral(",%1,%2").arg(listener.port() / 256).arg(listener.port() % 256), {2});
         }
-        if (!r.ok())
+        if (!r.Ok())
             return r;
     }
     m_transferStarted = false;
-    if (Result r = send(verb, argument); !r.ok())
+    if (TResult<> r = send(verb, argument); !r.Ok())
         return r;
     if (early) {
         early->sent = 0;
@@ -568,17 +601,17 @@ Result Session::openDataOnce(const QString &verb, const QString &argument, Socke
         }
     }
     Reply prelim;
-    if (Result r = readReply(prelim); !r.ok())
+    if (TResult<> r = readReply(prelim); !r.Ok())
         return r;
     if (prelim.code / 100 != 1)
-        return Result::fail(ecProtocol, replyText(prelim), prelim.code);
+        return ftpFailure(ecProtocol, m_lastCommand + QStringLiteral(": ") + replyText(prelim), prelim.code);
     m_state = ssTransfer;
     m_transferStarted = true;
     if (!m_params.passive) {
-        const TransportStatus st = listener.accept(data, timeout);
-        if (!st.ok())
-            return Result::fail(st.error == teTimeout ? ecTimeout : ecConnection,
-                                QStringLiteral("Cannot open the data connection: ") + st.message, 425);
+        const TResult<> st = listener.accept(data, timeout, m_abort);
+        if (!st.Ok())
+            return ftpFailure(transportError(st) == teTimeout ? ecTimeout : ecConnection,
+                                QStringLiteral("Cannot open the data connection: ") + st.Message(), 425);
     }
     if (m_protectData && m_tlsContext) {
         // TLS 1.3 tickets serve once: each data connection offers an unused one, oldest first.
@@ -604,11 +637,11 @@ Result Session::openDataOnce(const QString &verb, const QString &argument, Socke
             }
         }
         const bool tls12 = m_resumeData && m_dataVersion == dvTls12;
-        const TransportStatus st = data.startTls(m_tlsContext->handle(), m_params.host, session.get(), timeout,
+        const TResult<> st = data.startTls(m_tlsContext->handle(), m_params.host, session.get(), timeout,
                                                  &m_controlPeer, tls12);
-        if (!st.ok()) {
+        if (!st.Ok()) {
             handshakeFailed = true;
-            return Result::fail(ecOther, QStringLiteral("Data connection: ") + st.message, 425);
+            return ftpFailure(ecOther, QStringLiteral("Data connection: ") + st.Message(), 425);
         }
         if (tls12 && !data.extendedMasterSecret()) {
             // a session not bound to its handshake is not offered again
@@ -621,16 +654,16 @@ Result Session::openDataOnce(const QString &verb, const QString &argument, Socke
     return {};
 }
 
-Result Session::openData(const QString &verb, const QString &argument, Socket &data, EarlyData *early)
+TResult<> Session::openData(const QString &verb, const QString &argument, Socket &data, EarlyData *early)
 {
     bool handshakeFailed = false;
-    Result r = openDataOnce(verb, argument, data, handshakeFailed, early);
-    if (r.ok() || !handshakeFailed || !m_resumeData)
+    TResult<> r = openDataOnce(verb, argument, data, handshakeFailed, early);
+    if (r.Ok() || !handshakeFailed || !m_resumeData)
         return r;
     // Some servers fail a resumed data handshake: once more with a full one, and stay so.
     data.close();
     Reply ignored;
-    readReply(ignored, std::min(m_params.readTimeoutMs, 5000));
+    (void)readReply(ignored, std::min(m_params.readTimeoutMs, 5000)); // the server's word on the failed handshake
     m_state = m_control.isOpen() ? ssLoggedIn : ssDisconnected;
     if (!m_control.isOpen())
         return r;
@@ -648,96 +681,131 @@ void Session::collectTickets(Socket &socket)
         m_tickets.erase(m_tickets.begin());
 }
 
-Result Session::finishData(Socket &data, const Result &transfer, bool replyFirst)
+TResult<> Session::finishData(Socket &data, const TResult<> &transfer, bool upload)
 {
     collectTickets(data);
+    const bool cancelled = errorClass(transfer) == ecCancelled;
     // An upload stays open until the final reply: by then the server has read it all.
-    const bool closeLater = replyFirst && transfer.ok() && data.isOpen() && !data.isTls() && m_state == ssTransfer;
-    // A TLS server drops a session from its cache when the peer leaves without close_notify.
-    if (!closeLater)
-        data.close(transfer.ok() ? 1000 : 0);
+    const bool closeLater = upload && transfer.Ok() && data.isOpen() && !data.isTls() && m_state == ssTransfer;
+    if (cancelled && upload)
+        data.abort(); // the server must not take the buffered rest for a whole file
+    else if (!closeLater)
+        data.close(transfer.Ok() ? 1000 : 0); // a TLS server drops a session left without close_notify
     if (m_state != ssTransfer)
         return transfer;
     Reply final;
-    // After a failure the server may say nothing more: a short wait, then the line is dropped.
-    // An upload that sits whole in the socket buffers may be far from its reply: a cancel
-    // meanwhile drops the line rather than wait for it.
-    const std::atomic<bool> *cancel = replyFirst ? m_abort : nullptr;
-    m_control.setCancelFlag(cancel);
-    Result r = readReply(final, transfer.ok() ? m_params.readTimeoutMs : std::min(m_params.readTimeoutMs, 1500));
-    m_control.setCancelFlag(nullptr);
-    if (cancel && cancel->load())
-        data.abort(); // the server must not take the buffered rest for a whole file
-    else
-        data.close();
+    // Once the server has every byte it may still be busy with the file: the transfer's limit.
+    // After a failure it may say nothing more: a short wait, then the line is dropped; the
+    // reply to a cancel is waited for too, so that the connection serves the next command.
+    if (cancelled)
+        m_control.setCancel(nullptr);
+    TResult<> r = readReply(final, transfer.Ok() ? std::max(dataTimeoutMs(), m_params.readTimeoutMs)
+                                                 : std::min(m_params.readTimeoutMs, 1500));
+    data.close();
     if (m_state == ssTransfer)
         m_state = ssLoggedIn;
-    if (!transfer.ok()) {
-        if (!r.ok() || transfer.cls == ecTimeout)
+    if (!transfer.Ok()) {
+        if (!r.Ok() || errorClass(transfer) == ecTimeout)
             disconnect(false); // the reply sequence is out of step now
         return transfer;
     }
-    if (!r.ok())
+    if (!r.Ok())
         return r;
     if (final.code / 100 != 2)
-        return Result::fail(ecProtocol, replyText(final), final.code);
-    return Result{ecNone, final.code, {}};
+        return ftpFailure(ecProtocol, m_dataCommand + QStringLiteral(": ") + replyText(final), final.code);
+    return {};
 }
 
-Result Session::list(std::vector<ListEntry> &entries)
+TResult<> Session::drainUpload(Socket &data, const WaitFn &onWait)
+{
+    for (;;) {
+        // a reply already read in full, or a line of it, ends the wait
+        if (m_lines.hasLine())
+            return {};
+        const TResult<> r = data.drain(dataTimeoutMs(), m_control.fd(), onWait);
+        if (!r.Ok()) {
+            if (transportError(r) != teTimeout)
+                return fromTransport(r);
+            return ftpFailure(ecTimeout, filled(FailureTexts::UploadIdle, m_dataCommand, dataTimeoutMs()),
+                              m_lastReply.code);
+        }
+        if (data.queuedBytes() == 0)
+            return {};
+        // The control connection has something: a reply before the server took all, or
+        // TLS housekeeping. Read what is there (a short wait for the rest of a record).
+        QByteArray chunk;
+        const TResult<> st = m_control.read(chunk, 100);
+        if (!st.Ok() && transportError(st) != teTimeout) {
+            disconnect(false);
+            return fromTransport(st);
+        }
+        m_lines.feed(chunk);
+    }
+}
+
+TResult<std::vector<ListEntry>> Session::list(const ProgressFn &progress)
 {
     const bool mlsd = m_params.useMlsd && hasFeature(QStringLiteral("MLST"));
     // Plain LIST hides dot files on many servers; "-a" asks for them where it is understood.
     const bool all = !mlsd && m_listAll;
-    Result r = listWith(mlsd, all, entries);
-    if (r.ok() && all && entries.empty()) {
+    TResult<std::vector<ListEntry>> r = listWith(mlsd, all, progress);
+    if (r.Ok() && all && r.Value().empty()) {
         // A server that takes "-a" for a name lists nothing: plain LIST tells.
-        std::vector<ListEntry> plain;
-        if (listWith(false, false, plain).ok() && !plain.empty()) {
+        TResult<std::vector<ListEntry>> plain = listWith(false, false, progress);
+        if (plain.Ok() && !plain.Value().empty()) {
             m_listAll = false;
             logLine(QStringLiteral("LIST -a lists nothing: plain LIST from now on"));
-            entries = std::move(plain);
+            return plain;
         }
     }
     return r;
 }
 
-Result Session::listWith(bool mlsd, bool all, std::vector<ListEntry> &entries)
+TResult<std::vector<ListEntry>> Session::listWith(bool mlsd, bool all, const ProgressFn &progress)
 {
-    entries.clear();
     Socket data;
-    Result r = openData(mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"), all ? QStringLiteral("-a") : QString(),
-                        data);
-    if (!r.ok() && all && r.cls == ecProtocol && r.code >= 450 && r.code != 425 && r.code != 426
+    // a cancel ends a long listing at once
+    const CancelScope controlCancel(m_control, m_abort);
+    data.setCancel(m_abort);
+    const QString verb = mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST");
+    m_dataCommand = all ? verb + QStringLiteral(" -a") : verb;
+    TResult<> r = openData(verb, all ? QStringLiteral("-a") : QString(), data);
+    if (!r.Ok() && all && errorClass(r) == ecProtocol && r.Code() >= 450 && r.Code() != 425 && r.Code() != 426
         && m_state != ssDisconnected) {
-        finishData(data, r);
+        (void)finishData(data, r); // the refusal is the answer: plain LIST next
         m_listAll = false;
         logLine(QStringLiteral("LIST -a refused: plain LIST from now on"));
         data.close();
+        m_dataCommand = verb;
         r = openData(QStringLiteral("LIST"), {}, data);
     }
-    if (!r.ok())
-        return finishData(data, r);
+    if (!r.Ok())
+        return finishData(data, r).Error();
     QByteArray raw;
-    Result transfer;
+    TResult<> transfer;
     for (;;) {
-        const TransportStatus st = data.read(raw, m_params.readTimeoutMs);
-        if (st.error == teClosed)
+        const qsizetype before = raw.size();
+        const TResult<> st = data.read(raw, dataTimeoutMs());
+        if (transportError(st) == teClosed)
             break;
-        if (!st.ok()) {
-            transfer = fromTransport(st);
+        if (!st.Ok()) {
+            transfer = transportError(st) == teTimeout
+                           ? ftpFailure(ecTimeout, filled(FailureTexts::DownloadIdle, m_dataCommand, dataTimeoutMs()),
+                                        m_lastReply.code)
+                           : fromTransport(st);
             break;
         }
         if (raw.size() > kMaxListing) {
-            transfer = Result::fail(ecProtocol, QStringLiteral("The folder listing is too long"));
+            transfer = ftpFailure(ecProtocol, QStringLiteral("The folder listing is too long"));
             data.abort();
             break;
         }
+        if (progress && raw.size() / kBlock != before / kBlock)
+            progress(raw.size());
     }
-    r = finishData(data, transfer);
-    if (!r.ok())
-        return r;
-    entries.clear();
+    if (TResult<> done = finishData(data, transfer); !done.Ok())
+        return done.Error();
+    std::vector<ListEntry> entries;
     LineAssembler lines;
     lines.feed(raw);
     lines.feed("\n");
@@ -748,83 +816,110 @@ Result Session::listWith(bool mlsd, bool all, std::vector<ListEntry> &entries)
         if (auto e = mlsd ? parseMlsdLine(text) : parseListLine(text, now); e && e->name != u"." && e->name != u"..")
             entries.push_back(*e);
     }
-    return r;
+    return entries;
 }
 
-Result Session::store(QIODevice &source, const QString &name, bool append, const ProgressFn &progress)
+TResult<> Session::store(QIODevice &source, const QString &name, bool append, const ProgressFn &progress)
 {
     if (!isSafeArgument(name))
-        return Result::fail(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
+        return ftpFailure(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
     QByteArray buffer(kBlock, Qt::Uninitialized);
     // The first block is read before the command, so that it can follow the command at once.
     qint64 n = source.read(buffer.data(), buffer.size());
     if (n < 0)
-        return Result::fail(ecOther, QStringLiteral("Cannot read the source: ") + source.errorString());
+        return ftpFailure(ecOther, QStringLiteral("Cannot read the source: ") + source.errorString());
     EarlyData early{buffer.constData(), n, n < buffer.size() && !source.isSequential() && source.atEnd()};
     Socket data;
-    Result r = openData(append ? QStringLiteral("APPE") : QStringLiteral("STOR"), name, data, &early);
-    if (!r.ok())
-        return finishData(data, r);
-    qint64 done = 0;
+    // Every wait of the transfer, on both connections, ends at once at a cancel.
+    const CancelScope controlCancel(m_control, m_abort);
+    data.setCancel(m_abort);
+    const QString verb = append ? QStringLiteral("APPE") : QStringLiteral("STOR");
+    m_dataCommand = verb + u' ' + name;
+    TResult<> r = openData(verb, name, data, &early);
+    if (!r.Ok())
+        return finishData(data, r, true);
+    qint64 done = 0;     // handed to the data connection
+    qint64 reported = 0; // taken by the server, as last reported
+    // What the server has taken: the bytes handed over less those still queued.
+    const auto report = [&](qint64 handed) {
+        const qint64 taken = std::max<qint64>(0, handed - data.queuedBytes());
+        if (progress && taken > reported) {
+            reported = taken;
+            progress(taken);
+        }
+    };
     qsizetype offset = early.sent;
-    Result transfer;
+    const WaitFn whileWaiting = [&](qsizetype handed) { report(done + offset + handed); };
+    TResult<> transfer;
     for (;;) {
-        if (m_abort && m_abort->load()) {
-            transfer = Result::fail(ecOther, QStringLiteral("Transfer cancelled"));
-            data.abort(); // the server must not take the buffered rest for a whole file
+        if (m_abort && m_abort->raised()) {
+            transfer = ftpFailure(ecCancelled, QStringLiteral("Transfer cancelled"));
             break;
         }
         if (n == 0)
             break;
-        const TransportStatus st = data.write(buffer.constData() + offset, n - offset, m_params.readTimeoutMs);
-        if (!st.ok()) {
-            transfer = fromTransport(st);
+        const TResult<> st = data.write(buffer.constData() + offset, n - offset, dataTimeoutMs(), whileWaiting);
+        if (!st.Ok()) {
+            transfer = transportError(st) == teTimeout
+                           ? ftpFailure(ecTimeout, filled(FailureTexts::UploadIdle, m_dataCommand, dataTimeoutMs()),
+                                        m_lastReply.code)
+                           : fromTransport(st);
             break;
         }
         done += n;
-        if (progress)
-            progress(done);
+        report(done);
         offset = 0;
         n = source.read(buffer.data(), buffer.size());
         if (n < 0) {
-            transfer = Result::fail(ecOther, QStringLiteral("Cannot read the source: ") + source.errorString());
+            transfer = ftpFailure(ecOther, QStringLiteral("Cannot read the source: ") + source.errorString());
             break;
         }
     }
-    if (transfer.ok()) {
-        if (data.isTls())
-            data.finishWriting(m_params.readTimeoutMs);
-        else if (!early.ended)
+    if (transfer.Ok()) {
+        // The server takes the rest at its own pace: the wait for its reply starts only when it
+        // has every byte, and it fails only when nothing moved for the idle limit.
+        if (!data.isTls() && !early.ended)
             data.shutdownWrite();
+        transfer = drainUpload(data, [&](qsizetype) { report(done); });
+        if (transfer.Ok() && data.isTls())
+            data.finishWriting(dataTimeoutMs());
+        if (transfer.Ok())
+            report(done);
     }
     return finishData(data, transfer, true);
 }
 
-Result Session::retrieve(const QString &name, QIODevice &dest, const ProgressFn &progress)
+TResult<> Session::retrieve(const QString &name, QIODevice &dest, const ProgressFn &progress)
 {
     Socket data;
-    Result r = openData(QStringLiteral("RETR"), name, data);
-    if (!r.ok())
+    const CancelScope controlCancel(m_control, m_abort);
+    data.setCancel(m_abort);
+    m_dataCommand = QStringLiteral("RETR ") + name;
+    TResult<> r = openData(QStringLiteral("RETR"), name, data);
+    if (!r.Ok())
         return finishData(data, r);
     qint64 done = 0;
     qint64 reported = 0;
-    Result transfer;
+    TResult<> transfer;
     QByteArray chunk;
     for (;;) {
-        if (m_abort && m_abort->load()) {
-            transfer = Result::fail(ecOther, QStringLiteral("Transfer cancelled"));
+        if (m_abort && m_abort->raised()) {
+            transfer = ftpFailure(ecCancelled, QStringLiteral("Transfer cancelled"));
             break;
         }
         chunk.clear();
-        const TransportStatus st = data.read(chunk, m_params.readTimeoutMs);
-        if (st.error == teClosed)
+        const TResult<> st = data.read(chunk, dataTimeoutMs());
+        if (transportError(st) == teClosed)
             break;
-        if (!st.ok()) {
-            transfer = fromTransport(st);
+        if (!st.Ok()) {
+            transfer = transportError(st) == teTimeout
+                           ? ftpFailure(ecTimeout, filled(FailureTexts::DownloadIdle, m_dataCommand, dataTimeoutMs()),
+                                        m_lastReply.code)
+                           : fromTransport(st);
             break;
         }
         if (dest.write(chunk) != chunk.size()) {
-            transfer = Result::fail(ecOther, QStringLiteral("Cannot write the download: ") + dest.errorString());
+            transfer = ftpFailure(ecOther, QStringLiteral("Cannot write the download: ") + dest.errorString());
             break;
         }
         done += chunk.size();
@@ -834,10 +929,9 @@ Result Session::retrieve(const QString &name, QIODevice &dest, const ProgressFn 
             reported = done;
         }
     }
-    if (progress && transfer.ok() && done != reported)
+    if (progress && transfer.Ok() && done != reported)
         progress(done);
     return finishData(data, transfer);
 }
 
 } // namespace Ftp
-

@@ -15,6 +15,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -23,6 +24,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,6 +40,11 @@ void SslSessionDeleter::operator()(SSL_SESSION *p) const { SSL_SESSION_free(p); 
 namespace {
 
 QString sysText(int err) { return QString::fromLocal8Bit(strerror(err)); }
+
+TResult<> socketError(int err) { return transportFailure(teSocket, QStringLiteral("Socket error: ") + sysText(err), err); }
+
+// A write's wait looks at the send queue this often: the time-out counts from its last shrink.
+constexpr int kWaitStepMs = 250;
 
 // A peer that resets the connection while OpenSSL writes would raise SIGPIPE and end the
 // process; the write then fails with EPIPE instead.
@@ -294,39 +302,169 @@ void Socket::ackNow()
 #endif
 }
 
-TransportStatus Socket::waitFor(bool forWrite, int timeoutMs)
+CancelSignal::CancelSignal() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+CancelSignal::~CancelSignal()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void CancelSignal::raise()
+{
+    m_raised.store(true);
+    const quint64 one = 1;
+    if (m_fd >= 0)
+        while (::write(m_fd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+}
+
+void CancelSignal::clear()
+{
+    m_raised.store(false);
+    dropStale();
+}
+
+void CancelSignal::dropStale()
+{
+    quint64 count = 0;
+    if (m_fd >= 0)
+        while (::read(m_fd, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+}
+
+bool CancelSignal::wait(int ms)
+{
+    const QDeadlineTimer deadline(std::max(ms, 0));
+    while (!raised()) {
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return false;
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, int(left)) > 0 && !raised())
+            dropStale();
+    }
+    return true;
+}
+
+namespace {
+
+TResult<> cancelled() { return transportFailure(teCancelled, QStringLiteral("Transfer cancelled")); }
+
+// What the poll of a wait says: a socket event, the cancel, or nothing within the step.
+enum TPollOutcome { poEvent, poCancel, poNothing, poError };
+
+// Polls `fds` (the cancel's eventfd appended when there is one) for up to waitMs; a wake-up
+// of the cancel's eventfd without a raise is dropped and counts as nothing.
+TPollOutcome pollWithCancel(pollfd *fds, nfds_t count, CancelSignal *cancel, qint64 waitMs)
+{
+    if (cancel && cancel->raised())
+        return poCancel;
+    pollfd all[4];
+    nfds_t n = 0;
+    for (; n < count; ++n)
+        all[n] = fds[n];
+    if (cancel && cancel->fd() >= 0)
+        all[n++] = pollfd{cancel->fd(), POLLIN, 0};
+    const int r = ::poll(all, n, waitMs < 0 ? -1 : int(std::min<qint64>(waitMs, INT_MAX)));
+    if (r < 0)
+        return errno == EINTR ? poNothing : poError;
+    for (nfds_t i = 0; i < count; ++i)
+        fds[i].revents = all[i].revents;
+    if (cancel && cancel->raised())
+        return poCancel;
+    if (n > count && all[count].revents)
+        cancel->dropStale();
+    for (nfds_t i = 0; i < count; ++i)
+        if (fds[i].revents)
+            return poEvent;
+    return poNothing;
+}
+
+} // namespace
+
+TResult<> Socket::waitFor(bool forWrite, int timeoutMs, const WaitFn *onWait, qsizetype handed)
 {
     if (!forWrite)
         ackNow(); // what came so far, before waiting for more
     pollfd p{m_fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0};
-    if (m_cancel) {
-        // in short steps, so that a cancel is seen within a fraction of a second
-        const QDeadlineTimer deadline(timeoutMs <= 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
-        for (;;) {
-            if (m_cancel->load())
-                return TransportStatus::fail(teTimeout, QStringLiteral("Transfer cancelled"));
-            const qint64 left = deadline.remainingTime();
-            const int r = poll(&p, 1, left < 0 ? 200 : int(std::min<qint64>(left, 200)));
-            if (r > 0)
-                return {};
-            if (r == 0 && deadline.hasExpired())
-                return TransportStatus::fail(teTimeout, QStringLiteral("Read timed out"));
-            if (r < 0 && errno != EINTR)
-                return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
-        }
-    }
+    // A write waits in steps: the peer taking bytes (the send queue shrinking) starts the
+    // time-out again, and onWait reports meanwhile.
+    const bool steps = forWrite || (onWait && *onWait);
+    QDeadlineTimer deadline(timeoutMs <= 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs));
+    qsizetype queued = forWrite ? queuedBytes() : 0;
     for (;;) {
-        const int r = poll(&p, 1, timeoutMs <= 0 ? -1 : timeoutMs);
-        if (r > 0)
+        const qint64 left = deadline.remainingTime();
+        const TPollOutcome o = pollWithCancel(&p, 1, m_cancel, steps && (left < 0 || left > kWaitStepMs) ? kWaitStepMs : left);
+        if (o == poCancel)
+            return cancelled();
+        if (o == poError)
+            return socketError(errno);
+        if (o == poEvent)
             return {};
-        if (r == 0)
-            return TransportStatus::fail(teTimeout, QStringLiteral("Read timed out"));
-        if (errno != EINTR)
-            return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+        if (forWrite) {
+            const qsizetype now = queuedBytes();
+            if (now < queued && timeoutMs > 0)
+                deadline = QDeadlineTimer(timeoutMs);
+            queued = now;
+        }
+        if (onWait && *onWait)
+            (*onWait)(handed);
+        if (deadline.hasExpired())
+            return transportFailure(teTimeout, forWrite ? QStringLiteral("Write timed out") : QStringLiteral("Read timed out"));
     }
 }
 
-TransportStatus Socket::connectTo(const QString &host, quint16 port, int timeoutMs, int family)
+qsizetype Socket::queuedBytes() const
+{
+    int n = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, TIOCOUTQ, &n) != 0)
+        return 0;
+    return n;
+}
+
+TResult<> Socket::drain(int idleMs, int watchFd, const WaitFn &onWait)
+{
+    if (m_fd < 0)
+        return transportFailure(teClosed, QStringLiteral("Not connected"));
+    QDeadlineTimer deadline(idleMs <= 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(idleMs));
+    qsizetype queued = queuedBytes();
+    while (queued > 0) {
+        // no events asked for this socket: only its errors and hang-ups wake the wait
+        pollfd p[2] = {{m_fd, 0, 0}, {watchFd, POLLIN, 0}};
+        const qint64 left = deadline.remainingTime();
+        const TPollOutcome o = pollWithCancel(p, watchFd >= 0 ? 2 : 1, m_cancel,
+                                              left < 0 || left > kWaitStepMs ? kWaitStepMs : left);
+        if (o == poCancel)
+            return cancelled();
+        if (o == poError)
+            return socketError(errno);
+        if (watchFd >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            return {}; // the other side speaks first: the caller reads what it says
+        if (p[0].revents & (POLLERR | POLLHUP)) {
+            int err = 0;
+            socklen_t len = sizeof err;
+            getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len);
+            if (err == ECONNRESET || err == EPIPE)
+                return transportFailure(teReset, QStringLiteral("Connection reset by peer"), err);
+            if (err != 0)
+                return socketError(err);
+            if (queuedBytes() > 0)
+                return transportFailure(teClosed, QStringLiteral("Connection closed by the peer"));
+        }
+        const qsizetype now = queuedBytes();
+        if (now < queued && idleMs > 0)
+            deadline = QDeadlineTimer(idleMs);
+        queued = now;
+        if (onWait)
+            onWait(0);
+        if (queued > 0 && deadline.hasExpired())
+            return transportFailure(teTimeout, QStringLiteral("Write timed out"));
+    }
+    return {};
+}
+
+TResult<> Socket::connectTo(const QString &host, quint16 port, int timeoutMs, int family)
 {
     ignoreSigPipe();
     close();
@@ -339,7 +477,7 @@ TransportStatus Socket::connectTo(const QString &host, quint16 port, int timeout
         h = h.mid(1, h.size() - 2);
     const int gai = getaddrinfo(h.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &list);
     if (gai != 0)
-        return TransportStatus::fail(teSocket, QStringLiteral("Host not found: ") + host + QStringLiteral(" (")
+        return transportFailure(teSocket, QStringLiteral("Host not found: ") + host + QStringLiteral(" (")
                                                    + QString::fromLocal8Bit(gai_strerror(gai)) + u')');
     std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(list, &freeaddrinfo);
     // IPv6 first when asked for, else in the resolver's order.
@@ -351,11 +489,11 @@ TransportStatus Socket::connectTo(const QString &host, quint16 port, int timeout
         for (addrinfo *ai = list; ai; ai = ai->ai_next)
             if (ai->ai_family != AF_INET6)
                 order.push_back(ai);
-    TransportStatus last = TransportStatus::fail(teSocket, QStringLiteral("Host not found: ") + host);
+    TResult<> last = transportFailure(teSocket, QStringLiteral("Host not found: ") + host);
     for (addrinfo *ai : order) {
         const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
         if (fd < 0) {
-            last = TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+            last = socketError(errno);
             continue;
         }
         m_fd = fd;
@@ -367,8 +505,8 @@ TransportStatus Socket::connectTo(const QString &host, quint16 port, int timeout
             return {};
         }
         if (errno == EINPROGRESS) {
-            TransportStatus w = waitFor(true, timeoutMs);
-            if (w.ok()) {
+            TResult<> w = waitFor(true, timeoutMs);
+            if (w.Ok()) {
                 int err = 0;
                 socklen_t len = sizeof err;
                 getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
@@ -376,12 +514,12 @@ TransportStatus Socket::connectTo(const QString &host, quint16 port, int timeout
                     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     return {};
                 }
-                last = TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(err));
+                last = socketError(err);
             } else {
-                last = w.error == teTimeout ? TransportStatus::fail(teTimeout, QStringLiteral("Connect timed out")) : w;
+                last = transportError(w) == teTimeout ? transportFailure(teTimeout, QStringLiteral("Connect timed out")) : w;
             }
         } else {
-            last = TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+            last = socketError(errno);
         }
         ::close(fd);
         m_fd = -1;
@@ -400,34 +538,34 @@ void Socket::adopt(int fd)
     m_ipv6 = ss.ss_family == AF_INET6;
 }
 
-TransportStatus Socket::sslWait(int sslError, int timeoutMs, const char *what)
+TResult<> Socket::sslWait(int sslError, int timeoutMs, const char *what, const WaitFn *onWait, qsizetype handed)
 {
     if (sslError == SSL_ERROR_WANT_READ)
-        return waitFor(false, timeoutMs);
+        return waitFor(false, timeoutMs, onWait, handed);
     if (sslError == SSL_ERROR_WANT_WRITE)
-        return waitFor(true, timeoutMs);
+        return waitFor(true, timeoutMs, onWait, handed);
     if (sslError == SSL_ERROR_ZERO_RETURN)
-        return TransportStatus::fail(teClosed, QStringLiteral("Connection closed gracefully"));
+        return transportFailure(teClosed, QStringLiteral("Connection closed gracefully"));
     if (sslError == SSL_ERROR_SYSCALL) {
         const int e = errno;
         ERR_clear_error();
         if (e == ECONNRESET)
-            return TransportStatus::fail(teReset, QStringLiteral("Connection reset by peer"));
+            return transportFailure(teReset, QStringLiteral("Connection reset by peer"), e);
         if (e == 0 || e == EPIPE)
-            return TransportStatus::fail(teClosed, QStringLiteral("Connection closed by the peer"));
-        return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(e));
+            return transportFailure(teClosed, QStringLiteral("Connection closed by the peer"), e);
+        return socketError(e);
     }
     const QString detail = opensslErrors();
-    return TransportStatus::fail(teTls, QString::fromLatin1(what) + QStringLiteral(": ") + detail);
+    return transportFailure(teTls, QString::fromLatin1(what) + QStringLiteral(": ") + detail);
 }
 
-TransportStatus Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION *resume, int timeoutMs,
+TResult<> Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION *resume, int timeoutMs,
                                  const TlsPeer *sameAs, bool tls12Only)
 {
     ERR_clear_error();
     m_ssl.reset(SSL_new(ctx));
     if (!m_ssl)
-        return TransportStatus::fail(teTls, QStringLiteral("TLS handshake failed: ") + opensslErrors());
+        return transportFailure(teTls, QStringLiteral("TLS handshake failed: ") + opensslErrors());
     SSL *ssl = m_ssl.get();
     SSL_set_fd(ssl, m_fd);
     SSL_set_ex_data(ssl, socketIndex(), this);
@@ -457,7 +595,7 @@ TransportStatus Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION 
                 const CertFacts f = peerCertificate(host);
                 if (!f.chainVerified || !f.nameMatches) {
                     m_ssl.reset();
-                    return TransportStatus::fail(
+                    return transportFailure(
                         teTls, QStringLiteral("The certificate differs from the control connection's and "
                                               "cannot be verified"));
                 }
@@ -465,12 +603,12 @@ TransportStatus Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION 
             return {};
         }
         const int err = SSL_get_error(ssl, r);
-        TransportStatus w = sslWait(err, timeoutMs, "TLS handshake failed");
-        if (!w.ok() || (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)) {
-            if (w.ok())
-                w = TransportStatus::fail(teTls, QStringLiteral("TLS handshake failed"));
-            if (w.error == teClosed || w.error == teReset)
-                w = TransportStatus::fail(teTls, QStringLiteral("TLS handshake failed: ") + w.message);
+        TResult<> w = sslWait(err, timeoutMs, "TLS handshake failed");
+        if (!w.Ok() || (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)) {
+            if (w.Ok())
+                w = transportFailure(teTls, QStringLiteral("TLS handshake failed"));
+            if (transportError(w) == teClosed || transportError(w) == teReset)
+                w = transportFailure(teTls, QStringLiteral("TLS handshake failed: ") + w.Message());
             m_knownCertificate = nullptr;
             m_ssl.reset();
             return w;
@@ -478,10 +616,10 @@ TransportStatus Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION 
     }
 }
 
-TransportStatus Socket::read(QByteArray &out, int timeoutMs)
+TResult<> Socket::read(QByteArray &out, int timeoutMs)
 {
     if (m_fd < 0)
-        return TransportStatus::fail(teClosed, QStringLiteral("Not connected"));
+        return transportFailure(teClosed, QStringLiteral("Not connected"));
     char buf[65536];
     for (;;) {
         if (m_ssl) {
@@ -493,11 +631,11 @@ TransportStatus Socket::read(QByteArray &out, int timeoutMs)
                 return {};
             }
             const int err = SSL_get_error(m_ssl.get(), n);
-            const TransportStatus w = sslWait(err, timeoutMs, "TLS read failed");
-            if (!w.ok())
+            const TResult<> w = sslWait(err, timeoutMs, "TLS read failed");
+            if (!w.Ok())
                 return w;
             if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
-                return TransportStatus::fail(teTls, QStringLiteral("TLS read failed"));
+                return transportFailure(teTls, QStringLiteral("TLS read failed"));
             continue;
         }
         const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
@@ -507,25 +645,25 @@ TransportStatus Socket::read(QByteArray &out, int timeoutMs)
             return {};
         }
         if (n == 0)
-            return TransportStatus::fail(teClosed, QStringLiteral("Connection closed gracefully"));
+            return transportFailure(teClosed, QStringLiteral("Connection closed gracefully"));
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            const TransportStatus w = waitFor(false, timeoutMs);
-            if (!w.ok())
+            const TResult<> w = waitFor(false, timeoutMs);
+            if (!w.Ok())
                 return w;
             continue;
         }
         if (errno == ECONNRESET)
-            return TransportStatus::fail(teReset, QStringLiteral("Connection reset by peer"));
-        return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+            return transportFailure(teReset, QStringLiteral("Connection reset by peer"), errno);
+        return socketError(errno);
     }
 }
 
-TransportStatus Socket::write(const char *data, qsizetype size, int timeoutMs)
+TResult<> Socket::write(const char *data, qsizetype size, int timeoutMs, const WaitFn &onWait)
 {
     if (m_fd < 0)
-        return TransportStatus::fail(teClosed, QStringLiteral("Not connected"));
+        return transportFailure(teClosed, QStringLiteral("Not connected"));
     qsizetype done = 0;
     while (done < size) {
         const int chunk = static_cast<int>(std::min<qsizetype>(size - done, 1 << 20));
@@ -537,11 +675,11 @@ TransportStatus Socket::write(const char *data, qsizetype size, int timeoutMs)
                 continue;
             }
             const int err = SSL_get_error(m_ssl.get(), n);
-            const TransportStatus w = sslWait(err, timeoutMs, "TLS write failed");
-            if (!w.ok())
-                return w.error == teTimeout ? TransportStatus::fail(teTimeout, QStringLiteral("Write timed out")) : w;
+            const TResult<> w = sslWait(err, timeoutMs, "TLS write failed", &onWait, done);
+            if (!w.Ok())
+                return transportError(w) == teTimeout ? transportFailure(teTimeout, QStringLiteral("Write timed out")) : w;
             if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
-                return TransportStatus::fail(teTls, QStringLiteral("TLS write failed"));
+                return transportFailure(teTls, QStringLiteral("TLS write failed"));
             continue;
         }
         const ssize_t n = ::send(m_fd, data + done, chunk, MSG_NOSIGNAL);
@@ -552,14 +690,14 @@ TransportStatus Socket::write(const char *data, qsizetype size, int timeoutMs)
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            const TransportStatus w = waitFor(true, timeoutMs);
-            if (!w.ok())
-                return w.error == teTimeout ? TransportStatus::fail(teTimeout, QStringLiteral("Write timed out")) : w;
+            const TResult<> w = waitFor(true, timeoutMs, &onWait, done);
+            if (!w.Ok())
+                return transportError(w) == teTimeout ? transportFailure(teTimeout, QStringLiteral("Write timed out")) : w;
             continue;
         }
         if (errno == EPIPE || errno == ECONNRESET)
-            return TransportStatus::fail(teClosed, QStringLiteral("Connection closed by the peer"));
-        return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+            return transportFailure(teClosed, QStringLiteral("Connection closed by the peer"), errno);
+        return socketError(errno);
     }
     return {};
 }
@@ -575,7 +713,7 @@ void Socket::finishWriting(int timeoutMs)
                 break;
             const int err = SSL_get_error(m_ssl.get(), r);
             if ((err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
-                || !waitFor(err == SSL_ERROR_WANT_WRITE, timeoutMs).ok())
+                || !waitFor(err == SSL_ERROR_WANT_WRITE, timeoutMs).Ok())
                 break;
         }
         ERR_clear_error();
@@ -587,7 +725,7 @@ void Socket::finishWriting(int timeoutMs)
     QByteArray drained;
     for (int i = 0; i < 1000; ++i) {
         drained.clear();
-        if (read(drained, timeoutMs).ok())
+        if (read(drained, timeoutMs).Ok())
             continue;
         break;
     }
@@ -632,7 +770,7 @@ void Socket::close(int timeoutMs)
     if (m_ssl && timeoutMs > 0) {
         const int r = SSL_shutdown(m_ssl.get());
         if (r < 0 && SSL_get_error(m_ssl.get(), r) == SSL_ERROR_WANT_WRITE)
-            waitFor(true, timeoutMs);
+            (void)waitFor(true, timeoutMs); // best effort
         ERR_clear_error();
     }
     m_ssl.reset();
@@ -749,7 +887,7 @@ void Listener::close()
     m_port = 0;
 }
 
-TransportStatus Listener::listenOn(const QString &localAddress, bool ipv6)
+TResult<> Listener::listenOn(const QString &localAddress, bool ipv6)
 {
     close();
     sockaddr_storage ss{};
@@ -769,7 +907,7 @@ TransportStatus Listener::listenOn(const QString &localAddress, bool ipv6)
     if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&ss), len) != 0 || ::listen(m_fd, 1) != 0) {
         const int e = errno;
         close();
-        return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(e));
+        return socketError(e);
     }
     setNonBlocking(m_fd);
     socklen_t l2 = sizeof ss;
@@ -779,20 +917,24 @@ TransportStatus Listener::listenOn(const QString &localAddress, bool ipv6)
     return {};
 }
 
-TransportStatus Listener::accept(Socket &into, int timeoutMs)
+TResult<> Listener::accept(Socket &into, int timeoutMs, CancelSignal *cancel)
 {
     pollfd p{m_fd, POLLIN, 0};
-    int r;
-    do
-        r = poll(&p, 1, timeoutMs <= 0 ? -1 : timeoutMs);
-    while (r < 0 && errno == EINTR);
-    if (r == 0)
-        return TransportStatus::fail(teTimeout, QStringLiteral("Data connection timed out"));
-    if (r < 0)
-        return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+    const QDeadlineTimer deadline(timeoutMs <= 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs));
+    for (;;) {
+        const TPollOutcome o = pollWithCancel(&p, 1, cancel, deadline.remainingTime());
+        if (o == poCancel)
+            return cancelled();
+        if (o == poError)
+            return socketError(errno);
+        if (o == poEvent)
+            break;
+        if (deadline.hasExpired())
+            return transportFailure(teTimeout, QStringLiteral("Data connection timed out"));
+    }
     const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0)
-        return TransportStatus::fail(teSocket, QStringLiteral("Socket error: ") + sysText(errno));
+        return socketError(errno);
     into.adopt(fd);
     return {};
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -15,24 +18,54 @@ typedef struct ssl_session_st SSL_SESSION;
 typedef struct x509_store_ctx_st X509_STORE_CTX;
 
 // Bytes over TCP and TLS with time-outs. Knows nothing of FTP.
+// Every call gives a TResult: the message is English, with the details (strerror, OpenSSL)
+// appended untranslated; the kind is a TTransportError, the code the system's errno (0 when
+// the failure has none).
 namespace Ftp {
 
 enum TTransportError : int {
     teNone = 0,
-    teTimeout,   // nothing arrived or could be sent within the time-out
+    teTimeout,   // nothing arrived, or the peer took nothing, within the time-out
     teClosed,    // the peer closed the connection
     teReset,     // the peer reset the connection: what was in flight is lost
     teSocket,    // connect refused, reset, name not found ...
     teTls,       // handshake or TLS record failure
-    teCancelled, // the caller's abort flag was raised
+    teCancelled, // the caller's cancel was raised
 };
 
-struct TransportStatus {
-    TTransportError error = teNone;
-    QString message; // English; the details (strerror, OpenSSL) are appended untranslated
-    bool ok() const { return error == teNone; }
-    static TransportStatus fail(TTransportError e, const QString &m) { return {e, m}; }
+inline TResult<> transportFailure(TTransportError error, const QString &message, int sysError = 0)
+{
+    return TResult<>::Fail(sysError, message, error);
+}
+inline TTransportError transportError(const TResult<> &r) { return r.Ok() ? teNone : TTransportError(r.Kind()); }
+
+// A cancel that ends the waits of the sockets watching it at once: an eventfd in their poll
+// set, written by raise(), from any thread.
+class CancelSignal {
+public:
+    CancelSignal();
+    ~CancelSignal();
+    CancelSignal(const CancelSignal &) = delete;
+    CancelSignal &operator=(const CancelSignal &) = delete;
+
+    void raise();
+    // Forgets an earlier raise; by the thread whose waits watch it, when none runs.
+    void clear();
+    bool raised() const { return m_raised.load(); }
+    int fd() const { return m_fd; }
+    // Up to ms milliseconds, or less when raised meanwhile; true when raised.
+    bool wait(int ms);
+    // A wake-up without a raise (one that came with a clear): taken out of the eventfd.
+    void dropStale();
+
+private:
+    int m_fd = -1;
+    std::atomic<bool> m_raised{false};
 };
+
+// Called between the steps of a wait (about four times a second) while a write waits for
+// the peer: `handed` bytes of the running write are with the kernel so far.
+using WaitFn = std::function<void(qsizetype handed)>;
 
 // What the client learns of a server certificate.
 struct CertFacts {
@@ -106,18 +139,27 @@ public:
     Socket &operator=(const Socket &) = delete;
 
     // family: 0 any, 4 IPv4 only, 6 IPv6 first then IPv4
-    TransportStatus connectTo(const QString &host, quint16 port, int timeoutMs, int family);
+    TResult<> connectTo(const QString &host, quint16 port, int timeoutMs, int family);
     void adopt(int fd);
     // With `sameAs`, the connection offers that group first (no retried hello) and takes that
     // certificate without building its chain again; another certificate must verify and name
     // the host, or the handshake fails. `tls12Only` limits it to TLS 1.2 with forward-secret
     // AEAD suites.
-    TransportStatus startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION *resume, int timeoutMs,
-                             const TlsPeer *sameAs = nullptr, bool tls12Only = false);
+    TResult<> startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION *resume, int timeoutMs,
+                       const TlsPeer *sameAs = nullptr, bool tls12Only = false);
     // Appends what arrives (at least one byte) to `out`.
-    TransportStatus read(QByteArray &out, int timeoutMs);
-    TransportStatus write(const char *data, qsizetype size, int timeoutMs);
-    TransportStatus write(const QByteArray &bytes, int timeoutMs) { return write(bytes.constData(), bytes.size(), timeoutMs); }
+    TResult<> read(QByteArray &out, int timeoutMs);
+    // The time-out is an idle limit: it counts from the last byte the peer took (the send
+    // queue shrinking), so a slow peer that keeps taking data never times out.
+    TResult<> write(const char *data, qsizetype size, int timeoutMs, const WaitFn &onWait = {});
+    TResult<> write(const QByteArray &bytes, int timeoutMs) { return write(bytes.constData(), bytes.size(), timeoutMs); }
+    // Bytes handed to the kernel that the peer has not acknowledged yet (SIOCOUTQ), a FIN
+    // sent by a half-close among them.
+    qsizetype queuedBytes() const;
+    // Waits until the peer took everything written (the send queue is empty), or until
+    // `watchFd` (another connection, -1 for none) can be read. Fails when the queue stood
+    // still for idleMs, the connection broke, or on the cancel.
+    TResult<> drain(int idleMs, int watchFd, const WaitFn &onWait = {});
     // TLS close_notify (best effort) and close of the socket.
     void close(int timeoutMs = 0);
     // Ends the connection with a reset: the peer drops what it has not read yet.
@@ -148,18 +190,20 @@ public:
     static int verifyCallback(X509_STORE_CTX *store, void *);
     // Bytes already read but not handed out yet stay inside; none here, reads go straight out.
     int fd() const { return m_fd; }
-    // While set, a wait ends early once the flag is: a cancelled transfer does not wait out
-    // the whole time-out for a reply (null: no such check).
-    void setCancelFlag(const std::atomic<bool> *flag) { m_cancel = flag; }
+    // While set, every wait of this socket ends at once when it is raised (null: none).
+    void setCancel(CancelSignal *cancel) { m_cancel = cancel; }
+    CancelSignal *cancel() const { return m_cancel; }
 
 private:
     // Acknowledges at once what has arrived (no delayed ACK).
     void ackNow();
-    TransportStatus waitFor(bool forWrite, int timeoutMs);
-    TransportStatus sslWait(int sslError, int timeoutMs, const char *what);
+    // Writing, the time-out counts from the last byte the peer took.
+    TResult<> waitFor(bool forWrite, int timeoutMs, const WaitFn *onWait = nullptr, qsizetype handed = 0);
+    TResult<> sslWait(int sslError, int timeoutMs, const char *what, const WaitFn *onWait = nullptr,
+                      qsizetype handed = 0);
 
     int m_fd = -1;
-    const std::atomic<bool> *m_cancel = nullptr;
+    CancelSignal *m_cancel = nullptr;
     bool m_ipv6 = false;
     bool m_keepAlive = false; // as last set on the socket (off on a new one)
     std::unique_ptr<SSL, SslDeleter> m_ssl;
@@ -171,9 +215,9 @@ private:
 class Listener {
 public:
     ~Listener();
-    TransportStatus listenOn(const QString &localAddress, bool ipv6);
+    TResult<> listenOn(const QString &localAddress, bool ipv6);
     quint16 port() const { return m_port; }
-    TransportStatus accept(Socket &into, int timeoutMs);
+    TResult<> accept(Socket &into, int timeoutMs, CancelSignal *cancel = nullptr);
     void close();
 
 private:

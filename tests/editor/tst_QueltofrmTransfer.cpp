@@ -10,6 +10,8 @@
 #include "publishing/TransferStat.h"
 #include "editor/QueltofrmSearch.h"
 #include "editor/TransferDriver.h"
+#include "editor/TransferLog.h"
+#include "foundation/dialogs/ShowMemo.h"
 #include "support/FtpTestServers.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
@@ -21,6 +23,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -98,6 +101,7 @@ private slots:
     void endDuringUpload();
     void cancelDuringUpload_data();
     void cancelDuringUpload();
+    void logViewerDuringUpload();
 
 private:
     THauptForm *start();
@@ -322,7 +326,7 @@ void TestQueltofrmTransfer::commandDuringUpload()
             return;
         acted = true;
         for (const char *name : {"ActionTransfer", "ActionClearServer", "ActionProjectNew", "ActionProjectEdit",
-                                 "ActionProjectLoad", "ActionProjectClose", "ActionProjectManager"})
+                                 "ActionProjectLoad", "ActionProjectClose", "ActionProjectManager", "ActionRootDir"})
             if (form->Action(name)->isEnabled())
                 enabledDuringUpload << name;
         if (form->findChild<QComboBox *>("cbProjects")->isEnabled())
@@ -456,8 +460,10 @@ void TestQueltofrmTransfer::endDuringUpload()
     QVERIFY2(!left.exists() || left.lastModified().date().year() < 2000,
              qPrintable(QString::number(left.size()) + " " + left.lastModified().toString(Qt::ISODate)));
     // the worker handed over its last reports: the log names the file and ends the run
-    QVERIFY2(log.contains("*** Error copying: big.png"), log.constData());
-    QVERIFY2(log.contains("    Error on file transfer!"), log.constData());
+    // a cancel is logged as a cancel, never as an error
+    QVERIFY2(log.contains("        Canceled by user: big.png"), log.constData());
+    QVERIFY2(log.contains("    Canceled by user!"), log.constData());
+    QVERIFY2(!log.contains(LogErrorMarker), log.constData());
     QVERIFY2(log.contains("Finished: "), log.constData());
 }
 
@@ -521,12 +527,92 @@ void TestQueltofrmTransfer::cancelDuringUpload()
     const QFileInfo ini(m_program->IniFile());
     const QByteArray log = TestSupport::readAll(ini.path() + "/" + ini.completeBaseName() + ".log");
     QCOMPARE(countIn(log, "Transfer files to server"), 1);
-    QVERIFY2(log.contains("*** Error copying: big.png"), log.constData());
-    QVERIFY2(log.contains("    Error on file transfer!"), log.constData());
+    // a cancel is logged as a cancel, never as an error
+    QVERIFY2(log.contains("        Canceled by user: big.png"), log.constData());
+    QVERIFY2(log.contains("    Canceled by user!"), log.constData());
+    QVERIFY2(!log.contains(LogErrorMarker), log.constData());
     // the program goes on: the window is up and the commands are there again
     QVERIFY(form->isVisible());
     QVERIFY(form->Action("ActionTransfer")->isEnabled());
     QVERIFY(form->Action("ActionProjectClose")->isEnabled());
+}
+
+// "Show log file" during an upload opens the viewer beside the windows: the run goes on while
+// it is open and ends with its summary, the viewer still up; the log being written cannot be
+// erased from the viewer until the run is over.
+void TestQueltofrmTransfer::logViewerDuringUpload()
+{
+    PyFtpd server;
+    QString error;
+    // the file takes about 3 s
+    QVERIFY2(startSlow(server, 512 * 1024, &error), qPrintable(error));
+    THauptForm *form = start();
+    QVERIFY(form);
+    TProjectInfo *project = form->Projects()->ActProject();
+    QVERIFY(project);
+    publishTo(*project, server.port());
+    const QByteArray big(1536 * 1024, 'v');
+    QVERIFY(TestSupport::writeAll(project->ProjPath + "big.png", big));
+    const QString remote = server.root() + "/site/big.png";
+    form->ShowStatus(false);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    TShowTextDialog *viewer = ShowTextDialog();
+    QVERIFY(viewer);
+
+    bool opened = false;
+    bool enabled = false, beside = false, eraseOffered = true;
+    qint64 openedAt = 0;
+    QString logShown;
+    bool viewerUpAtSummary = false;
+    qint64 summaryAt = 0;
+    QString summaryClass;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (opened || !form->Transfer()->CopyThread() || QFileInfo(remote).size() <= 0)
+            return;
+        opened = true;
+        enabled = form->Action("ActionShowLog")->isEnabled();
+        TransferDialogDriver::OnNextModal(
+            [&](QWidget *modal) {
+                summaryAt = QDateTime::currentMSecsSinceEpoch();
+                summaryClass = modal->metaObject()->className();
+                viewerUpAtSummary = viewer->isVisible();
+                modal->close();
+            },
+            nullptr, 60000);
+        openedAt = QDateTime::currentMSecsSinceEpoch();
+        form->Action("ActionShowLog")->trigger();
+        beside = viewer->isVisible() && !viewer->isModal() && !QApplication::activeModalWidget();
+        eraseOffered = viewer->DeleteBtn->isVisible();
+        logShown = viewer->Memo->toPlainText();
+    });
+    poll.start(5);
+    TransferDialogDriver::OnNextModal(startAllFiles);
+    form->Action("ActionTransfer")->trigger();
+    poll.stop();
+    QVERIFY(opened);
+    QVERIFY(enabled);
+    QVERIFY(beside);
+    QVERIFY(!eraseOffered);
+    QVERIFY2(logShown.contains("Transfer files to server"), qPrintable(logShown));
+    QCOMPARE(summaryClass, QString("TTransferStatus"));
+    // the run came to its end while the viewer was open: nothing waited for it
+    QVERIFY(viewerUpAtSummary);
+    QVERIFY(viewer->isVisible());
+    QVERIFY2(summaryAt - openedAt < 30000, qPrintable(QString::number(summaryAt - openedAt)));
+    QCOMPARE(TestSupport::readAll(remote), big);
+    const QByteArray log = TestSupport::readAll(form->Paths().LogName);
+    QVERIFY2(log.contains(" file(s) copied"), log.constData());
+    QVERIFY2(!log.contains(LogErrorMarker), log.constData());
+    // after the run the viewer, opened anew, offers erasing again and shows the whole run
+    QTest::keyClick(viewer->Memo, Qt::Key_Escape);
+    QVERIFY(!viewer->isVisible());
+    form->Action("ActionShowLog")->trigger();
+    QVERIFY(viewer->isVisible());
+    QVERIFY(viewer->DeleteBtn->isVisible());
+    QVERIFY(viewer->Memo->toPlainText().contains("file(s) copied"));
+    viewer->close();
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "foundation/GnuGetText.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/HListBox.h"
+#include "foundation/dialogs/ShowMemo.h"
 #include "foundation/dialogs/ShellDirDlg.h"
 #include "publishing/TransferStat.h"
 #include "platform/SynEditKeyCmds.h"
@@ -1270,7 +1271,14 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             expect(log.open(QIODevice::WriteOnly), "log.open(QIODevice::WriteOnly)");
             log.write("Quelto transfer\r\n*** error\r\n");
             log.close();
-            modal([&] { form->Action("ActionShowLog")->trigger(); });
+            // The viewer stays beside the main window, not modal.
+            form->Action("ActionShowLog")->trigger();
+            TShowTextDialog *viewer = ShowTextDialog();
+            expect(viewer && viewer->isVisible() && !viewer->isModal(), "no log viewer beside the window");
+            if (viewer) {
+                collect(viewer);
+                viewer->close();
+            }
         } else if (dialog == "missing log") {
             QFile::remove(form->Paths().LogName);
             modal([&] { form->Action("ActionShowLog")->trigger(); });

@@ -13,8 +13,10 @@
 #include "support/WriteFaults.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +123,14 @@ private slots:
     void ftpListedTimes();
     void ftpExactTimesAskedTogether_data();
     void ftpExactTimesAskedTogether();
+    void ftpThrottledUploadArrivesWhole_data();
+    void ftpThrottledUploadArrivesWhole();
+    void ftpFailureInEveryPhase_data();
+    void ftpFailureInEveryPhase();
+    void ftpCancelInEveryPhase_data();
+    void ftpCancelInEveryPhase();
+    void ftpNameWithBlanksRoundTrips_data();
+    void ftpNameWithBlanksRoundTrips();
 
 private:
     void startFaulty(const QJsonObject &options);
@@ -129,7 +139,7 @@ private:
     void write(const QString &file, const QByteArray &data = "x") { QVERIFY(TestSupport::writeAll(file, data)); }
     QStringList logLines() const;
     void run(int mode, const QString &directory = QString(), const QString &mask = QString());
-    void startFtp(int server, bool tls, const QString &altNames = QString());
+    void startFtp(int server, bool tls, const QString &altNames = QString(), int rate = 0);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TProjectInfo> m_project;
@@ -358,7 +368,9 @@ void tst_TransferDriver::stopDuringSyncIsFailure()
     QCOMPARE(m_summaries, (QList<QPair<int, int>>{{-1, 0}}));
     QVERIFY(!QFileInfo::exists(dest("a.html")));
     QVERIFY(QFileInfo::exists(dest("gone2.html")));
-    QVERIFY(logLines().contains("    Error on file transfer!"));
+    // a cancel, not an error
+    QVERIFY(logLines().contains("    Canceled by user!"));
+    QVERIFY(!logLines().join('\n').contains(LogErrorMarker));
 }
 
 void tst_TransferDriver::directCancelDuringCopy()
@@ -377,7 +389,9 @@ void tst_TransferDriver::directCancelDuringCopy()
     QCOMPARE(m_summaries, (QList<QPair<int, int>>{{-1, 0}}));
     QVERIFY(!QFileInfo::exists(dest("a-big.png")));
     QVERIFY(!QFileInfo::exists(dest("b.html")));
-    QVERIFY(logLines().contains("        *** Error copying: a-big.png"));
+    QVERIFY(logLines().contains("        Canceled by user: a-big.png"));
+    QVERIFY(logLines().contains("    Canceled by user!"));
+    QVERIFY(!logLines().join('\n').contains(LogErrorMarker));
     QCOMPARE(QDir(dest()).entryList(QDir::Files | QDir::Hidden), QStringList()); // no temporary file
     // a second run after the first one: the cancel handler meets no freed worker
     QCoreApplication::postEvent(m_driver.get(), new QEvent(WM_CANCELTRANSFER));
@@ -780,7 +794,7 @@ void tst_TransferDriver::clearWithEmptyPathDoesNothing()
 
 // ---- FTP ------------------------------------------------------------------------------
 
-void tst_TransferDriver::startFtp(int server, bool tls, const QString &altNames)
+void tst_TransferDriver::startFtp(int server, bool tls, const QString &altNames, int rate)
 {
     QString error;
     Certificate cert;
@@ -802,7 +816,10 @@ void tst_TransferDriver::startFtp(int server, bool tls, const QString &altNames)
         PyFtpd::Options o;
         o.tls = tls;
         o.cert = cert;
-        o.readLimit = server == 2 ? 256 * 1024 : 0;
+        o.readLimit = rate > 0 ? rate : server == 2 ? 256 * 1024 : 0;
+        // a slow link: little in flight (see ftpThrottledUploadArrivesWhole)
+        if (rate > 0)
+            o.receiveBuffer = 64 * 1024;
         QVERIFY2(s->start(o, &error), qPrintable(error));
         m_project->Username = PyFtpd::user();
         m_project->Password = PyFtpd::password();
@@ -911,7 +928,9 @@ void tst_TransferDriver::ftpCancelDuringUpload()
     QVERIFY(m_status->Stopped());
     QCOMPARE(m_summaries.last().first, -1);
     QVERIFY(!QFileInfo::exists(m_remoteRoot + "/b.html"));
-    QVERIFY(logLines().contains("    Error on file transfer!"));
+    QVERIFY(logLines().contains("        Canceled by user: a-big.png"));
+    QVERIFY(logLines().contains("    Canceled by user!"));
+    QVERIFY(!logLines().join('\n').contains(LogErrorMarker));
 }
 
 void tst_TransferDriver::ftpClearServer()
@@ -1178,7 +1197,7 @@ void tst_TransferDriver::ftpRefusedLoginAsksAgain()
     QCOMPARE(m_summaries.last(), qMakePair(0, 1));
     QCOMPARE(m_project->Password, QString(keep ? "right" : "old"));
     QCOMPARE(m_project->Changed, keep);
-    QVERIFY(logLines().contains("    *** 530 Login authentication failed"));
+    QVERIFY(logLines().contains("    *** PASS ***: 530 Login authentication failed"));
 }
 
 void tst_TransferDriver::ftpCertificateQuestion_data()
@@ -1452,7 +1471,16 @@ void tst_TransferDriver::ftpExactTimesAskedTogether()
     }
     run(tmAllFiles);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
-    QCOMPARE(m_summaries.last(), qMakePair(0, int(expected.size())));
+    // vsftpd's user may not set the time of the test's files: each is named with the
+    // server's refusal, and the run fails
+    QCOMPARE(m_summaries.last(), qMakePair(server == 0 ? -1 : 0, int(expected.size())));
+    if (server == 0)
+        for (const QString &name : std::as_const(expected)) {
+            const QStringList lines = logLines();
+            const qsizetype at = lines.indexOf("        *** Time stamp not set: " + name);
+            QVERIFY2(at >= 0 && at + 1 < lines.size() && lines.at(at + 1).contains(": 550 "),
+                     qPrintable(lines.join('\n')));
+        }
     QStringList sent;
     for (const auto &[name, offset] : offsets)
         if (TestSupport::readAll(m_remoteRoot + "/" + name) == "local!") {
@@ -1472,6 +1500,205 @@ void tst_TransferDriver::ftpExactTimesAskedTogether()
     // and now every file counts as current
     run(tmAllFiles);
     QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+}
+
+void tst_TransferDriver::ftpThrottledUploadArrivesWhole_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("rate"); // bytes per second the server reads
+    QTest::newRow("3 MB at 40 KB/s") << 3000000 << 40000;
+    QTest::newRow("20 MB at 100 KB/s") << 20000000 << 100000;
+}
+
+void tst_TransferDriver::ftpThrottledUploadArrivesWhole()
+{
+    QFETCH(int, size);
+    QFETCH(int, rate);
+    startFtp(1, false, QString(), rate);
+    const QByteArray content = WriteFaults::Pattern(size);
+    write(proj("big.bin"), content);
+    const QDateTime t = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    setTime(proj("big.bin"), t);
+    m_project->BinTypes += ",bin";
+    // the progress counts what the server has taken, not what waits in our send queue (the
+    // server's small receive buffer: what its kernel took is close to what it wrote)
+    qint64 ahead = 0;
+    qint64 last = 0;
+    m_onProgress = [&](qint64 bytes, qint64) {
+        if (bytes <= 0)
+            return;
+        last = bytes;
+        ahead = std::max(ahead, bytes - QFileInfo(m_remoteRoot + "/big.bin").size());
+    };
+    QElapsedTimer clock;
+    clock.start();
+    run(tmAllFiles | tmSubDirs);
+    qInfo("%d bytes at %d bytes/s: %.1f s, summary %d/%d", size, rate, clock.elapsed() / 1000.0,
+          m_summaries.isEmpty() ? 0 : m_summaries.last().first, m_summaries.isEmpty() ? 0 : m_summaries.last().second);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, 1));
+    QCOMPARE(QFileInfo(m_remoteRoot + "/big.bin").size(), qint64(size));
+    QVERIFY(TestSupport::readAll(m_remoteRoot + "/big.bin") == content);
+    QCOMPARE(QFileInfo(m_remoteRoot + "/big.bin").lastModified().toUTC().toSecsSinceEpoch(), t.toSecsSinceEpoch());
+    QCOMPARE(last, qint64(size));
+    QVERIFY2(ahead < 1024 * 1024, qPrintable(QString("the progress ran %1 bytes ahead of the server").arg(ahead)));
+    m_onProgress = nullptr;
+    run(tmAllFiles | tmSubDirs);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+}
+
+void tst_TransferDriver::ftpFailureInEveryPhase_data()
+{
+    QTest::addColumn<QJsonArray>("faults");
+    QTest::addColumn<int>("size");    // of index.html
+    QTest::addColumn<QString>("what");  // the failed step as the log and the summary name it
+    QTest::addColumn<QString>("cause"); // part of the cause below it
+    QTest::addColumn<int>("copied");
+    const auto fault = [](const char *verb, int nth, const char *action, const char *reply = "") {
+        return QJsonObject{{"verb", verb}, {"nth", nth}, {"times", 9}, {"action", action}, {"reply", reply}};
+    };
+    const QString listing = "Error reading the folder listing: /site";
+    const QString copying = "Error copying: index.html";
+    // a synchronized run: the listing (PASV 1), gone.html deleted, the listing again (PASV 2),
+    // the upload (PASV 3), its time set
+    QTest::newRow("listing: PASV refused")
+        << QJsonArray{fault("PASV", 1, "reply", "502 PASV refused.")} << 100 << listing << "PASV: 502 PASV refused." << 0;
+    QTest::newRow("listing: no reply after the data")
+        << QJsonArray{fault("LIST", 1, "noEnd")} << 100 << listing << "No reply to LIST -a within 2 s" << 0;
+    QTest::newRow("listing: the data connection stalls")
+        << QJsonArray{fault("LIST", 1, "stall")} << 100 << listing << "No data of LIST -a came for 2 s" << 0;
+    QTest::newRow("listing: control connection dropped")
+        << QJsonArray{fault("PASV", 1, "drop")} << 100 << listing << "Connection reset by peer" << 0;
+    QTest::newRow("deleting: DELE refused")
+        << QJsonArray{fault("DELE", 1, "reply", "550 Permission denied.")} << 100 << "Error deleting: gone.html"
+        << "DELE gone.html: 550 Permission denied." << 1;
+    QTest::newRow("copying: PASV refused")
+        << QJsonArray{fault("PASV", 3, "reply", "502 PASV refused.")} << 100 << copying << "PASV: 502 PASV refused." << 0;
+    QTest::newRow("copying: no reply after the data")
+        << QJsonArray{fault("STOR", 1, "noEnd")} << 100 << copying << "No reply to STOR index.html within 2 s" << 0;
+    QTest::newRow("copying: the data connection stalls")
+        << QJsonArray{fault("STOR", 1, "stall")} << (24 << 20) << copying
+        << "The server took no data of STOR index.html for 2 s" << 0;
+    QTest::newRow("copying: control connection dropped")
+        << QJsonArray{fault("STOR", 1, "drop")} << 100 << copying << "Connection reset by peer" << 0;
+    QTest::newRow("setting times: MDTM refused")
+        << QJsonArray{fault("MDTM", 1, "reply", "550 Could not set file modification time.")} << 100
+        << "Time stamp not set: index.html" << "550 Could not set file modification time." << 1;
+}
+
+// A failed step of any phase ends in "Error during file transfer!" with the step and its
+// cause below it, and the log names both; no error dialog stops the run.
+void tst_TransferDriver::ftpFailureInEveryPhase()
+{
+    QFETCH(QJsonArray, faults);
+    QFETCH(int, size);
+    QFETCH(QString, what);
+    QFETCH(QString, cause);
+    QFETCH(int, copied);
+    startFaulty(QJsonObject{{"faults", faults}});
+    m_driver->Env().TransferTimeoutMs = 2000;
+    m_ftp->ReadTimeout = 2000;
+    write(proj("index.html"), WriteFaults::Pattern(size));
+    QDir().mkpath(m_remoteRoot);
+    write(m_remoteRoot + "/gone.html");
+    run(tmAllFiles | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(-1, copied));
+    QVERIFY(!m_status->Stopped());
+    const QString failure = m_status->Failure();
+    QVERIFY2(failure.startsWith(what + "\r\n") && failure.contains(cause), qPrintable(failure));
+    const QStringList lines = logLines();
+    const qsizetype at = lines.indexOf(QRegularExpression("^ +\\*\\*\\* " + QRegularExpression::escape(what) + "$"));
+    QVERIFY2(at >= 0 && at + 1 < lines.size() && lines.at(at + 1).trimmed().startsWith(LogErrorMarker)
+                 && lines.at(at + 1).contains(cause),
+             qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains("    Error on file transfer!"), qPrintable(lines.join('\n')));
+}
+
+void tst_TransferDriver::ftpCancelInEveryPhase_data()
+{
+    QTest::addColumn<bool>("listing");
+    QTest::newRow("while a slow listing comes") << true;
+    QTest::newRow("while a slow upload goes") << false;
+}
+
+// Cancel ends the step that runs at once and is logged as a cancel, never as an error.
+void tst_TransferDriver::ftpCancelInEveryPhase()
+{
+    QFETCH(bool, listing);
+    startFtp(1, false, QString(), 40000); // 40 KB/s each way
+    QDir().mkpath(m_remoteRoot);
+    if (listing) {
+        // 3,000 names: a listing of a quarter megabyte, some seconds at that rate
+        for (int i = 0; i < 3000; ++i)
+            write(m_remoteRoot + QString("/  gone %1 %|, x.html").arg(i));
+        write(proj("index.html"));
+    } else {
+        write(proj("big.png"), WriteFaults::Pattern(3 << 20));
+    }
+    QElapsedTimer clock;
+    qint64 clickedAt = -1;
+    const auto click = [&] {
+        if (clickedAt >= 0)
+            return;
+        clickedAt = clock.elapsed();
+        clickCancel(*m_status);
+    };
+    m_driver->Env().OnListing = [&](qint64) {
+        QVERIFY(m_status->StatusText().startsWith("Reading the folder listing: "));
+        if (listing)
+            click();
+    };
+    m_onProgress = [&](qint64 bytes, qint64) {
+        if (!listing && bytes > 0)
+            click();
+    };
+    clock.start();
+    run(tmAllFiles | (listing ? tmSync : 0));
+    const qint64 took = clock.elapsed() - clickedAt;
+    QVERIFY(clickedAt >= 0);
+    QVERIFY(m_status->Stopped());
+    QVERIFY2(took < 5000, qPrintable(QString("%1 ms after the click").arg(took)));
+    QCOMPARE(m_summaries.last().first, -1);
+    const QStringList lines = logLines();
+    QVERIFY2(lines.contains("    Canceled by user!"), qPrintable(lines.join('\n')));
+    QVERIFY2(!lines.join('\n').contains(LogErrorMarker), qPrintable(lines.join('\n')));
+    if (listing)
+        QVERIFY(QFileInfo::exists(m_remoteRoot + "/  gone 0 %|, x.html")); // nothing deleted
+    else
+        QVERIFY2(lines.contains("        Canceled by user: big.png"), qPrintable(lines.join('\n')));
+}
+
+void tst_TransferDriver::ftpNameWithBlanksRoundTrips_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::newRow("vsftpd (LIST)") << 0;
+    QTest::newRow("pyftpdlib (MLSD)") << 1;
+}
+
+// Names that begin or end with blanks come back from the listing as the server holds them:
+// a synchronized run sends them once and then finds them current.
+void tst_TransferDriver::ftpNameWithBlanksRoundTrips()
+{
+    QFETCH(int, server);
+    startFtp(server, false);
+    const QStringList names{"  two leading.html", " one leading.html", "trailing.html ", "  both.html  "};
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &name : names) {
+        write(proj(name), name.toUtf8());
+        setTime(proj(name), t);
+    }
+    run(tmAllFiles | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, int(names.size())));
+    for (const QString &name : names)
+        QCOMPARE(TestSupport::readAll(m_remoteRoot + "/" + name), name.toUtf8());
+    // the next run deletes nothing and sends nothing
+    run(tmAllFiles | tmSync);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+    for (const QString &name : names)
+        QVERIFY2(QFileInfo::exists(m_remoteRoot + "/" + name), qPrintable(name));
+    QVERIFY2(!logLines().join('\n').contains(LogErrorMarker), qPrintable(logLines().join('\n')));
 }
 
 QTEST_MAIN(tst_TransferDriver)

@@ -5,9 +5,9 @@
 #include "foundation/dialogs/ShowMemo.h"
 #include "support/EditorDialogAnswer.h"
 #include "support/TestSupport.h"
-#include "support/TransferDialogDriver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -27,7 +27,7 @@ private slots:
     void init();
     void cleanup();
     void missingLogIsReported();
-    void logShownModalWithRunsAndErrors();
+    void logShownBesideTheWindowWithRunsAndErrors();
     void viewerLivesWithTheMainWindow();
 
 private:
@@ -92,7 +92,8 @@ void TestTransferLogViewer::missingLogIsReported()
     QVERIFY(!ShowTextDialog()->isVisible());
 }
 
-void TestTransferLogViewer::logShownModalWithRunsAndErrors()
+// The viewer opens beside the main window (not modal: nothing waits for it to close).
+void TestTransferLogViewer::logShownBesideTheWindowWithRunsAndErrors()
 {
     THauptForm *form = start();
     QVERIFY(form);
@@ -101,42 +102,33 @@ void TestTransferLogViewer::logShownModalWithRunsAndErrors()
     TShowTextDialog *viewer = ShowTextDialog();
     QVERIFY(viewer);
 
-    bool modal = false;
-    QString title;
-    QPoint at;
-    QStringList visible;
-    QStringList steps;
     auto where = [viewer] {
         const QTextCursor c = viewer->Memo->textCursor();
         const QTextBlock b = viewer->Memo->document()->findBlock(c.selectionStart());
         return (c.hasSelection() ? "sel " : "at ") + QString::number(b.blockNumber()) + " "
                + viewer->MessagePanel->text();
     };
-    TransferDialogDriver::OnNextModal([&](QWidget *w) {
-        modal = w == viewer && viewer->isModal();
-        title = viewer->windowTitle();
-        at = viewer->pos();
-        for (QWidget *b : viewer->TopPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (b->isVisible())
-                visible << b->objectName();
-        }
-        steps << where();
-        for (QToolButton *b : {viewer->PrevSectBtn, viewer->PrevSectBtn, viewer->PrevSectBtn,
-                               viewer->NextErrBtn, viewer->NextErrBtn, viewer->NextErrBtn}) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            steps << b->objectName() + ": " + where();
-        }
-        QTest::keyClick(viewer->Memo, Qt::Key_Escape);
-    });
     form->Action("ActionShowLog")->trigger();
 
-    QVERIFY(modal);
-    QVERIFY(!viewer->isVisible());
-    QCOMPARE(title, "Quelto" + form->ProgVersText() + " [" + form->Paths().LogName + "]");
-    QCOMPARE(at, QPoint(80, 60));
+    QVERIFY(viewer->isVisible());
+    QVERIFY(!viewer->isModal());
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(viewer->windowTitle(), "Quelto" + form->ProgVersText() + " [" + form->Paths().LogName + "]");
+    QCOMPARE(viewer->pos(), QPoint(80, 60));
+    QStringList visible;
+    for (QWidget *b : viewer->TopPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (b->isVisible())
+            visible << b->objectName();
+    }
     visible.sort();
     QCOMPARE(visible, QStringList({"DeleteBtn", "EndeBtn", "NextErrBtn", "NextSectBtn", "PrevErrBtn",
                                    "PrevSectBtn", "PrintBtn", "SearchBtn"}));
+    QStringList steps{where()};
+    for (QToolButton *b : {viewer->PrevSectBtn, viewer->PrevSectBtn, viewer->PrevSectBtn, viewer->NextErrBtn,
+                           viewer->NextErrBtn, viewer->NextErrBtn}) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        steps << b->objectName() + ": " + where();
+    }
     // Each run: 2 header lines, destination, phase, error, summary, "Finished", empty line.
     QCOMPARE(steps, QStringList({"at 16 ",
                                  "PrevSectBtn: sel 8 ",
@@ -145,6 +137,20 @@ void TestTransferLogViewer::logShownModalWithRunsAndErrors()
                                  "NextErrBtn: sel 4 ",
                                  "NextErrBtn: sel 12 ",
                                  "NextErrBtn: at 16 No further errors!"}));
+
+    // A second "Show log file" brings the open viewer to the front with the log read again.
+    TTransferLog log;
+    log.LogName = form->Paths().LogName;
+    log.ProgName = "Lindaro";
+    QVERIFY(log.OpenLog(true));
+    log.WriteLog(0, "one line more");
+    log.CloseLog();
+    form->Action("ActionShowLog")->trigger();
+    QVERIFY(viewer->isVisible());
+    QVERIFY(viewer->Memo->toPlainText().contains("one line more"));
+
+    QTest::keyClick(viewer->Memo, Qt::Key_Escape);
+    QVERIFY(!viewer->isVisible());
 }
 
 void TestTransferLogViewer::viewerLivesWithTheMainWindow()

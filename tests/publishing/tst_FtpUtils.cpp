@@ -1,8 +1,10 @@
 #include "publishing/FtpUtils.h"
+#include "foundation/GnuGetText.h"
 #include "support/FtpTestServers.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QDir>
 #include <QFile>
@@ -43,6 +45,8 @@ private slots:
     void repeatedHourKeepsUtcTime();
     void keyPasswordEventAnswersFirstConnection();
     void keyPasswordSetBeforeTlsIsFirstUsed();
+    void failureTextsInTheUsersLanguage_data();
+    void failureTextsInTheUsersLanguage();
 
 private:
     static QByteArray randomBytes(int n);
@@ -672,6 +676,49 @@ void tst_FtpUtils::keyPasswordSetBeforeTlsIsFirstUsed()
     QVERIFY2(ftp.DoConnect(1, true), qPrintable(ftp.LastErrorText()));
     QCOMPARE(asked, 0);
     QVERIFY(ftp.ReConnect("/", false, false));
+}
+
+void tst_FtpUtils::failureTextsInTheUsersLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("English, no reply") << "C" << "noEnd" << "No reply to STOR a b.html within 1 s";
+    QTest::newRow("German, no reply") << "de" << "noEnd" << "Keine Antwort auf STOR a b.html innerhalb von 1 s";
+    QTest::newRow("German, the data stalls: the values in their own order")
+        << "de" << "stall" << "Der Server hat 1 s lang keine Daten von STOR a b.html angenommen";
+    QTest::newRow("Hungarian, the data stalls")
+        << "hu" << "stall" << QString::fromUtf8("A kiszolgáló 1 s óta nem vett át adatot ebből: STOR a b.html");
+    QTest::newRow("German, a refusal keeps the server's words")
+        << "de" << "reply" << "STOR a b.html: 553 Could not create file.";
+}
+
+// What a failed step shows: the client's own words translated, its values filled in, the
+// server's reply as it came.
+void tst_FtpUtils::failureTextsInTheUsersLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, action);
+    QFETCH(QString, cause);
+    auto server = std::make_unique<Faulty>();
+    QString error;
+    const QJsonObject fault{{"verb", "STOR"}, {"times", 9}, {"action", action}, {"after", 65536},
+                            {"reply", "553 Could not create file."}};
+    QVERIFY2(server->start(QJsonObject{{"faults", QJsonArray{fault}}}, &error), qPrintable(error));
+    TExtFtp ftp;
+    connectTo(ftp, *server);
+    ftp.ReadTimeout = 1000;
+    ftp.TransferTimeout = 1000;
+    QVERIFY(ftp.Connect());
+    GnuGetText::UseLanguage(language);
+    QByteArray payload(action == "stall" ? 24 << 20 : 100, 'x');
+    QBuffer source(&payload);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const int code = ftp.Flush(source, "a b.html", false);
+    GnuGetText::UseLanguage("C");
+    QVERIFY(code != ftpOk);
+    QCOMPARE(ftp.LastFailure(), cause);
+    m_server = std::move(server);
 }
 
 QTEST_GUILESS_MAIN(tst_FtpUtils)

@@ -46,6 +46,11 @@ if cfg.get("readLimit", 0):
     class Slow(ThrottledDTPHandler):
         read_limit = cfg["readLimit"]
         write_limit = cfg["readLimit"]
+        def __init__(self, sock, cmd_channel):
+            if cfg.get("receiveBuffer", 0):
+                import socket
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, cfg["receiveBuffer"])
+            super().__init__(sock, cmd_channel)
     dtp = Slow
 class Handler(base_handler):
     dtp_handler = dtp
@@ -342,6 +347,7 @@ bool PyFtpd::start(const Options &options, QString *error)
                     {QStringLiteral("key"), options.cert.key},
                     {QStringLiteral("readLimit"), options.readLimit},
                     {QStringLiteral("dropAfter"), options.dropAfter},
+                    {QStringLiteral("receiveBuffer"), options.receiveBuffer},
                     {QStringLiteral("dropMarker"), dir() + QStringLiteral("/dropped")}};
     QProcess check;
     check.start(python(), {QStringLiteral("-c"), QStringLiteral("import pyftpdlib, OpenSSL")});

@@ -65,6 +65,10 @@ public:
         Certificate cert;
         int readLimit = 0; // bytes per second on data connections, 0 = unlimited
         int dropAfter = 0; // hang up the first upload once this many bytes arrived
+        // The receive buffer of each data connection (bytes), 0: the system's, which grows to
+        // megabytes. A slow link holds little in flight: with a small one, what the server's
+        // kernel has taken is close to what the server has read.
+        int receiveBuffer = 0;
     };
     bool start(const Options &options, QString *error);
     QString root() const { return dir() + QStringLiteral("/root"); }

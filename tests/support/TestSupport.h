@@ -15,3 +15,15 @@ QByteArray readAll(const QString &fileName);
 bool writeAll(const QString &fileName, const QByteArray &bytes);
 
 } // namespace TestSupport
+
+// Checks that a call returning a TResult succeeded; a failure names the call and prints its
+// error text, code and class.
+//   QVERIFY_RESULT(session.connect(params));
+#define QVERIFY_RESULT(call)                                                                              \
+    do {                                                                                                 \
+        const auto &quelto_result_ = (call);                                                            \
+        QVERIFY2(quelto_result_.Ok(), qPrintable(QStringLiteral(#call ": %1 (code %2, class %3)")        \
+                                                     .arg(quelto_result_.Message())                      \
+                                                     .arg(quelto_result_.Code())                         \
+                                                     .arg(quelto_result_.Kind())));                      \
+    } while (false)

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -13,64 +13,147 @@
 #include <QtTest>
 #include <QWidget>
 
+#include <list>
 #include <memory>
 
 namespace TransferDialogDriver {
 
 namespace {
-constexpr const char *kPendingTimer = "TransferDialogDriverPending";
-}
 
-void OnNextModal(const std::function<void(QWidget *modal)> &action, QWidget *except,
-                 int timeoutMs)
+// The actions waiting for modal widgets, in the order they were asked for. The application's
+// Show, Hide and WindowActivate events tell when the modal widget on top may have changed:
+// the next action that does not skip it runs on it, active, from its own exec() loop.
+class TModalWatcher : public QObject
 {
-    auto *timer = new QTimer(qApp);
-    timer->setObjectName(QString::fromLatin1(kPendingTimer));
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    auto seen = std::make_shared<QElapsedTimer>();
-    QPointer<QWidget> skip = except;
-    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+public:
+    static TModalWatcher &instance()
+    {
+        static QPointer<TModalWatcher> watcher;
+        if (!watcher)
+            watcher = new TModalWatcher(qApp);
+        return *watcher;
+    }
+
+    void add(const std::function<void(QWidget *)> &action, QWidget *except, int timeoutMs)
+    {
+        auto pending = std::make_shared<TPending>();
+        pending->action = action;
+        pending->except = except;
+        pending->timer = new QTimer(this);
+        pending->timer->setSingleShot(true);
+        connect(pending->timer, &QTimer::timeout, this, [this, pending] { giveUp(pending); });
+        pending->timer->start(timeoutMs);
+        m_pending.push_back(pending);
+        serve(); // a modal widget may be up already
+    }
+
+    void cancelAll()
+    {
+        for (const auto &p : m_pending)
+            p->timer->deleteLater();
+        m_pending.clear();
+    }
+
+protected:
+    // The event's type first: other events go to objects of any class, some half destroyed;
+    // these three go to live widgets and windows, of which only the widget windows count.
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        const QEvent::Type type = e->type();
+        if (type != QEvent::Show && type != QEvent::WindowActivate && type != QEvent::Hide)
+            return false;
+        if (!watched->isWidgetType() || !static_cast<QWidget *>(watched)->isWindow())
+            return false;
+        // shown again later, it is a new appearance
+        if (type == QEvent::Hide && watched == m_lastServed)
+            m_lastServed = nullptr;
+        // queued: a modal widget that shows enters the application's modal stack only after
+        // its Show event
+        if (!m_pending.empty())
+            QMetaObject::invokeMethod(this, &TModalWatcher::serve, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    struct TPending {
+        std::function<void(QWidget *)> action;
+        QPointer<QWidget> except;
+        QTimer *timer = nullptr;
+    };
+
+    explicit TModalWatcher(QObject *parent) : QObject(parent) { qApp->installEventFilter(this); }
+
+    void serve()
+    {
         QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal != skip.data() && modal->isVisible() && !seen->isValid())
-            seen->start();
-        // Keys go to the focus widget: wait for the window to become active (briefly).
-        if (modal && modal != skip.data() && modal->isVisible()
-            && (modal->isActiveWindow() || seen->elapsed() > 200)) {
-            timer->stop();
-            timer->deleteLater();
+        if (!modal || !modal->isVisible())
+            return;
+        // another modal widget above the served one: active again once that one closes, the
+        // served one is a new appearance
+        if (m_lastServed && m_lastServed != modal)
+            m_lastServed = nullptr;
+        if (modal == m_lastServed || m_pending.empty())
+            return;
+        // the modal widget takes the keys, as a desktop's window manager makes it (the
+        // offscreen platform leaves that to the program once a widget above it closed)
+        if (!modal->isActiveWindow())
+            modal->activateWindow();
+        for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+            const std::shared_ptr<TPending> pending = *it;
+            if (pending->except.data() == modal)
+                continue;
+            m_pending.erase(it);
+            pending->timer->deleteLater();
+            m_lastServed = modal;
             QPointer<QWidget> guard = modal;
-            action(modal);
-            if (QTest::currentTestFailed() && guard && guard->isVisible())
-                guard->close();
+            // queued: the action runs inside the modal widget's exec(), which may not loop yet
+            QMetaObject::invokeMethod(
+                this,
+                [pending, guard] {
+                    if (!guard)
+                        return;
+                    pending->action(guard);
+                    // a failed check inside the action: its exec() must not keep running
+                    if (QTest::currentTestFailed() && guard && guard->isVisible())
+                        guard->close();
+                },
+                Qt::QueuedConnection);
             return;
         }
-        if (clock->elapsed() > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-            qWarning("no modal widget appeared in time");
-            while (QWidget *open = QApplication::activeModalWidget()) {
-                if (auto *dialog = qobject_cast<QDialog *>(open))
-                    dialog->reject();
-                else
-                    open->close();
-                if (open == QApplication::activeModalWidget())
-                    break;
-            }
+    }
+
+    void giveUp(const std::shared_ptr<TPending> &pending)
+    {
+        const auto it = std::find(m_pending.begin(), m_pending.end(), pending);
+        if (it == m_pending.end())
+            return;
+        m_pending.erase(it);
+        pending->timer->deleteLater();
+        qWarning("no modal widget appeared in time");
+        while (QWidget *open = QApplication::activeModalWidget()) {
+            if (auto *dialog = qobject_cast<QDialog *>(open))
+                dialog->reject();
+            else
+                open->close();
+            if (open == QApplication::activeModalWidget())
+                break;
         }
-    });
-    timer->start(5);
+    }
+
+    std::list<std::shared_ptr<TPending>> m_pending;
+    // The modal widget the last action went to, until it hides or another modal widget comes
+    // above it: its own later activations (focus moving inside it) are not new appearances.
+    QPointer<QWidget> m_lastServed;
+};
+
+} // namespace
+
+void OnNextModal(const std::function<void(QWidget *modal)> &action, QWidget *except, int timeoutMs)
+{
+    TModalWatcher::instance().add(action, except, timeoutMs);
 }
 
-void CancelPending()
-{
-    const auto timers = qApp->findChildren<QTimer *>(QString::fromLatin1(kPendingTimer), Qt::FindDirectChildrenOnly);
-    for (QTimer *timer : timers)
-        if (timer->isActive()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-}
+void CancelPending() { TModalWatcher::instance().cancelAll(); }
 
 void ChooseFolder(QWidget *modal, const QString &path)
 {

@@ -7,7 +7,10 @@
 class QWidget;
 
 // Driving modal dialogs from a test: the action runs on the GUI thread as soon as a modal
-// widget other than `except` is shown, while the test sits in that widget's exec().
+// widget other than `except` is up (the application's window events tell; no polling), made
+// the active window, from inside that widget's exec(). Several actions wait in the order
+// given: each modal widget that comes up gets the next one, and so does a modal widget that
+// is on top again once one above it closed.
 namespace TransferDialogDriver {
 
 // A failed check inside the action closes the widget, so its exec() does not keep running.

@@ -38,6 +38,12 @@
 #                   w bytes each, sent in one piece
 #   dripReply       {"verb": "PWD", "everyMs": ms}: that reply goes out one byte at a time,
 #                   one byte every ms milliseconds
+#   faults          [{"verb": "PASV", "nth": 1, "times": 1, "action": "reply", ...}, ...]: from the
+#                   nth command of that verb on (counted over all connections, from 1), `times`
+#                   of them (default 1) misbehave: "reply" answers "reply" instead; "mute" never
+#                   answers (the connection stays); "drop" resets the control connection;
+#                   "noEnd" moves the data but sends no final reply; "stall" moves "after"
+#                   bytes of the data (STOR, RETR, LIST), then nothing more and no reply
 import calendar, json, os, socket, ssl, stat, struct, sys, threading, time
 
 cfg = json.loads(sys.argv[1]) if len(sys.argv) > 1 else {}
@@ -47,6 +53,19 @@ log_lock = threading.Lock()
 drops_left = [int(cfg.get("dropStor", {}).get("times", 0))]
 refusals_left = [int(cfg.get("refuseData", {}).get("times", 0))]
 stor_refusals_left = [int(cfg.get("refuseStor", {}).get("times", 0))]
+verb_counts = {}
+count_lock = threading.Lock()
+
+
+def fault_for(verb):
+    """The fault that the next command of this verb meets, or None."""
+    with count_lock:
+        n = verb_counts[verb] = verb_counts.get(verb, 0) + 1
+    for f in cfg.get("faults", []):
+        first = int(f.get("nth", 1))
+        if f.get("verb") == verb and first <= n < first + int(f.get("times", 1)):
+            return f
+    return None
 def make_tls(cert, key):
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(cert, key)
@@ -102,6 +121,7 @@ class Session:
         self.pasv = None
         self.protect = False
         self.rnfr = None
+        self.fault = None
         self.rfile = conn.makefile("rb")
 
     def send(self, text):
@@ -194,6 +214,16 @@ class Session:
                     except OSError:
                         return
                 continue
+            self.fault = fault_for(verb) if self.logged else None
+            action = self.fault.get("action") if self.fault else None
+            if action == "reply":
+                self.send(self.fault.get("reply", "502 Refused."))
+                continue
+            if action == "mute":
+                continue
+            if action == "drop":
+                reset(self.conn)
+                return
             if handler is None:
                 self.send("502 Command not implemented")
                 continue
@@ -417,6 +447,19 @@ class Session:
             lines.append(mlsd_line(name, st) if machine else list_line(name, st))
         return "".join(l + "\r\n" for l in lines).encode("utf-8")
 
+    def fault_action(self):
+        return self.fault.get("action") if self.fault else None
+
+    def stall(self, d):
+        """Moves nothing more and answers nothing until the client hangs up."""
+        try:
+            while self.rfile.readline():
+                pass
+        except OSError:
+            pass
+        reset(d)
+        return "close"
+
     def send_data(self, payload):
         d = self.open_data()
         if d is None:
@@ -425,6 +468,9 @@ class Session:
         d = self.secure_data(d)
         if d is None:
             return
+        if self.fault_action() == "stall":
+            d.sendall(payload[: int(self.fault.get("after", 0))])
+            return self.stall(d)
         if cfg.get("resetData"):
             d.sendall(payload[: max(1, len(payload) // 2)])
             time.sleep(0.05)
@@ -439,16 +485,16 @@ class Session:
             except (OSError, ValueError):
                 pass
         d.close()
-        self.send("226 Transfer complete.")
+        if self.fault_action() != "noEnd":
+            self.send("226 Transfer complete.")
 
     def do_LIST(self, arg):
         if cfg.get("refuseListArgs") and arg.strip():
             self.send("501 Invalid argument")
             return
         if cfg.get("listArgIsName") and arg.strip():
-            self.send_data(b"")
-            return
-        self.send_data(self.listing(arg, False))
+            return self.send_data(b"")
+        return self.send_data(self.listing(arg, False))
 
     def do_NLST(self, arg):
         virt, real = self.path(self.cwd)
@@ -459,7 +505,7 @@ class Session:
         if not cfg.get("mlsd"):
             self.send("502 Command not implemented")
             return
-        self.send_data(self.listing(arg, True))
+        return self.send_data(self.listing(arg, True))
 
     def do_RETR(self, arg):
         real = self.path(arg)[1]
@@ -467,7 +513,7 @@ class Session:
             self.send("550 Failed to open file.")
             return
         with open(real, "rb") as f:
-            self.send_data(f.read())
+            return self.send_data(f.read())
 
     def do_STOR(self, arg):
         virt, real = self.path(arg)
@@ -500,6 +546,9 @@ class Session:
         drop = cfg.get("dropStor")
         dropping = drop and drop.get("name") == os.path.basename(real) and drops_left[0] > 0
         limit = int(drop.get("after", 0)) if dropping else -1
+        stalling = self.fault_action() == "stall"
+        if stalling:
+            limit = int(self.fault.get("after", 0))
         got = 0
         with open(real, "wb") as f:
             while True:
@@ -511,6 +560,8 @@ class Session:
                     break
                 f.write(chunk)
                 got += len(chunk)
+        if stalling:
+            return self.stall(d)
         if dropping:
             drops_left[0] -= 1
             open(down_flag, "w").close()
@@ -523,7 +574,8 @@ class Session:
             except (OSError, ValueError):
                 pass
         d.close()
-        self.send("226 Transfer complete.")
+        if self.fault_action() != "noEnd":
+            self.send("226 Transfer complete.")
 
 
 def serve(conn):

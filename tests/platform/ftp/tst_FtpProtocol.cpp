@@ -245,6 +245,8 @@ void tst_FtpProtocol::mlsd_data()
     QTest::newRow("folder, facts in other case") << "Type=dir;Modify=20200101120000;UNIX.mode=0755; sub" << "sub"
                                                  << true << qint64(0) << t;
     QTest::newRow("name with semicolon") << "type=file;size=1; x;y" << "x;y" << false << qint64(1) << QDateTime();
+    QTest::newRow("name with leading and trailing blanks") << "type=file;size=2;   two.html  " << "  two.html  "
+                                                           << false << qint64(2) << QDateTime();
     QTest::newRow("no type fact") << "size=1; x" << QString() << false << qint64(0) << QDateTime();
     QTest::newRow("no separator") << "type=file;size=1;x" << QString() << false << qint64(0) << QDateTime();
 }
@@ -283,6 +285,12 @@ void tst_FtpProtocol::listLines_data()
     QTest::newRow("unix date ahead of now is last year") << "-rw-r--r-- 1 0 0 5 Nov 30 10:00 old" << "old" << false
                                                          << qint64(5)
                                                          << QDateTime(QDate(2025, 11, 30), QTime(10, 0), Qt::UTC) << 60;
+    QTest::newRow("unix name with two leading blanks")
+        << "-rw-------    1 1000     1000           12 Mar 05 08:38   two.html" << "  two.html" << false
+        << qint64(12) << QDateTime(QDate(2026, 3, 5), QTime(8, 38), Qt::UTC) << 60;
+    QTest::newRow("unix name with blanks after a year") << "-rw-r--r-- 1 ftp ftp 3 Jan 01  2020  both.html  "
+                                                         << " both.html  " << false << qint64(3)
+                                                         << QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC) << 86400;
     QTest::newRow("unix link") << "lrwxrwxrwx 1 0 0 7 Jan 01 2020 cur -> target" << "cur" << false << qint64(7)
                                << QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC) << 86400;
     QTest::newRow("unix without group") << "-rw-r--r-- 1 owner 3 Feb 02 2021 g" << "g" << false << qint64(3)

@@ -139,30 +139,30 @@ void tst_FtpSession::transferRoundTrip()
         ++asked;
         return f.present && !f.chainVerified && f.nameMatches; // self-signed for 127.0.0.1
     });
-    Result r = session.connect(p);
-    QVERIFY2(r.ok(), qPrintable(r.message + "\n" + log.join('\n')));
+    TResult<> r = session.connect(p);
+    QVERIFY2(r.Ok(), qPrintable(r.Message() + "\n" + log.join('\n')));
     QCOMPARE(asked, p.tls == tlsNone ? 0 : 1);
     QCOMPARE(session.controlIsTls(), p.tls != tlsNone);
     QCOMPARE(session.dataProtected(), p.tls != tlsNone);
     QVERIFY(!log.join('\n').contains(PyFtpd::password()));
-    QVERIFY2(session.cwd(dir).ok(), qPrintable(log.join('\n')));
-    QVERIFY(session.mkd("sub dir").ok());
-    QVERIFY(session.cwd("sub dir").ok());
-    QString cwd;
-    QVERIFY(session.pwd(cwd).ok());
-    QCOMPARE(cwd, dir == "/" ? QString("/sub dir") : QString("/pub/sub dir"));
+    QVERIFY_RESULT(session.cwd(dir));
+    QVERIFY_RESULT(session.mkd("sub dir"));
+    QVERIFY_RESULT(session.cwd("sub dir"));
+    const TResult<QString> cwd = session.pwd();
+    QVERIFY_RESULT(cwd);
+    QCOMPARE(cwd.Value(), dir == "/" ? QString("/sub dir") : QString("/pub/sub dir"));
 
     QByteArray payload = randomBytes(700 * 1024 + 13);
     QBuffer src(&payload);
     src.open(QIODevice::ReadOnly);
     qint64 lastProgress = 0;
     r = session.store(src, "f ile.bin", false, [&](qint64 n) { lastProgress = n; });
-    QVERIFY2(r.ok(), qPrintable(r.message + "\n" + log.join('\n')));
+    QVERIFY2(r.Ok(), qPrintable(r.Message() + "\n" + log.join('\n')));
     QCOMPARE(lastProgress, qint64(payload.size()));
 
-    std::vector<ListEntry> entries;
-    r = session.list(entries);
-    QVERIFY2(r.ok(), qPrintable(r.message));
+    const TResult<std::vector<ListEntry>> listed = session.list();
+    QVERIFY_RESULT(listed);
+    const std::vector<ListEntry> &entries = listed.Value();
     QCOMPARE(int(entries.size()), 1);
     QCOMPARE(entries[0].name, QString("f ile.bin"));
     QCOMPARE(entries[0].size, qint64(payload.size()));
@@ -171,24 +171,24 @@ void tst_FtpSession::transferRoundTrip()
     QBuffer dst(&back);
     dst.open(QIODevice::WriteOnly);
     r = session.retrieve("f ile.bin", dst, {});
-    QVERIFY2(r.ok(), qPrintable(r.message + "\n" + log.join('\n')));
+    QVERIFY2(r.Ok(), qPrintable(r.Message() + "\n" + log.join('\n')));
     QVERIFY(back == payload);
 
     const QDateTime stamp(QDate(2021, 6, 15), QTime(10, 20, 30), Qt::UTC);
-    QVERIFY2(session.setModTime("f ile.bin", stamp).ok(), qPrintable(log.join('\n')));
-    QDateTime read;
-    QVERIFY(session.mdtm("f ile.bin", read).ok());
-    QCOMPARE(read, stamp);
+    QVERIFY_RESULT(session.setModTime("f ile.bin", stamp));
+    const TResult<QDateTime> read = session.mdtm("f ile.bin");
+    QVERIFY_RESULT(read);
+    QCOMPARE(read.Value(), stamp);
 
     // a second data connection reuses the choice made for the first
-    QVERIFY(session.list(entries).ok());
+    QVERIFY_RESULT(session.list());
     if (kind == kVsftpdExplicit || kind == kVsftpdImplicit)
         QVERIFY(session.dataResumesSession());
 
-    QVERIFY(session.dele("f ile.bin").ok());
-    QVERIFY(session.cdup().ok());
-    QVERIFY(session.rmd("sub dir").ok());
-    QCOMPARE(session.cwd("sub dir").cls, ecProtocol);
+    QVERIFY_RESULT(session.dele("f ile.bin"));
+    QVERIFY_RESULT(session.cdup());
+    QVERIFY_RESULT(session.rmd("sub dir"));
+    QCOMPARE(errorClass(session.cwd("sub dir")), ecProtocol);
     QVERIFY(session.isConnected());
     session.disconnect();
     QVERIFY(!session.isConnected());
@@ -205,9 +205,9 @@ void tst_FtpSession::wrongPasswordIsProtocolError()
     p.port = s->port();
     p.user = PyFtpd::user();
     p.password = "wrong";
-    const Result r = session.connect(p);
-    QCOMPARE(r.cls, ecProtocol);
-    QCOMPARE(r.code, 530);
+    const TResult<> r = session.connect(p);
+    QCOMPARE(errorClass(r), ecProtocol);
+    QCOMPARE(r.Code(), 530);
     QVERIFY(!session.isConnected());
     m_server = std::move(s);
 }
@@ -226,20 +226,20 @@ void tst_FtpSession::requiredTlsNeverFallsBack()
     QStringList log;
     session.setLog([&](const QString &l) { log << l; });
     session.setTlsContext(m_tls.get());
-    Result r = session.connect(p);
-    QVERIFY(!r.ok());
-    QVERIFY2(r.message.contains("refused TLS"), qPrintable(r.message));
+    TResult<> r = session.connect(p);
+    QVERIFY(!r);
+    QVERIFY2(r.Message().contains("refused TLS"), qPrintable(r.Message()));
     QVERIFY(!log.join('\n').contains("> USER"));
     // without a TLS context, too
     Session noTls;
     noTls.setLog([&](const QString &l) { log << l; });
     log.clear();
     r = noTls.connect(p);
-    QVERIFY(!r.ok());
+    QVERIFY(!r);
     QVERIFY(!log.join('\n').contains("> USER"));
     // explicit ("when offered") goes on in the clear
     p.tls = tlsExplicit;
-    QVERIFY(session.connect(p).ok());
+    QVERIFY_RESULT(session.connect(p));
     QVERIFY(!session.controlIsTls());
     m_server = std::move(s);
 }
@@ -255,11 +255,11 @@ void tst_FtpSession::refusedNamesNeverReachTheWire()
     p.user = "u";
     p.password = "p";
     Session session;
-    QVERIFY(session.connect(p).ok());
-    QCOMPARE(session.dele("a\r\nRMD /").cls, ecOther);
-    QCOMPARE(session.rename("a", QString("b") + QChar(0)).cls, ecOther);
-    QCOMPARE(session.cwd("x\ny").cls, ecOther);
-    QVERIFY(session.command("NOOP", {}, {2}).ok());
+    QVERIFY_RESULT(session.connect(p));
+    QCOMPARE(errorClass(session.dele("a\r\nRMD /")), ecOther);
+    QCOMPARE(errorClass(session.rename("a", QString("b") + QChar(0))), ecOther);
+    QCOMPARE(errorClass(session.cwd("x\ny")), ecOther);
+    QVERIFY_RESULT(session.command("NOOP", {}, {2}));
     session.disconnect();
     const QStringList cmds = s->commands();
     QVERIFY(!cmds.join('|').contains("RMD"));
@@ -319,8 +319,7 @@ void tst_FtpSession::proxyLogins()
     Session session;
     QStringList log;
     session.setLog([&](const QString &l) { log << l; });
-    const Result r = session.connect(p);
-    QVERIFY2(r.ok(), qPrintable(r.message));
+    QVERIFY_RESULT(session.connect(p));
     session.disconnect();
     const QStringList cmds = s->commands();
     QCOMPARE(cmds.mid(0, expected.size()), expected);
@@ -335,15 +334,15 @@ void tst_FtpSession::connectErrors()
     p.host = "127.0.0.1";
     p.port = freePort(); // nobody listens
     p.connectTimeoutMs = 2000;
-    Result r = session.connect(p);
-    QCOMPARE(r.cls, ecConnection);
+    TResult<> r = session.connect(p);
+    QCOMPARE(errorClass(r), ecConnection);
     // a server that accepts but never greets: read time-out
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     p.port = silent.serverPort();
     p.readTimeoutMs = 300;
     r = session.connect(p);
-    QCOMPARE(r.cls, ecTimeout);
+    QCOMPARE(errorClass(r), ecTimeout);
 }
 
 ConnectParams tst_FtpSession::faultyParams(const ServerBase &s) const
@@ -374,11 +373,10 @@ void tst_FtpSession::oversizedReplies()
     QVERIFY2(s->start(QJsonObject{{"hugeReply", QJsonObject{{"verb", "PWD"}, {"kind", kind}, {"count", count}}}}, &error),
              qPrintable(error));
     Session session;
-    QVERIFY(session.connect(faultyParams(*s)).ok());
-    QString dir;
-    const Result r = session.pwd(dir);
-    QCOMPARE(r.cls, ecProtocol);
-    QVERIFY2(r.message.contains("too long"), qPrintable(r.message));
+    QVERIFY_RESULT(session.connect(faultyParams(*s)));
+    const TResult<QString> r = session.pwd();
+    QCOMPARE(errorClass(r), ecProtocol);
+    QVERIFY2(r.Message().contains("too long"), qPrintable(r.Message()));
     QVERIFY(!session.isConnected());
     m_server = std::move(s);
 }
@@ -391,11 +389,10 @@ void tst_FtpSession::longGreetingInOneRead()
     QVERIFY2(s->start(QJsonObject{{"greetingLines", QJsonObject{{"count", 300}, {"width", 75}}}}, &error),
              qPrintable(error));
     Session session;
-    const Result r = session.connect(faultyParams(*s));
-    QVERIFY2(r.ok(), qPrintable(r.message));
-    QString dir;
-    QVERIFY(session.pwd(dir).ok());
-    QCOMPARE(dir, QString("/"));
+    QVERIFY_RESULT(session.connect(faultyParams(*s)));
+    const TResult<QString> dir = session.pwd();
+    QVERIFY_RESULT(dir);
+    QCOMPARE(dir.Value(), QString("/"));
     m_server = std::move(s);
 }
 
@@ -410,13 +407,12 @@ void tst_FtpSession::drippingReplyTimesOut()
     Session session;
     ConnectParams p = faultyParams(*s);
     p.readTimeoutMs = 1000;
-    QVERIFY(session.connect(p).ok());
+    QVERIFY_RESULT(session.connect(p));
     QElapsedTimer clock;
     clock.start();
-    QString dir;
-    const Result r = session.pwd(dir);
+    const TResult<QString> r = session.pwd();
     const qint64 took = clock.elapsed();
-    QCOMPARE(r.cls, ecTimeout);
+    QCOMPARE(errorClass(r), ecTimeout);
     QVERIFY2(took < 2500, qPrintable(QString::number(took)));
     QVERIFY(!session.isConnected());
     m_server = std::move(s);
@@ -429,14 +425,14 @@ void tst_FtpSession::preliminaryReplyToCwdKeepsStep()
     QVERIFY2(s->start(QJsonObject{{"cwdPreliminary", true}}, &error), qPrintable(error));
     QVERIFY(QDir().mkpath(s->root() + "/a/b"));
     Session session;
-    QVERIFY(session.connect(faultyParams(*s)).ok());
+    QVERIFY_RESULT(session.connect(faultyParams(*s)));
     // "150" then "250": the session reads past the first, so every later reply matches
-    QVERIFY(session.cwd("a").ok());
-    QVERIFY(session.cwd("b").ok());
-    QString dir;
-    QVERIFY(session.pwd(dir).ok());
-    QCOMPARE(dir, QString("/a/b"));
-    QVERIFY(session.command("NOOP", {}, {200}).ok());
+    QVERIFY_RESULT(session.cwd("a"));
+    QVERIFY_RESULT(session.cwd("b"));
+    const TResult<QString> dir = session.pwd();
+    QVERIFY_RESULT(dir);
+    QCOMPARE(dir.Value(), QString("/a/b"));
+    QVERIFY_RESULT(session.command("NOOP", {}, {200}));
     m_server = std::move(s);
 }
 
@@ -456,20 +452,20 @@ void tst_FtpSession::resetDataConnectionFails()
     for (int i = 0; i < 200; ++i)
         QVERIFY(TestSupport::writeAll(s->root() + QString("/file%1.html").arg(i), randomBytes(2000)));
     Session session;
-    QVERIFY(session.connect(faultyParams(*s)).ok());
+    QVERIFY_RESULT(session.connect(faultyParams(*s)));
     // the data connection is reset half-way, then the server says "226"
-    Result r;
+    TResult<> r;
     if (listing) {
-        std::vector<ListEntry> entries;
-        r = session.list(entries);
+        if (const auto listed = session.list(); !listed)
+            r = listed.Error();
     } else {
         QByteArray back;
         QBuffer dst(&back);
         dst.open(QIODevice::WriteOnly);
         r = session.retrieve("file0.html", dst, {});
     }
-    QVERIFY2(!r.ok(), "a reset data connection passed for a whole transfer");
-    QCOMPARE(r.cls, ecConnection);
+    QVERIFY2(!r.Ok(), "a reset data connection passed for a whole transfer");
+    QCOMPARE(errorClass(r), ecConnection);
     m_server = std::move(s);
 }
 
@@ -494,10 +490,10 @@ void tst_FtpSession::requiredTlsRefusedProtection()
     Session session;
     session.setTlsContext(m_tls.get());
     session.setCertificateCheck([](const CertFacts &) { return true; });
-    const Result r = session.connect(p);
-    QCOMPARE(r.ok(), connects);
+    const TResult<> r = session.connect(p);
+    QCOMPARE(r.Ok(), connects);
     if (!connects) {
-        QVERIFY2(r.message.contains("refused to protect the data connections: 534"), qPrintable(r.message));
+        QVERIFY2(r.Message().contains("refused to protect the data connections: 534"), qPrintable(r.Message()));
         QVERIFY(!session.isConnected());
         const QStringList cmds = s->commands();
         QVERIFY2(!cmds.contains("PASV") && !cmds.contains("EPSV"), qPrintable(cmds.join('|')));
@@ -531,16 +527,16 @@ void tst_FtpSession::hiddenFilesAreListed()
     QVERIFY(TestSupport::writeAll(s->root() + "/.htaccess", "deny"));
     QVERIFY(TestSupport::writeAll(s->root() + "/index.html", "x"));
     Session session;
-    QVERIFY(session.connect(faultyParams(*s)).ok());
-    std::vector<ListEntry> entries;
-    QVERIFY(session.list(entries).ok());
+    QVERIFY_RESULT(session.connect(faultyParams(*s)));
+    const TResult<std::vector<ListEntry>> entries = session.list();
+    QVERIFY_RESULT(entries);
     QStringList names;
-    for (const ListEntry &e : entries)
+    for (const ListEntry &e : entries.Value())
         names << e.name;
     names.sort();
     QCOMPARE(names, expected);
     // the choice holds for the connection
-    QVERIFY(session.list(entries).ok());
+    QVERIFY_RESULT(session.list());
     QCOMPARE(s->commands().count("LIST"), fallsBack ? 2 : 0);
     m_server = std::move(s);
 }
@@ -573,20 +569,20 @@ void tst_FtpSession::refusedUploadFailsCleanly()
     QVERIFY2(s->start(QJsonObject{{"refuseStor", QJsonObject{{"times", 1}, {"how", how}, {"reply", reply}}}}, &error),
              qPrintable(error));
     Session session;
-    QVERIFY(session.connect(faultyParams(*s)).ok());
+    QVERIFY_RESULT(session.connect(faultyParams(*s)));
     QByteArray payload = randomBytes(size);
     QBuffer src(&payload);
     src.open(QIODevice::ReadOnly);
-    Result r = session.store(src, "page one.html", false, {});
-    QVERIFY2(!r.ok(), "a refused upload passed");
-    QCOMPARE(r.cls, ecProtocol);
-    QCOMPARE(r.code, reply.left(3).toInt());
-    QVERIFY2(r.message.contains(reply.mid(4)), qPrintable(r.message));
+    TResult<> r = session.store(src, "page one.html", false, {});
+    QVERIFY2(!r.Ok(), "a refused upload passed");
+    QCOMPARE(errorClass(r), ecProtocol);
+    QCOMPARE(r.Code(), reply.left(3).toInt());
+    QVERIFY2(r.Message().contains(reply.mid(4)), qPrintable(r.Message()));
     QVERIFY(!QFileInfo::exists(s->root() + "/page one.html"));
     QVERIFY(session.isConnected());
     src.seek(0);
     r = session.store(src, "page one.html", false, {});
-    QVERIFY2(r.ok(), qPrintable(r.message));
+    QVERIFY2(r.Ok(), qPrintable(r.Message()));
     QFile back(s->root() + "/page one.html");
     QVERIFY(back.open(QIODevice::ReadOnly));
     QVERIFY(back.readAll() == payload);
@@ -652,22 +648,21 @@ void tst_FtpSession::dataTlsFollowsTheServer()
     session.setLog([&log](const QString &line) { log << line; });
     session.setTlsContext(context);
     session.setCertificateCheck([](const CertFacts &) { return true; });
-    QVERIFY2(session.connect(p).ok(), qPrintable(log.join('\n')));
+    QVERIFY_RESULT(session.connect(p));
     QVERIFY(session.dataProtected());
     // The client refuses once its handshake ends, before any data; whether the server saw
     // its own end of it first is a race, so its lines are not compared then.
     const bool refused = dataCert == "self-signed";
     for (int i = 0; i < (refused ? 1 : 3); ++i) {
-        std::vector<ListEntry> entries;
-        const Result r = session.list(entries);
+        const TResult<std::vector<ListEntry>> r = session.list();
         if (refused) {
-            QVERIFY(!r.ok());
-            QVERIFY2(r.message.contains("differs from the control connection's"), qPrintable(r.message));
+            QVERIFY(!r);
+            QVERIFY2(r.Message().contains("differs from the control connection's"), qPrintable(r.Message()));
             break;
         }
-        QVERIFY2(r.ok(), qPrintable(r.message + "\n" + log.join('\n')));
-        QCOMPARE(int(entries.size()), 1);
-        QCOMPARE(entries[0].name, QString("index.html"));
+        QVERIFY2(r.Ok(), qPrintable(r.Message() + "\n" + log.join('\n')));
+        QCOMPARE(int(r.Value().size()), 1);
+        QCOMPARE(r.Value()[0].name, QString("index.html"));
     }
     if (!refused) {
         QStringList seen;

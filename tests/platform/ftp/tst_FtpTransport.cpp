@@ -2,15 +2,23 @@
 #include "support/FtpTestServers.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace Ftp;
 using namespace FtpTestServers;
 
-// Client certificate and key files as the TLS context reads them.
+// Client certificate and key files as the TLS context reads them; a cancel that ends a
+// blocked wait at once.
 class tst_FtpTransport : public QObject {
     Q_OBJECT
 private slots:
@@ -18,6 +26,8 @@ private slots:
     void keyFileStates_data();
     void keyFileStates();
     void keyOfAnotherCertificateIsRefused();
+    void cancelEndsABlockedWait_data();
+    void cancelEndsABlockedWait();
 
 private:
     bool encrypt(const QString &in, const QString &out, const QByteArray &password);
@@ -29,6 +39,20 @@ private:
 
 namespace {
 const QByteArray kPassword = "c0rrect h\xc3\xb6rse"; // UTF-8, as typed in a terminal
+
+// The thread sleeps in poll() now (the kernel's record of its system call).
+bool sleepsInPoll(long tid)
+{
+    QFile f(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray call = f.readAll().split(' ').value(0);
+#ifdef SYS_poll
+    if (call == QByteArray::number(SYS_poll))
+        return true;
+#endif
+    return call == QByteArray::number(SYS_ppoll);
+}
 }
 
 bool tst_FtpTransport::encrypt(const QString &in, const QString &out, const QByteArray &password)
@@ -99,6 +123,62 @@ void tst_FtpTransport::keyOfAnotherCertificateIsRefused()
     QVERIFY(!TlsContext::create({}, m_other.cert, m_encrypted, kPassword, &error, &used));
     QCOMPARE(int(used), int(ckUnusable));
     QVERIFY2(error.startsWith("The client certificate or key cannot be used: "), qPrintable(error));
+}
+
+void tst_FtpTransport::cancelEndsABlockedWait_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::newRow("a read that nothing comes for") << "read";
+    QTest::newRow("a write the peer takes nothing of") << "write";
+    QTest::newRow("waiting for the peer to take the queue") << "drain";
+    QTest::newRow("an accept nobody connects to") << "accept";
+}
+
+// A thread sleeping in the wait ends within 100 ms of the cancel, on a 30 s limit.
+void tst_FtpTransport::cancelEndsABlockedWait()
+{
+    QFETCH(QString, wait);
+    Listener listener;
+    QVERIFY_RESULT(listener.listenOn("127.0.0.1", false));
+    Socket client;
+    Socket peer; // reads nothing
+    if (wait != "accept") {
+        QVERIFY_RESULT(client.connectTo("127.0.0.1", listener.port(), 5000, 4));
+        QVERIFY_RESULT(listener.accept(peer, 5000));
+    }
+    CancelSignal cancel;
+    client.setCancel(&cancel);
+    std::atomic<long> tid{0};
+    std::atomic<qint64> endedAt{-1};
+    TResult<> result;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread waiting([&] {
+        tid = long(::syscall(SYS_gettid));
+        const QByteArray block(1 << 20, 'x');
+        if (wait == "read") {
+            QByteArray in;
+            result = client.read(in, 30000);
+        } else if (wait == "write") {
+            do
+                result = client.write(block, 30000);
+            while (result.Ok());
+        } else if (wait == "drain") {
+            while (client.writeSome(block.constData(), block.size()) > 0) {
+            }
+            result = client.drain(30000, -1);
+        } else {
+            Socket accepted;
+            result = listener.accept(accepted, 30000, &cancel);
+        }
+        endedAt = clock.elapsed();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(tid.load() != 0 && sleepsInPoll(tid.load()), 20000);
+    const qint64 raisedAt = clock.elapsed();
+    cancel.raise();
+    waiting.join();
+    QCOMPARE(int(transportError(result)), int(teCancelled));
+    QVERIFY2(endedAt.load() - raisedAt < 100, qPrintable(QStringLiteral("%1 ms").arg(endedAt.load() - raisedAt)));
 }
 
 QTEST_MAIN(tst_FtpTransport)

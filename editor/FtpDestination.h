@@ -1,0 +1,84 @@
+#pragma once
+
+#include "editor/TransferDestination.h"
+
+#include "foundation/FileUtils.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <map>
+#include <optional>
+
+class QDateTime;
+class TDirectoryList;
+class TFileList;
+
+// An FTP server as the destination: connects with the project's login, synchronizes and
+// copies folder by folder (one listing each, uploads on the upload worker) and deletes.
+class TFtpDestination : public TTransferDestination
+{
+public:
+    explicit TFtpDestination(TTransferDriver &driver);
+    ~TFtpDestination() override;
+
+    void Transfer(int scope, bool sync, bool overwrite, bool recurse, const QString &directory, const QString &mask,
+                  const std::vector<TTransferDoc> &docs) override;
+    void Clear() override;
+    // Ends a listing or a transfer of the connection at once.
+    void Cancel() override;
+
+    // A file of the active project (relative to its folder) whose last upload failed; it is
+    // sent again whatever the server lists until an upload succeeds.
+    bool UploadFailedBefore(const QString &relativeName) const;
+    bool Connecting() const { return m_connecting; }
+
+private:
+    // For a run: a cancel of an earlier run forgotten, the listings' progress shown.
+    class TRunScope
+    {
+    public:
+        explicit TRunScope(TFtpDestination &destination);
+        ~TRunScope();
+
+    private:
+        TFtpDestination &m_destination;
+    };
+
+    // knownMissing: the parent's listing shows no such folder, so it is made without a CWD first.
+    bool CopyFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool overwrite, bool useFilter,
+                    bool recurse, const QString &mask, bool knownMissing = false);
+    // The listed file has the size and is not older than the file's UTC time; `known` holds
+    // remote times already asked for, by name.
+    bool remoteIsCurrent(const TFileList &files, const QString &name, qint64 size, const QDateTime &modifiedUtc,
+                         const QHash<QString, TDateTime> &known = {});
+    bool SyncFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool useFilter, bool recurse,
+                    const QString &mask);
+    bool ClearFtpDir(const QString &subDir, int &count, int depth = 0);
+    bool tooDeep(int depth, const QString &subDir);
+    // The current folder's listing, or the failure logged and noted.
+    bool readListing(const QString &subDir, TFileList &files, TDirectoryList &dirs);
+    // Deletes a listed file of the current folder, counted, or noted with the server's cause.
+    void deleteFile(const QString &name, const QString &display, int &count);
+    // The step failed on the server: logged and noted with the connection's cause (a step a
+    // cancel ended is not). False.
+    bool failed(const QString &what);
+    void listingProgress(qint64 bytes);
+    bool configureFtp(bool withProxy);
+    bool connectFtp();
+    void passwordRefused();
+    QString serverKey() const;
+    QString passwordPrompt() const;
+    bool askPassword(const QString &prompt, QString &password);
+    // The message followed by the client's reason of the last failure.
+    QString failureText(const QString &message) const;
+    QString failedUploadsKey() const;
+
+    bool m_connecting = false;
+    QElapsedTimer m_listingShown;
+    // passwords typed for this run, the project's once the login succeeded
+    std::optional<QString> m_typedPassword;
+    std::optional<QString> m_typedProxyPassword;
+    std::map<QString, QSet<QString>> m_failedUploads; // per project and destination
+    std::map<QString, QString> m_fingerprints;        // without KnownFingerprint/StoreFingerprint
+};
