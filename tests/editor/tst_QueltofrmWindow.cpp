@@ -114,6 +114,8 @@ private slots:
 
 private:
     THauptForm *start(const QStringList &args = {});
+    // The active project publishes web/ into the folder dest/ (made here).
+    bool publishToFolder(THauptForm *form);
     QString file(const QString &name, const QByteArray &content = "<p>x</p>\r\n");
     static QAbstractButton *button(QWidget *modal, const QString &text);
     // Texts of the next popup menu that trigger opens; closes it.
@@ -163,6 +165,18 @@ void TestQueltofrmWindow::languageOfTheCommandLineInTheMenu()
         if (a->isChecked())
             checked << a->text();
     QCOMPARE(checked, marked);
+}
+
+bool TestQueltofrmWindow::publishToFolder(THauptForm *form)
+{
+    TProjectInfo *project = form->Projects()->ActProject();
+    if (!project || !QDir().mkpath(m_dir->filePath("dest")))
+        return false;
+    project->TransferMode = tmDirect;
+    project->ProjPath = m_dir->filePath("web/");
+    project->RemotePath = m_dir->filePath("dest/");
+    form->ShowStatus(false);
+    return true;
 }
 
 THauptForm *TestQueltofrmWindow::start(const QStringList &args)
@@ -845,11 +859,7 @@ void TestQueltofrmWindow::transferWindowsKeepTheirSettings()
         QVERIFY(status);
         QCOMPARE(status->pos(), QPoint(77, 66));
         // The transfer dialog offers the stored filters.
-        TProjectInfo *project = form->Projects()->ActProject();
-        project->TransferMode = tmDirect;
-        project->ProjPath = m_dir->filePath("web/");
-        project->RemotePath = m_dir->filePath("dest/");
-        form->ShowStatus(false);
+        QVERIFY(publishToFolder(form));
         QStringList filters;
         TransferDialogDriver::OnNextModal([&filters](QWidget *modal) {
             for (QComboBox *c : modal->findChildren<QComboBox *>())
@@ -901,12 +911,7 @@ void TestQueltofrmWindow::windowsOverItLeaveMenusAndTabsInSight()
         placed = preview->frameGeometry();
         preview->close();
     } else {
-        TProjectInfo *project = form->Projects()->ActProject();
-        project->TransferMode = tmDirect;
-        project->ProjPath = m_dir->filePath("web/");
-        project->RemotePath = m_dir->filePath("dest/");
-        QVERIFY(QDir().mkpath(m_dir->filePath("dest")));
-        form->ShowStatus(false);
+        QVERIFY(publishToFolder(form));
         TransferDialogDriver::OnNextModal([&placed](QWidget *transfer) {
             TransferDialogDriver::OnNextModal([&placed](QWidget *status) {
                 placed = status->frameGeometry();
@@ -988,11 +993,7 @@ void TestQueltofrmWindow::everyTextInTheInterfaceLanguage()
     form->Projects()->EditProject(QPoint(50, 50));
     TransferDialogDriver::OnNextModal(inspect);
     form->Action("ActionDictionaries")->trigger();
-    TProjectInfo *project = form->Projects()->ActProject();
-    project->TransferMode = tmDirect;
-    project->ProjPath = m_dir->filePath("web/");
-    project->RemotePath = m_dir->filePath("dest/");
-    form->ShowStatus(false);
+    QVERIFY(publishToFolder(form));
     TransferDialogDriver::OnNextModal(inspect);
     form->Action("ActionTransfer")->trigger();
     QCOMPARE(inspected, 4); // about box, project, dictionaries and transfer dialogs
@@ -1206,11 +1207,7 @@ void TestQueltofrmWindow::everyDialogInTheInterfaceLanguage()
             expect(QTest::qWaitFor([&] { return form->Macros()->MacroPage()->isVisible(); }, 5000), "form->Macros()->MacroPage()->isVisible()");
             collect(form->Macros()->MacroPage());
         } else if (dialog == "transfer status") {
-            project->TransferMode = tmDirect;
-            project->ProjPath = m_dir->filePath("web/");
-            project->RemotePath = m_dir->filePath("dest/");
-            expect(QDir().mkpath(m_dir->filePath("dest")), "QDir().mkpath(m_dir->filePath(\"dest\"))");
-            form->ShowStatus(false);
+            expect(publishToFolder(form), "publishToFolder(form)");
             TransferDialogDriver::OnNextModal([&](QWidget *transfer) {
                 ++shown;
                 collect(transfer);
@@ -1464,12 +1461,7 @@ void TestQueltofrmWindow::datesAndNumbersInTheInterfaceLanguage()
     QCOMPARE(MainToolBar::ToolTip(form->ActiveDocument()->findChild<QAction *>("actUndo")), undoTip);
 
     // A transfer of a file of 1.5 KiB shows its size with the language's decimal sign.
-    TProjectInfo *project = form->Projects()->ActProject();
-    project->TransferMode = tmDirect;
-    project->ProjPath = m_dir->filePath("web/");
-    project->RemotePath = m_dir->filePath("dest/");
-    QVERIFY(QDir().mkpath(m_dir->filePath("dest")));
-    form->ShowStatus(false);
+    QVERIFY(publishToFolder(form));
     QStringList progress;
     TTransferStatus *status = form->TransferStatus();
     QTimer poll;
