@@ -1,7 +1,6 @@
 #include "platform/BrowserView.h"
 
 #include "platform/SynUnicode.h"
-#include "platform/Win1252.h"
 
 #include <QCoreApplication>
 
@@ -94,10 +93,11 @@ public:
         if (type != QTextDocument::HtmlResource || data.typeId() != QMetaType::QByteArray)
             return data;
         const QByteArray bytes = data.toByteArray();
-        if (QStringConverter::encodingForData(bytes) || SynUnicode::IsValidUtf8(bytes.constData(), bytes.size())
+        const SynUnicode::TDetected detected = SynUnicode::DetectEncoding(bytes);
+        if (detected.encoding != seAnsi || detected.asciiOnly
             || QStringConverter::encodingForHtml(bytes) != QStringConverter::Utf8)
             return data;
-        return Win1252::decode(bytes);
+        return SynUnicode::Decode(bytes, detected);
     }
 };
 
