@@ -98,7 +98,8 @@ void THauptForm::FormCreate(const QStringList &args)
     m_comLineFiles.clear();
     ReadCommandLine(args);
     m_spellCheck = new TSynEditSpellCheck(this, caText);
-    StartDictionaries();
+    const auto ini = TUnicodeIniFile::CreateForRead(m_paths.IniName);
+    StartDictionaries(*ini);
 
     CreateActions();
     // Features add to it while they are installed; the preview puts its commands first.
@@ -127,7 +128,7 @@ void THauptForm::FormCreate(const QStringList &args)
     };
     m_ideDecComma = LangCode().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
     m_paths.LogName = ChangeExt(m_paths.IniName, QStringLiteral("log"));
-    ReadSettings();
+    ReadSettings(*ini);
     m_transferCommands = new TTransferCommands(*m_services);
     m_transferCommands->Install();
     // search in files and anchor list: pages, filter and the four search histories
@@ -194,22 +195,19 @@ TFormDefaults THauptForm::FormDefaults() const
     return d;
 }
 
-void THauptForm::ReadSettings()
+void THauptForm::ReadSettings(const TUnicodeIniFile &ini)
 {
-    const auto ini = TUnicodeIniFile::CreateForRead(m_paths.IniName);
-    ReadConfigSection(*ini, m_settings.Config, LanguageIds::SystemLangId(), LangCode());
     SetCustomColors(m_settings.Config.CustomColors);
     m_ideDecComma = m_settings.Config.DecimalComma;
-    m_projects->ReadProjectsSection(*ini);
-    ReadDictionariesSection(*ini, m_settings);
-    ReadFormSection(*ini, m_settings.Form, FormDefaults());
+    m_projects->ReadProjectsSection(ini);
+    ReadFormSection(ini, m_settings.Form, FormDefaults());
     for (int t = 0; t < FileTypeCount; ++t) {
         m_editorProps[t] = DefaultSynEditProperties(TFileTypes(t));
         m_gutterProps[t] = TSynGutterProperties();
-        ReadFileTypeSection(*ini, FileTypeRow(TFileTypes(t)).Section, m_editorProps[t], m_gutterProps[t]);
+        ReadFileTypeSection(ini, FileTypeRow(TFileTypes(t)).Section, m_editorProps[t], m_gutterProps[t]);
     }
-    ReadPrinterSection(*ini, m_settings.Printer);
-    ReadListSections(*ini, m_settings);
+    ReadPrinterSection(ini, m_settings.Printer);
+    ReadListSections(ini, m_settings);
 }
 
 bool THauptForm::Init()

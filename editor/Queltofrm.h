@@ -225,7 +225,8 @@ private:
     void UpdateTitle();
     void FormCreate(const QStringList &args);
     void ReadCommandLine(const QStringList &args);
-    void ReadSettings();
+    // The sections the window keeps, [Config] and [Dictionaries] read already (StartDictionaries).
+    void ReadSettings(const TUnicodeIniFile &ini);
     void CreateLayout();
     void CreateActions();
     void CreateMenus();
@@ -257,7 +258,7 @@ private:
     bool RunKeyCommand(QAction *action);
     void SubWindowActivated(QMdiSubWindow *sub);
     // In the window's making: the dictionaries of the settings, the first language built on a worker.
-    void StartDictionaries();
+    void StartDictionaries(const TUnicodeIniFile &ini);
     void LoadDictionaryFolder();
     // In Init: the folder again when another was given, the project's language, the names shown.
     void LoadDictionaries();

@@ -43,15 +43,11 @@ TIdArray dictionaryIds(const QList<int> &chosen)
 
 } // namespace
 
-void THauptForm::StartDictionaries()
+void THauptForm::StartDictionaries(const TUnicodeIniFile &ini)
 {
-    // Read again with the rest (ReadSettings): which dictionaries, and the language a new
-    // document checks in.
-    {
-        const auto ini = TUnicodeIniFile::CreateForRead(m_paths.IniName);
-        ReadConfigSection(*ini, m_settings.Config, LanguageIds::SystemLangId(), LangCode());
-        ReadDictionariesSection(*ini, m_settings);
-    }
+    // Which dictionaries, and the language a new document checks in.
+    ReadConfigSection(ini, m_settings.Config, LanguageIds::SystemLangId(), LangCode());
+    ReadDictionariesSection(ini, m_settings);
     LoadDictionaryFolder();
 }
 
