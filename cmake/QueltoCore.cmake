@@ -91,6 +91,7 @@ function(quelto_add_core_library name)
   quelto_core_sources(sources)
   add_library(${name} SHARED ${sources})
   quelto_automoc_follows_sources(${name} ${sources})
+  quelto_generated_code_unsanitized(${name})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   quelto_hold_to_core(${name})
   target_link_libraries(${name} PRIVATE
