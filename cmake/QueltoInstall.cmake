@@ -1,6 +1,6 @@
 # The installed layout (cmake --install BUILD [--prefix P], DESTDIR honoured):
-#   P/lib/quelto/   the program folder: both executables, the libraries and the browser
-#                   module (RUNPATH $ORIGIN), the data files, dict/ with links to the system's
+#   P/lib/quelto/   the program folder: both executables, the libraries, the browser and network
+#                   modules (RUNPATH $ORIGIN), the data files, dict/ with links to the system's
 #                   Hunspell dictionaries
 #   P/bin/quelto    a relative link to ../lib/quelto/Quelto
 #   P/share/        the desktop entry, the icons and the AppStream file
@@ -11,6 +11,7 @@ set(QUELTO_INSTALL_DIR "lib/quelto")
 install(TARGETS Quelto Restarter
   RUNTIME DESTINATION "${QUELTO_INSTALL_DIR}")
 install(TARGETS quelto_core quelto_platform quelto_foundation quelto_publishing quelto_editor quelto_webengine
+  quelto_network
   LIBRARY DESTINATION "${QUELTO_INSTALL_DIR}")
 
 file(GLOB quelto_data_files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/editor/data/*")

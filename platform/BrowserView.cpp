@@ -1,5 +1,6 @@
 #include "platform/BrowserView.h"
 
+#include "platform/ProgramModules.h"
 #include "platform/SynUnicode.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,6 @@
 
 #include <memory>
 
-#include <dlfcn.h>
 
 #include <unistd.h>
 
@@ -193,14 +193,6 @@ TModernModule &modernModule()
     return m;
 }
 
-QString moduleFolder()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&BrowserEngines::UrlFromText), &info) && info.dli_fname)
-        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-    return QCoreApplication::applicationDirPath();
-}
-
 const TModernModule &loadModernModule()
 {
     TModernModule &m = modernModule();
@@ -214,7 +206,7 @@ const TModernModule &loadModernModule()
         share->create();
         qt_gl_set_global_share_context(share);
     }
-    QLibrary lib(moduleFolder() + QStringLiteral("/libquelto_webengine.so"));
+    QLibrary lib(ModuleFolder() + QStringLiteral("/libquelto_webengine.so"));
     if (!lib.load()) {
         qWarning("Quelto: %s", qPrintable(lib.errorString()));
         return m;

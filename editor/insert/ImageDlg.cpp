@@ -7,12 +7,12 @@
 #include "foundation/MsgDialogs.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/UserPrompts.h"
+#include "platform/HttpGet.h"
 #include "platform/SaveFile.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -22,9 +22,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -194,34 +191,16 @@ bool Download(const QString &url, const QString &fileName, int timeoutMs, QStrin
 {
     constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
     error.clear();
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply *reply = manager.get(request);
-    QEventLoop loop;
-    bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64) {
-        if (received > kMaxBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
-    const QNetworkReply::NetworkError code = reply->error();
-    const QString reason = reply->errorString();
-    reply->deleteLater();
-    if (tooLarge)
+    const THttpReply reply = HttpGet(url, timeoutMs, kMaxBytes);
+    const QByteArray &body = reply.Body;
+    if (reply.Outcome == THttpReply::hoTooLarge)
         error = _("The picture is too large.");
-    else if (code == QNetworkReply::OperationCanceledError || code == QNetworkReply::TimeoutError)
+    else if (reply.Outcome == THttpReply::hoTimedOut)
         error = _("The server did not answer in time.");
-    else if (status >= 400)
-        error = TryFormat(_("The server answered with status %d."), {status});
-    else if (code != QNetworkReply::NoError)
-        error = reason;
+    else if (reply.Status >= 400)
+        error = TryFormat(_("The server answered with status %d."), {reply.Status});
+    else if (reply.Outcome != THttpReply::hoDone)
+        error = reply.Reason;
     else if (body.isEmpty())
         error = _("The server sent no data.");
     if (!error.isEmpty())

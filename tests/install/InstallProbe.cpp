@@ -53,6 +53,19 @@ private:
                    + QString(value).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8() + '\n');
     }
 
+    // The libraries a start must leave for their first use.
+    static QStringList loadedOnDemandLibraries()
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+        QStringList out;
+        for (const char *name : {"libQt6Network", "libQt6WebEngineCore", "libquelto_network", "libquelto_webengine"}) {
+            if (mapped.contains(name))
+                out << QLatin1String(name);
+        }
+        return out;
+    }
+
     static QStringList texts(const QList<QAction *> &actions)
     {
         QStringList out;
@@ -78,6 +91,7 @@ private:
             report(QStringLiteral("dictionaries"), texts(dicts->actions()).join(QLatin1Char('|')));
         const QList<QsciScintilla *> editors = window->findChildren<QsciScintilla *>();
         report(QStringLiteral("document"), editors.isEmpty() ? QString() : editors.first()->text().section(QLatin1Char('\n'), 0, 0).trimmed());
+        report(QStringLiteral("loaded"), loadedOnDemandLibraries().join(QLatin1Char('|')));
         const QString hidden = qEnvironmentVariable("QUELTO_PROBE_HIDDEN");
         report(QStringLiteral("hidden"), QString::number(!hidden.isEmpty() && QDir(hidden).isEmpty()));
         const QString choose = qEnvironmentVariable("QUELTO_PROBE_CHOOSE");

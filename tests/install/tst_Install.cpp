@@ -140,6 +140,7 @@ QStringList tst_Install::expectedFiles() const
                       QStringLiteral("lib/quelto/libquelto_publishing.so"),
                       QStringLiteral("lib/quelto/libquelto_editor.so"),
                       QStringLiteral("lib/quelto/libquelto_webengine.so"),
+                      QStringLiteral("lib/quelto/libquelto_network.so"),
                       QStringLiteral("lib/quelto/default.html"),
                       QStringLiteral("lib/quelto/html-codes.txt"),
                       QStringLiteral("lib/quelto/html-codes-de.txt"),
@@ -167,6 +168,7 @@ void tst_Install::layout_data()
     QTest::newRow("the program") << "lib/quelto/Quelto" << QString() << QString() << true;
     QTest::newRow("the restarter beside it") << "lib/quelto/Restarter" << QString() << QString() << true;
     QTest::newRow("the browser module") << "lib/quelto/libquelto_webengine.so" << QString() << QString() << false;
+    QTest::newRow("the network module") << "lib/quelto/libquelto_network.so" << QString() << QString() << false;
     QTest::newRow("the library with the catalogues") << "lib/quelto/libquelto_core.so" << QString() << QString() << false;
     QTest::newRow("the new-document template") << "lib/quelto/default.html" << QString()
                                                << src + "/editor/data/default.html" << false;
@@ -238,7 +240,7 @@ void tst_Install::noBuildFolderInInstalledFiles()
         QVERIFY2(m.hasMatch(), qPrintable(path + "\n" + r.output));
         QCOMPARE(m.captured(1), QStringLiteral("$ORIGIN"));
     }
-    QCOMPARE(elfFiles, 8); // two executables, six libraries
+    QCOMPARE(elfFiles, 9); // two executables, five libraries, two modules
 }
 
 void tst_Install::desktopEntry_data()
@@ -355,6 +357,7 @@ void tst_Install::installedProgramStartsAndRestarts()
     QCOMPARE(first.value("desktop"), kAppId);
     QCOMPARE(first.value("class"), kAppId);
     QCOMPARE(first.value("icon"), QStringLiteral("1"));
+    QCOMPARE(first.value("loaded"), QString()); // the browser engine and Qt Network wait for their first use
     QVERIFY2(first.value("title").startsWith(QLatin1String("Quelto (Version ")), qPrintable(first.value("title")));
     QVERIFY2(first.value("menus").startsWith(QLatin1String("&Datei|")), qPrintable(first.value("menus")));
     const QStringList dictionaries = first.value("dictionaries").split(QLatin1Char('|'));
