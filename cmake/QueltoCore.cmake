@@ -12,6 +12,7 @@ set(QUELTO_CORE_UNITS
   platform/Format
   platform/HunspellLib
   platform/LanguageIds
+  platform/OpenSslLib
   platform/PosixSignals
   platform/Result
   platform/SaveFile
@@ -95,7 +96,9 @@ function(quelto_add_core_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   quelto_hold_to_core(${name})
   target_link_libraries(${name} PRIVATE
-    OpenSSL::SSL OpenSSL::Crypto PkgConfig::PCRE2 ${CMAKE_DL_LIBS})
+    PkgConfig::PCRE2 ${CMAKE_DL_LIBS})
+  # OpenSSL: its headers only; platform/OpenSslLib loads the libraries on first use.
+  target_include_directories(${name} PRIVATE ${OPENSSL_INCLUDE_DIR})
   # Version block of the executables (read back by ReadVersionInfo and the about box).
   target_compile_definitions(${name} PUBLIC
     QUELTO_VERSION="${PROJECT_VERSION}"

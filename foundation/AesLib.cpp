@@ -3,11 +3,10 @@
 #include <QIODevice>
 #include <QTemporaryFile>
 
+#include "platform/OpenSslLib.h"
+
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/params.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <array>
@@ -37,8 +36,10 @@ int AutoKeyMode(int passwordBytes)
 QByteArray Pbkdf2HmacSha1(const QByteArray &password, const QByteArray &salt, int iterations,
                           int outBytes)
 {
+    if (!OpenSsl::Load())
+        return {};
     QByteArray out(outBytes, '\0');
-    if (PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()),
+    if (Ssl().PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()),
                                reinterpret_cast<const unsigned char *>(salt.constData()),
                                int(salt.size()), iterations, outBytes,
                                reinterpret_cast<unsigned char *>(out.data()))
@@ -49,8 +50,10 @@ QByteArray Pbkdf2HmacSha1(const QByteArray &password, const QByteArray &salt, in
 
 QByteArray RandomBytes(int count)
 {
+    if (!OpenSsl::Load())
+        return {};
     QByteArray out(count, '\0');
-    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), count) != 1)
+    if (count > 0 && Ssl().RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), count) != 1)
         return {};
     return out;
 }
@@ -60,20 +63,20 @@ QByteArray RandomBytes(int count)
 namespace {
 
 struct CipherCtxFree {
-    void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    void operator()(EVP_CIPHER_CTX *ctx) const { Ssl().EVP_CIPHER_CTX_free(ctx); }
 };
 struct MacCtxFree {
-    void operator()(EVP_MAC_CTX *ctx) const { EVP_MAC_CTX_free(ctx); }
+    void operator()(EVP_MAC_CTX *ctx) const { Ssl().EVP_MAC_CTX_free(ctx); }
 };
 struct MacFree {
-    void operator()(EVP_MAC *mac) const { EVP_MAC_free(mac); }
+    void operator()(EVP_MAC *mac) const { Ssl().EVP_MAC_free(mac); }
 };
 
 void cleanse(QByteArray &bytes)
 {
     if (!bytes.isEmpty()) {
         bytes.detach();
-        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+        explicit_bzero(bytes.data(), size_t(bytes.size()));
     }
     bytes.clear();
 }
@@ -85,37 +88,39 @@ class TCryptContext {
 public:
     ~TCryptContext()
     {
-        OPENSSL_cleanse(m_counter.data(), m_counter.size());
-        OPENSSL_cleanse(m_keystream.data(), m_keystream.size());
+        explicit_bzero(m_counter.data(), m_counter.size());
+        explicit_bzero(m_keystream.data(), m_keystream.size());
     }
 
     bool Setup(const QByteArray &aesKey, const QByteArray &macKey)
     {
-        m_aes.reset(EVP_CIPHER_CTX_new());
         m_ready = false;
+        if (!OpenSsl::Load())
+            return false;
+        m_aes.reset(Ssl().EVP_CIPHER_CTX_new());
         if (!m_aes)
             return false;
-        const EVP_CIPHER *cipher = aesKey.size() == 16   ? EVP_aes_128_ecb()
-                                   : aesKey.size() == 24 ? EVP_aes_192_ecb()
-                                                         : EVP_aes_256_ecb();
-        if (EVP_EncryptInit_ex(m_aes.get(), cipher, nullptr,
+        const EVP_CIPHER *cipher = aesKey.size() == 16   ? Ssl().EVP_aes_128_ecb()
+                                   : aesKey.size() == 24 ? Ssl().EVP_aes_192_ecb()
+                                                         : Ssl().EVP_aes_256_ecb();
+        if (Ssl().EVP_EncryptInit_ex(m_aes.get(), cipher, nullptr,
                                reinterpret_cast<const unsigned char *>(aesKey.constData()),
                                nullptr)
             != 1)
             return false;
-        EVP_CIPHER_CTX_set_padding(m_aes.get(), 0);
+        Ssl().EVP_CIPHER_CTX_set_padding(m_aes.get(), 0);
         if (!m_macAlg)
-            m_macAlg.reset(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
+            m_macAlg.reset(Ssl().EVP_MAC_fetch(nullptr, "HMAC", nullptr));
         if (!m_macAlg)
             return false;
-        m_mac.reset(EVP_MAC_CTX_new(m_macAlg.get()));
+        m_mac.reset(Ssl().EVP_MAC_CTX_new(m_macAlg.get()));
         if (!m_mac)
             return false;
         char digest[] = "SHA1";
         const OSSL_PARAM params[] = {
-            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-            OSSL_PARAM_construct_end()};
-        if (EVP_MAC_init(m_mac.get(), reinterpret_cast<const unsigned char *>(macKey.constData()),
+            Ssl().OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+            Ssl().OSSL_PARAM_construct_end()};
+        if (Ssl().EVP_MAC_init(m_mac.get(), reinterpret_cast<const unsigned char *>(macKey.constData()),
                          size_t(macKey.size()), params)
             != 1)
             return false;
@@ -143,7 +148,7 @@ public:
                         break;
                 }
                 int outLen = 0;
-                EVP_EncryptUpdate(m_aes.get(), m_keystream.data(), &outLen, m_counter.data(), 16);
+                Ssl().EVP_EncryptUpdate(m_aes.get(), m_keystream.data(), &outLen, m_counter.data(), 16);
                 m_pos = 0;
             }
             data[i] ^= m_keystream[size_t(m_pos++)];
@@ -153,17 +158,17 @@ public:
     void Authenticate(const unsigned char *data, qint64 len)
     {
         if (len > 0)
-            EVP_MAC_update(m_mac.get(), data, size_t(len));
+            Ssl().EVP_MAC_update(m_mac.get(), data, size_t(len));
     }
 
     QByteArray Code()
     {
         unsigned char out[EVP_MAX_MD_SIZE];
         size_t outLen = 0;
-        if (EVP_MAC_final(m_mac.get(), out, &outLen, sizeof out) != 1 || outLen < 10)
+        if (Ssl().EVP_MAC_final(m_mac.get(), out, &outLen, sizeof out) != 1 || outLen < 10)
             return {};
         QByteArray code(reinterpret_cast<const char *>(out), AesLib::TrailerSize);
-        OPENSSL_cleanse(out, sizeof out);
+        explicit_bzero(out, sizeof out);
         return code;
     }
 
@@ -293,7 +298,7 @@ bool TEncryption::ReadTrailer(QIODevice &source)
     const QByteArray code = Mac();
     const QByteArray stored = source.read(AesLib::TrailerSize);
     return code.size() == AesLib::TrailerSize && stored.size() == AesLib::TrailerSize
-           && CRYPTO_memcmp(code.constData(), stored.constData(), size_t(code.size())) == 0;
+           && Ssl().CRYPTO_memcmp(code.constData(), stored.constData(), size_t(code.size())) == 0;
 }
 
 void TEncryption::EncryptBlock(char *buffer, qint64 len)

@@ -9,7 +9,7 @@
 #include <QBuffer>
 #include <QRandomGenerator>
 
-#include <openssl/crypto.h>
+#include <cstring>
 
 namespace {
 
@@ -22,7 +22,7 @@ void cleanse(QByteArray &bytes)
 {
     if (!bytes.isEmpty()) {
         bytes.detach();
-        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+        explicit_bzero(bytes.data(), size_t(bytes.size()));
     }
     bytes.clear();
 }

@@ -2,11 +2,11 @@
 
 #include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
+#include "platform/OpenSslLib.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <openssl/evp.h>
 
 #include <memory>
 #include <vector>
@@ -17,7 +17,7 @@ namespace {
 
 struct MdCtxDeleter
 {
-    void operator()(EVP_MD_CTX *ctx) const { EVP_MD_CTX_free(ctx); }
+    void operator()(EVP_MD_CTX *ctx) const { Ssl().EVP_MD_CTX_free(ctx); }
 };
 
 // A zero or negative size would never advance; a huge one is refused memory.
@@ -28,11 +28,11 @@ const EVP_MD *digestOf(int algorithm)
 {
     switch (algorithm) {
     case 1:
-        return EVP_sha1();
+        return Ssl().EVP_sha1();
     case 2:
-        return EVP_sha256();
+        return Ssl().EVP_sha256();
     default:
-        return EVP_md5();
+        return Ssl().EVP_md5();
     }
 }
 
@@ -58,8 +58,10 @@ QString StreamHash(int algorithm, QIODevice &stream, qint64 bufSize, const THash
                                          stream.errorString()));
     };
 
-    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), digestOf(algorithm), nullptr) != 1)
+    if (!OpenSsl::Load())
+        return unavailable();
+    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(Ssl().EVP_MD_CTX_new());
+    if (!ctx || Ssl().EVP_DigestInit_ex(ctx.get(), digestOf(algorithm), nullptr) != 1)
         return unavailable();
     if (!stream.isOpen() || !stream.isReadable())
         return readError();
@@ -91,7 +93,7 @@ QString StreamHash(int algorithm, QIODevice &stream, qint64 bufSize, const THash
             callback(3, got);
             callback(2, position);
         }
-        if (EVP_DigestUpdate(ctx.get(), buffer.data(), size_t(got)) != 1)
+        if (Ssl().EVP_DigestUpdate(ctx.get(), buffer.data(), size_t(got)) != 1)
             return unavailable();
     }
     if (callback)
@@ -99,7 +101,7 @@ QString StreamHash(int algorithm, QIODevice &stream, qint64 bufSize, const THash
 
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
+    if (Ssl().EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
         return unavailable();
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }

@@ -64,6 +64,9 @@ def one(program, binary, work, source, steps, tail, n, extra=()):
             env['QUELTO_START_PAUSE_MS'] = '0'
         cmd = ['dbus-run-session', '--', binary, doc]
     else:
+        # GTK probes OpenGL at start, and under Xvfb that maps Mesa's software renderer (LLVM,
+        # about 44 MiB); Quelto draws without it. Left out, Geany's figures stay steady.
+        env['GDK_GL'] = 'disable'
         cmd = ['dbus-run-session', '--', 'geany', '--new-instance', '-c', os.path.join(home, 'geany'), doc]
     if callable(steps):
         steps = steps(program)
@@ -98,6 +101,9 @@ def start_one(program, binary, work, n):
             env['QUELTO_START_PAUSE_MS'] = '0'
         cmd = ['dbus-run-session', '--', binary, doc]
     else:
+        # GTK probes OpenGL at start, and under Xvfb that maps Mesa's software renderer (LLVM,
+        # about 44 MiB); Quelto draws without it. Left out, Geany's figures stay steady.
+        env['GDK_GL'] = 'disable'
         cmd = ['dbus-run-session', '--', 'geany', '--new-instance', '-c', os.path.join(home, 'geany'), doc]
     res = run(['--'] + cmd, env)
     shutil.rmtree(home, ignore_errors=True)

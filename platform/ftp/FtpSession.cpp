@@ -1,9 +1,10 @@
 #include "platform/ftp/FtpSession.h"
 
+#include "platform/OpenSslLib.h"
+
 #include <QDeadlineTimer>
 #include <QTimeZone>
 
-#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -630,8 +631,8 @@ TResult<> Session::openDataOnce(const QString &verb, const QString &argument, So
             if (!m_tickets.empty()) {
                 session = std::move(m_tickets.front());
                 m_tickets.erase(m_tickets.begin());
-                if (SSL_SESSION_get_protocol_version(session.get()) < TLS1_3_VERSION)
-                    m_tickets.push_back(SslSessionPtr(SSL_SESSION_dup(session.get())));
+                if (Ssl().SSL_SESSION_get_protocol_version(session.get()) < TLS1_3_VERSION)
+                    m_tickets.push_back(SslSessionPtr(Ssl().SSL_SESSION_dup(session.get())));
             } else if (m_dataVersion != dvTls12) {
                 session = m_control.session();
             }
@@ -675,7 +676,7 @@ TResult<> Session::openData(const QString &verb, const QString &argument, Socket
 void Session::collectTickets(Socket &socket)
 {
     for (SslSessionPtr &t : socket.takeTickets())
-        if (SSL_SESSION_is_resumable(t.get()))
+        if (Ssl().SSL_SESSION_is_resumable(t.get()))
             m_tickets.push_back(std::move(t));
     while (m_tickets.size() > 8)
         m_tickets.erase(m_tickets.begin());

@@ -6,12 +6,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
-#include <openssl/bn.h>
-#include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
+#include "platform/OpenSslLib.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -31,11 +26,15 @@
 
 namespace Ftp {
 
-void SslCtxDeleter::operator()(SSL_CTX *p) const { SSL_CTX_free(p); }
-void SslDeleter::operator()(SSL *p) const { SSL_free(p); }
-void ReleaseThreadTlsState() { OPENSSL_thread_stop(); }
+void SslCtxDeleter::operator()(SSL_CTX *p) const { Ssl().SSL_CTX_free(p); }
+void SslDeleter::operator()(SSL *p) const { Ssl().SSL_free(p); }
+void ReleaseThreadTlsState()
+{
+    if (const OpenSsl::TApi *ssl = OpenSsl::Loaded())
+        ssl->OPENSSL_thread_stop();
+}
 
-void SslSessionDeleter::operator()(SSL_SESSION *p) const { SSL_SESSION_free(p); }
+void SslSessionDeleter::operator()(SSL_SESSION *p) const { Ssl().SSL_SESSION_free(p); }
 
 namespace {
 
@@ -88,14 +87,14 @@ int passwordCallback(char *buf, int size, int, void *userdata)
 QString bioText(BIO *bio)
 {
     char *data = nullptr;
-    const long n = BIO_get_mem_data(bio, &data);
+    const long n = Ssl().BIO_ctrl(bio, BIO_CTRL_INFO, 0, &data);
     return QString::fromUtf8(data, n);
 }
 
 QString nameOneLine(const X509_NAME *name)
 {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
-    X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(Ssl().BIO_new(Ssl().BIO_s_mem()), Ssl().BIO_free);
+    Ssl().X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB);
     return bioText(bio.get());
 }
 
@@ -112,7 +111,7 @@ QString hexPairs(const unsigned char *data, unsigned n)
 
 int socketIndex()
 {
-    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    static const int index = Ssl().CRYPTO_get_ex_new_index(CRYPTO_EX_INDEX_SSL, 0, nullptr, nullptr, nullptr, nullptr);
     return index;
 }
 
@@ -120,7 +119,7 @@ int socketIndex()
 
 int Socket::newSessionCallback(SSL *ssl, SSL_SESSION *session)
 {
-    auto *self = static_cast<Socket *>(SSL_get_ex_data(ssl, socketIndex()));
+    auto *self = static_cast<Socket *>(Ssl().SSL_get_ex_data(ssl, socketIndex()));
     if (!self)
         return 0;
     self->m_tickets.emplace_back(session);
@@ -133,12 +132,12 @@ QByteArray derOf(X509 *cert)
 {
     if (!cert)
         return {};
-    const int n = i2d_X509(cert, nullptr);
+    const int n = Ssl().i2d_X509(cert, nullptr);
     if (n <= 0)
         return {};
     QByteArray der(n, Qt::Uninitialized);
     auto *out = reinterpret_cast<unsigned char *>(der.data());
-    i2d_X509(cert, &out);
+    Ssl().i2d_X509(cert, &out);
     return der;
 }
 
@@ -152,22 +151,22 @@ void offerGroupFirst(SSL *ssl, int group)
     for (size_t i = 1; i < std::size(groups); ++i)
         if (groups[i] != group)
             groups[n++] = groups[i];
-    SSL_set1_groups(ssl, groups, n);
-    ERR_clear_error();
+    Ssl().SSL_ctrl(ssl, SSL_CTRL_SET_GROUPS, n, groups);
+    Ssl().ERR_clear_error();
 }
 
 } // namespace
 
 int Socket::verifyCallback(X509_STORE_CTX *store, void *)
 {
-    auto *ssl = static_cast<SSL *>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    const auto *self = ssl ? static_cast<const Socket *>(SSL_get_ex_data(ssl, socketIndex())) : nullptr;
+    auto *ssl = static_cast<SSL *>(Ssl().X509_STORE_CTX_get_ex_data(store, Ssl().SSL_get_ex_data_X509_STORE_CTX_idx()));
+    const auto *self = ssl ? static_cast<const Socket *>(Ssl().SSL_get_ex_data(ssl, socketIndex())) : nullptr;
     if (self && self->m_knownCertificate && !self->m_knownCertificate->isEmpty()
-        && derOf(X509_STORE_CTX_get0_cert(store)) == *self->m_knownCertificate) {
-        X509_STORE_CTX_set_error(store, X509_V_OK);
+        && derOf(Ssl().X509_STORE_CTX_get0_cert(store)) == *self->m_knownCertificate) {
+        Ssl().X509_STORE_CTX_set_error(store, X509_V_OK);
         return 1;
     }
-    return X509_verify_cert(store) > 0 ? 1 : 0;
+    return Ssl().X509_verify_cert(store) > 0 ? 1 : 0;
 }
 
 std::vector<SslSessionPtr> Socket::takeTickets()
@@ -179,10 +178,13 @@ std::vector<SslSessionPtr> Socket::takeTickets()
 
 QString opensslErrors()
 {
+    const OpenSsl::TApi *ssl = OpenSsl::Loaded();
+    if (!ssl)
+        return {};
     QStringList parts;
-    while (const unsigned long e = ERR_get_error()) {
+    while (const unsigned long e = ssl->ERR_get_error()) {
         char buf[256];
-        ERR_error_string_n(e, buf, sizeof buf);
+        ssl->ERR_error_string_n(e, buf, sizeof buf);
         parts << QString::fromLatin1(buf);
     }
     return parts.join(QStringLiteral("; "));
@@ -190,12 +192,12 @@ QString opensslErrors()
 
 namespace {
 
-struct PkeyDeleter { void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); } };
+struct PkeyDeleter { void operator()(EVP_PKEY *p) const { Ssl().EVP_PKEY_free(p); } };
 using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
 
 PkeyPtr readKeyFile(const QString &keyFile, const QByteArray &password, TClientKeyState &state, QString *error)
 {
-    ERR_clear_error();
+    Ssl().ERR_clear_error();
     QFile f(keyFile);
     if (!f.open(QIODevice::ReadOnly)) {
         state = ckUnusable;
@@ -204,10 +206,10 @@ PkeyPtr readKeyFile(const QString &keyFile, const QByteArray &password, TClientK
         return nullptr;
     }
     QByteArray pem = f.readAll();
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), &BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(Ssl().BIO_new_mem_buf(pem.constData(), int(pem.size())), Ssl().BIO_free);
     KeyPassword pwd{password};
-    PkeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, passwordCallback, &pwd) : nullptr);
-    OPENSSL_cleanse(pem.data(), size_t(pem.size()));
+    PkeyPtr key(bio ? Ssl().PEM_read_bio_PrivateKey(bio.get(), nullptr, passwordCallback, &pwd) : nullptr);
+    explicit_bzero(pem.data(), size_t(pem.size()));
     if (key) {
         state = ckLoaded;
         return key;
@@ -224,6 +226,8 @@ TClientKeyState checkKeyFile(const QString &keyFile, const QByteArray &password,
 {
     if (keyFile.isEmpty() || !QFileInfo::exists(keyFile))
         return ckNone;
+    if (!OpenSsl::Load(error))
+        return ckUnusable;
     TClientKeyState state = ckNone;
     readKeyFile(keyFile, password, state, error);
     return state;
@@ -235,31 +239,37 @@ std::unique_ptr<TlsContext> TlsContext::create(const QString &rootFile, const QS
 {
     if (keyState)
         *keyState = ckNone;
+    QString missing;
+    if (!OpenSsl::Load(&missing)) {
+        if (error)
+            *error = QStringLiteral("TLS is not available: ") + missing;
+        return nullptr;
+    }
     auto ctx = std::unique_ptr<TlsContext>(new TlsContext);
-    ctx->m_ctx.reset(SSL_CTX_new(TLS_client_method()));
+    ctx->m_ctx.reset(Ssl().SSL_CTX_new(Ssl().TLS_client_method()));
     if (!ctx->m_ctx) {
         if (error)
             *error = QStringLiteral("TLS is not available: ") + opensslErrors();
         return nullptr;
     }
     SSL_CTX *c = ctx->m_ctx.get();
-    SSL_CTX_set_min_proto_version(c, TLS1_2_VERSION);
-    SSL_CTX_set_mode(c, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    Ssl().SSL_CTX_ctrl(c, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+    Ssl().SSL_CTX_ctrl(c, SSL_CTRL_MODE, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER, nullptr);
     // Sessions are taken from the control connection by hand for the data connections.
-    SSL_CTX_set_session_cache_mode(c, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
-    SSL_CTX_sess_set_new_cb(c, &Socket::newSessionCallback);
-    SSL_CTX_set_cert_verify_callback(c, &Socket::verifyCallback, nullptr);
+    Ssl().SSL_CTX_ctrl(c, SSL_CTRL_SET_SESS_CACHE_MODE, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE, nullptr);
+    Ssl().SSL_CTX_sess_set_new_cb(c, &Socket::newSessionCallback);
+    Ssl().SSL_CTX_set_cert_verify_callback(c, &Socket::verifyCallback, nullptr);
     ctx->m_rootFile = rootFile;
-    ERR_clear_error();
+    Ssl().ERR_clear_error();
     if (!certFile.isEmpty() && !keyFile.isEmpty() && QFileInfo::exists(certFile) && QFileInfo::exists(keyFile)) {
         TClientKeyState state = ckUnusable;
         QString reason;
         PkeyPtr key;
-        if (SSL_CTX_use_certificate_chain_file(c, QFile::encodeName(certFile).constData()) != 1)
+        if (Ssl().SSL_CTX_use_certificate_chain_file(c, QFile::encodeName(certFile).constData()) != 1)
             reason = opensslErrors();
         else
             key = readKeyFile(keyFile, keyPassword, state, &reason);
-        if (key && (SSL_CTX_use_PrivateKey(c, key.get()) != 1 || SSL_CTX_check_private_key(c) != 1)) {
+        if (key && (Ssl().SSL_CTX_use_PrivateKey(c, key.get()) != 1 || Ssl().SSL_CTX_check_private_key(c) != 1)) {
             state = ckUnusable;
             reason = opensslErrors();
             key.reset();
@@ -280,10 +290,10 @@ SSL_CTX *TlsContext::handle() const
 {
     std::call_once(m_trustRead, [this] {
         SSL_CTX *c = m_ctx.get();
-        SSL_CTX_set_default_verify_paths(c);
+        Ssl().SSL_CTX_set_default_verify_paths(c);
         if (!m_rootFile.isEmpty() && QFileInfo::exists(m_rootFile))
-            SSL_CTX_load_verify_locations(c, QFile::encodeName(m_rootFile).constData(), nullptr);
-        ERR_clear_error();
+            Ssl().SSL_CTX_load_verify_locations(c, QFile::encodeName(m_rootFile).constData(), nullptr);
+        Ssl().ERR_clear_error();
     });
     return m_ctx.get();
 }
@@ -548,7 +558,7 @@ TResult<> Socket::sslWait(int sslError, int timeoutMs, const char *what, const W
         return transportFailure(teClosed, QStringLiteral("Connection closed gracefully"));
     if (sslError == SSL_ERROR_SYSCALL) {
         const int e = errno;
-        ERR_clear_error();
+        Ssl().ERR_clear_error();
         if (e == ECONNRESET)
             return transportFailure(teReset, QStringLiteral("Connection reset by peer"), e);
         if (e == 0 || e == EPIPE)
@@ -562,14 +572,14 @@ TResult<> Socket::sslWait(int sslError, int timeoutMs, const char *what, const W
 TResult<> Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION *resume, int timeoutMs,
                                  const TlsPeer *sameAs, bool tls12Only)
 {
-    ERR_clear_error();
-    m_ssl.reset(SSL_new(ctx));
+    Ssl().ERR_clear_error();
+    m_ssl.reset(Ssl().SSL_new(ctx));
     if (!m_ssl)
         return transportFailure(teTls, QStringLiteral("TLS handshake failed: ") + opensslErrors());
     SSL *ssl = m_ssl.get();
-    SSL_set_fd(ssl, m_fd);
-    SSL_set_ex_data(ssl, socketIndex(), this);
-    SSL_set_options(ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    Ssl().SSL_set_fd(ssl, m_fd);
+    Ssl().SSL_set_ex_data(ssl, socketIndex(), this);
+    Ssl().SSL_set_options(ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
     QString h = host;
     if (h.startsWith(u'[') && h.endsWith(u']'))
         h = h.mid(1, h.size() - 2);
@@ -577,21 +587,21 @@ TResult<> Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION *resum
     in6_addr dummy;
     if (!h.isEmpty() && inet_pton(AF_INET, h.toLatin1().constData(), &dummy) != 1
         && inet_pton(AF_INET6, h.toLatin1().constData(), &dummy) != 1)
-        SSL_set_tlsext_host_name(ssl, h.toUtf8().constData());
+        Ssl().SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, h.toUtf8().data());
     if (resume)
-        SSL_set_session(ssl, resume);
+        Ssl().SSL_set_session(ssl, resume);
     if (sameAs)
         offerGroupFirst(ssl, sameAs->group);
     if (tls12Only) {
-        SSL_set_max_proto_version(ssl, TLS1_2_VERSION);
-        SSL_set_cipher_list(ssl, "ECDHE+AESGCM:ECDHE+CHACHA20:DHE+AESGCM:DHE+CHACHA20");
+        Ssl().SSL_ctrl(ssl, SSL_CTRL_SET_MAX_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+        Ssl().SSL_set_cipher_list(ssl, "ECDHE+AESGCM:ECDHE+CHACHA20:DHE+AESGCM:DHE+CHACHA20");
     }
     m_knownCertificate = sameAs ? &sameAs->certificate : nullptr;
     for (;;) {
-        const int r = SSL_connect(ssl);
+        const int r = Ssl().SSL_connect(ssl);
         if (r == 1) {
             m_knownCertificate = nullptr;
-            if (sameAs && derOf(SSL_get0_peer_certificate(ssl)) != sameAs->certificate) {
+            if (sameAs && derOf(Ssl().SSL_get0_peer_certificate(ssl)) != sameAs->certificate) {
                 const CertFacts f = peerCertificate(host);
                 if (!f.chainVerified || !f.nameMatches) {
                     m_ssl.reset();
@@ -602,7 +612,7 @@ TResult<> Socket::startTls(SSL_CTX *ctx, const QString &host, SSL_SESSION *resum
             }
             return {};
         }
-        const int err = SSL_get_error(ssl, r);
+        const int err = Ssl().SSL_get_error(ssl, r);
         TResult<> w = sslWait(err, timeoutMs, "TLS handshake failed");
         if (!w.Ok() || (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)) {
             if (w.Ok())
@@ -623,14 +633,14 @@ TResult<> Socket::read(QByteArray &out, int timeoutMs)
     char buf[65536];
     for (;;) {
         if (m_ssl) {
-            ERR_clear_error();
-            const int n = SSL_read(m_ssl.get(), buf, sizeof buf);
+            Ssl().ERR_clear_error();
+            const int n = Ssl().SSL_read(m_ssl.get(), buf, sizeof buf);
             if (n > 0) {
                 out.append(buf, n);
                 ackNow();
                 return {};
             }
-            const int err = SSL_get_error(m_ssl.get(), n);
+            const int err = Ssl().SSL_get_error(m_ssl.get(), n);
             const TResult<> w = sslWait(err, timeoutMs, "TLS read failed");
             if (!w.Ok())
                 return w;
@@ -668,13 +678,13 @@ TResult<> Socket::write(const char *data, qsizetype size, int timeoutMs, const W
     while (done < size) {
         const int chunk = static_cast<int>(std::min<qsizetype>(size - done, 1 << 20));
         if (m_ssl) {
-            ERR_clear_error();
-            const int n = SSL_write(m_ssl.get(), data + done, chunk);
+            Ssl().ERR_clear_error();
+            const int n = Ssl().SSL_write(m_ssl.get(), data + done, chunk);
             if (n > 0) {
                 done += n;
                 continue;
             }
-            const int err = SSL_get_error(m_ssl.get(), n);
+            const int err = Ssl().SSL_get_error(m_ssl.get(), n);
             const TResult<> w = sslWait(err, timeoutMs, "TLS write failed", &onWait, done);
             if (!w.Ok())
                 return transportError(w) == teTimeout ? transportFailure(teTimeout, QStringLiteral("Write timed out")) : w;
@@ -708,15 +718,15 @@ void Socket::finishWriting(int timeoutMs)
         return;
     if (m_ssl) {
         for (int i = 0; i < 50; ++i) {
-            const int r = SSL_shutdown(m_ssl.get());
+            const int r = Ssl().SSL_shutdown(m_ssl.get());
             if (r >= 0)
                 break;
-            const int err = SSL_get_error(m_ssl.get(), r);
+            const int err = Ssl().SSL_get_error(m_ssl.get(), r);
             if ((err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
                 || !waitFor(err == SSL_ERROR_WANT_WRITE, timeoutMs).Ok())
                 break;
         }
-        ERR_clear_error();
+        Ssl().ERR_clear_error();
     }
     ::shutdown(m_fd, SHUT_WR);
     // Wait for the peer's end: closing with unread bytes would reset the connection,
@@ -768,10 +778,10 @@ void Socket::close(int timeoutMs)
     if (m_fd < 0)
         return;
     if (m_ssl && timeoutMs > 0) {
-        const int r = SSL_shutdown(m_ssl.get());
-        if (r < 0 && SSL_get_error(m_ssl.get(), r) == SSL_ERROR_WANT_WRITE)
+        const int r = Ssl().SSL_shutdown(m_ssl.get());
+        if (r < 0 && Ssl().SSL_get_error(m_ssl.get(), r) == SSL_ERROR_WANT_WRITE)
             (void)waitFor(true, timeoutMs); // best effort
-        ERR_clear_error();
+        Ssl().ERR_clear_error();
     }
     m_ssl.reset();
     ::close(m_fd);
@@ -783,18 +793,18 @@ TlsPeer Socket::peer() const
 {
     if (!m_ssl)
         return {};
-    return {derOf(SSL_get0_peer_certificate(m_ssl.get())), static_cast<int>(SSL_get_negotiated_group(m_ssl.get()))};
+    return {derOf(Ssl().SSL_get0_peer_certificate(m_ssl.get())), static_cast<int>(Ssl().SSL_ctrl(m_ssl.get(), SSL_CTRL_GET_NEGOTIATED_GROUP, 0, nullptr))};
 }
 
-bool Socket::sessionReused() const { return m_ssl && SSL_session_reused(m_ssl.get()) == 1; }
+bool Socket::sessionReused() const { return m_ssl && Ssl().SSL_session_reused(m_ssl.get()) == 1; }
 
-int Socket::tlsVersion() const { return m_ssl ? SSL_version(m_ssl.get()) : 0; }
+int Socket::tlsVersion() const { return m_ssl ? Ssl().SSL_version(m_ssl.get()) : 0; }
 
-bool Socket::extendedMasterSecret() const { return m_ssl && SSL_get_extms_support(m_ssl.get()) == 1; }
+bool Socket::extendedMasterSecret() const { return m_ssl && Ssl().SSL_ctrl(m_ssl.get(), SSL_CTRL_GET_EXTMS_SUPPORT, 0, nullptr) == 1; }
 
 SslSessionPtr Socket::session() const
 {
-    return SslSessionPtr(m_ssl ? SSL_get1_session(m_ssl.get()) : nullptr);
+    return SslSessionPtr(m_ssl ? Ssl().SSL_get1_session(m_ssl.get()) : nullptr);
 }
 
 CertFacts Socket::peerCertificate(const QString &host) const
@@ -802,45 +812,45 @@ CertFacts Socket::peerCertificate(const QString &host) const
     CertFacts f;
     if (!m_ssl)
         return f;
-    X509 *cert = SSL_get0_peer_certificate(m_ssl.get());
+    X509 *cert = Ssl().SSL_get0_peer_certificate(m_ssl.get());
     if (!cert)
         return f;
     f.present = true;
-    f.version = static_cast<int>(X509_get_version(cert)) + 1;
-    if (BIGNUM *bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr)) {
-        int len = BN_num_bytes(bn);
+    f.version = static_cast<int>(Ssl().X509_get_version(cert)) + 1;
+    if (BIGNUM *bn = Ssl().ASN1_INTEGER_to_BN(Ssl().X509_get0_serialNumber(cert), nullptr)) {
+        int len = (Ssl().BN_num_bits(bn) + 7) / 8;
         std::vector<unsigned char> bytes(std::max(len, 1));
-        BN_bn2bin(bn, bytes.data());
+        Ssl().BN_bn2bin(bn, bytes.data());
         f.serialHex = hexPairs(bytes.data(), static_cast<unsigned>(std::max(len, 1)));
-        BN_free(bn);
+        Ssl().BN_free(bn);
     }
-    f.subject = nameOneLine(X509_get_subject_name(cert));
-    f.issuer = nameOneLine(X509_get_issuer_name(cert));
+    f.subject = nameOneLine(Ssl().X509_get_subject_name(cert));
+    f.issuer = nameOneLine(Ssl().X509_get_issuer_name(cert));
     tm t{};
-    if (ASN1_TIME_to_tm(X509_get0_notBefore(cert), &t) == 1)
+    if (Ssl().ASN1_TIME_to_tm(Ssl().X509_get0_notBefore(cert), &t) == 1)
         f.validFrom = QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday),
                                 QTime(t.tm_hour, t.tm_min, t.tm_sec), Qt::UTC);
     t = {};
-    if (ASN1_TIME_to_tm(X509_get0_notAfter(cert), &t) == 1)
+    if (Ssl().ASN1_TIME_to_tm(Ssl().X509_get0_notAfter(cert), &t) == 1)
         f.validUntil = QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday),
                                  QTime(t.tm_hour, t.tm_min, t.tm_sec), Qt::UTC);
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned mdLen = 0;
-    if (X509_digest(cert, EVP_sha256(), md, &mdLen) == 1)
+    if (Ssl().X509_digest(cert, Ssl().EVP_sha256(), md, &mdLen) == 1)
         f.fingerprint = hexPairs(md, mdLen);
-    const long vr = SSL_get_verify_result(m_ssl.get());
+    const long vr = Ssl().SSL_get_verify_result(m_ssl.get());
     f.chainVerified = vr == X509_V_OK;
     if (!f.chainVerified)
-        f.verifyError = QString::fromLatin1(X509_verify_cert_error_string(vr));
+        f.verifyError = QString::fromLatin1(Ssl().X509_verify_cert_error_string(vr));
     QString h = host;
     if (h.startsWith(u'[') && h.endsWith(u']'))
         h = h.mid(1, h.size() - 2);
     const QByteArray hb = h.toUtf8();
     in6_addr dummy;
     if (inet_pton(AF_INET, hb.constData(), &dummy) == 1 || inet_pton(AF_INET6, hb.constData(), &dummy) == 1)
-        f.nameMatches = X509_check_ip_asc(cert, hb.constData(), 0) == 1;
+        f.nameMatches = Ssl().X509_check_ip_asc(cert, hb.constData(), 0) == 1;
     else
-        f.nameMatches = X509_check_host(cert, hb.constData(), hb.size(), 0, nullptr) == 1;
+        f.nameMatches = Ssl().X509_check_host(cert, hb.constData(), hb.size(), 0, nullptr) == 1;
     return f;
 }
 

@@ -59,7 +59,8 @@ private:
         QFile maps(QStringLiteral("/proc/self/maps"));
         const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
         QStringList out;
-        for (const char *name : {"libQt6Network", "libQt6WebEngineCore", "libquelto_network", "libquelto_webengine"}) {
+        for (const char *name : {"libQt6Network", "libQt6WebEngineCore", "libquelto_network", "libquelto_webengine",
+                                 "libssl", "libcrypto"}) {
             if (mapped.contains(name))
                 out << QLatin1String(name);
         }

@@ -357,7 +357,8 @@ void tst_Install::installedProgramStartsAndRestarts()
     QCOMPARE(first.value("desktop"), kAppId);
     QCOMPARE(first.value("class"), kAppId);
     QCOMPARE(first.value("icon"), QStringLiteral("1"));
-    QCOMPARE(first.value("loaded"), QString()); // the browser engine and Qt Network wait for their first use
+    // the browser engine, Qt Network and OpenSSL wait for their first use
+    QCOMPARE(first.value("loaded"), QString());
     QVERIFY2(first.value("title").startsWith(QLatin1String("Quelto (Version ")), qPrintable(first.value("title")));
     QVERIFY2(first.value("menus").startsWith(QLatin1String("&Datei|")), qPrintable(first.value("menus")));
     const QStringList dictionaries = first.value("dictionaries").split(QLatin1Char('|'));
