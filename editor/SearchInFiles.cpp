@@ -1276,10 +1276,15 @@ namespace {
 
 // What the workers read ahead of the taker at most: files, and bytes kept for it.
 constexpr qsizetype MaxFilesAhead = 512;
+// Searched files leave only their hits, which the results keep anyway: the workers need not
+// wait for the taker, which starts when the walk is done.
+constexpr qsizetype MaxSearchedAhead = qsizetype(1) << 24;
 constexpr qsizetype MaxBytesAhead = 64 * 1024 * 1024;
 // Files that wake a waiting thread at once: each wake-up costs a switch of threads, which
 // a thread that waits for one file after another would pay for every file.
 constexpr qsizetype WakeBatch = 32;
+// Files a searching worker takes at once.
+constexpr qsizetype ClaimBatch = 8;
 
 } // namespace
 
@@ -1374,13 +1379,18 @@ bool TSearchReadAhead::TakeNext(TReadAheadFile &file, int waitMs)
     m_bytesAhead -= done->File.Bytes.size();
     ++m_taken;
     // workers wait for room ahead only at the bounds: woken when both have room again
-    const bool wake = m_workersWaiting > 0 && m_next - m_taken <= MaxFilesAhead - WakeBatch
+    const bool wake = m_workersWaiting > 0 && m_next - m_taken <= maxAhead() - WakeBatch
         && (m_bytesAhead <= MaxBytesAhead - MaxBytesAhead / 4 || m_next == m_taken);
     lock.unlock();
     if (wake)
         m_room.notify_all();
     file = std::move(*done);
     return true;
+}
+
+qsizetype TSearchReadAhead::maxAhead() const
+{
+    return m_search ? MaxSearchedAhead : MaxFilesAhead;
 }
 
 bool TSearchReadAhead::takerMayGoOn() const
@@ -1399,53 +1409,74 @@ void TSearchReadAhead::Work()
 {
     TSearchFile file; // the worker's buffer, kept from file to file when only results leave
     TSearchFolder folder;
+    QStringList names;
     for (;;) {
-        qsizetype index = 0;
-        QString name;
+        qsizetype first = 0;
         {
             std::unique_lock lock(m_mutex);
             ++m_workersWaiting;
             m_room.wait(lock, [this] {
                 // past the byte bound only the file the taker waits for
                 return m_stop || (m_listed && m_next >= m_files.size())
-                    || (m_next < m_files.size() && m_next - m_taken < MaxFilesAhead
+                    || (m_next < m_files.size() && m_next - m_taken < maxAhead()
                         && (m_bytesAhead < MaxBytesAhead || m_next == m_taken));
             });
             --m_workersWaiting;
             if (m_stop || m_next >= m_files.size())
                 return;
-            index = m_next++;
-            name = m_files.at(index);
+            first = m_next;
+            // A search keeps no bytes ahead: it takes a run of neighbours, mostly of one
+            // folder, for one turn of the lock.
+            const qsizetype run = m_search ? std::min({ClaimBatch, m_files.size() - m_next,
+                                                       maxAhead() - (m_next - m_taken)})
+                                           : 1;
+            m_next += run;
+            names = m_files.mid(first, run);
         }
-        auto done = std::make_unique<TReadAheadFile>();
-        done->Name = name;
-        try {
-            done->Load = ReadSearchFile(name, file, folder, !m_search, nullptr, &m_stop);
-            if (m_search) {
-                if (done->Load == slOk) {
-                    done->Result = SearchReadFile(file, *m_search);
-                    done->Searched = true;
-                }
-                done->File.Opened = file.Opened;
-            } else {
-                done->File = std::move(file);
-                file = TSearchFile();
-            }
-        } catch (...) {
-            // a file too big for the memory left: skipped as unreadable
-            file = TSearchFile();
-            done = std::make_unique<TReadAheadFile>();
-            done->Name = name;
-            done->Load = slUnreadable;
+        for (qsizetype k = 0; k < names.size(); ++k) {
+            if (m_stop.load(std::memory_order_relaxed))
+                return;
+            publish(first + k, readOne(names.at(k), file, folder));
         }
-        bool wake = false;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_bytesAhead += done->File.Bytes.size();
-            m_done[size_t(index)] = std::move(done);
-            wake = m_takerWaits && takerMayGoOn();
-        }
-        if (wake)
-            m_ready.notify_one();
     }
+}
+
+std::unique_ptr<TReadAheadFile> TSearchReadAhead::readOne(const QString &name, TSearchFile &file,
+                                                          TSearchFolder &folder)
+{
+    auto done = std::make_unique<TReadAheadFile>();
+    done->Name = name;
+    try {
+        done->Load = ReadSearchFile(name, file, folder, !m_search, nullptr, &m_stop);
+        if (m_search) {
+            if (done->Load == slOk) {
+                done->Result = SearchReadFile(file, *m_search);
+                done->Searched = true;
+            }
+            done->File.Opened = file.Opened;
+        } else {
+            done->File = std::move(file);
+            file = TSearchFile();
+        }
+    } catch (...) {
+        // a file too big for the memory left: skipped as unreadable
+        file = TSearchFile();
+        done = std::make_unique<TReadAheadFile>();
+        done->Name = name;
+        done->Load = slUnreadable;
+    }
+    return done;
+}
+
+void TSearchReadAhead::publish(qsizetype index, std::unique_ptr<TReadAheadFile> done)
+{
+    bool wake = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_bytesAhead += done->File.Bytes.size();
+        m_done[size_t(index)] = std::move(done);
+        wake = m_takerWaits && takerMayGoOn();
+    }
+    if (wake)
+        m_ready.notify_one();
 }

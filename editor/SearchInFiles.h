@@ -296,8 +296,11 @@ public:
 private:
     void Start(int threads);
     void Work();
+    std::unique_ptr<TReadAheadFile> readOne(const QString &name, TSearchFile &file, TSearchFolder &folder);
+    void publish(qsizetype index, std::unique_ptr<TReadAheadFile> done);
     void List(const TSearchWalk &walk);
     bool takerMayGoOn() const; // under the lock
+    qsizetype maxAhead() const;
 
     QStringList m_files; // grows while the walk lists
     bool m_listed = false;
