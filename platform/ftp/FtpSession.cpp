@@ -879,8 +879,8 @@ TResult<> Session::store(QIODevice &source, const QString &name, bool append, co
     if (transfer.Ok()) {
         // The server takes the rest at its own pace: the wait for its reply starts only when it
         // has every byte, and it fails only when nothing moved for the idle limit.
-        if (!data.isTls() && !early.ended)
-            data.shutdownWrite();
+        if (!early.ended)
+            data.endWriting(dataTimeoutMs());
         transfer = drainUpload(data, [&](qsizetype) { report(done); });
         if (transfer.Ok() && data.isTls())
             data.finishWriting(dataTimeoutMs());

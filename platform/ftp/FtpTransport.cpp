@@ -507,6 +507,7 @@ TResult<> Socket::connectTo(const QString &host, quint16 port, int timeoutMs, in
             continue;
         }
         m_fd = fd;
+        m_writeEnded = false;
         m_ipv6 = ai->ai_family == AF_INET6;
         const int one = 1;
         if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) {
@@ -541,6 +542,7 @@ void Socket::adopt(int fd)
 {
     close();
     m_fd = fd;
+    m_writeEnded = false;
     setNonBlocking(fd);
     sockaddr_storage ss{};
     socklen_t len = sizeof ss;
@@ -712,10 +714,11 @@ TResult<> Socket::write(const char *data, qsizetype size, int timeoutMs, const W
     return {};
 }
 
-void Socket::finishWriting(int timeoutMs)
+void Socket::endWriting(int timeoutMs)
 {
-    if (m_fd < 0)
+    if (m_fd < 0 || m_writeEnded)
         return;
+    m_writeEnded = true;
     if (m_ssl) {
         for (int i = 0; i < 50; ++i) {
             const int r = Ssl().SSL_shutdown(m_ssl.get());
@@ -729,6 +732,13 @@ void Socket::finishWriting(int timeoutMs)
         Ssl().ERR_clear_error();
     }
     ::shutdown(m_fd, SHUT_WR);
+}
+
+void Socket::finishWriting(int timeoutMs)
+{
+    if (m_fd < 0)
+        return;
+    endWriting(timeoutMs);
     // Wait for the peer's end: closing with unread bytes would reset the connection,
     // and the server could lose the tail of the upload.
     // Through TLS, so that tickets and close_notify sent meanwhile are taken in.

@@ -164,7 +164,11 @@ public:
     void close(int timeoutMs = 0);
     // Ends the connection with a reset: the peer drops what it has not read yet.
     void abort();
-    // Half-close for writing after the last data byte (so the server sees the end).
+    // After the last data byte: TLS close_notify, then the half-close for writing, which the
+    // peer acknowledges at once (the last data segment alone may wait for its delayed ACK,
+    // so a wait for the send queue to empty would take that long for every file).
+    void endWriting(int timeoutMs);
+    // endWriting unless done, then the peer's end is read (tickets, close_notify).
     void finishWriting(int timeoutMs);
     // Plain sockets: what the kernel takes at once (no waiting), -1 on an error.
     qsizetype writeSome(const char *data, qsizetype size);
@@ -206,6 +210,7 @@ private:
     CancelSignal *m_cancel = nullptr;
     bool m_ipv6 = false;
     bool m_keepAlive = false; // as last set on the socket (off on a new one)
+    bool m_writeEnded = false;
     std::unique_ptr<SSL, SslDeleter> m_ssl;
     std::vector<SslSessionPtr> m_tickets;
     const QByteArray *m_knownCertificate = nullptr; // during startTls with `sameAs`
