@@ -740,9 +740,15 @@ void TSearchPages::StartSearch()
         ahead.emplace(*walk, onWorkers, TSearchReadAhead::DefaultThreads());
     else
         ahead.emplace(files, onWorkers, TSearchReadAhead::DefaultThreads());
-    const int count = int(ahead->WaitListed());
     m_tvSearchresults->clear();
-    m_pbSearch->setRange(0, qMax(0, count - 1));
+    // Files are taken while the walk goes on; until it is done the bar has no measure.
+    int count = -1;
+    const auto takeCount = [&] {
+        if (count < 0 && (count = int(ahead->ListedCount())) >= 0)
+            m_pbSearch->setRange(0, qMax(0, count - 1));
+    };
+    m_pbSearch->setRange(0, 0);
+    takeCount();
     m_pbSearch->setValue(0);
 
     SetRunning(true);
@@ -771,6 +777,7 @@ void TSearchPages::StartSearch()
     // Pending events every few milliseconds: thousands of files take less than that each,
     // and the progress bar repaints itself on each new value.
     auto pump = [&](int done) {
+        takeCount();
         m_pbSearch->setValue(done);
         // the tree shows its new nodes a few times a second, not after every file
         const bool showTree = treeShown.hasExpired(250);
@@ -787,20 +794,36 @@ void TSearchPages::StartSearch()
     TTakenFiles taken; // a file that several names lead to is searched once
     TSearchFolder folder;
     TReadAheadFile next;
-    for (int i = 0; i < count && !cancelled; ++i) {
-        // Waiting for a file that is still read: the window stays responsive. Before the
-        // first file nothing is run, so a key pressed before the start counts after it.
+    // Before the first file nothing is run, so a key pressed before the start counts after
+    // it, unless the first file takes long (a large tree to walk, or a mask that matches
+    // little): then the window answers, and can cancel, meanwhile.
+    constexpr int FirstFileQuietMs = 250;
+    QElapsedTimer started;
+    started.start();
+    bool listEnded = false;
+    for (int i = 0; !cancelled; ++i) {
+        // Waiting for a file that is still read (or listed): the window stays responsive.
+        bool waitedOut = false;
         while (!ahead->TakeNext(next, 10)) {
-            if (i > 0) {
-                pump(i - 1);
-                if (m_cancel)
+            if (ahead->Finished()) {
+                listEnded = true;
+                break;
+            }
+            if (i > 0 || started.hasExpired(FirstFileQuietMs)) {
+                pump(qMax(0, i - 1));
+                if (m_cancel) {
+                    waitedOut = true;
                     break;
+                }
             }
         }
-        if (m_cancel && i > 0) {
+        if (listEnded)
+            break;
+        if (m_cancel && (i > 0 || waitedOut)) {
             cancelled = true;
             break;
         }
+        takeCount();
         current = next.Name;
         TSearchFile &file = next.File;
         TSearchLoad load = next.Load;

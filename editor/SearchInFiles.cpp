@@ -1277,7 +1277,7 @@ namespace {
 // What the workers read ahead of the taker at most: files, and bytes kept for it.
 constexpr qsizetype MaxFilesAhead = 512;
 // Searched files leave only their hits, which the results keep anyway: the workers need not
-// wait for the taker, which starts when the walk is done.
+// wait for a taker that is slower than they are (it builds the result tree).
 constexpr qsizetype MaxSearchedAhead = qsizetype(1) << 24;
 constexpr qsizetype MaxBytesAhead = 64 * 1024 * 1024;
 // Files that wake a waiting thread at once: each wake-up costs a switch of threads, which
@@ -1363,6 +1363,18 @@ qsizetype TSearchReadAhead::WaitListed()
     std::unique_lock lock(m_mutex);
     m_ready.wait(lock, [this] { return m_listed; });
     return m_files.size();
+}
+
+qsizetype TSearchReadAhead::ListedCount()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_listed ? m_files.size() : -1;
+}
+
+bool TSearchReadAhead::Finished()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_listed && m_taken >= m_files.size();
 }
 
 bool TSearchReadAhead::TakeNext(TReadAheadFile &file, int waitMs)

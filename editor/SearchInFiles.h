@@ -273,8 +273,8 @@ struct TSearchWalk {
 // order. With a search request (no replacement, no questions: nothing that must run on
 // the taker's thread) the workers search them too and keep only the results; without one
 // they keep the bytes with the state they were read in, for the taker to search and
-// replace. What is read ahead is bounded in files and bytes. A walked folder is listed on
-// one more thread while the first files are read.
+// replace. What is read ahead for a replacement is bounded in files and bytes. A walked
+// folder is listed on one more thread while the first files are read and taken.
 class TSearchReadAhead
 {
 public:
@@ -287,9 +287,13 @@ public:
 
     // Waits until the list is complete; the number of its files.
     qsizetype WaitListed();
+    // The number of files once the list is complete, -1 while the walk goes on.
+    qsizetype ListedCount();
     // The next file of the list when it is ready within waitMs; false meanwhile and after
     // the last one.
     bool TakeNext(TReadAheadFile &file, int waitMs);
+    // Every file of the complete list taken.
+    bool Finished();
     // The workers a search gets on this machine.
     static int DefaultThreads();
 

@@ -140,6 +140,7 @@ private slots:
     void eachFileOnceWhateverNameLeadsToIt_data();
     void eachFileOnceWhateverNameLeadsToIt();
     void secondCommandDuringTheSearchIsRefused();
+    void escapeEndsALongWalk();
 
 private:
     THauptForm *start();
@@ -1018,6 +1019,22 @@ void tst_QueltofrmSearch::secondCommandDuringTheSearchIsRefused()
     QCOMPARE(status(), QString("40 matches found in\n40 file(s)!"));
     QCOMPARE(tree("tvSearchresults").size(), 80);
     QCOMPARE(tree("tvAnchors"), QStringList());
+    QVERIFY(child<QPushButton>("btnStartSearch")->isEnabled());
+}
+
+// A tree that takes long to walk, with no file of the types asked for: the window answers
+// while it is walked, and Escape ends the search there.
+void tst_QueltofrmSearch::escapeEndsALongWalk()
+{
+    const QString root = m_dir->filePath("wide");
+    for (int i = 0; i < 20000; ++i)
+        QVERIFY(QDir().mkpath(QString("%1/d%2").arg(root).arg(i)));
+    QVERIFY(start());
+    searchIn(root, "Haus", "html", true);
+    QCoreApplication::postEvent(child<QTreeWidget>("tvSearchresults"),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    clickStart();
+    QCOMPARE(status(), QString("Searching was cancelled!"));
     QVERIFY(child<QPushButton>("btnStartSearch")->isEnabled());
 }
 
