@@ -29,6 +29,20 @@ QString u8(const char *text)
     return QString::fromUtf8(text);
 }
 
+// A word and a misspelling in German, Hungarian and English, each after switching to it.
+void checksInEachLanguage(TSynEditSpellCheck &checker)
+{
+    QVERIFY(checker.SelectDictionary(quint16(1031)));
+    QVERIFY(checker.CheckWord(u8("Straße")));
+    QVERIFY(!checker.CheckWord(u8("Strase")));
+    QVERIFY(checker.SelectDictionary(quint16(1038)));
+    QVERIFY(checker.CheckWord(u8("tükörfúrógép")));
+    QVERIFY(!checker.CheckWord(u8("árvíztűrö")));
+    QVERIFY(checker.SelectDictionary(quint16(1033)));
+    QVERIFY(checker.CheckWord(QStringLiteral("receive")));
+    QVERIFY(!checker.CheckWord(QStringLiteral("recieve")));
+}
+
 } // namespace
 
 class tst_SynEditSpell : public QObject
@@ -340,14 +354,9 @@ void tst_SynEditSpell::preparedDictionariesNeedNoFilesLater()
     // Built: switching the language reads no file any more.
     QVERIFY(QDir(dir.path()).removeRecursively());
     for (int round = 0; round < 2; ++round) {
-        QVERIFY(checker.SelectDictionary(quint16(1031)));
-        QVERIFY(checker.CheckWord(u8("Straße")));
-        QVERIFY(!checker.CheckWord(u8("Strase")));
-        QVERIFY(checker.SelectDictionary(quint16(1038)));
-        QVERIFY(checker.CheckWord(u8("tükörfúrógép")));
-        QVERIFY(checker.SelectDictionary(quint16(1033)));
-        QVERIFY(checker.CheckWord(QStringLiteral("receive")));
-        QVERIFY(!checker.CheckWord(QStringLiteral("recieve")));
+        checksInEachLanguage(checker);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
@@ -427,15 +436,9 @@ void tst_SynEditSpell::onlyTheLanguagesAskedForAreBuiltAhead()
     }
     // Each other one is built when it is first chosen, then kept.
     for (int round = 0; round < 2; ++round) {
-        QVERIFY(checker.SelectDictionary(quint16(1031)));
-        QVERIFY(checker.CheckWord(u8("Straße")));
-        QVERIFY(!checker.CheckWord(u8("Strase")));
-        QVERIFY(checker.SelectDictionary(quint16(1038)));
-        QVERIFY(checker.CheckWord(u8("tükörfúrógép")));
-        QVERIFY(!checker.CheckWord(u8("árvíztűrö")));
-        QVERIFY(checker.SelectDictionary(quint16(1033)));
-        QVERIFY(checker.CheckWord(QStringLiteral("receive")));
-        QVERIFY(!checker.CheckWord(QStringLiteral("recieve")));
+        checksInEachLanguage(checker);
+        if (QTest::currentTestFailed())
+            return;
         if (round == 0)
             QVERIFY(QDir(dir.path()).removeRecursively());
     }
