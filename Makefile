@@ -61,7 +61,7 @@ $(BUILD)/.packages-bench: $(BENCH_LISTS) tools/install-deps.sh $(DPKG_STATUS)
 	@mkdir -p $(@D) && touch $@
 
 $(BUILD)/build.ninja: | $(BUILD)/.packages-run
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELTO_TESTS=OFF
 
 build: $(BUILD)/.packages-run $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -70,11 +70,11 @@ run: build
 	$(BUILD)/bin/Quelto $(ARGS)
 
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # Configured on every run, so that an older test build takes the options too.
 test: $(TBUILD)/.packages-test
-	cmake -S . -B $(TBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELTO_SANITIZE=ON -DQUELTO_WERROR=ON
+	cmake -S . -B $(TBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELTO_SANITIZE=ON -DQUELTO_WERROR=ON -DQUELTO_TESTS=ON
 	cmake --build $(TBUILD) -j $(JOBS) --target all tests
 	tools/start-test-env.sh ctest --test-dir $(TBUILD) --output-on-failure -j $(JOBS)
 
