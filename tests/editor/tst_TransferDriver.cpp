@@ -1471,10 +1471,11 @@ void tst_TransferDriver::ftpExactTimesAskedTogether()
     }
     run(tmAllFiles);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
-    // vsftpd's user may not set the time of the test's files: each is named with the
-    // server's refusal, and the run fails
-    QCOMPARE(m_summaries.last(), qMakePair(server == 0 ? -1 : 0, int(expected.size())));
-    if (server == 0)
+    // vsftpd's user may not set the time of the test's files (when it is not the test's own
+    // user): each is named with the server's refusal, and the run fails
+    const bool refused = server == 0 && !Vsftpd::servesAsTestUser();
+    QCOMPARE(m_summaries.last(), qMakePair(refused ? -1 : 0, int(expected.size())));
+    if (refused)
         for (const QString &name : std::as_const(expected)) {
             const QStringList lines = logLines();
             const qsizetype at = lines.indexOf("        *** Time stamp not set: " + name);
@@ -1485,8 +1486,8 @@ void tst_TransferDriver::ftpExactTimesAskedTogether()
     for (const auto &[name, offset] : offsets)
         if (TestSupport::readAll(m_remoteRoot + "/" + name) == "local!") {
             sent << name;
-            // and got the local file's time (vsftpd's user may not set it on the test's files)
-            if (server != 0)
+            // and got the local file's time (unless the server's user may not set it)
+            if (!refused)
                 QCOMPARE(QFileInfo(m_remoteRoot + "/" + name).lastModified().toUTC(), t);
         }
     QCOMPARE(sent, expected);
