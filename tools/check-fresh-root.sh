@@ -186,6 +186,18 @@ build_started=$SECONDS
 logged 'cd ~/quelto && make build'
 step "make build took $((SECONDS - build_started)) s: $(grep -c 'warning:' "$log" || true) compiler warnings"
 
+step "make install into a folder of the user's (DESTDIR): stripped, and naming no build or source folder"
+logged 'cd ~/quelto && make install DESTDIR=/tmp/installed PREFIX=/usr'
+as_user 'cd /tmp/installed
+named=$(grep -rl -e "$HOME/quelto" . || true)
+[ -z "$named" ] || { echo "installed files that name $HOME/quelto:" $named; exit 1; }
+for f in $(find . -type f); do
+  if [ "$(head -c 4 "$f" | od -An -c | tr -d " ")" = 177ELF ] && readelf -S -W "$f" | grep -Eq " \\.(symtab|debug_[a-z_]+) "; then
+    echo "installed unstripped: $f"; exit 1
+  fi
+done
+echo "installed: $(find . -type f | wc -l) files, $(du -sh usr/lib/quelto | cut -f1) in usr/lib/quelto"'
+
 step "starting the editor offscreen for $seconds s"
 as_user "cd ~/quelto
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp/runtime-$user build/bin/Quelto >/tmp/editor.log 2>&1 &

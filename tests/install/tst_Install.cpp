@@ -233,11 +233,14 @@ void tst_Install::noBuildFolderInInstalledFiles()
         QVERIFY2(sections.output.contains(QLatin1String(" .dynsym ")), qPrintable(path + "\n" + sections.output));
         static const QRegularExpression unstripped(QStringLiteral(" \\.(symtab|debug_\\w+|zdebug_\\w+) "));
         QVERIFY2(!unstripped.match(sections.output).hasMatch(), qPrintable(path + "\n" + sections.output));
-        const QByteArray bytes = TestSupport::readAll(file);
-        QVERIFY2(!bytes.isEmpty() && !bytes.contains(build.toUtf8()), qPrintable(path));
-        QVERIFY2(!bytes.contains(source.toUtf8() + '/'), qPrintable(path));
         const TRun r = run(QStringLiteral("readelf"), {QStringLiteral("-d"), file});
         QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+        const QByteArray bytes = TestSupport::readAll(file);
+        QVERIFY2(!bytes.isEmpty() && !bytes.contains(build.toUtf8()), qPrintable(path));
+        // The sanitizers keep the source file names that the compiler was given (absolute ones
+        // unless ccache's base_dir made them relative); a build without them keeps none.
+        if (!r.output.contains(QLatin1String("libasan.so")))
+            QVERIFY2(!bytes.contains(source.toUtf8() + '/'), qPrintable(path));
         QVERIFY2(!r.output.contains(build) && !r.output.contains(source), qPrintable(path + "\n" + r.output));
         QVERIFY2(!r.output.contains(QLatin1String("(RPATH)")), qPrintable(path + "\n" + r.output));
         static const QRegularExpression runpath(QStringLiteral("\\(RUNPATH\\)\\s+Library runpath: \\[([^\\]]*)\\]"));
