@@ -212,7 +212,11 @@ QByteArrayView TSynEdit::TextUtf8() const
     return QByteArrayView(p, len);
 }
 
-bool TSynEdit::HoldsNothing() const { return send(SB::SCI_GETLENGTH) == 0 && !CanUndo() && !Modified(); }
+bool TSynEdit::HoldsNothing() const
+{
+    // A conversion of an empty text keeps nothing a read would lose (the form stays on failure).
+    return send(SB::SCI_GETLENGTH) == 0 && !CanUndo() && !m_forcedModified && !m_sci->isModified();
+}
 
 void TSynEdit::BeginText(qsizetype size)
 {
@@ -257,6 +261,8 @@ void TSynEdit::DropText()
     send(SB::SCI_CLEARALL);
     EndText();
 }
+
+void TSynEdit::FormConverted() { emitStatus(scModified); }
 
 void TSynEdit::LineEndsChanged(TSynEolStyle style)
 {
@@ -475,7 +481,7 @@ void TSynEdit::ReplaceRange(int start, int length, const QString &text)
     flushChanges();
 }
 
-bool TSynEdit::Modified() const { return m_forcedModified || m_sci->isModified(); }
+bool TSynEdit::Modified() const { return m_forcedModified || m_sci->isModified() || m_document->FormChanged(); }
 
 void TSynEdit::SetModified(bool modified)
 {
@@ -486,6 +492,7 @@ void TSynEdit::SetModified(bool modified)
     } else {
         m_forcedModified = false;
         send(SB::SCI_SETSAVEPOINT);
+        m_document->TakeSavedForm();
     }
     emitStatus(scModified);
 }
