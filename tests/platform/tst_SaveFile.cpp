@@ -27,6 +27,8 @@ class tst_SaveFile : public QObject
 private slots:
     void failedWriteKeepsOldBytes_data();
     void failedWriteKeepsOldBytes();
+    void inPlaceWriteFailingMidwayPutsOldBytesBack_data();
+    void inPlaceWriteFailingMidwayPutsOldBytesBack();
     void hardLinkedFileWrittenInPlace_data();
     void hardLinkedFileWrittenInPlace();
     void refusingFolderWritesInPlace_data();
@@ -165,6 +167,52 @@ void tst_SaveFile::failedWriteKeepsOldBytes()
     for (const QString &n : names)
         QCOMPARE(TestSupport::readAll(dir.filePath(n)), old);
     QCOMPARE(filesIn(SaveRecoveryFolder()), QStringList());
+}
+
+void tst_SaveFile::inPlaceWriteFailingMidwayPutsOldBytesBack_data()
+{
+    QTest::addColumn<QString>("inPlace");
+    QTest::newRow("refusing folder") << "refusing folder";
+    QTest::newRow("hard link") << "hard link";
+}
+
+// The disk fills up after the first new bytes went over the old ones (a write beyond the
+// file-size limit): the old bytes come back under every name, and no copy is left.
+void tst_SaveFile::inPlaceWriteFailingMidwayPutsOldBytesBack()
+{
+    QFETCH(QString, inPlace);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("file.txt");
+    const QString other = dir.filePath("other.txt");
+    const QByteArray old = Pattern(2442);
+    QVERIFY(TestSupport::writeAll(name, old));
+    std::optional<WriteFaults::TRefusingFolder> locked;
+    if (inPlace == "hard link") {
+        QVERIFY(::link(QFile::encodeName(name).constData(), QFile::encodeName(other).constData()) == 0);
+    } else {
+        locked.emplace(dir.path());
+        QVERIFY2(locked->ok(), locked->message());
+    }
+    const QByteArray piece = Pattern(3000, 'A');
+    {
+        WriteFaults::TFileSizeLimit full(4096);
+        QVERIFY(full.ok());
+        TSaveFile f(name);
+        QVERIFY2(f.Open(piece.size()), qPrintable(f.Reason()));
+        QVERIFY(f.Write(piece));
+        QCOMPARE(TestSupport::readAll(name).left(piece.size()), piece); // written over the old bytes
+        QVERIFY(!f.Write(piece));
+        QCOMPARE(f.Error(), EFBIG);
+        QVERIFY(!f.Commit());
+    }
+    locked.reset();
+    QCOMPARE(TestSupport::readAll(name), old);
+    if (inPlace == "hard link")
+        QCOMPARE(TestSupport::readAll(other), old);
+    QCOMPARE(filesIn(dir.path()), inPlace == "hard link" ? QStringList({"file.txt", "other.txt"})
+                                                         : QStringList({"file.txt"}));
+    QCOMPARE(filesIn(SaveRecoveryFolder()), QStringList());
+    QVERIFY(PendingSaveRecoveries().isEmpty());
 }
 
 void tst_SaveFile::hardLinkedFileWrittenInPlace_data()
