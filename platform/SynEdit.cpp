@@ -66,11 +66,7 @@ TSynEdit::TSynEdit(QWidget *parent)
                 if ((type & SB::SC_MOD_CHANGESTYLE) && !m_styleHeld)
                     emit ContentChanged();
             });
-    connect(m_sci, &QsciScintilla::modificationChanged, this, [this](bool m) {
-        if (!m)
-            m_forcedModified = false;
-        emitStatus(scModified);
-    });
+    connect(m_sci, &QsciScintilla::modificationChanged, this, [this] { emitStatus(scModified); });
     connect(m_sci, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & SB::SC_UPDATE_CONTENT)
             flushChanges();
@@ -488,6 +484,8 @@ void TSynEdit::SetModified(bool modified)
     if (modified == Modified())
         return;
     if (modified) {
+        // A text that is nobody's file yet (the output of a command): no undo brings it back
+        // to a saved state, until it is saved.
         m_forcedModified = true;
     } else {
         m_forcedModified = false;

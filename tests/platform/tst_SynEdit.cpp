@@ -582,6 +582,19 @@ void tst_SynEdit::modifiedFlag()
     QVERIFY(!ed.Modified());
     ed.SetModified(true);
     QVERIFY(ed.Modified());
+    // A text marked changed as it is (a command's output in a new window): typing and its
+    // undo do not make it saved.
+    ed.InsertText(0, QStringLiteral("z"));
+    ed.Undo();
+    QCOMPARE(ed.Text(), QStringLiteral("xy"));
+    QVERIFY(ed.Modified());
+    ed.SetModified(false);
+    QVERIFY(!ed.Modified());
+    // Typed, then undone back to the saved text: unchanged.
+    ed.InsertText(0, QStringLiteral("z"));
+    ed.SetModified(true);
+    ed.Undo();
+    QVERIFY(!ed.Modified());
 }
 
 void tst_SynEdit::conversionIsAChange_data()
