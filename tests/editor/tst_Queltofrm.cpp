@@ -84,6 +84,8 @@ private slots:
     void everySaveKeepsTheBytesAFileWasReadIn();
     void conversionIsSavedByF2_data();
     void conversionIsSavedByF2();
+    void conversionBackIsNoChangeOnlyWhenNoByteDiffers_data();
+    void conversionBackIsNoChangeOnlyWhenNoByteDiffers();
 
 private:
     THauptForm *start(const QStringList &args = {});
@@ -1143,6 +1145,41 @@ void TestQueltofrm::conversionIsSavedByF2()
     QCOMPARE(StatusPanel(form, 4)->text(), '[' + shown + ']');
     QVERIFY(!form->ActiveDocument()->TextBuffer()->Modified());
     QCOMPARE(TestSupport::readAll(path), saved);
+}
+
+void TestQueltofrm::conversionBackIsNoChangeOnlyWhenNoByteDiffers_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("changed"); // after UTF-8 and back to ANSI
+    QTest::newRow("no charset declaration: every byte the file's again")
+        << QByteArray("<html><body>caf\xE9</body></html>\r\n") << false;
+    // The declaration was rewritten twice: edits, however they end.
+    QTest::newRow("a charset declaration rewritten and back") << kAnsiPage << true;
+}
+
+void TestQueltofrm::conversionBackIsNoChangeOnlyWhenNoByteDiffers()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, changed);
+    const QString path = file("a.html", bytes);
+    THauptForm *form = start({path});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    TMDIForm *doc = form->ActiveDocument();
+    TSynEdit *ed = doc->TextBuffer();
+    chooseEncodingItem(doc, "actUtf8");
+    QVERIFY(ed->Modified());
+    chooseEncodingItem(doc, "actAnsi");
+    QCOMPARE(StatusPanel(form, 4)->text(), QString("[ANSI Latin 1]"));
+    QCOMPARE(ed->Modified(), changed);
+    QCOMPARE(form->Action("ActionSave")->isEnabled(), changed);
+    QCOMPARE(form->FileTabs()->IsModified(doc->WinIndex()), changed);
+    TEditorDialogAnswer answers;
+    answers.Queue(mrNo);
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_F4, Qt::ControlModifier);
+    QCOMPARE(answers.Texts().size(), changed ? 1 : 0);
+    QTRY_VERIFY(!form->Documents().contains(doc));
+    QCOMPARE(TestSupport::readAll(path), bytes);
 }
 
 QTEST_MAIN(TestQueltofrm)
