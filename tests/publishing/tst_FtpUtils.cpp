@@ -87,6 +87,8 @@ private slots:
     void olderLatin1NamesCanBeRemoved();
     void refusedTlsIsSaidOncePerConnection_data();
     void refusedTlsIsSaidOncePerConnection();
+    void eightBitEncodingHoldsForEveryName();
+    void firstConnectionForgetsTheRunBefore();
 
 private:
     static QByteArray randomBytes(int n);
@@ -1149,6 +1151,85 @@ void tst_FtpUtils::refusedTlsIsSaidOncePerConnection()
     // (the log masks the password "p" wherever it stands)
     QCOMPARE(int(log.count("this connection is not encr")), refused ? 1 : 0);
     ftp.Disconnect();
+}
+
+
+// Set to the 8-bit encoding, the client writes every name in it, also after a reconnection,
+// and refuses the one it cannot hold rather than sending that one as UTF-8.
+void tst_FtpUtils::eightBitEncodingHoldsForEveryName()
+{
+    QString base, disk, error;
+    QVERIFY2(startNamed("vsftpd", {}, base, disk, &error), qPrintable(error));
+    const QString local = m_dir.path() + "/page.html";
+    QVERIFY(TestSupport::writeAll(local, "page"));
+    TExtFtp ftp;
+    connectNamed(ftp, "vsftpd");
+    ftp.SetEncoding(fe8Bit);
+    QVERIFY(ftp.Connect());
+    QVERIFY(ftp.ChangeToDir(base));
+    QCOMPARE(ftp.CopyFile(local, QString::fromUtf8("café.html")), 0);
+    QVERIFY(ftp.CopyFile(local, QString::fromUtf8("日本語.html")) != 0);
+    QVERIFY2(ftp.LastFailure().startsWith("Name cannot be written in the 8-bit encoding and is not sent: "),
+             qPrintable(ftp.LastFailure()));
+    QVERIFY(ftp.ReConnect(base, false, false));
+    QCOMPARE(ftp.Encoding(), fe8Bit);
+    QCOMPARE(ftp.CopyFile(local, QString::fromUtf8("über.html")), 0);
+    QCOMPARE(listRaw(disk), (QList<QByteArray>{QByteArray("caf\xe9.html"), QByteArray("\xfc" "ber.html")}));
+    ftp.SetValidDirectoryListing(false);
+    QVERIFY(ftp.FtpFileExists(QString::fromUtf8("café.html")));
+    QVERIFY(ftp.FtpFileExists(QString::fromUtf8("über.html")));
+    ftp.Disconnect();
+}
+
+// A new run's first connection knows nothing of the run before on another server: it starts
+// in the login folder with no levels to leave, and what was learned of the old server's
+// grouped commands does not hold.
+void tst_FtpUtils::firstConnectionForgetsTheRunBefore()
+{
+    auto lossy = std::make_unique<Faulty>();
+    auto plain = std::make_unique<Faulty>();
+    QString error;
+    QVERIFY2(lossy->start(QJsonObject{{"dropPipelined", true}}, &error), qPrintable(error));
+    QVERIFY2(plain->start(&error), qPrintable(error));
+    for (Faulty *s : {lossy.get(), plain.get()})
+        for (const char *name : {"a.html", "b.html", "c.html"})
+            QVERIFY(TestSupport::writeAll(s->root() + "/" + name, name));
+    TExtFtp ftp;
+    connectTo(ftp, *lossy);
+    ftp.ReadTimeout = 1500; // the lost replies are waited for this long
+    ftp.SetLogFolder(m_dir.path());
+    QFile::remove(ftp.Logname());
+    ftp.SetWriteLogFile(true);
+    const QStringList names{"a.html", "b.html", "c.html"};
+    QVERIFY(ftp.Connect());
+    QVERIFY(ftp.GetFileList());
+    QCOMPARE(ftp.GetTimeStamps(ftp.FileList(), names, true).size(), 3);
+    QVERIFY(ftp.ForceDir("sub/deeper"));
+    QCOMPARE(ftp.CurrentDir(), QString("/sub/deeper"));
+    QCOMPARE(ftp.DCount(), 2);
+    QString log = QString::fromUtf8(TestSupport::readAll(ftp.Logname()));
+    QVERIFY(log.contains("One command at a time from now on"));
+    // the next run, on another server
+    ftp.SetWriteLogFile(false);
+    QFile::remove(ftp.Logname());
+    ftp.SetWriteLogFile(true);
+    ftp.Port = plain->port();
+    QVERIFY(ftp.Connect());
+    QCOMPARE(ftp.CurrentDir(), ftp.RemoteDir());
+    QCOMPARE(ftp.DCount(), 0);
+    QVERIFY(ftp.ForceDirUp()); // nothing to leave
+    QCOMPARE(ftp.CurrentDir(), QString("/"));
+    QVERIFY(ftp.GetFileList());
+    QCOMPARE(ftp.GetTimeStamps(ftp.FileList(), names, true).size(), 3);
+    ftp.SetWriteLogFile(false);
+    log = QString::fromUtf8(TestSupport::readAll(ftp.Logname()));
+    // sent together again: the second query before the first reply
+    const qsizetype second = log.indexOf("> MDTM b.html");
+    const qsizetype firstReply = log.indexOf("< 213", log.indexOf("> MDTM a.html"));
+    QVERIFY2(second > 0 && firstReply > second, qPrintable(log));
+    ftp.Disconnect();
+    m_server = std::move(lossy);
+    m_server2 = std::move(plain);
 }
 
 QTEST_GUILESS_MAIN(tst_FtpUtils)
