@@ -1313,7 +1313,7 @@ void tst_TransferDriver::ftpEndlessFolderChain()
 
 void tst_TransferDriver::ftpNamesBeyondLatin1()
 {
-    // vsftpd announces no UTF8: the names go out in the 8-bit encoding, which cannot hold them
+    // vsftpd announces no UTF8: every name still goes out as UTF-8, the one a browser asks for
     startFtp(0, false);
     const QString a = QString::fromUtf8("файл.css");
     const QString b = QString::fromUtf8("фото.css");
@@ -1324,12 +1324,13 @@ void tst_TransferDriver::ftpNamesBeyondLatin1()
     run(tmAllFiles | tmSubDirs | tmSync);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
     QCOMPARE(m_summaries.last(), qMakePair(0, 3));
-    // the Cyrillic names as their UTF-8 bytes, the Latin-1 one in the 8-bit encoding as before
-    QCOMPARE(QDir(m_remoteRoot).entryList(QDir::Files, QDir::Name), (QStringList{a, b}));
+    // the Cyrillic names and the one that fits Latin-1 alike: their UTF-8 bytes
+    QCOMPARE(QDir(m_remoteRoot).entryList(QDir::Files, QDir::Name), (QStringList{c, a, b}));
     QCOMPARE(TestSupport::readAll(m_remoteRoot + "/" + a), QByteArray("a {}"));
     QCOMPARE(TestSupport::readAll(m_remoteRoot + "/" + b), QByteArray("b {}"));
     struct stat st {};
-    QVERIFY(::stat((QFile::encodeName(m_remoteRoot) + "/caf\xe9.css").constData(), &st) == 0 && st.st_size == 4);
+    QVERIFY(::stat((QFile::encodeName(m_remoteRoot) + "/caf\xc3\xa9.css").constData(), &st) == 0 && st.st_size == 4);
+    QVERIFY(::stat((QFile::encodeName(m_remoteRoot) + "/caf\xe9.css").constData(), &st) != 0);
     // the next run finds them: nothing deleted, nothing sent
     run(tmAllFiles | tmSubDirs | tmSync);
     QCOMPARE(m_summaries.last(), qMakePair(0, 0));
