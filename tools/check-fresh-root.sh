@@ -83,12 +83,28 @@ done
 
 copy=
 mounts=()
+child=
+# The script's own output, for the end (a trap may run while a command's output goes to the log).
+exec 3>&1 4>&2
 cleanup() {
   local rc=$? i
   trap - EXIT INT TERM HUP
+  exec 1>&3 2>&4
+  # What runs inside the copy (a process group of its own) ends first.
+  if [ -n "$child" ] && kill -0 "$child" 2>/dev/null; then
+    kill -TERM -- "-$child" 2>/dev/null || true
+    for i in $(seq 1 50); do kill -0 "$child" 2>/dev/null || break; sleep 0.2; done
+    kill -KILL -- "-$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+  fi
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
     umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}" || true
   done
+  # and what others mounted there (debootstrap mounts into the root it makes)
+  if [ -n "$copy" ]; then
+    awk -v c="$copy" '$5 == c || index($5, c "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r |
+      while read -r m; do umount -l "$m" || true; done
+  fi
   if [ -n "$copy" ] && [ -d "$copy" ]; then
     if grep -q " ${copy}[/ ]" /proc/self/mountinfo; then
       echo "check-fresh-root: a mount is left below $copy: the copy is kept" >&2
@@ -104,6 +120,17 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
+# A long command runs in a process group of its own and is waited for: a signal to the script
+# reaches its trap at once, and the trap ends the group.
+run_group() {
+  local rc=0
+  setsid "$@" &
+  child=$!
+  wait "$child" || rc=$?
+  child=
+  return "$rc"
+}
+
 mount_here() { # mount_here TARGET MOUNT-ARGUMENTS...
   local target=$1
   shift
@@ -115,7 +142,7 @@ mount_here() { # mount_here TARGET MOUNT-ARGUMENTS...
 if [ ! -s "$tarball" ]; then
   step "making the minimal Debian 12 root from $mirror (cached as $tarball)"
   copy=$(mktemp -d "$cache/runs/root.XXXXXX.$$")
-  debootstrap --variant=minbase --include=sudo bookworm "$copy" "$mirror" >"$cache/debootstrap.log" 2>&1 \
+  run_group debootstrap --variant=minbase --include=sudo bookworm "$copy" "$mirror" >"$cache/debootstrap.log" 2>&1 \
     || { tail -n 30 "$cache/debootstrap.log" >&2; exit 1; }
   chmod 0755 "$copy"
   : >"$copy/etc/apt/sources.list"
@@ -165,7 +192,7 @@ git -C "$copy/tmp/quelto.git" update-ref refs/heads/checked "$rev"
 chown -R "$uid" "$copy/tmp/quelto.git"
 
 as_user() {
-  chroot "$copy" /usr/sbin/runuser -u "$user" -- /usr/bin/env -i HOME="$home" USER="$user" LOGNAME="$user" \
+  run_group chroot "$copy" /usr/sbin/runuser -u "$user" -- /usr/bin/env -i HOME="$home" USER="$user" LOGNAME="$user" \
     SHELL=/bin/bash PATH=/usr/local/bin:/usr/bin:/bin TERM=dumb LANG=C.UTF-8 /bin/bash -euo pipefail -c "$1"
 }
 
