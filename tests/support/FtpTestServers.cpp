@@ -97,12 +97,14 @@ while True:
 )PY";
 
 // vsftpd in its jail (see Vsftpd::start): $1 the anonymous root, then the system's folders to
-// mount into it.
+// mount into it. The server keeps no capability, so that the namespace's root user it is
+// passes no file permission by: a file the test made read-only stays so for it.
 const char *const kVsftpdJail = R"SH(set -e
 cd "$1"
 shift
 for d in "$@"; do /usr/bin/mount --rbind "/$d" "$d"; done
-exec /usr/sbin/chroot . /usr/sbin/vsftpd /.server/vsftpd.conf
+exec /usr/sbin/chroot . /usr/bin/setpriv --bounding-set -all --inh-caps -all --ambient-caps -all -- \
+  /usr/sbin/vsftpd /.server/vsftpd.conf
 )SH";
 
 bool writeText(const QString &name, const QByteArray &text)
