@@ -69,8 +69,11 @@ build: $(BUILD)/.packages-run $(BUILD)/build.ninja
 run: build
 	$(BUILD)/bin/Quelto $(ARGS)
 
+# Under sudo the list of installed files stays the build folder owner's, so that the owner's
+# next make install can write it again.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	@if [ "$$(id -u)" = 0 ]; then chown --reference=$(BUILD) $(BUILD)/install_manifest.txt; fi
 
 # Configured on every run, so that an older test build takes the options too.
 test: $(TBUILD)/.packages-test
