@@ -25,6 +25,7 @@
 #include "platform/SaveFile.h"
 #include "platform/SynEdit.h"
 #include "publishing/TransferStat.h"
+#include "support/AccessibleBridge.h"
 #include "support/DialogsTestSupport.h"
 #include "support/ModalWatch.h"
 #include "support/SpellTestDicts.h"
@@ -34,6 +35,7 @@
 #include "support/WriteCounter.h"
 #include "support/WriteFaults.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -268,6 +270,8 @@ private slots:
     void terminatedWhileAMessageIsShown();
     void terminatedWithUnsavedChanges_data();
     void terminatedWithUnsavedChanges();
+    // Last: it leaves the accessibility bridge on.
+    void theDesktopAndAScreenReaderKnowTheProgramByItsName();
 
 private:
     // The main window as the program makes it, with its dictionaries from dictDir; null
@@ -318,6 +322,29 @@ void TestQueltoApp::firstStartWritesSettingsAtClose()
     QVERIFY(m.captured().contains("\r\nHistory0=" + m_dir->filePath("root") + "\r\n"));
     text.remove(m.capturedStart(), m.capturedLength());
     QCOMPARE(utf16le(text), utf16le(firstStartSettings(m_dir->filePath("root"))));
+}
+
+void TestQueltoApp::theDesktopAndAScreenReaderKnowTheProgramByItsName()
+{
+    QVERIFY2(SwitchAccessibilityOn(), "the offscreen platform offers no accessibility");
+    answerRootQuestion(m_dir->filePath("root"));
+    TQueltoProgram program;
+    QVERIFY(program.Start({}));
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    QVERIFY(application);
+    QCOMPARE(application->role(), QAccessible::Application);
+    QCOMPARE(application->text(QAccessible::Name), QStringLiteral("Quelto"));
+    // The main window is the application's child, as a screen reader walks it.
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(program.MainForm());
+    QVERIFY(window && window->parent());
+    QCOMPARE(window->parent()->text(QAccessible::Name), QStringLiteral("Quelto"));
+    // The desktop finds the entry by the id and matches the window by its class (the
+    // application name, which X11 takes for WM_CLASS) to the entry's StartupWMClass.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(QUELTO_APP_ID));
+    QCOMPARE(QFileInfo(QStringLiteral(QUELTO_DESKTOP_FILE)).completeBaseName(), QStringLiteral(QUELTO_APP_ID));
+    const QStringList entry = QString::fromUtf8(TestSupport::readAll(QStringLiteral(QUELTO_DESKTOP_FILE))).split('\n');
+    QVERIFY2(entry.contains("StartupWMClass=" + QCoreApplication::applicationName()), qPrintable(entry.join('\n')));
+    QVERIFY(program.MainForm()->close());
 }
 
 void TestQueltoApp::iniOption_data()
