@@ -770,7 +770,8 @@ const char *const kRefusedText = "quelto_refusedText";
 const char *const kRefusedValue = "quelto_refusedValue";
 const char *const kGuarded = "quelto_spinBoxGuarded";
 
-// Forgets a refused text when the box is shown again (a dialog kept for the next run).
+// Forgets a refused text when the box is shown again (a dialog kept for the next run) and when
+// the user steps it (arrow keys, wheel, its arrow buttons): the box then shows a value again.
 class TSpinBoxGuard : public QObject
 {
 public:
@@ -778,7 +779,29 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show)
+        bool forget = false;
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Wheel:
+        case QEvent::MouseButtonPress:
+            forget = true;
+            break;
+        case QEvent::KeyPress:
+            switch (static_cast<QKeyEvent *>(event)->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                forget = true;
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+        if (forget)
             watched->setProperty(kRefusedText, QVariant());
         return false;
     }
