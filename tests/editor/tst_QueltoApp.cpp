@@ -270,6 +270,7 @@ private slots:
     void terminatedWhileAMessageIsShown();
     void terminatedWithUnsavedChanges_data();
     void terminatedWithUnsavedChanges();
+    void terminatedAfterPreviews();
     // Last: it leaves the accessibility bridge on.
     void theDesktopAndAScreenReaderKnowTheProgramByItsName();
 
@@ -1054,6 +1055,38 @@ void TestQueltoApp::terminatedWithUnsavedChanges()
     }
 }
 
+// SIGTERM after pages in two folders were previewed: the program ends as after File > Quit, and
+// no preview file of its own is left; a file of that name in a third folder stays.
+void TestQueltoApp::terminatedAfterPreviews()
+{
+    const QString root = m_dir->filePath("root");
+    // The child's program name: this test's file name (PrgName is set only once a start ran here).
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString ini = m_config + "/Koltrane/" + name + ".ini";
+    const QString preview = QLatin1Char('~') + name + QStringLiteral(".html");
+    QStringList pages;
+    for (const char *folder : {"a", "b c"}) {
+        pages << root + "/" + QLatin1String(folder) + "/page.html";
+        QVERIFY(TestSupport::writeAll(pages.last(), "<p>page</p>\r\n"));
+    }
+    const QString foreign = root + "/other/" + preview;
+    QVERIFY(TestSupport::writeAll(foreign, "not the program's"));
+    QProcess child;
+    QVERIFY(startChild(child, ini, root, QStringList{"-previewing-child"} + pages));
+    QString out;
+    if (!readChildUntil(child, "previewed\n", out))
+        QFAIL(qPrintable("nothing was previewed: " + out));
+    for (const QString &page : pages)
+        QVERIFY2(QFileInfo::exists(QFileInfo(page).dir().filePath(preview)), qPrintable(page));
+    ::kill(pid_t(child.processId()), SIGTERM);
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    for (const QString &page : pages)
+        QVERIFY2(!QFileInfo::exists(QFileInfo(page).dir().filePath(preview)), qPrintable(page));
+    QCOMPARE(TestSupport::readAll(foreign), QByteArray("not the program's"));
+}
+
 namespace {
 
 // The child of closingEndsTheProgramWithItsWindows: the whole program, its windows opened as a
@@ -1148,6 +1181,42 @@ int runUnsavedChild(int argc, char *argv[])
         poll->start(50);
     });
     return RunQuelto(int(args.size()) - 1, args.data());
+}
+
+// The child of terminatedAfterPreviews: the program as it runs (its own main); once its window
+// is up, each page given is opened and previewed by F12.
+QStringList previewedPages;
+
+int runPreviewingChild(int argc, char *argv[])
+{
+    for (int i = 2; i < argc; ++i)
+        previewedPages << QString::fromLocal8Bit(argv[i]);
+    qAddPreRoutine([] {
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [poll] {
+            const QStringList &pages = previewedPages;
+            THauptForm *form = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<THauptForm *>(w); f && f->isVisible())
+                    form = f;
+            if (!form || QApplication::activeModalWidget())
+                return;
+            poll->stop();
+            for (const QString &page : pages) {
+                if (!form->OpenFile(page) || !form->ActiveDocument()) {
+                    std::fputs(("not opened: " + page + "\n").toUtf8().constData(), stdout);
+                    std::fflush(stdout);
+                    return;
+                }
+                QTest::keyClick(form->ActiveDocument()->TextBuffer()->EditorWidget(), Qt::Key_F12);
+                form->Preview()->ClosePreview();
+            }
+            std::fputs("previewed\n", stdout);
+            std::fflush(stdout);
+        });
+        poll->start(50);
+    });
+    return RunQuelto(1, argv);
 }
 
 // The child of interruptedSaveIsOfferedAtStart: writes new bytes over half of the file in
@@ -1261,6 +1330,8 @@ int main(int argc, char *argv[])
         return runMessageChild(argc, argv);
     if (argc > 3 && qstrcmp(argv[1], "-unsaved-child") == 0)
         return runUnsavedChild(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "-previewing-child") == 0)
+        return runPreviewingChild(argc, argv);
     QApplication app(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "-closing-child") == 0)
         return runClosingChild(QString::fromLatin1(argv[2]));
