@@ -1182,6 +1182,9 @@ void tst_FtpUtils::eightBitEncodingHoldsForEveryName()
     QVERIFY(ftp.FtpFileExists(QString::fromUtf8("café.html")));
     QVERIFY(ftp.FtpFileExists(QString::fromUtf8("über.html")));
     ftp.Disconnect();
+    // names Qt cannot decode: the server's temporary folder could not remove them
+    for (const QByteArray &name : listRaw(disk))
+        ::unlink((QFile::encodeName(disk) + '/' + name).constData());
 }
 
 // A new run's first connection knows nothing of the run before on another server: it starts
