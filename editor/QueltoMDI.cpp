@@ -977,7 +977,8 @@ bool TMDIForm::AskForSave()
     const QString caption = _("Quelto") + (m_main ? m_main->ProgVers() : QString());
     const TModalResult r = MessageDialog(caption, TMsgText::Plain(formatS(_("Save %s?"), {windowTitle()})),
                                          mtConfirmation, mbYes | mbNo | mbCancel);
-    if (r == mrCancel || r == mrNone)
+    // An answer the coming end gave keeps the window: the end keeps its changes.
+    if (r == mrCancel || r == mrNone || ProgramEnding())
         return false;
     if (r == mrYes) {
         // Only a save that happened lets the window close.

@@ -43,6 +43,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QTimer>
+#include <utility>
 
 THauptForm::THauptForm(const QStringList &args, QWidget *parent) : QMainWindow(parent)
 {
@@ -298,9 +299,10 @@ void THauptForm::closeEvent(QCloseEvent *event)
     StoreWindowRect();
     // Closing the window may be cancelled like File > Quit.
     if (!CloseAllDocuments(true)) {
-        // the end did not come about: the next questions are the user's again
-        m_endRequested = false;
-        SetProgramEnding(false);
+        // The end did not come about (a copy could not be written): the next questions are
+        // the user's again. A question the coming end cancelled leaves the end as it is.
+        if (std::exchange(m_endRequested, false))
+            SetProgramEnding(false);
         event->ignore();
         return;
     }

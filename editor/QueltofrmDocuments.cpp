@@ -507,7 +507,8 @@ bool THauptForm::CloseAllDocuments(bool withCancel)
     if (anyModified) {
         const TModalResult r = MessageDialog(_("Quelto") + m_progVersText, _("Save changed files?"), mtConfirmation,
                                              withCancel ? mbYes | mbNo | mbCancel : mbYes | mbNo);
-        if (r == mrCancel || r == mrNone)
+        // An answer the coming end gave is nobody's "No": the end keeps the changes itself.
+        if (r == mrCancel || r == mrNone || ProgramEnding())
             return false;
         for (TMDIForm *f : docs) {
             if (!f->TextBuffer()->Modified())

@@ -1,3 +1,4 @@
+#include "editor/FileTabBar.h"
 #include "editor/FindReplDlg.h"
 #include "editor/HtmlEdKeyDlg.h"
 #include "editor/MacroPage.h"
@@ -36,7 +37,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -44,12 +47,14 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <cstdio>
 #include <sys/resource.h>
@@ -268,6 +273,8 @@ private slots:
     void terminatedWhileAMessageIsShown();
     void terminatedWithUnsavedChanges_data();
     void terminatedWithUnsavedChanges();
+    void terminatedWithADialogOpen_data();
+    void terminatedWithADialogOpen();
 
 private:
     // The main window as the program makes it, with its dictionaries from dictDir; null
@@ -1027,6 +1034,63 @@ void TestQueltoApp::terminatedWithUnsavedChanges()
     }
 }
 
+void TestQueltoApp::terminatedWithADialogOpen_data()
+{
+    QTest::addColumn<QString>("dialog"); // what the child opens, see runDialogChild
+    QTest::newRow("Save changed files? after the window's close button") << "close";
+    QTest::newRow("Save changed files? after File > Quit") << "quit";
+    QTest::newRow("Save changed files? of the language restart") << "restart";
+    QTest::newRow("Save <file>? after Ctrl+F4") << "ctrlf4";
+    QTest::newRow("Insert image (Ctrl+Alt+I)") << "image";
+    QTest::newRow("Insert > Symbols") << "symbols";
+    QTest::newRow("Lists > Start value") << "startvalue";
+    QTest::newRow("Confirm replacement of Replace all") << "confirm";
+    QTest::newRow("New > Html document: the template folder") << "template";
+    QTest::newRow("New > Html document: No template found") << "notemplate";
+    QTest::newRow("File > Open") << "open";
+    QTest::newRow("File > Save as") << "saveas";
+    QTest::newRow("Preferences > Autosave") << "autosave";
+    QTest::newRow("Keyboard layout") << "keys";
+    QTest::newRow("Project settings") << "project";
+    QTest::newRow("About") << "about";
+    QTest::newRow("the menu of a file tab") << "tabmenu";
+}
+
+// SIGTERM (a logout, a shutdown) while a dialog, a question or a menu waits for an answer, with
+// changes typed into two documents: the program ends with exit 0 and no crash, each change is
+// kept in its autosave copy, and no file is written that the user did not save.
+void TestQueltoApp::terminatedWithADialogOpen()
+{
+    QFETCH(QString, dialog);
+    const QString root = m_dir->filePath("root");
+    const QString ini = m_config + "/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
+    QVERIFY(QDir().mkpath(root + "/sub folder"));
+    const QString page = root + "/50% off, a|b.html";
+    const QString plain = root + "/notes 1, draft.txt";
+    const QByteArray pageBytes = "<p>\xe9t\xe9</p>\r\n";
+    const QByteArray plainBytes = "caf\xe9 notes\r\n";
+    QVERIFY(TestSupport::writeAll(page, pageBytes));
+    QVERIFY(TestSupport::writeAll(plain, plainBytes));
+    QProcess child;
+    QVERIFY(startChild(child, ini, root, {"-dialog-child", dialog, page, plain}));
+    QString out;
+    if (!readChildUntil(child, "open: ", out) || !readChildUntil(child, "\n", out))
+        QFAIL(qPrintable("the dialog did not come up: " + out));
+    ::kill(pid_t(child.processId()), SIGTERM);
+    if (!child.waitForFinished(30000)) {
+        child.kill();
+        child.waitForFinished();
+        QFAIL(qPrintable("SIGTERM did not end the program: " + out + child.readAllStandardError().right(3000)));
+    }
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(out + err.right(3000)));
+    QVERIFY2(child.exitCode() == 0, qPrintable(out + err.right(3000)));
+    QCOMPARE(TestSupport::readAll(page), pageBytes);
+    QCOMPARE(TestSupport::readAll(plain), plainBytes);
+    QCOMPARE(TestSupport::readAll(page + ".tsv"), "X" + pageBytes);
+    QCOMPARE(TestSupport::readAll(plain + ".tsv"), "X" + plainBytes);
+}
+
 namespace {
 
 // The child of closingEndsTheProgramWithItsWindows: the whole program, its windows opened as a
@@ -1117,6 +1181,119 @@ int runUnsavedChild(int argc, char *argv[])
             }
             std::fputs("changed\n", stdout);
             std::fflush(stdout);
+        });
+        poll->start(50);
+    });
+    return RunQuelto(int(args.size()) - 1, args.data());
+}
+
+// The child of terminatedWithADialogOpen: the program as it runs (its own main) with the files
+// given; once its window is up, "X" is typed at the start of each document, then the dialog of
+// the row is opened as a user opens it. "open: " and its title go to standard output once it
+// waits for an answer.
+QString g_childDialog;
+
+int runDialogChild(int argc, char *argv[])
+{
+    g_childDialog = QString::fromLatin1(argv[2]);
+    std::vector<char *> args{argv[0]};
+    args.insert(args.end(), argv + 3, argv + argc);
+    args.push_back(nullptr);
+    qAddPreRoutine([] {
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [poll] {
+            const QString dialog = g_childDialog;
+            THauptForm *form = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<THauptForm *>(w); f && f->isVisible())
+                    form = f;
+            if (!form || form->Documents().size() < 2 || QApplication::activeModalWidget())
+                return;
+            poll->stop();
+            for (TMDIForm *doc : form->Documents()) {
+                TSynEdit *ed = doc->TextBuffer();
+                ed->SetCaretXY({1, 1});
+                QTest::keyClick(ed->EditorWidget(), 'X');
+            }
+            const auto announce = [](QWidget *w) {
+                std::fputs(("open: " + QString::fromLatin1(w->metaObject()->className()) + ' ' + w->windowTitle() + '\n')
+                               .toUtf8().constData(),
+                           stdout);
+                std::fflush(stdout);
+            };
+            // The questions before the one of the row are answered as a user answers them.
+            auto before = std::make_shared<int>(dialog == QLatin1String("restart") ? 1 : 0);
+            const QString folder = form->Settings().Config.StdPath + "sub folder";
+            QObject::connect(&TModalWatch::Instance(), &TModalWatch::modalActive, form,
+                             [before, announce, dialog, folder](QWidget *modal) {
+                if (dialog == QLatin1String("notemplate") && qobject_cast<TShellDirDialog *>(modal)) {
+                    TransferDialogDriver::ChooseFolder(modal, folder);
+                    return;
+                }
+                if ((*before)-- > 0) {
+                    qobject_cast<QDialog *>(modal)->done(mrYes);
+                    return;
+                }
+                announce(modal);
+            });
+            TMDIForm *doc = form->ActiveDocument();
+            QWidget *editor = doc->TextBuffer()->EditorWidget();
+            QTimer::singleShot(0, form, [form, doc, editor, dialog, announce] {
+                const auto docAction = [doc](const char *name) { doc->findChild<QAction *>(QString::fromLatin1(name))->trigger(); };
+                if (dialog == QLatin1String("close")) {
+                    form->close();
+                } else if (dialog == QLatin1String("quit")) {
+                    form->Action("ActionQuit")->trigger();
+                } else if (dialog == QLatin1String("restart")) {
+                    for (QAction *a : form->findChildren<QAction *>())
+                        if (a->isCheckable() && !a->isChecked() && a->data().toInt() > 0
+                            && a->associatedObjects().size() == 1
+                            && qobject_cast<QMenu *>(a->associatedObjects().first())
+                            && qobject_cast<QMenu *>(a->associatedObjects().first())->title() == "Desktop &language") {
+                            a->trigger();
+                            break;
+                        }
+                } else if (dialog == QLatin1String("ctrlf4")) {
+                    QTest::keyClick(editor, Qt::Key_F4, Qt::ControlModifier);
+                } else if (dialog == QLatin1String("image")) {
+                    QTest::keyClick(editor, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+                } else if (dialog == QLatin1String("symbols")) {
+                    docAction("mnuSymbols");
+                } else if (dialog == QLatin1String("startvalue")) {
+                    docAction("actHtml4510");
+                } else if (dialog == QLatin1String("confirm")) {
+                    docAction("actReplace");
+                    TFindReplDialog *d = FindReplDialog();
+                    d->SetFindText(QStringLiteral("X"));
+                    d->SetReplaceText(QStringLiteral("Y"));
+                    d->cbConfirm->setChecked(true);
+                    d->rbFromBeginning->click();
+                    d->btnReplAll->click();
+                } else if (dialog == QLatin1String("template") || dialog == QLatin1String("notemplate")) {
+                    form->Action("ActionNewHtml")->trigger();
+                } else if (dialog == QLatin1String("open")) {
+                    form->Action("ActionOpen")->trigger();
+                } else if (dialog == QLatin1String("saveas")) {
+                    form->Action("ActionSaveAs")->trigger();
+                } else if (dialog == QLatin1String("autosave")) {
+                    form->Action("ActionAutoSave")->trigger();
+                } else if (dialog == QLatin1String("keys")) {
+                    form->Action("ActionEditKeys")->trigger();
+                } else if (dialog == QLatin1String("project")) {
+                    form->Action("ActionProjectEdit")->trigger();
+                } else if (dialog == QLatin1String("about")) {
+                    form->Action("ActionAbout")->trigger();
+                } else if (dialog == QLatin1String("tabmenu")) {
+                    auto *bar = form->findChild<TFileTabBar *>();
+                    QTimer::singleShot(0, bar, [announce] {
+                        if (QWidget *menu = QApplication::activePopupWidget())
+                            announce(menu);
+                    });
+                    const QPoint at = bar->tabRect(0).center();
+                    QContextMenuEvent event(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+                    QApplication::sendEvent(bar, &event);
+                }
+            });
         });
         poll->start(50);
     });
@@ -1234,6 +1411,8 @@ int main(int argc, char *argv[])
         return runMessageChild(argc, argv);
     if (argc > 3 && qstrcmp(argv[1], "-unsaved-child") == 0)
         return runUnsavedChild(argc, argv);
+    if (argc > 4 && qstrcmp(argv[1], "-dialog-child") == 0)
+        return runDialogChild(argc, argv);
     QApplication app(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "-closing-child") == 0)
         return runClosingChild(QString::fromLatin1(argv[2]));
