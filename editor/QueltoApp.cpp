@@ -114,6 +114,8 @@ bool TQueltoProgram::Start(const QStringList &args)
     if (!m_mainForm->Init())
         return false;
     m_mainForm->show();
+    // once the window is up and its loop runs
+    QTimer::singleShot(0, m_mainForm.get(), &THauptForm::OfferKeptNewDocuments);
     return true;
 }
 

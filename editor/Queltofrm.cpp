@@ -11,6 +11,7 @@
 #include "editor/ExplorerPane.h"
 #include "editor/ProjectCommands.h"
 #include "editor/Restart.h"
+#include "editor/SaveRecovery.h"
 #include "editor/StartScreen.h"
 #include "editor/SynEditSpell.h"
 #include "editor/FindReplDlg.h"
@@ -129,6 +130,7 @@ void THauptForm::FormCreate(const QStringList &args)
     };
     m_ideDecComma = LangCode().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
     m_paths.LogName = ChangeExt(m_paths.IniName, QStringLiteral("log"));
+    SaveRecovery::SetNewDocumentList(ChangeExt(m_paths.IniName, QStringLiteral("kept")));
     ReadSettings(*ini);
     m_transferCommands = new TTransferCommands(*m_services);
     m_transferCommands->Install();

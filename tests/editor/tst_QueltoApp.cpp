@@ -42,6 +42,8 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,8 +53,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <mutex>
@@ -275,6 +279,8 @@ private slots:
     void terminatedWithUnsavedChanges();
     void terminatedWithADialogOpen_data();
     void terminatedWithADialogOpen();
+    void keptCopiesAreOfferedAtTheNextStart_data();
+    void keptCopiesAreOfferedAtTheNextStart();
 
 private:
     // The main window as the program makes it, with its dictionaries from dictDir; null
@@ -1091,6 +1097,131 @@ void TestQueltoApp::terminatedWithADialogOpen()
     QCOMPARE(TestSupport::readAll(plain + ".tsv"), "X" + plainBytes);
 }
 
+void TestQueltoApp::keptCopiesAreOfferedAtTheNextStart_data()
+{
+    // the answers to the offers of the page, the text file and the new document: y (restore),
+    // n (delete the copy), c (decide later)
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<QString>("lang");     // of the second start
+    QTest::addColumn<QString>("question"); // a part of the page's offer, and of the new document's
+    QTest::addColumn<QString>("newQuestion");
+    QTest::newRow("each kept text restored") << "yyy" << "en" << "An autosave copy of" << "A new document that was never saved";
+    QTest::newRow("each decided later") << "ccc" << "en" << "An autosave copy of" << "A new document that was never saved";
+    QTest::newRow("the files' copies deleted, the new document's left for later")
+        << "nnc" << "en" << "An autosave copy of" << "A new document that was never saved";
+    QTest::newRow("each decided later, in German") << "ccc" << "de" << "Eine automatisch gespeicherte Kopie von"
+                                                   << "Ein neues Dokument, das nie gespeichert wurde";
+    QTest::newRow("each kept text restored, in Hungarian")
+        << "yyy" << "hu" << "automatikusan mentett másolata" << "Egy soha nem mentett új dokumentum";
+}
+
+// A session ends by SIGTERM with changes in two files and a new document. The next start with
+// the same settings offers each copy; a restored text is in its document, marked changed, the
+// file as it was; a copy left for later stays as it is, also through the autosave of a second
+// session that ends by SIGTERM too; "delete" removes that copy alone.
+void TestQueltoApp::keptCopiesAreOfferedAtTheNextStart()
+{
+    QFETCH(QString, answers);
+    QFETCH(QString, lang);
+    QFETCH(QString, question);
+    QFETCH(QString, newQuestion);
+    const QString root = m_dir->filePath("root");
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString ini = m_config + "/Koltrane/" + base + ".ini";
+    const QString list = m_config + "/Koltrane/" + base + ".kept";
+    QVERIFY(QDir().mkpath(root));
+    const QString page = root + "/50% off, a|b.html";
+    const QString plain = root + "/notes 1, draft.txt";
+    const QByteArray pageBytes = "<p>\xe9t\xe9</p>\r\n";
+    const QByteArray plainBytes = "caf\xe9 notes\r\n";
+    QVERIFY(TestSupport::writeAll(page, pageBytes));
+    QVERIFY(TestSupport::writeAll(plain, plainBytes));
+    const auto endBySignal = [&](QProcess &child, QString &out) {
+        if (!readChildUntil(child, "open: ", out) || !readChildUntil(child, "\n", out))
+            return false;
+        ::kill(pid_t(child.processId()), SIGTERM);
+        if (!child.waitForFinished(30000)) {
+            child.kill();
+            child.waitForFinished();
+            return false;
+        }
+        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    };
+    const QString newCopy = root + "/New1.tsv";
+    {
+        QProcess child;
+        QVERIFY(startChild(child, ini, root, {"-dialog-child", "newdoc", page, plain}));
+        QString out;
+        QVERIFY2(endBySignal(child, out), qPrintable(out + child.readAllStandardError().right(3000)));
+    }
+    QCOMPARE(TestSupport::readAll(page + ".tsv"), "X" + pageBytes);
+    QCOMPARE(TestSupport::readAll(plain + ".tsv"), "X" + plainBytes);
+    QCOMPARE(TestSupport::readAll(newCopy), QByteArray("N"));
+    QVERIFY2(TestSupport::readAll(list).contains(newCopy.toUtf8()), qPrintable(list));
+
+    // the second start: the same settings, the same files
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", m_config);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"-dialog-child", "offers:" + answers, "-lang:" + lang, page, plain});
+    QVERIFY(child.waitForStarted());
+    QString out;
+    QVERIFY2(endBySignal(child, out), qPrintable(out + child.readAllStandardError().right(3000)));
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    // what was offered, and what the documents held then
+    QCOMPARE(out.count("offer: "), 3);
+    QVERIFY2(!out.contains("unexpected: "), qPrintable(out));
+    const QStringList lines = out.split('\n');
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [&question](const QString &line) {
+                             return line.startsWith("offer: ") && line.contains(question) && line.contains("50% off");
+                         }),
+             qPrintable(out));
+    QVERIFY2(out.contains("offer: " + newQuestion), qPrintable(out));
+    const auto docLine = [&out](const QString &name) {
+        for (const QString &line : out.split('\n'))
+            if (line.startsWith("doc: " + name + "|"))
+                return line.mid(5 + name.size() + 1);
+        return QString();
+    };
+    const bool restored[] = {answers[0] == 'y', answers[1] == 'y'};
+    QCOMPARE(docLine(page), QString(restored[0] ? "1|X<p>" : "0|<p>\u00e9"));
+    QCOMPARE(docLine(plain), QString(restored[1] ? "1|Xcaf" : "0|caf\u00e9"));
+    QVERIFY2(out.contains("doc: new|1|N\n") == (answers[2] == 'y'), qPrintable(out));
+    // the page stays as it was; the text file has the restored text once it was saved (F2)
+    QCOMPARE(TestSupport::readAll(page), pageBytes);
+    QCOMPARE(TestSupport::readAll(plain), restored[1] ? "X" + plainBytes : plainBytes);
+    // "Y" was typed into the page and "Z" into a new document, then SIGTERM came again
+    switch (answers[0].toLatin1()) {
+    case 'y': // the restored document's copy is its own
+        QCOMPARE(TestSupport::readAll(page + ".tsv"), "YX" + pageBytes);
+        QVERIFY(!QFileInfo::exists(page + ".2.tsv"));
+        break;
+    case 'c': // left for later: never written over, the new changes beside it
+        QCOMPARE(TestSupport::readAll(page + ".tsv"), "X" + pageBytes);
+        QCOMPARE(TestSupport::readAll(page + ".2.tsv"), "Y" + pageBytes);
+        break;
+    case 'n': // deleted: the name is free again
+        QCOMPARE(TestSupport::readAll(page + ".tsv"), "Y" + pageBytes);
+        QVERIFY(!QFileInfo::exists(page + ".2.tsv"));
+        break;
+    }
+    // deleted, or gone with the save of the restored text
+    QCOMPARE(QFileInfo::exists(plain + ".tsv"), answers[1] == 'c');
+    if (answers[1] == 'c')
+        QCOMPARE(TestSupport::readAll(plain + ".tsv"), "X" + plainBytes);
+    // the first session's new document is never written over by the second one's
+    QCOMPARE(TestSupport::readAll(newCopy), QByteArray("N"));
+    bool zKept = false;
+    for (const QByteArray &line : TestSupport::readAll(list).split('\n')) {
+        const QString copy = QString::fromUtf8(line).section('\t', 2);
+        if (!copy.isEmpty() && TestSupport::readAll(copy) == "Z")
+            zKept = copy != newCopy;
+    }
+    QVERIFY2(zKept, qPrintable(TestSupport::readAll(list) + err.right(2000)));
+}
+
 namespace {
 
 // The child of closingEndsTheProgramWithItsWindows: the whole program, its windows opened as a
@@ -1193,6 +1324,64 @@ int runUnsavedChild(int argc, char *argv[])
 // waits for an answer.
 QString g_childDialog;
 
+// The "offers:" rows: each offer of a kept copy is answered as the row says (the page, the text
+// file, the new document) and printed ("offer: "); once the window is up, each document's
+// state is printed ("doc: name|modified|text"), then "Y" is typed into the page and "Z" into a
+// new text document.
+int g_offersAnswered = 0;
+
+void answerOffers(const QString &answers)
+{
+    QObject::connect(&TModalWatch::Instance(), &TModalWatch::modalActive, qApp, [answers](QWidget *modal) {
+        const QString text = TransferDialogDriver::MessageText(modal);
+        const int which = text.contains("50% off") ? 0 : text.contains("notes 1") ? 1 : text.contains("New1") ? 2 : -1;
+        if (which < 0 || !text.contains(".tsv")) {
+            // nothing else may ask here
+            std::fputs(("unexpected: " + modal->windowTitle() + ' ' + text + "\n").toUtf8().constData(), stdout);
+            std::fflush(stdout);
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                d->reject();
+            return;
+        }
+        std::fputs(("offer: " + text.section('\n', 0, 0) + "\n").toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        ++g_offersAnswered;
+        const char a = answers.at(which).toLatin1();
+        qobject_cast<QDialog *>(modal)->done(a == 'y' ? mrYes : a == 'n' ? mrNo : mrCancel);
+    });
+}
+
+void reportAndChange(THauptForm *form)
+{
+    TMDIForm *pageDoc = nullptr;
+    for (TMDIForm *doc : form->Documents()) {
+        const QString name = doc->Status() == tsNew ? QStringLiteral("new") : doc->TextName();
+        if (name.endsWith(QLatin1String(".html")))
+            pageDoc = doc;
+        const bool modified = doc->TextBuffer()->Modified();
+        if (doc->Status() == tsNew && !modified)
+            continue;
+        std::fputs(("doc: " + name + '|' + QString::number(modified) + '|' + doc->TextBuffer()->Text().left(4) + '\n')
+                       .toUtf8().constData(),
+                   stdout);
+    }
+    // a restored text file is saved with F2
+    for (TMDIForm *doc : form->Documents())
+        if (doc->TextName().endsWith(QLatin1String(".txt")) && doc->TextBuffer()->Modified()) {
+            auto *sub = qobject_cast<QMdiSubWindow *>(doc->parentWidget());
+            sub->mdiArea()->setActiveSubWindow(sub);
+            QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_F2);
+        }
+    if (pageDoc) {
+        pageDoc->TextBuffer()->SetCaretXY({1, 1});
+        QTest::keyClick(pageDoc->TextBuffer()->EditorWidget(), 'Y');
+    }
+    form->Action("ActionNewText")->trigger();
+    QTest::keyClick(form->ActiveDocument()->TextBuffer()->EditorWidget(), 'Z');
+    std::fputs("open: ready\n", stdout);
+    std::fflush(stdout);
+}
+
 int runDialogChild(int argc, char *argv[])
 {
     g_childDialog = QString::fromLatin1(argv[2]);
@@ -1200,6 +1389,8 @@ int runDialogChild(int argc, char *argv[])
     args.insert(args.end(), argv + 3, argv + argc);
     args.push_back(nullptr);
     qAddPreRoutine([] {
+        if (g_childDialog.startsWith(QLatin1String("offers:")))
+            answerOffers(g_childDialog.mid(7));
         auto *poll = new QTimer(qApp);
         QObject::connect(poll, &QTimer::timeout, [poll] {
             const QString dialog = g_childDialog;
@@ -1207,13 +1398,27 @@ int runDialogChild(int argc, char *argv[])
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *f = qobject_cast<THauptForm *>(w); f && f->isVisible())
                     form = f;
-            if (!form || form->Documents().size() < 2 || QApplication::activeModalWidget())
+            // in the main loop: the start and its questions are over
+            if (!form || form->Documents().size() < 2 || QApplication::activeModalWidget()
+                || QThread::currentThread()->loopLevel() > 1
+                || (dialog.startsWith(QLatin1String("offers:")) && g_offersAnswered < 3))
                 return;
             poll->stop();
+            if (dialog.startsWith(QLatin1String("offers:"))) {
+                reportAndChange(form);
+                return;
+            }
             for (TMDIForm *doc : form->Documents()) {
                 TSynEdit *ed = doc->TextBuffer();
                 ed->SetCaretXY({1, 1});
                 QTest::keyClick(ed->EditorWidget(), 'X');
+            }
+            if (dialog == QLatin1String("newdoc")) {
+                form->Action("ActionNewText")->trigger();
+                QTest::keyClick(form->ActiveDocument()->TextBuffer()->EditorWidget(), 'N');
+                std::fputs("open: ready\n", stdout);
+                std::fflush(stdout);
+                return;
             }
             const auto announce = [](QWidget *w) {
                 std::fputs(("open: " + QString::fromLatin1(w->metaObject()->className()) + ' ' + w->windowTitle() + '\n')
