@@ -79,12 +79,14 @@ QList<TNewDocumentCopy> readList()
         TNewDocumentCopy c;
         c.FileType = fields[0].toInt();
         c.Encoding = TSynEncoding(qBound(0, fields[1].toInt(), int(seAnsi)));
-        c.CopyName = QString::fromUtf8(fields[2]);
+        c.CopyName = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[2]));
         out << c;
     }
     return out;
 }
 
+// One line per copy: file type, encoding and the name (percent-encoded: a name may hold a tab
+// or a line break), separated by tabs.
 void writeList(const QList<TNewDocumentCopy> &copies)
 {
     if (listFile().isEmpty())
@@ -96,7 +98,7 @@ void writeList(const QList<TNewDocumentCopy> &copies)
     QByteArray bytes;
     for (const TNewDocumentCopy &c : copies)
         bytes += QByteArray::number(c.FileType) + '\t' + QByteArray::number(int(c.Encoding)) + '\t'
-                 + c.CopyName.toUtf8() + '\n';
+                 + c.CopyName.toUtf8().toPercentEncoding("/ ") + '\n';
     // Nothing the user typed is lost when this fails: the copy itself is there.
     [[maybe_unused]] const TResult<> written = WriteFileAtomic(listFile(), bytes);
 }

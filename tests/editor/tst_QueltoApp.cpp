@@ -1215,7 +1215,7 @@ void TestQueltoApp::keptCopiesAreOfferedAtTheNextStart()
     QCOMPARE(TestSupport::readAll(newCopy), QByteArray("N"));
     bool zKept = false;
     for (const QByteArray &line : TestSupport::readAll(list).split('\n')) {
-        const QString copy = QString::fromUtf8(line).section('\t', 2);
+        const QString copy = QString::fromUtf8(QByteArray::fromPercentEncoding(line.split('\t').value(2)));
         if (!copy.isEmpty() && TestSupport::readAll(copy) == "Z")
             zKept = copy != newCopy;
     }
