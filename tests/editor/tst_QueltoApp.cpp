@@ -990,8 +990,10 @@ void TestQueltoApp::terminatedWhileAMessageIsShown()
 void TestQueltoApp::terminatedWithUnsavedChanges_data()
 {
     QTest::addColumn<bool>("copyWritable");
-    QTest::newRow("the copies are written: the program ends") << true;
-    QTest::newRow("a copy cannot be written: the program stays") << false;
+    QTest::addColumn<bool>("nameTaken"); // a folder has the copy's first name
+    QTest::newRow("the copies are written: the program ends") << true << false;
+    QTest::newRow("the copy's name is taken: the next free one, the program ends") << true << true;
+    QTest::newRow("a copy cannot be written (a file-size limit): the program stays") << false << false;
 }
 
 // SIGTERM with two typed-into documents: no file is written that the user did not save; each
@@ -1000,6 +1002,7 @@ void TestQueltoApp::terminatedWithUnsavedChanges_data()
 void TestQueltoApp::terminatedWithUnsavedChanges()
 {
     QFETCH(bool, copyWritable);
+    QFETCH(bool, nameTaken);
     const QString root = m_dir->filePath("root");
     const QString ini = m_config + "/Koltrane/" + PrgName + ".ini";
     QVERIFY(QDir().mkpath(root));
@@ -1009,10 +1012,15 @@ void TestQueltoApp::terminatedWithUnsavedChanges()
     const QByteArray pageBytes = "<p>\xe9t\xe9</p>\r\n";
     QVERIFY(TestSupport::writeAll(plain, plainBytes));
     QVERIFY(TestSupport::writeAll(page, pageBytes));
-    if (!copyWritable)
+    if (nameTaken)
         QVERIFY(QDir().mkpath(page + ".tsv"));
+    const QString pageCopy = page + (nameTaken ? ".2.tsv" : ".tsv");
     QProcess child;
-    QVERIFY(startChild(child, ini, root, {"-unsaved-child", plain, page}));
+    // the child limits the size of the files it writes once the changes are typed
+    qputenv("QUELTO_TEST_FILE_SIZE_LIMIT", copyWritable ? "" : "1");
+    const bool started = startChild(child, ini, root, {"-unsaved-child", plain, page});
+    qunsetenv("QUELTO_TEST_FILE_SIZE_LIMIT");
+    QVERIFY(started);
     QString out;
     if (!readChildUntil(child, "changed\n", out))
         QFAIL(qPrintable("no change was typed: " + out));
@@ -1031,9 +1039,11 @@ void TestQueltoApp::terminatedWithUnsavedChanges()
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(TestSupport::readAll(plain + ".tsv"), "X" + plainBytes);
-        QCOMPARE(TestSupport::readAll(page + ".tsv"), "X" + pageBytes);
+        QCOMPARE(TestSupport::readAll(pageCopy), "X" + pageBytes);
         QVERIFY2(err.contains("The changes to " + plain + " are kept in " + plain + ".tsv."), qPrintable(err));
-        QVERIFY2(err.contains("The changes to " + page + " are kept in " + page + ".tsv."), qPrintable(err));
+        QVERIFY2(err.contains("The changes to " + page + " are kept in " + pageCopy + "."), qPrintable(err));
+        if (nameTaken)
+            QVERIFY(QFileInfo(page + ".tsv").isDir());
     } else {
         QVERIFY2(!ended, qPrintable("the program ended with a change it could not keep: " + err.right(3000)));
         QVERIFY2(err.contains("Error writing to \"" + page + ".tsv\""), qPrintable(err.right(3000)));
@@ -1309,6 +1319,12 @@ int runUnsavedChild(int argc, char *argv[])
                 TSynEdit *ed = doc->TextBuffer();
                 ed->SetCaretXY({1, 1});
                 QTest::keyClick(ed->EditorWidget(), 'X');
+            }
+            if (const QByteArray limit = qgetenv("QUELTO_TEST_FILE_SIZE_LIMIT"); !limit.isEmpty()) {
+                rlimit size {};
+                getrlimit(RLIMIT_FSIZE, &size);
+                size.rlim_cur = rlim_t(limit.toLongLong());
+                setrlimit(RLIMIT_FSIZE, &size);
             }
             std::fputs("changed\n", stdout);
             std::fflush(stdout);
