@@ -617,8 +617,16 @@ void TMDIForm::ChangeEncoding(TSynEncoding encoding)
         const int s = shift(selStart);
         m_textBuffer->Select(s, qMax(0, shift(selStart + selLen) - s));
     }
-    SetEncoding(encoding);
+    // A change of the document like any other: a save writes it, closing asks.
+    document().ConvertEncoding(encoding);
     UpdateControls();
+    if (m_main)
+        m_main->ShowStatus(false);
+}
+
+void TMDIForm::ChangeUseBom(bool useBom)
+{
+    document().ConvertUseBom(useBom);
     if (m_main)
         m_main->ShowStatus(false);
 }
