@@ -18,6 +18,7 @@
 #include "editor/insert/InsertDialogs.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
+#include "foundation/LongWork.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/InpText.h"
 #include "foundation/dialogs/ShellDirDlg.h"
@@ -1070,6 +1071,7 @@ void TestQueltoApp::terminatedWithADialogOpen_data()
     QTest::newRow("Project settings") << "project";
     QTest::newRow("About") << "about";
     QTest::newRow("the menu of a file tab") << "tabmenu";
+    QTest::newRow("a search in files running") << "search";
 }
 
 // SIGTERM (a logout, a shutdown) while a dialog, a question or a menu waits for an answer, with
@@ -1087,6 +1089,9 @@ void TestQueltoApp::terminatedWithADialogOpen()
     const QByteArray plainBytes = "caf\xe9 notes\r\n";
     QVERIFY(TestSupport::writeAll(page, pageBytes));
     QVERIFY(TestSupport::writeAll(plain, plainBytes));
+    if (dialog == "search") // a tree that takes long to walk
+        for (int i = 0; i < 20000; ++i)
+            QVERIFY(QDir().mkpath(QString("%1/wide/d%2").arg(root).arg(i)));
     QProcess child;
     QVERIFY(startChild(child, ini, root, {"-dialog-child", dialog, page, plain}));
     QString out;
@@ -1504,6 +1509,19 @@ int runDialogChild(int argc, char *argv[])
                     form->Action("ActionProjectEdit")->trigger();
                 } else if (dialog == QLatin1String("about")) {
                     form->Action("ActionAbout")->trigger();
+                } else if (dialog == QLatin1String("search")) {
+                    QObject::connect(TLongWork::Notifier(), &TLongWorkNotifier::changed, form, [](bool busy) {
+                        if (busy) {
+                            std::fputs("open: search\n", stdout);
+                            std::fflush(stdout);
+                        }
+                    });
+                    form->findChild<THistoryCombo *>("hcSearch")->SetText(QStringLiteral("Haus"));
+                    form->findChild<QRadioButton *>("rbSearchFolder")->click();
+                    form->findChild<THistoryCombo *>("hcSearchDir")->SetText(form->Settings().Config.StdPath + "wide");
+                    form->findChild<THistoryCombo *>("hcSearchTypes")->SetText(QStringLiteral("html"));
+                    form->findChild<QCheckBox *>("cbSearchSubDir")->setChecked(true);
+                    QTest::mouseClick(form->findChild<QPushButton *>("btnStartSearch"), Qt::LeftButton);
                 } else if (dialog == QLatin1String("tabmenu")) {
                     auto *bar = form->findChild<TFileTabBar *>();
                     QTimer::singleShot(0, bar, [announce] {
