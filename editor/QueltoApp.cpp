@@ -10,6 +10,7 @@
 #include "foundation/MsgDialogs.h"
 #include "foundation/dialogs/AccessibleTree.h"
 #include "foundation/dialogs/ScreenFit.h"
+#include "platform/HttpGet.h"
 #include "platform/PosixSignals.h"
 
 #include <QApplication>
@@ -21,9 +22,10 @@
 namespace {
 
 // The questions open when the program is told to end: nobody may be there to answer them.
-// A menu shown by exec() runs a loop of its own too.
+// A menu shown by exec() and the download of a picture run a loop of their own too.
 void cancelOpenQuestions()
 {
+    CancelRunningHttpGets();
     for (int i = 0; i < 16 && QApplication::activePopupWidget(); ++i)
         QApplication::activePopupWidget()->close();
     for (QWidget *w : QApplication::topLevelWidgets())
