@@ -465,7 +465,8 @@ void TestQueltofrm::ansiSaveOfUnstorableText()
     QString question;
     answerNextMessage(answer, &question);
     form->Action("ActionSave")->trigger();
-    QVERIFY2(question.contains("a.html") && question.contains(QStringLiteral("\u0151 (U+0151)"))
+    QVERIFY2(question.contains("a.html") && question.contains("Windows-1252 cannot store:")
+                 && question.contains(QStringLiteral("\u0151 (U+0151)"))
                  && question.contains(QStringLiteral("\u0171 (U+0171)")) && question.contains("U+0434")
                  && question.contains("U+0430") && !question.contains("U+20AC"),
              qPrintable(question));
@@ -533,7 +534,7 @@ void TestQueltofrm::autosaveSkipsUnstorableText()
     QVERIFY(!QFileInfo::exists(lossy + ".tsv"));
     QCOMPARE(TestSupport::readAll(fine + ".tsv"), kAnsiPage + "\xFC");
     const QString said = form->statusBar()->currentMessage();
-    QVERIFY2(said.contains("lossy.html") && said.contains("cannot store"), qPrintable(said));
+    QVERIFY2(said.contains("lossy.html") && said.contains("Windows-1252 cannot store"), qPrintable(said));
     // Said once: the next run keeps quiet about the same document.
     form->statusBar()->clearMessage();
     form->AutoSaveAll();

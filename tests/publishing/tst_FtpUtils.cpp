@@ -1023,6 +1023,9 @@ void tst_FtpUtils::oneEncodingForEveryName()
     QVERIFY(ftp.RenameFile(cafe + "/" + hungarian, cafe + "/" + uber, true));
     QVERIFY(ftp.DeleteFile(cafe + "/" + uber, true));
     ftp.SetWriteLogFile(false);
+    // the server that offers UTF8 is told; one that does not gets UTF-8 all the same
+    const QString log = QString::fromUtf8(TestSupport::readAll(ftp.Logname()));
+    QCOMPARE(log.contains("> OPTS UTF8 ON"), server != "vsftpd");
 
     // on the server's disk: the UTF-8 bytes, nothing in Latin-1
     const auto onDisk = [](const QString &folder) {
@@ -1179,6 +1182,9 @@ void tst_FtpUtils::eightBitEncodingHoldsForEveryName()
     QVERIFY(ftp.FtpFileExists(QString::fromUtf8("café.html")));
     QVERIFY(ftp.FtpFileExists(QString::fromUtf8("über.html")));
     ftp.Disconnect();
+    // names Qt cannot decode: the server's temporary folder could not remove them
+    for (const QByteArray &name : listRaw(disk))
+        ::unlink((QFile::encodeName(disk) + '/' + name).constData());
 }
 
 // A new run's first connection knows nothing of the run before on another server: it starts
