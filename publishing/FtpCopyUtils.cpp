@@ -407,7 +407,11 @@ TWriteFtpThread::TWriteFtpThread(TExtFtp *AFtp, const QString &ASourceName, cons
 
 TWriteFtpThread::~TWriteFtpThread()
 {
-    FFtp->AbortTransfer();
+    // The connection's cancel belongs to the run: a worker that ended leaves it as it is,
+    // so the run's next command starts from what the user asked for. Only a body still
+    // running (its owner goes mid-run) is woken through it.
+    if (isRunning())
+        FFtp->AbortTransfer();
     stopBody(); // the body uses this part of the object
     FFtp->OnWork = {};
 }
@@ -423,8 +427,6 @@ void TWriteFtpThread::RequestCancel()
     m_userBreak.store(true);
     FFtp->AbortTransfer();
 }
-
-void TWriteFtpThread::Starting() { FFtp->ClearAbort(); }
 
 int TWriteFtpThread::Execute() { return UploadFile(); }
 

@@ -186,8 +186,6 @@ public:
 
 protected:
     int Execute() override;
-    // Forgets a cancel of the connection's earlier work.
-    void Starting() override;
     void StartJob() override;
     // The uploaded files get their time stamps, a group at a time.
     void JobDone(int index, const TJob &job) override;

@@ -13,6 +13,7 @@
 #include "support/WriteFaults.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -131,8 +132,18 @@ private slots:
     void ftpCancelInEveryPhase();
     void ftpNameWithBlanksRoundTrips_data();
     void ftpNameWithBlanksRoundTrips();
+    void ftpChangesInSeveralFolders_data();
+    void ftpChangesInSeveralFolders();
+    void ftpRunAfterFailedOrCancelledRun_data();
+    void ftpRunAfterFailedOrCancelledRun();
 
 private:
+    // A site of several folders, published once with synchronize on; its files are an hour old.
+    void publishSite(const QStringList &files);
+    // The files below the folder, with their contents, by relative path.
+    static QMap<QString, QByteArray> tree(const QString &dir);
+    // The files the run's log says were sent.
+    QStringList copiedInLastRun() const;
     void startFaulty(const QJsonObject &options);
     QString proj(const QString &rel = QString()) const { return m_dir->filePath("proj/" + rel); }
     QString dest(const QString &rel = QString()) const { return m_dir->filePath("dest/" + rel); }
@@ -1699,6 +1710,142 @@ void tst_TransferDriver::ftpNameWithBlanksRoundTrips()
     for (const QString &name : names)
         QVERIFY2(QFileInfo::exists(m_remoteRoot + "/" + name), qPrintable(name));
     QVERIFY2(!logLines().join('\n').contains(LogErrorMarker), qPrintable(logLines().join('\n')));
+}
+
+QMap<QString, QByteArray> tst_TransferDriver::tree(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files.insert(QDir(dir).relativeFilePath(file), TestSupport::readAll(file));
+    }
+    return files;
+}
+
+QStringList tst_TransferDriver::copiedInLastRun() const
+{
+    const QStringList lines = logLines();
+    const qsizetype header = lines.lastIndexOf(QRegularExpression("Transfer files to server: .*"));
+    QStringList copied;
+    for (qsizetype i = header; i >= 0 && i < lines.size(); ++i)
+        if (lines.at(i).startsWith("        File copied: "))
+            copied << lines.at(i).mid(21).section(" - ", 0, 0);
+    return copied;
+}
+
+void tst_TransferDriver::publishSite(const QStringList &files)
+{
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &f : files) {
+        write(proj(f), "first " + f.toUtf8());
+        setTime(proj(f), t);
+    }
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, int(files.size())));
+    QCOMPARE(tree(m_remoteRoot), tree(proj()));
+}
+
+void tst_TransferDriver::ftpChangesInSeveralFolders_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("sync");
+    for (const bool sync : {true, false})
+        for (const bool tls : {false, true}) {
+            const char *how = sync ? ", synchronized" : ", copy only";
+            QTest::addRow("vsftpd %s%s", tls ? "FTPS" : "plain", how) << 0 << tls << sync;
+            QTest::addRow("pyftpdlib %s%s", tls ? "FTPS" : "plain", how) << 1 << tls << sync;
+        }
+}
+
+// The day's changes: a page, an image and the style sheet in three folders. Each upload is
+// followed by the listing or the entering of a further folder: exactly the changed files go,
+// the run ends without error, the server holds the site, and the next run has nothing to do.
+void tst_TransferDriver::ftpChangesInSeveralFolders()
+{
+    QFETCH(int, server);
+    QFETCH(bool, tls);
+    QFETCH(bool, sync);
+    startFtp(server, tls);
+    publishSite({"index.html", "about.html", "css/site.css", "css/print.css", "img/logo.png", "img/photo.jpg",
+                 "pages/a.html", "pages/b.html", "pages/old/c.html", "zeta/z.html"});
+    const QDateTime now = QDateTime::currentDateTime().addSecs(-60);
+    write(proj("css/site.css"), QByteArray(10 * 1024, 'c'));
+    write(proj("img/photo.jpg"), WriteFaults::Pattern(300 * 1024));
+    write(proj("pages/old/c.html"), "changed page");
+    for (const char *f : {"css/site.css", "img/photo.jpg", "pages/old/c.html"})
+        setTime(proj(f), now);
+    const int mode = tmAllFiles | tmSubDirs | (sync ? tmSync : 0);
+    run(mode);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, 3));
+    QCOMPARE(copiedInLastRun(), (QStringList{"site.css", "photo.jpg", "c.html"}));
+    QVERIFY2(!logLines().join('\n').contains(LogErrorMarker), qPrintable(logLines().join('\n')));
+    QCOMPARE(tree(m_remoteRoot), tree(proj()));
+
+    run(mode);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+    QCOMPARE(copiedInLastRun(), QStringList());
+    const QStringList lines = logLines();
+    QVERIFY2(lines.mid(lines.lastIndexOf(QRegularExpression("Transfer files to server: .*"))).contains("    Nothing to do!"),
+             qPrintable(lines.join('\n')));
+}
+
+void tst_TransferDriver::ftpRunAfterFailedOrCancelledRun_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("vsftpd, after a failed run") << 0 << false;
+    QTest::newRow("pyftpdlib, after a failed run") << 1 << false;
+    QTest::newRow("pyftpdlib (slow), after a cancelled run") << 2 << true;
+}
+
+// A run that failed or was cancelled half way leaves nothing behind for the next one: it
+// sends what is missing, in every folder, and ends without error.
+void tst_TransferDriver::ftpRunAfterFailedOrCancelledRun()
+{
+    QFETCH(int, server);
+    QFETCH(bool, cancel);
+    startFtp(server, false);
+    publishSite({"index.html", "css/site.css", "img/logo.png", "pages/a.html", "pages/b.html"});
+    const QDateTime now = QDateTime::currentDateTime().addSecs(-60);
+    write(proj("css/site.css"), WriteFaults::Pattern(cancel ? 1 << 20 : 1000));
+    write(proj("img/logo.png"), "new logo");
+    write(proj("pages/b.html"), "new page");
+    for (const char *f : {"css/site.css", "img/logo.png", "pages/b.html"})
+        setTime(proj(f), now);
+    const QString blocker = m_remoteRoot + "/img/logo.png";
+    if (cancel) {
+        m_onProgress = [&](qint64 bytes, qint64) {
+            if (bytes > 0 && !m_status->Stopped())
+                clickCancel(*m_status);
+        };
+    } else {
+        // the server cannot take this file: a folder holds its name
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(QDir().mkpath(blocker));
+    }
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_summaries.last().first, -1);
+    if (cancel) {
+        QVERIFY(m_status->Stopped());
+        QVERIFY(logLines().contains("    Canceled by user!"));
+    } else {
+        QVERIFY(QDir().rmdir(blocker));
+    }
+    m_onProgress = nullptr;
+    m_errors.clear();
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, cancel ? 3 : 2));
+    QStringList copied = copiedInLastRun();
+    copied.sort();
+    QCOMPARE(copied, cancel ? QStringList({"b.html", "logo.png", "site.css"}) : QStringList({"b.html", "logo.png"}));
+    QCOMPARE(tree(m_remoteRoot), tree(proj()));
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
 }
 
 QTEST_MAIN(tst_TransferDriver)
