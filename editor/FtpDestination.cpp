@@ -26,8 +26,8 @@ TFtpDestination::TFtpDestination(TTransferDriver &driver) : TTransferDestination
 
 TFtpDestination::~TFtpDestination() = default;
 
-bool TFtpDestination::CopyFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool overwrite,
-                                 bool useFilter, bool recurse, const QString &mask, bool knownMissing)
+bool TFtpDestination::CopyFtpDir(TFtpRunState &run, const QString &srcRoot, const QString &subDir, int &count,
+                                 bool overwrite, bool useFilter, bool recurse, const QString &mask, bool knownMissing)
 {
     TExtFtp *ftp = m_env.Ftp;
     if (!ftp->Connected())
@@ -42,16 +42,16 @@ bool TFtpDestination::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
         if (!entered)
             return failed(_("Error creating directory: ") + subDir);
     }
-    // The folder is listed once, before its sub-folders are entered; a folder just made is empty.
-    TFileList files;
+    // The folder is listed once a run (the synchronization may have read it), before its
+    // sub-folders are entered; a folder just made is empty.
+    static const TFileList noFiles;
+    const TFtpRunState::TListing *listing = knownMissing ? nullptr : readListing(run, subDir);
+    const TFileList &files = listing ? listing->Files : noFiles;
     QSet<QString> remoteDirs;
-    bool listed = knownMissing;
-    if (!knownMissing) {
-        TDirectoryList dirs;
-        listed = readListing(subDir, files, dirs);
-        for (int i = 0; i < dirs.Count(); ++i)
-            remoteDirs.insert(dirs.Strings(i));
-    }
+    const bool listed = knownMissing || listing;
+    if (listing)
+        for (int i = 0; i < listing->Dirs.Count(); ++i)
+            remoteDirs.insert(listing->Dirs.Strings(i));
     bool ok = true;
     if (recurse) {
         for (const QFileInfo &fi : ListLocalFolders(srcDir)) {
@@ -59,7 +59,8 @@ bool TFtpDestination::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
                 break;
             const QString name = fi.fileName();
             const bool missing = listed && !remoteDirs.contains(name) && !remoteDirs.contains(ftp->ModifyName(name));
-            ok = CopyFtpDir(srcRoot, JoinTransferPath(subDir, name), count, overwrite, useFilter, true, mask, missing);
+            ok = CopyFtpDir(run, srcRoot, JoinTransferPath(subDir, name), count, overwrite, useFilter, true, mask,
+                            missing);
         }
         if (ok) {
             m_env.Status->SetDirectory(subDir);
@@ -192,8 +193,8 @@ bool TFtpDestination::remoteIsCurrent(const TFileList &files, const QString &nam
     return remoteUtc.isValid() && remoteUtc.toMSecsSinceEpoch() >= modifiedUtc.toMSecsSinceEpoch() - 5000;
 }
 
-bool TFtpDestination::SyncFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool useFilter,
-                                 bool recurse, const QString &mask)
+bool TFtpDestination::SyncFtpDir(TFtpRunState &run, const QString &srcRoot, const QString &subDir, int &count,
+                                 bool useFilter, bool recurse, const QString &mask, const QString &remoteName)
 {
     TExtFtp *ftp = m_env.Ftp;
     if (!ftp->Connected())
@@ -204,28 +205,32 @@ bool TFtpDestination::SyncFtpDir(const QString &srcRoot, const QString &subDir, 
     if (!subDir.isEmpty()) {
         if (m_driver.Stopped())
             return false;
-        // the folder was listed by the server: its name is used as it is
+        // the folder was listed by the server: it is entered by the name listed, which the
+        // case rule may have made from the local one
         const QScopedValueRollback<TTextChange> caseOff(ftp->CaseMode, tcNone);
         ftp->ClearLastFailure();
-        if (!ftp->ChangeToDir(LastPathLevel(subDir)))
+        if (!ftp->ChangeToDir(remoteName.isEmpty() ? LastPathLevel(subDir) : remoteName))
             return failed(_("Error creating directory: ") + subDir);
     }
     // One listing gives the folder's sub-folders and the files it holds.
-    TFileList files;
-    TDirectoryList dirs;
-    bool ok = readListing(subDir, files, dirs);
+    TFtpRunState::TListing *listing = readListing(run, subDir);
+    bool ok = listing;
+    QStringList names;
+    if (listing)
+        for (int i = 0; i < listing->Files.Count(); ++i)
+            names << listing->Files.Strings(i);
     if (ok && recurse) {
-        QStringList names;
-        for (int i = 0; i < dirs.Count(); ++i)
-            if (IsPlainEntryName(dirs.Strings(i)))
-                names << dirs.Strings(i);
+        QStringList dirNames;
+        for (int i = 0; i < listing->Dirs.Count(); ++i)
+            if (IsPlainEntryName(listing->Dirs.Strings(i)))
+                dirNames << listing->Dirs.Strings(i);
         // the local folder of a remote one (the case rule may have turned its name)
         const TLocalCounterparts localFolders(srcDir, ftp->CaseMode, true);
-        for (const QString &name : names) {
+        for (const QString &name : dirNames) {
             if (!ok || m_driver.Stopped())
                 break;
-            ok = SyncFtpDir(srcRoot, JoinTransferPath(subDir, localFolders.LocalName(name)), count, useFilter, true,
-                            mask);
+            ok = SyncFtpDir(run, srcRoot, JoinTransferPath(subDir, localFolders.LocalName(name)), count, useFilter,
+                            true, mask, name);
         }
     }
     if (ok) {
@@ -235,9 +240,6 @@ bool TFtpDestination::SyncFtpDir(const QString &srcRoot, const QString &subDir, 
     }
     // An empty type list names no file that could be deleted.
     if (ok && !m_driver.Stopped() && !(useFilter && m_driver.FilterEmpty())) {
-        QStringList names;
-        for (int i = 0; i < files.Count(); ++i)
-            names << files.Strings(i);
         const TLocalCounterparts localFiles(srcDir, m_driver.CaseMode(), false);
         const QScopedValueRollback<TTextChange> caseOff(ftp->CaseMode, tcNone);
         for (const QString &name : names) {
@@ -251,7 +253,8 @@ bool TFtpDestination::SyncFtpDir(const QString &srcRoot, const QString &subDir, 
                 ++count;
                 continue;
             }
-            deleteFile(name, TransferDisplayName(subDir, name), count);
+            if (deleteFile(name, TransferDisplayName(subDir, name), count))
+                listing->Remove(name); // the copy that follows reads the listing without it
         }
     }
     if (!subDir.isEmpty() && !ftp->ChangeDirUp() && ok)
@@ -491,6 +494,7 @@ void TFtpDestination::Transfer(int scope, bool sync, bool overwrite, bool recurs
         return;
     }
     const TRunScope run(*this);
+    TFtpRunState state;
     const auto failWith = [&](const QString &message) {
         status->hide();
         m_env.Log->WriteLogError(4, QString(message).replace(QLatin1String("\r\n"), QLatin1String(" ")));
@@ -515,14 +519,14 @@ void TFtpDestination::Transfer(int scope, bool sync, bool overwrite, bool recurs
                 status->StartSync();
                 m_env.Log->WriteLog(4, _("Synchronize files"));
                 if (m_driver.SyncConfirmed(m_driver.ProjectFolder(), true, true, QStringLiteral("*.*"), [&](int &n) {
-                        SyncFtpDir(m_driver.ProjectFolder(), QString(), n, true, true, QStringLiteral("*.*"));
+                        SyncFtpDir(state, m_driver.ProjectFolder(), QString(), n, true, true, QStringLiteral("*.*"));
                     }))
-                    ok = SyncFtpDir(m_driver.ProjectFolder(), QString(), nDel, true, true, QStringLiteral("*.*"));
+                    ok = SyncFtpDir(state, m_driver.ProjectFolder(), QString(), nDel, true, true, QStringLiteral("*.*"));
             }
             if (ok && !m_driver.Stopped()) {
                 status->StartCopy();
                 m_env.Log->WriteLog(4, _("Copy files"));
-                ok = CopyFtpDir(m_driver.ProjectFolder(), QString(), nCop, overwrite, true, true, QStringLiteral("*.*"));
+                ok = CopyFtpDir(state, m_driver.ProjectFolder(), QString(), nCop, overwrite, true, true, QStringLiteral("*.*"));
             }
             m_driver.Summary(ok && !m_driver.Stopped() ? nDel : -1, nCop);
         } else if (scope == tmChanged) {
@@ -539,7 +543,7 @@ void TFtpDestination::Transfer(int scope, bool sync, bool overwrite, bool recurs
                 if (ok) {
                     status->SetDirectory(rel);
                     m_env.Log->WriteLogDir(6, true, rel);
-                    ok = CopyFtpDir(fi.path(), QString(), nCop, overwrite, false, false, fi.fileName());
+                    ok = CopyFtpDir(state, fi.path(), QString(), nCop, overwrite, false, false, fi.fileName());
                     ok = ftp->ForceDirUp() && ok;
                 }
                 if (!ok)
@@ -582,16 +586,16 @@ void TFtpDestination::Transfer(int scope, bool sync, bool overwrite, bool recurs
                             m_env.Log->WriteLog(4, _("Synchronize files"));
                             m_env.Log->WriteLogDir(6, true, rel);
                             if (m_driver.SyncConfirmed(folder, useFilter, recurse, fileMask, [&](int &n) {
-                                    SyncFtpDir(folder, QString(), n, useFilter, recurse, fileMask);
+                                    SyncFtpDir(state, folder, QString(), n, useFilter, recurse, fileMask);
                                 }))
-                                ok = SyncFtpDir(folder, QString(), nDel, useFilter, recurse, fileMask);
+                                ok = SyncFtpDir(state, folder, QString(), nDel, useFilter, recurse, fileMask);
                         }
                         if (ok && !m_driver.Stopped()) {
                             TLongWork::ProcessEvents();
                             status->StartCopy();
                             m_env.Log->WriteLog(4, _("Copy files"));
                             m_env.Log->WriteLogDir(6, true, rel);
-                            ok = CopyFtpDir(folder, QString(), nCop, overwrite, useFilter, recurse, fileMask);
+                            ok = CopyFtpDir(state, folder, QString(), nCop, overwrite, useFilter, recurse, fileMask);
                         }
                         m_driver.Summary(ok && !m_driver.Stopped() ? nDel : -1, nCop);
                     }
@@ -627,18 +631,36 @@ bool TFtpDestination::failed(const QString &what)
     return false;
 }
 
-bool TFtpDestination::readListing(const QString &subDir, TFileList &files, TDirectoryList &dirs)
+TFtpRunState::TListing *TFtpDestination::readListing(TFtpRunState &run, const QString &subDir)
 {
     TExtFtp *ftp = m_env.Ftp;
+    // the server's path of the folder entered (learned when it was entered)
+    const QString folder = ftp->CurrentDir();
+    if (!folder.isEmpty())
+        if (const auto it = run.Listings.find(folder); it != run.Listings.end())
+            return &it->second;
     ftp->SetValidDirectoryListing(false);
     ftp->ClearLastFailure();
     m_listingShown.invalidate();
-    if (ftp->GetFileList(files) && ftp->GetDirList(dirs))
-        return true;
-    return failed(_("Error reading the folder listing: ") + (subDir.isEmpty() ? ftp->CurrentDir() : subDir));
+    TFtpRunState::TListing listing;
+    if (!ftp->GetFileList(listing.Files) || !ftp->GetDirList(listing.Dirs)) {
+        failed(_("Error reading the folder listing: ") + (subDir.isEmpty() ? folder : subDir));
+        return nullptr;
+    }
+    // without a known path (key "", never looked up) the listing is read again where it is needed
+    return &(run.Listings[folder] = std::move(listing));
 }
 
-void TFtpDestination::deleteFile(const QString &name, const QString &display, int &count)
+void TFtpRunState::TListing::Remove(const QString &name)
+{
+    TFileList kept;
+    for (int i = 0; i < Files.Count(); ++i)
+        if (Files.Strings(i) != name)
+            kept.Add(Files.Strings(i), std::make_unique<TFtpFileInfo>(*Files.Objects(i)));
+    Files = std::move(kept);
+}
+
+bool TFtpDestination::deleteFile(const QString &name, const QString &display, int &count)
 {
     TExtFtp *ftp = m_env.Ftp;
     m_driver.ShowStatus(display);
@@ -646,9 +668,10 @@ void TFtpDestination::deleteFile(const QString &name, const QString &display, in
     if (ftp->DeleteFile(name, true)) {
         ++count;
         m_env.Log->WriteLog(8, _("File deleted: ") + name);
-    } else {
-        m_driver.FileFailed(_("Error deleting: "), name, display, ftp->LastFailure());
+        return true;
     }
+    m_driver.FileFailed(_("Error deleting: "), name, display, ftp->LastFailure());
+    return false;
 }
 
 void TFtpDestination::listingProgress(qint64 bytes)

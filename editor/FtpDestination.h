@@ -3,6 +3,7 @@
 #include "editor/TransferDestination.h"
 
 #include "foundation/FileUtils.h"
+#include "publishing/FtpUtils.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -11,8 +12,19 @@
 #include <optional>
 
 class QDateTime;
-class TDirectoryList;
-class TFileList;
+
+// What one step of a run hands the next, for that run only.
+struct TFtpRunState {
+    struct TListing {
+        TFileList Files;
+        TDirectoryList Dirs;
+        // A file deleted since the listing came.
+        void Remove(const QString &name);
+    };
+    // Each folder's listing, read once a run (the synchronization's serves the copy), by
+    // the server's path of the folder.
+    std::map<QString, TListing> Listings;
+};
 
 // An FTP server as the destination: connects with the project's login, synchronizes and
 // copies folder by folder (one listing each, uploads on the upload worker) and deletes.
@@ -46,20 +58,22 @@ private:
     };
 
     // knownMissing: the parent's listing shows no such folder, so it is made without a CWD first.
-    bool CopyFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool overwrite, bool useFilter,
-                    bool recurse, const QString &mask, bool knownMissing = false);
+    bool CopyFtpDir(TFtpRunState &run, const QString &srcRoot, const QString &subDir, int &count, bool overwrite,
+                    bool useFilter, bool recurse, const QString &mask, bool knownMissing = false);
     // The listed file has the size and is not older than the file's UTC time; `known` holds
     // remote times already asked for, by name.
     bool remoteIsCurrent(const TFileList &files, const QString &name, qint64 size, const QDateTime &modifiedUtc,
                          const QHash<QString, TDateTime> &known = {});
-    bool SyncFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool useFilter, bool recurse,
-                    const QString &mask);
+    // remoteName: the folder's name as the parent's listing shows it (the last level of
+    // subDir is the local one).
+    bool SyncFtpDir(TFtpRunState &run, const QString &srcRoot, const QString &subDir, int &count, bool useFilter,
+                    bool recurse, const QString &mask, const QString &remoteName = QString());
     bool ClearFtpDir(const QString &subDir, int &count, int depth = 0);
     bool tooDeep(int depth, const QString &subDir);
-    // The current folder's listing, or the failure logged and noted.
-    bool readListing(const QString &subDir, TFileList &files, TDirectoryList &dirs);
+    // The current folder's listing (read once a run), or none with the failure logged and noted.
+    TFtpRunState::TListing *readListing(TFtpRunState &run, const QString &subDir);
     // Deletes a listed file of the current folder, counted, or noted with the server's cause.
-    void deleteFile(const QString &name, const QString &display, int &count);
+    bool deleteFile(const QString &name, const QString &display, int &count);
     // The step failed on the server: logged and noted with the connection's cause (a step a
     // cancel ended is not). False.
     bool failed(const QString &what);

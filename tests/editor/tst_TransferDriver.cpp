@@ -136,6 +136,10 @@ private slots:
     void ftpChangesInSeveralFolders();
     void ftpRunAfterFailedOrCancelledRun_data();
     void ftpRunAfterFailedOrCancelledRun();
+    void ftpEachFolderListedOnce_data();
+    void ftpEachFolderListedOnce();
+    void ftpCaseRuleOverFolders_data();
+    void ftpCaseRuleOverFolders();
 
 private:
     // A site of several folders, published once with synchronize on; its files are an hour old.
@@ -1570,8 +1574,8 @@ void tst_TransferDriver::ftpFailureInEveryPhase_data()
     };
     const QString listing = "Error reading the folder listing: /site";
     const QString copying = "Error copying: index.html";
-    // a synchronized run: the listing (PASV 1), gone.html deleted, the listing again (PASV 2),
-    // the upload (PASV 3), its time set
+    // a synchronized run: the listing (PASV 1), gone.html deleted, the upload (PASV 2; the
+    // copy reads the synchronization's listing), its time set
     QTest::newRow("listing: PASV refused")
         << QJsonArray{fault("PASV", 1, "reply", "502 PASV refused.")} << 100 << listing << "PASV: 502 PASV refused." << 0;
     QTest::newRow("listing: no reply after the data")
@@ -1584,7 +1588,7 @@ void tst_TransferDriver::ftpFailureInEveryPhase_data()
         << QJsonArray{fault("DELE", 1, "reply", "550 Permission denied.")} << 100 << "Error deleting: gone.html"
         << "DELE gone.html: 550 Permission denied." << 1;
     QTest::newRow("copying: PASV refused")
-        << QJsonArray{fault("PASV", 3, "reply", "502 PASV refused.")} << 100 << copying << "PASV: 502 PASV refused." << 0;
+        << QJsonArray{fault("PASV", 2, "reply", "502 PASV refused.")} << 100 << copying << "PASV: 502 PASV refused." << 0;
     QTest::newRow("copying: no reply after the data")
         << QJsonArray{fault("STOR", 1, "noEnd")} << 100 << copying << "No reply to STOR index.html within 2 s" << 0;
     QTest::newRow("copying: the data connection stalls")
@@ -1844,6 +1848,96 @@ void tst_TransferDriver::ftpRunAfterFailedOrCancelledRun()
     copied.sort();
     QCOMPARE(copied, cancel ? QStringList({"b.html", "logo.png", "site.css"}) : QStringList({"b.html", "logo.png"}));
     QCOMPARE(tree(m_remoteRoot), tree(proj()));
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+}
+
+void tst_TransferDriver::ftpEachFolderListedOnce_data()
+{
+    QTest::addColumn<bool>("sync");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("synchronized, nothing changed") << true << false;
+    QTest::newRow("synchronized, a file changed and one gone") << true << true;
+    QTest::newRow("copy only, a file changed") << false << true;
+}
+
+// A run reads each remote folder's listing once, whatever its phases.
+void tst_TransferDriver::ftpEachFolderListedOnce()
+{
+    QFETCH(bool, sync);
+    QFETCH(bool, changes);
+    startFaulty(QJsonObject{});
+    auto *server = static_cast<Faulty *>(m_server.get());
+    const QStringList files{"index.html", "a/a.html", "a/deep/d.html", "b/b.html", "b/gone.html", "c/c.css"};
+    publishSite(files);
+    if (changes) {
+        write(proj("a/deep/d.html"), "changed");
+        setTime(proj("a/deep/d.html"), QDateTime::currentDateTime().addSecs(-60));
+        if (sync)
+            QVERIFY(QFile::remove(proj("b/gone.html")));
+    }
+    server->clearCommands();
+    run(tmAllFiles | tmSubDirs | (sync ? tmSync : 0));
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(changes && sync ? 1 : 0, changes ? 1 : 0));
+    const QStringList cmds = server->commands();
+    const QStringList listings = cmds.filter(QRegularExpression("^(LIST|MLSD|NLST)"));
+    QVERIFY2(listings.size() == 5, qPrintable(cmds.join('|'))); // the root, a, a/deep, b, c
+    QCOMPARE(tree(m_remoteRoot), tree(proj()));
+}
+
+void tst_TransferDriver::ftpCaseRuleOverFolders_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("vsftpd plain, mixed case") << 0 << false << "Sec03";
+    QTest::newRow("vsftpd FTPS, mixed case") << 0 << true << "Sec03";
+    QTest::newRow("pyftpdlib plain, mixed case") << 1 << false << "Sec03";
+    QTest::newRow("pyftpdlib FTPS, mixed case") << 1 << true << "Sec03";
+    QTest::newRow("vsftpd, a Greek folder") << 0 << false << QString::fromUtf8("Ελλάδα Τ");
+    QTest::newRow("pyftpdlib, a Greek folder") << 1 << false << QString::fromUtf8("Ελλάδα Τ");
+}
+
+// The case rule turns folders as well as files: every synchronized run after the first finds
+// what the first one made, and enters, lists and deletes there.
+void tst_TransferDriver::ftpCaseRuleOverFolders()
+{
+    QFETCH(int, server);
+    QFETCH(bool, tls);
+    QFETCH(QString, folder);
+    startFtp(server, tls);
+    m_project->CaseMode = tcLower;
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-3600);
+    const QStringList files{"Index.HTML", folder + "/Page.html", folder + "/Sub B/Deep.CSS", folder + "/Old.html"};
+    for (const QString &f : files) {
+        write(proj(f), f.toUtf8());
+        setTime(proj(f), t);
+    }
+    QMap<QString, QByteArray> expected;
+    for (const QString &f : files)
+        expected.insert(f.toLower(), f.toUtf8());
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, int(files.size())));
+    QCOMPARE(tree(m_remoteRoot), expected);
+
+    // the second run: nothing to do
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+    QVERIFY2(!logLines().join('\n').contains(LogErrorMarker), qPrintable(logLines().join('\n')));
+
+    // the third: a file changed and one gone, both inside the turned folders
+    write(proj(folder + "/Sub B/Deep.CSS"), "changed");
+    setTime(proj(folder + "/Sub B/Deep.CSS"), t.addSecs(600));
+    QVERIFY(QFile::remove(proj(folder + "/Old.html")));
+    expected.insert((folder + "/Sub B/Deep.CSS").toLower(), "changed");
+    expected.remove((folder + "/Old.html").toLower());
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(1, 1));
+    QCOMPARE(tree(m_remoteRoot), expected);
     run(tmAllFiles | tmSubDirs | tmSync);
     QCOMPARE(m_summaries.last(), qMakePair(0, 0));
 }
