@@ -104,6 +104,10 @@ void tst_FtpUtils::connectTo(TExtFtp &ftp, const ServerBase &server, bool vsftpd
     ftp.Port = server.port();
     ftp.Username = vsftpd ? QString("anonymous") : PyFtpd::user();
     ftp.Password = vsftpd ? QString() : PyFtpd::password();
+    if (dynamic_cast<const PureFtpd *>(&server)) {
+        ftp.Username = PureFtpd::user();
+        ftp.Password = PureFtpd::password();
+    }
     ftp.ReadTimeout = 10000;
 }
 
@@ -118,7 +122,8 @@ enum TrustCase { tcCaSigned, tcSelfYes, tcSelfNo, tcPinned, tcPinnedWrong };
 
 void tst_FtpUtils::trustModes_data()
 {
-    QTest::addColumn<int>("server"); // 0 vsftpd explicit, 1 vsftpd implicit, 2 pyftpdlib explicit
+    QTest::addColumn<int>("server"); // 0 vsftpd explicit, 1 vsftpd implicit, 2 pyftpdlib explicit,
+                                     // 3 pure-ftpd TLS when asked, 4 pure-ftpd TLS required
     QTest::addColumn<int>("trust");
     QTest::addColumn<bool>("connects");
     QTest::addColumn<int>("prompts");
@@ -130,6 +135,10 @@ void tst_FtpUtils::trustModes_data()
     QTest::newRow("pyftpdlib, CA from the root file, mode 0") << 2 << int(tcCaSigned) << true << 0;
     QTest::newRow("vsftpd explicit, pinned fingerprint, mode 2") << 0 << int(tcPinned) << true << 0;
     QTest::newRow("pyftpdlib, other pinned fingerprint, mode 2") << 2 << int(tcPinnedWrong) << false << 0;
+    QTest::newRow("pure-ftpd, CA from the root file, mode 0") << 3 << int(tcCaSigned) << true << 0;
+    QTest::newRow("pure-ftpd TLS required, self-signed answered Yes") << 4 << int(tcSelfYes) << true << 1;
+    QTest::newRow("pure-ftpd TLS required, self-signed answered No") << 4 << int(tcSelfNo) << false << 1;
+    QTest::newRow("pure-ftpd, pinned fingerprint, mode 2") << 3 << int(tcPinned) << true << 0;
 }
 
 static QString fingerprintOf(const QString &certFile)
@@ -151,6 +160,13 @@ void tst_FtpUtils::trustModes()
     if (server < 2) {
         auto s = std::make_unique<Vsftpd>();
         QVERIFY2(s->start(server == 0 ? Vsftpd::ExplicitTls : Vsftpd::ImplicitTls, cert, &error), qPrintable(error));
+        m_server = std::move(s);
+    } else if (server >= 3) {
+        auto s = std::make_unique<PureFtpd>();
+        PureFtpd::Options o;
+        o.tls = server == 3 ? PureFtpd::TlsOptional : PureFtpd::TlsRequired;
+        o.cert = cert;
+        QVERIFY2(s->start(o, &error), qPrintable(error));
         m_server = std::move(s);
     } else {
         auto s = std::make_unique<PyFtpd>();
@@ -231,28 +247,40 @@ void tst_FtpUtils::changedCertificateFailsOnReconnect()
 
 void tst_FtpUtils::foldersFilesAndTimeStamps_data()
 {
-    QTest::addColumn<bool>("vsftpd");
-    QTest::newRow("vsftpd (LIST, MDTM time name)") << true;
-    QTest::newRow("pyftpdlib (MLSD, MFMT)") << false;
+    QTest::addColumn<int>("server"); // 0 vsftpd, 1 pyftpdlib, 2 pure-ftpd, 3 pure-ftpd over TLS
+    QTest::newRow("vsftpd (LIST, MDTM time name)") << 0;
+    QTest::newRow("pyftpdlib (MLSD, MFMT)") << 1;
+    QTest::newRow("pure-ftpd (MLSD, MFMT, no chroot)") << 2;
+    QTest::newRow("pure-ftpd over required TLS") << 3;
 }
 
 void tst_FtpUtils::foldersFilesAndTimeStamps()
 {
-    QFETCH(bool, vsftpd);
+    QFETCH(int, server);
+    const bool vsftpd = server == 0;
     QString error;
+    QString base = vsftpd ? "/pub" : "/";
     if (vsftpd) {
         auto s = std::make_unique<Vsftpd>();
         QVERIFY2(s->start(&error), qPrintable(error));
+        m_server = std::move(s);
+    } else if (server >= 2) {
+        auto s = std::make_unique<PureFtpd>();
+        PureFtpd::Options o;
+        o.tls = server == 3 ? PureFtpd::TlsRequired : PureFtpd::NoTls;
+        o.cert = m_caSigned;
+        QVERIFY2(s->start(o, &error), qPrintable(error));
+        base = s->root();
         m_server = std::move(s);
     } else {
         auto s = std::make_unique<PyFtpd>();
         QVERIFY2(s->start({}, &error), qPrintable(error));
         m_server = std::move(s);
     }
-    TExtFtp ftp;
+    TExtFtp ftp(m_dir.path() + "/prog", "root.pem", "client.crt", "client.key", "");
     connectTo(ftp, *m_server, vsftpd);
+    ftp.SetSecureTransfer(server == 3 ? 2 : 0);
     QVERIFY2(ftp.Connect(), qPrintable(ftp.IndyError()));
-    const QString base = vsftpd ? "/pub" : "/";
     QVERIFY(ftp.ChangeToDir(base));
     QCOMPARE(ftp.CurrentDir(), base);
 
