@@ -819,7 +819,19 @@ void tst_TransferDriver::startFtp(int server, bool tls, const QString &altNames,
     m_project->Host = "127.0.0.1";
     m_project->Passive = true;
     m_project->SecureMode = tls ? 2 : 0;
-    if (server == 0) {
+    if (server == 3) {
+        auto s = std::make_unique<PureFtpd>();
+        PureFtpd::Options o;
+        o.tls = tls ? PureFtpd::TlsRequired : PureFtpd::NoTls;
+        o.cert = cert;
+        QVERIFY2(s->start(o, &error), qPrintable(error));
+        m_project->Username = PureFtpd::user();
+        m_project->Password = PureFtpd::password();
+        // the login folder is the server's path of root()
+        m_project->RemotePath = s->root() + "/site";
+        m_remoteRoot = s->root() + "/site";
+        m_server = std::move(s);
+    } else if (server == 0) {
         auto s = std::make_unique<Vsftpd>();
         QVERIFY2(s->start(tls ? Vsftpd::ExplicitTls : Vsftpd::NoTls, cert, &error), qPrintable(error));
         m_project->Username = "anonymous";
@@ -1761,6 +1773,7 @@ void tst_TransferDriver::ftpChangesInSeveralFolders_data()
             const char *how = sync ? ", synchronized" : ", copy only";
             QTest::addRow("vsftpd %s%s", tls ? "FTPS" : "plain", how) << 0 << tls << sync;
             QTest::addRow("pyftpdlib %s%s", tls ? "FTPS" : "plain", how) << 1 << tls << sync;
+            QTest::addRow("pure-ftpd %s%s", tls ? "FTPS" : "plain", how) << 3 << tls << sync;
         }
 }
 
@@ -1803,6 +1816,7 @@ void tst_TransferDriver::ftpRunAfterFailedOrCancelledRun_data()
     QTest::addColumn<bool>("cancel");
     QTest::newRow("vsftpd, after a failed run") << 0 << false;
     QTest::newRow("pyftpdlib, after a failed run") << 1 << false;
+    QTest::newRow("pure-ftpd, after a failed run") << 3 << false;
     QTest::newRow("pyftpdlib (slow), after a cancelled run") << 2 << true;
 }
 
@@ -1895,7 +1909,10 @@ void tst_TransferDriver::ftpCaseRuleOverFolders_data()
     QTest::newRow("vsftpd FTPS, mixed case") << 0 << true << "Sec03";
     QTest::newRow("pyftpdlib plain, mixed case") << 1 << false << "Sec03";
     QTest::newRow("pyftpdlib FTPS, mixed case") << 1 << true << "Sec03";
+    QTest::newRow("pure-ftpd plain, mixed case") << 3 << false << "Sec03";
+    QTest::newRow("pure-ftpd FTPS, mixed case") << 3 << true << "Sec03";
     QTest::newRow("vsftpd, a Greek folder") << 0 << false << QString::fromUtf8("Ελλάδα Τ");
+    QTest::newRow("pure-ftpd, a Greek folder") << 3 << false << QString::fromUtf8("Ελλάδα Τ");
     QTest::newRow("pyftpdlib, a Greek folder") << 1 << false << QString::fromUtf8("Ελλάδα Τ");
 }
 
