@@ -63,9 +63,8 @@ bool TFtpDestination::CopyFtpDir(TFtpRunState &run, const QString &srcRoot, cons
                             missing);
         }
         if (ok) {
-            m_env.Status->SetDirectory(subDir);
+            m_driver.Status().SetDirectory(subDir);
             m_env.Log->WriteLogDir(6, true, subDir);
-            TLongWork::ProcessEvents();
         }
     }
     if (ok) {
@@ -83,7 +82,7 @@ bool TFtpDestination::CopyFtpDir(TFtpRunState &run, const QString &srcRoot, cons
                 return;
             auto worker = std::make_unique<TWriteFtpThread>(ftp, QString(), remoteDir, QString(), false, true,
                                                             TTransferDriver::WorkerBufSize);
-            worker->SetJobs(std::move(jobs), &m_env.Status->StopFlag());
+            worker->SetJobs(std::move(jobs), &m_driver.CancelFlag());
             // the file is there, but the next run cannot tell it is current
             worker->OnTimeNotSet = [&](int i, const QString &cause) {
                 m_driver.FileFailed(_("Time stamp not set: "), names.at(i), displays.at(i), cause);
@@ -234,9 +233,8 @@ bool TFtpDestination::SyncFtpDir(TFtpRunState &run, const QString &srcRoot, cons
         }
     }
     if (ok) {
-        m_env.Status->SetDirectory(subDir);
+        m_driver.Status().SetDirectory(subDir);
         m_env.Log->WriteLogDir(6, true, subDir);
-        TLongWork::ProcessEvents();
     }
     // An empty type list names no file that could be deleted.
     if (ok && !m_driver.Stopped() && !(useFilter && m_driver.FilterEmpty())) {
@@ -298,9 +296,8 @@ bool TFtpDestination::ClearFtpDir(const QString &subDir, int &count, int depth)
     ftp->ClearLastFailure();
     if (!name.isEmpty() && !ftp->ChangeToDir(name))
         return fail(false);
-    m_env.Status->SetDirectory(name);
+    m_driver.Status().SetDirectory(name);
     m_env.Log->WriteLogDir(6, true, name);
-    TLongWork::ProcessEvents();
     // one listing: the files go, the folders stay for the walk below
     TFileList listed;
     TDirectoryList dirs;
@@ -356,17 +353,28 @@ bool TFtpDestination::configureFtp(bool withProxy)
     ftp->Passive = project->Passive;
     ftp->CaseMode = project->CaseMode;
     ftp->TransferTimeout = m_env.TransferTimeoutMs;
+    // asked on the GUI thread while the connection waits
     ftp->OnConfirmCert = [this](const TCerticateInfo &info) {
-        if (m_env.ConfirmCert)
-            return m_env.ConfirmCert(info);
-        return ConfirmDialogAt(MainFormCenterPos, m_env.Caption, TMsgText::Plain(CertificateQuestion(info)));
+        return m_driver
+            .Ask([this, info] {
+                if (TLongWork::Ending())
+                    return TRunAnswer{};
+                const bool yes = m_env.ConfirmCert ? m_env.ConfirmCert(info)
+                                                   : ConfirmDialogAt(MainFormCenterPos, m_env.Caption,
+                                                                     TMsgText::Plain(CertificateQuestion(info)));
+                return TRunAnswer{yes, QString()};
+            })
+            .Yes;
     };
-    if (m_env.KnownFingerprint) {
-        ftp->KnownFingerprint = m_env.KnownFingerprint(serverKey());
-    } else {
-        const auto it = m_fingerprints.find(serverKey());
-        ftp->KnownFingerprint = it == m_fingerprints.end() ? QString() : it->second;
-    }
+    const QString server = serverKey();
+    ftp->KnownFingerprint = m_driver
+                                .Ask([this, server] {
+                                    if (m_env.KnownFingerprint)
+                                        return TRunAnswer{true, m_env.KnownFingerprint(server)};
+                                    const auto it = m_fingerprints.find(server);
+                                    return TRunAnswer{true, it == m_fingerprints.end() ? QString() : it->second};
+                                })
+                                .Text;
     const auto ask = [this](const QString &prompt, QString &password) { return askPassword(prompt, password); };
     // A typed password becomes the project's only once the server has taken it.
     m_typedPassword.reset();
@@ -423,10 +431,7 @@ QString TFtpDestination::passwordPrompt() const
 
 bool TFtpDestination::askPassword(const QString &prompt, QString &password)
 {
-    if (m_env.AskPassword)
-        return m_env.AskPassword(_("FTP connection"), prompt, password);
-    TPasswordDialog dialog(m_env.Window);
-    return dialog.Execute(MainFormCenterPos, _("FTP connection"), prompt, password) == mrOk;
+    return m_driver.AskPassword(_("FTP connection"), prompt, password);
 }
 
 QString TFtpDestination::failureText(const QString &message) const
@@ -439,47 +444,53 @@ bool TFtpDestination::connectFtp()
 {
     TProjectInfo *project = m_env.Project;
     TExtFtp *ftp = m_env.Ftp;
-    m_env.Status->ShowWindow(m_driver.CancelHandle(), _("FTP: ") + project->Host, project->RemotePath,
+    m_driver.Status().ShowWindow(_("FTP: ") + project->Host, project->RemotePath,
                              _("Trying to connect"));
     m_env.Log->WriteLog(2, _("FTP: ") + project->Host + QStringLiteral(" ==> ") + project->RemotePath);
-    TLongWork::ProcessEvents();
     bool ok = false;
     QString newPassword;
     for (int round = 0;; ++round) {
-        m_connecting = true;
+        m_connecting.store(true);
         ok = ftp->Connect();
-        m_connecting = false;
+        m_connecting.store(false);
         // A refused login asks again rather than repeating the stored password.
         if (ok || ftp->LastResponseCode() != 530 || round == TTransferDriver::MaxPasswordPrompts)
             break;
         m_env.Log->WriteLogError(4, ftp->LastErrorText());
         QString password;
-        if (TLongWork::Ending() || !askPassword(passwordPrompt(), password))
+        if (m_driver.Stopped() || !askPassword(passwordPrompt(), password))
             break;
         ftp->Password = password;
         newPassword = password;
     }
     if (!ok)
         return false;
-    if (m_typedProxyPassword)
-        project->ProxyPar.Password = *m_typedProxyPassword;
-    if (m_typedPassword && newPassword.isEmpty())
-        project->Password = *m_typedPassword;
+    // the project belongs to the GUI thread: what the login taught goes there
+    const std::optional<QString> proxyPassword = m_typedProxyPassword;
+    const std::optional<QString> typed = newPassword.isEmpty() ? m_typedPassword : std::nullopt;
     m_typedPassword.reset();
     m_typedProxyPassword.reset();
-    if (!newPassword.isEmpty() && newPassword != project->Password) {
+    m_driver.OnGui([project, proxyPassword, typed] {
+        if (proxyPassword)
+            project->ProxyPar.Password = *proxyPassword;
+        if (typed)
+            project->Password = *typed;
+    });
+    if (!newPassword.isEmpty() && newPassword != (typed ? *typed : project->Password)) {
         const QString question = _("The server accepted the new password. Keep it for this project?");
-        if (m_env.Confirm ? m_env.Confirm(question) : ConfirmDialogAt(MainFormCenterPos, m_env.Caption, question)) {
-            project->Password = newPassword;
-            project->Changed = true;
-        }
+        if (m_driver.Confirm(question))
+            m_driver.OnGui([project, newPassword] {
+                project->Password = newPassword;
+                project->Changed = true;
+            });
     }
-    if (ftp->CertConfirmedByUser()) {
-        if (m_env.StoreFingerprint)
-            m_env.StoreFingerprint(serverKey(), ftp->Fingerprint());
-        else
-            m_fingerprints[serverKey()] = ftp->Fingerprint();
-    }
+    if (ftp->CertConfirmedByUser())
+        m_driver.OnGui([this, server = serverKey(), fingerprint = ftp->Fingerprint()] {
+            if (m_env.StoreFingerprint)
+                m_env.StoreFingerprint(server, fingerprint);
+            else
+                m_fingerprints[server] = fingerprint;
+        });
     return true;
 }
 
@@ -488,7 +499,7 @@ void TFtpDestination::Transfer(int scope, bool sync, bool overwrite, bool recurs
 {
     TProjectInfo *project = m_env.Project;
     TExtFtp *ftp = m_env.Ftp;
-    TTransferStatus *status = m_env.Status;
+    TRunStatus *status = &m_driver.Status();
     if (!configureFtp(true)) {
         passwordRefused();
         return;
@@ -502,7 +513,11 @@ void TFtpDestination::Transfer(int scope, bool sync, bool overwrite, bool recurs
         m_driver.ShowError(message);
     };
     if (!connectFtp()) {
-        failWith(failureText(TryFormat(_("Connection to FTP server:\r\n%s failed!"), project->Host)));
+        // a cancel while connecting ends the run as a cancel, not as a failure
+        if (m_driver.Stopped())
+            m_driver.Summary(-1, 0);
+        else
+            failWith(failureText(TryFormat(_("Connection to FTP server:\r\n%s failed!"), project->Host)));
     } else {
         bool remoteOk = false;
         {
@@ -591,7 +606,6 @@ void TFtpDestination::Transfer(int scope, bool sync, bool overwrite, bool recurs
                                 ok = SyncFtpDir(state, folder, QString(), nDel, useFilter, recurse, fileMask);
                         }
                         if (ok && !m_driver.Stopped()) {
-                            TLongWork::ProcessEvents();
                             status->StartCopy();
                             m_env.Log->WriteLog(4, _("Copy files"));
                             m_env.Log->WriteLogDir(6, true, rel);
@@ -676,22 +690,25 @@ bool TFtpDestination::deleteFile(const QString &name, const QString &display, in
 
 void TFtpDestination::listingProgress(qint64 bytes)
 {
-    // the GUI thread's listings only, as often as the window paints
-    if (QThread::currentThread() != m_env.Status->thread())
-        return;
+    // as often as the window paints
     if (m_listingShown.isValid() && m_listingShown.elapsed() < TTransferStatus::PaintIntervalMs)
         return;
     m_listingShown.start();
-    m_env.Status->SetStatus(TryFormat(_("Reading the folder listing: %s"), FileSizeToStr(bytes, false, false)));
-    if (m_env.OnListing)
-        m_env.OnListing(bytes);
-    TLongWork::ProcessEvents();
+    m_driver.Status().SetStatus(TryFormat(_("Reading the folder listing: %s"), FileSizeToStr(bytes, false, false)));
+    m_driver.OnGui([this, bytes] {
+        if (m_env.OnListing)
+            m_env.OnListing(bytes);
+    });
 }
 
 TFtpDestination::TRunScope::TRunScope(TFtpDestination &destination) : m_destination(destination)
 {
     TExtFtp *ftp = destination.m_env.Ftp;
-    ftp->ClearAbort(); // a cancel of an earlier run
+    // The one place where the connection's cancel is cleared: a run starts without the
+    // cancel of an earlier one, and a cancel of this one given before it got here stays.
+    ftp->ClearAbort();
+    if (destination.m_driver.Stopped())
+        ftp->AbortTransfer();
     ftp->OnListing = [&destination](qint64 bytes) { destination.listingProgress(bytes); };
 }
 
@@ -714,12 +731,14 @@ void TFtpDestination::Clear()
         ok = ftp->ForceDir(project->RemotePath);
     }
     if (ok) {
-        m_env.Status->StartDelete();
+        m_driver.Status().StartDelete();
         int nDel = 0;
         ClearFtpDir(QString(), nDel);
         m_driver.Summary(nDel, 0);
+    } else if (m_driver.Stopped()) {
+        m_driver.Summary(-1, 0);
     } else {
-        m_env.Status->hide();
+        m_driver.Status().hide();
         const QString message = failureText(TryFormat(_("Connection to FTP server:\r\n%s failed!"), project->Host));
         m_env.Log->WriteLogError(4, QString(message).replace(QLatin1String("\r\n"), QLatin1String(" ")));
         m_driver.ShowError(message);

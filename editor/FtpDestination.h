@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <atomic>
 #include <map>
 #include <optional>
 
@@ -43,7 +44,7 @@ public:
     // A file of the active project (relative to its folder) whose last upload failed; it is
     // sent again whatever the server lists until an upload succeeds.
     bool UploadFailedBefore(const QString &relativeName) const;
-    bool Connecting() const { return m_connecting; }
+    bool Connecting() const { return m_connecting.load(); }
 
 private:
     // For a run: a cancel of an earlier run forgotten, the listings' progress shown.
@@ -88,7 +89,7 @@ private:
     QString failureText(const QString &message) const;
     QString failedUploadsKey() const;
 
-    bool m_connecting = false;
+    std::atomic<bool> m_connecting{false};
     QElapsedTimer m_listingShown;
     // passwords typed for this run, the project's once the login succeeded
     std::optional<QString> m_typedPassword;

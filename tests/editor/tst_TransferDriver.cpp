@@ -24,6 +24,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -140,6 +141,9 @@ private slots:
     void ftpEachFolderListedOnce();
     void ftpCaseRuleOverFolders_data();
     void ftpCaseRuleOverFolders();
+    void ftpWindowAnswersInEveryPhase_data();
+    void ftpWindowAnswersInEveryPhase();
+    void destroyedDuringRun();
 
 private:
     // A site of several folders, published once with synchronize on; its files are an hour old.
@@ -154,6 +158,7 @@ private:
     void write(const QString &file, const QByteArray &data = "x") { QVERIFY(TestSupport::writeAll(file, data)); }
     QStringList logLines() const;
     void run(int mode, const QString &directory = QString(), const QString &mask = QString());
+    void waitRun();
     void startFtp(int server, bool tls, const QString &altNames = QString(), int rate = 0);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -237,7 +242,18 @@ QStringList tst_TransferDriver::logLines() const
 void tst_TransferDriver::run(int mode, const QString &directory, const QString &mask)
 {
     m_driver->Transfer(mode, directory, mask, m_docs);
+    waitRun();
     QVERIFY(!m_driver->CopyThread());
+}
+
+void tst_TransferDriver::waitRun()
+{
+    // the run goes on its own thread; the test's events go on meanwhile
+    if (!m_driver->Running())
+        return;
+    QSignalSpy finished(m_driver.get(), &TTransferDriver::runFinished);
+    QVERIFY(finished.wait(600000));
+    QVERIFY(!m_driver->Running());
 }
 
 void tst_TransferDriver::fileInProject_data()
@@ -373,19 +389,23 @@ void tst_TransferDriver::syncWithEmptyTypeListDeletesNothing()
 
 void tst_TransferDriver::stopDuringSyncIsFailure()
 {
-    write(proj("a.html"));
+    // a local side without a file to publish: the synchronization asks first, and the click
+    // comes while it waits for the answer
+    write(proj("~draft.html"));
     write(dest("gone1.html"));
     write(dest("gone2.html"));
-    // the click arrives with the first events the walk processes
-    QTimer::singleShot(0, this, [this] { clickCancel(*m_status); });
+    m_driver->Env().Confirm = [this](const QString &) {
+        clickCancel(*m_status);
+        return true;
+    };
     run(tmAllFiles | tmSubDirs | tmSync);
     QVERIFY(m_status->Stopped());
     QCOMPARE(m_summaries, (QList<QPair<int, int>>{{-1, 0}}));
-    QVERIFY(!QFileInfo::exists(dest("a.html")));
+    QVERIFY(QFileInfo::exists(dest("gone1.html")));
     QVERIFY(QFileInfo::exists(dest("gone2.html")));
     // a cancel, not an error
     QVERIFY(logLines().contains("    Canceled by user!"));
-    QVERIFY(!logLines().join('\n').contains(LogErrorMarker));
+    QVERIFY2(!logLines().join('\n').contains(LogErrorMarker), qPrintable(logLines().join('\n')));
 }
 
 void tst_TransferDriver::directCancelDuringCopy()
@@ -498,6 +518,7 @@ void tst_TransferDriver::nothingToDoWithoutDocument()
         return true;
     };
     m_driver->ActionTransferExecute();
+    waitRun();
     QVERIFY(dialogRan);
     QCOMPARE(m_summaries.last(), qMakePair(0, 0));
 }
@@ -510,6 +531,7 @@ void tst_TransferDriver::fileOutsideProjectIsRefused()
         return dialogRan = true;
     };
     m_driver->ActionTransferExecute();
+    waitRun();
     QVERIFY(!dialogRan);
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.first().contains("is not part of project"), qPrintable(m_errors.first()));
@@ -690,9 +712,10 @@ void tst_TransferDriver::destinationInsideProjectIsRefused()
     m_project->RemotePath = QDir::cleanPath(m_dir->filePath(destination));
     write(proj("index.html"));
     write(proj("img/logo.png"));
-    if (clear)
+    if (clear) {
         m_driver->ActionClearServerExecute();
-    else
+        waitRun();
+    } else
         run(tmAllFiles | tmSubDirs | tmSync | tmOverwrite);
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.first().contains(m_project->RemotePath) && m_errors.first().contains("lie inside one another"),
@@ -786,6 +809,7 @@ void tst_TransferDriver::clearLocalDir()
     QVERIFY(QFile::link(m_dir->filePath("outside"), dest("sub/link")));
     QVERIFY(QFile::link(m_dir->filePath("outside/keep.html"), dest("filelink.html")));
     m_driver->ActionClearServerExecute();
+    waitRun();
     QCOMPARE(m_summaries, (QList<QPair<int, int>>{{5, 0}}));
     QVERIFY(!QFileInfo::exists(dest()));
     QVERIFY(QFileInfo::exists(m_dir->filePath("outside/keep.html")));
@@ -802,6 +826,7 @@ void tst_TransferDriver::clearWithEmptyPathDoesNothing()
     QDir::setCurrent(m_dir->path());
     write(m_dir->filePath("keep.html"));
     m_driver->ActionClearServerExecute();
+    waitRun();
     QDir::setCurrent(here);
     QVERIFY(QFileInfo::exists(m_dir->filePath("keep.html")));
     QCOMPARE(m_summaries, (QList<QPair<int, int>>{{0, 0}}));
@@ -968,6 +993,7 @@ void tst_TransferDriver::ftpClearServer()
     write(m_remoteRoot + "/sub/Deep/C.html");
     m_project->CaseMode = tcLower; // listed names are used as they are
     m_driver->ActionClearServerExecute();
+    waitRun();
     QCOMPARE(m_errors, QStringList());
     QCOMPARE(m_summaries.last(), qMakePair(3, 0));
     QVERIFY(QFileInfo(m_remoteRoot).isDir());
@@ -1327,9 +1353,10 @@ void tst_TransferDriver::ftpEndlessFolderChain()
     // every folder on the server holds a folder "d"
     startFaulty(QJsonObject{{"fakeList", "drwxr-xr-x    1 ftp ftp 0 Jan 01  2020 d\r\n"}});
     write(proj("a.html"));
-    if (clear)
+    if (clear) {
         m_driver->ActionClearServerExecute();
-    else
+        waitRun();
+    } else
         run(tmAllFiles | tmSubDirs | tmSync);
     const QStringList cmds = static_cast<Faulty *>(m_server.get())->commands();
     QVERIFY2(cmds.count("CWD d") <= TExtFtp::MaxDirDepth + 1, qPrintable(QString::number(cmds.count("CWD d"))));
@@ -1957,6 +1984,100 @@ void tst_TransferDriver::ftpCaseRuleOverFolders()
     QCOMPARE(tree(m_remoteRoot), expected);
     run(tmAllFiles | tmSubDirs | tmSync);
     QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+}
+
+void tst_TransferDriver::ftpWindowAnswersInEveryPhase_data()
+{
+    QTest::addColumn<QJsonObject>("options");
+    QTest::addColumn<QString>("command"); // the phase's command, as the server logs it
+    const auto fault = [](const char *verb, const char *action) {
+        return QJsonArray{QJsonObject{{"verb", verb}, {"action", action}, {"times", 9}}};
+    };
+    QTest::newRow("connecting: a reply that drips")
+        << QJsonObject{{"dripReply", QJsonObject{{"verb", "PWD"}, {"everyMs", 300}}}} << "PWD";
+    QTest::newRow("listing at 200 B/s") << QJsonObject{{"listRate", 200}} << "LIST";
+    QTest::newRow("deleting: DELE never answered") << QJsonObject{{"faults", fault("DELE", "mute")}} << "DELE";
+    QTest::newRow("copying: the upload stalls") << QJsonObject{{"faults", fault("STOR", "stall")}} << "STOR";
+    QTest::newRow("setting times: MDTM never answered") << QJsonObject{{"faults", fault("MDTM", "mute")}} << "MDTM";
+}
+
+// Whatever the server's pace, the window's own events go on during every phase of a run (a
+// timer on the GUI thread keeps its beat), and Cancel ends the run at once, as a cancel.
+void tst_TransferDriver::ftpWindowAnswersInEveryPhase()
+{
+    QFETCH(QJsonObject, options);
+    QFETCH(QString, command);
+    startFaulty(options);
+    auto *server = static_cast<Faulty *>(m_server.get());
+    m_driver->Env().TransferTimeoutMs = 120000;
+    m_ftp->ReadTimeout = 120000;
+    write(proj("index.html"), WriteFaults::Pattern(4096));
+    QDir().mkpath(m_remoteRoot);
+    for (int i = 0; i < 40; ++i) // a listing of some kilobytes
+        write(m_remoteRoot + QString("/gone %1.html").arg(i));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastBeat = 0;
+    qint64 longestGap = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, this, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastBeat);
+        lastBeat = clock.elapsed();
+    });
+    beat.start(20);
+    qint64 clickedAt = -1;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (clickedAt < 0 && !server->commands().filter(QRegularExpression("^" + command + "\\b")).isEmpty()) {
+            clickedAt = clock.elapsed();
+            clickCancel(*m_status);
+        }
+    });
+    poll.start(20);
+    QSignalSpy finished(m_driver.get(), &TTransferDriver::runFinished);
+    m_driver->Transfer(tmAllFiles | tmSync, QString(), QString(), m_docs);
+    QVERIFY(finished.wait(60000));
+    const qint64 took = clock.elapsed() - clickedAt;
+    beat.stop();
+    QVERIFY2(clickedAt >= 0, qPrintable(server->commands().join('|')));
+    QVERIFY2(took < 1000, qPrintable(QString("%1 ms after the click").arg(took)));
+    QVERIFY2(longestGap < 1000, qPrintable(QString("the window's timer waited %1 ms").arg(longestGap)));
+    QVERIFY(m_status->Stopped());
+    QCOMPARE(m_summaries.last().first, -1);
+    const QStringList lines = logLines();
+    QVERIFY2(lines.contains("    Canceled by user!"), qPrintable(lines.join('\n')));
+    QVERIFY2(!lines.join('\n').contains(LogErrorMarker), qPrintable(lines.join('\n')));
+
+    // the next run, to a server that behaves, starts from a clear cancel
+    m_server.reset();
+    startFaulty(QJsonObject{});
+    run(tmAllFiles | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, 1));
+}
+
+// The driver destroyed while a run waits on the server (the program goes): the run ends,
+// nothing is left running and no report arrives afterwards.
+void tst_TransferDriver::destroyedDuringRun()
+{
+    startFaulty(QJsonObject{{"listRate", 100}});
+    auto *server = static_cast<Faulty *>(m_server.get());
+    write(proj("index.html"));
+    QDir().mkpath(m_remoteRoot);
+    for (int i = 0; i < 20; ++i)
+        write(m_remoteRoot + QString("/gone %1.html").arg(i));
+    m_driver->Transfer(tmAllFiles | tmSync, QString(), QString(), m_docs);
+    QVERIFY(m_driver->Running());
+    QTRY_VERIFY_WITH_TIMEOUT(!server->commands().filter(QRegularExpression("^LIST")).isEmpty(), 20000);
+    QElapsedTimer clock;
+    clock.start();
+    m_driver.reset();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString("%1 ms").arg(clock.elapsed())));
+    // reports still queued would run now
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(m_summaries.isEmpty());
+    QCOMPARE(QDir(m_remoteRoot).entryList({"gone*"}).size(), 20);
 }
 
 QTEST_MAIN(tst_TransferDriver)
