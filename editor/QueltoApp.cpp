@@ -34,9 +34,11 @@ TQueltoProgram::~TQueltoProgram() = default;
 
 bool TQueltoProgram::Start(const QStringList &args)
 {
-    // Before the first window: the X11 window class is the application name of that moment.
-    // The desktop entry, the icon and the window class share one id; "Lindaro" is the title.
-    QApplication::setApplicationName(QStringLiteral(QUELTO_APP_ID));
+    // Before the first window: the X11 window class is the application name of that moment,
+    // and the desktop entry's StartupWMClass names the same. The application name is also
+    // what a screen reader calls the program; the desktop entry and the icon go by the id.
+    // "Lindaro" is the title.
+    QApplication::setApplicationName(QStringLiteral(QUELTO_APP_NAME));
     QGuiApplication::setDesktopFileName(QStringLiteral(QUELTO_APP_ID));
     QApplication::setApplicationDisplayName(QStringLiteral("Lindaro"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quelto.svg")));

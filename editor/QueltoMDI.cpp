@@ -499,8 +499,8 @@ void TMDIForm::applyTemplateEncoding(TSynEncoding windowEncoding, bool windowBom
             m_toldEncodingKept = true;
             InfoDialog(TMsgText::Plain(formatS(_("The text of\r\n%s\r\nholds characters that %s cannot store.\r\n"
                                                   "The document keeps its encoding %s."),
-                                                {doc.FileName(), HtmlCharset::CharsetName(windowEncoding),
-                                                 HtmlCharset::CharsetName(detected)})));
+                                                {doc.FileName(), HtmlCharset::EncodingName(windowEncoding),
+                                                 HtmlCharset::EncodingName(detected)})));
         }
         return;
     }
@@ -616,8 +616,16 @@ void TMDIForm::ChangeEncoding(TSynEncoding encoding)
         const int s = shift(selStart);
         m_textBuffer->Select(s, qMax(0, shift(selStart + selLen) - s));
     }
-    SetEncoding(encoding);
+    // A change of the document like any other: a save writes it, closing asks.
+    document().ConvertEncoding(encoding);
     UpdateControls();
+    if (m_main)
+        m_main->ShowStatus(false);
+}
+
+void TMDIForm::ChangeUseBom(bool useBom)
+{
+    document().ConvertUseBom(useBom);
     if (m_main)
         m_main->ShowStatus(false);
 }
@@ -671,7 +679,7 @@ bool TMDIForm::AskStorableEncoding()
     const QString caption = _("Quelto") + (m_main ? m_main->ProgVers() : QString());
     const QString msg = formatS(_("The text of\r\n%s\r\nholds characters that %s cannot store:\r\n%s\r\n"
                                   "Save it as UTF-8 instead?"),
-                                {TextName(), HtmlCharset::CharsetName(Encoding()), UnstorableCharsText(chars, shown)});
+                                {TextName(), HtmlCharset::EncodingName(Encoding()), UnstorableCharsText(chars, shown)});
     if (MessageDialog(caption, TMsgText::Plain(msg), mtConfirmation, mbYes | mbCancel) != mrYes)
         return false;
     ChangeEncoding(seUTF8);
@@ -691,7 +699,7 @@ bool TMDIForm::SaveTextToTemp(QString *errorText)
     if (!document().WriteTo(m_tsvName, Encoding(), document().WritesBom(), reason, &unstorable)) {
         if (errorText && unstorable)
             *errorText = formatS(_("Autosave skipped: %s holds characters that %s cannot store."),
-                                 {windowTitle(), HtmlCharset::CharsetName(Encoding())});
+                                 {windowTitle(), HtmlCharset::EncodingName(Encoding())});
         else if (errorText)
             *errorText = writeError(m_tsvName, reason);
         return false;

@@ -85,7 +85,9 @@ public:
     bool OwnsFile() const { return document().OwnsFile(); }
     void UpdateControls();
     TSynEncoding GetEncodingFromHeader() const;
+    // Deliberate conversions: the document counts as changed until saved or converted back.
     void ChangeEncoding(TSynEncoding encoding);
+    void ChangeUseBom(bool useBom);
     bool GetCommaMode() const;
     int XAtCursor() const { return m_tbOrg.x() + 10; }
     int YAtCursor() const { return m_tbOrg.y() + 10; }

@@ -25,6 +25,7 @@
 #include "platform/SaveFile.h"
 #include "platform/SynEdit.h"
 #include "publishing/TransferStat.h"
+#include "support/AccessibleBridge.h"
 #include "support/DialogsTestSupport.h"
 #include "support/ModalWatch.h"
 #include "support/SpellTestDicts.h"
@@ -34,6 +35,7 @@
 #include "support/WriteCounter.h"
 #include "support/WriteFaults.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -268,6 +270,9 @@ private slots:
     void terminatedWhileAMessageIsShown();
     void terminatedWithUnsavedChanges_data();
     void terminatedWithUnsavedChanges();
+    void terminatedAfterPreviews();
+    // Last: it leaves the accessibility bridge on.
+    void theDesktopAndAScreenReaderKnowTheProgramByItsName();
 
 private:
     // The main window as the program makes it, with its dictionaries from dictDir; null
@@ -318,6 +323,29 @@ void TestQueltoApp::firstStartWritesSettingsAtClose()
     QVERIFY(m.captured().contains("\r\nHistory0=" + m_dir->filePath("root") + "\r\n"));
     text.remove(m.capturedStart(), m.capturedLength());
     QCOMPARE(utf16le(text), utf16le(firstStartSettings(m_dir->filePath("root"))));
+}
+
+void TestQueltoApp::theDesktopAndAScreenReaderKnowTheProgramByItsName()
+{
+    QVERIFY2(SwitchAccessibilityOn(), "the offscreen platform offers no accessibility");
+    answerRootQuestion(m_dir->filePath("root"));
+    TQueltoProgram program;
+    QVERIFY(program.Start({}));
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    QVERIFY(application);
+    QCOMPARE(application->role(), QAccessible::Application);
+    QCOMPARE(application->text(QAccessible::Name), QStringLiteral("Quelto"));
+    // The main window is the application's child, as a screen reader walks it.
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(program.MainForm());
+    QVERIFY(window && window->parent());
+    QCOMPARE(window->parent()->text(QAccessible::Name), QStringLiteral("Quelto"));
+    // The desktop finds the entry by the id and matches the window by its class (the
+    // application name, which X11 takes for WM_CLASS) to the entry's StartupWMClass.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(QUELTO_APP_ID));
+    QCOMPARE(QFileInfo(QStringLiteral(QUELTO_DESKTOP_FILE)).completeBaseName(), QStringLiteral(QUELTO_APP_ID));
+    const QStringList entry = QString::fromUtf8(TestSupport::readAll(QStringLiteral(QUELTO_DESKTOP_FILE))).split('\n');
+    QVERIFY2(entry.contains("StartupWMClass=" + QCoreApplication::applicationName()), qPrintable(entry.join('\n')));
+    QVERIFY(program.MainForm()->close());
 }
 
 void TestQueltoApp::iniOption_data()
@@ -1027,6 +1055,38 @@ void TestQueltoApp::terminatedWithUnsavedChanges()
     }
 }
 
+// SIGTERM after pages in two folders were previewed: the program ends as after File > Quit, and
+// no preview file of its own is left; a file of that name in a third folder stays.
+void TestQueltoApp::terminatedAfterPreviews()
+{
+    const QString root = m_dir->filePath("root");
+    // The child's program name: this test's file name (PrgName is set only once a start ran here).
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString ini = m_config + "/Koltrane/" + name + ".ini";
+    const QString preview = QLatin1Char('~') + name + QStringLiteral(".html");
+    QStringList pages;
+    for (const char *folder : {"a", "b c"}) {
+        pages << root + "/" + QLatin1String(folder) + "/page.html";
+        QVERIFY(TestSupport::writeAll(pages.last(), "<p>page</p>\r\n"));
+    }
+    const QString foreign = root + "/other/" + preview;
+    QVERIFY(TestSupport::writeAll(foreign, "not the program's"));
+    QProcess child;
+    QVERIFY(startChild(child, ini, root, QStringList{"-previewing-child"} + pages));
+    QString out;
+    if (!readChildUntil(child, "previewed\n", out))
+        QFAIL(qPrintable("nothing was previewed: " + out));
+    for (const QString &page : pages)
+        QVERIFY2(QFileInfo::exists(QFileInfo(page).dir().filePath(preview)), qPrintable(page));
+    ::kill(pid_t(child.processId()), SIGTERM);
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    for (const QString &page : pages)
+        QVERIFY2(!QFileInfo::exists(QFileInfo(page).dir().filePath(preview)), qPrintable(page));
+    QCOMPARE(TestSupport::readAll(foreign), QByteArray("not the program's"));
+}
+
 namespace {
 
 // The child of closingEndsTheProgramWithItsWindows: the whole program, its windows opened as a
@@ -1121,6 +1181,42 @@ int runUnsavedChild(int argc, char *argv[])
         poll->start(50);
     });
     return RunQuelto(int(args.size()) - 1, args.data());
+}
+
+// The child of terminatedAfterPreviews: the program as it runs (its own main); once its window
+// is up, each page given is opened and previewed by F12.
+QStringList previewedPages;
+
+int runPreviewingChild(int argc, char *argv[])
+{
+    for (int i = 2; i < argc; ++i)
+        previewedPages << QString::fromLocal8Bit(argv[i]);
+    qAddPreRoutine([] {
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [poll] {
+            const QStringList &pages = previewedPages;
+            THauptForm *form = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<THauptForm *>(w); f && f->isVisible())
+                    form = f;
+            if (!form || QApplication::activeModalWidget())
+                return;
+            poll->stop();
+            for (const QString &page : pages) {
+                if (!form->OpenFile(page) || !form->ActiveDocument()) {
+                    std::fputs(("not opened: " + page + "\n").toUtf8().constData(), stdout);
+                    std::fflush(stdout);
+                    return;
+                }
+                QTest::keyClick(form->ActiveDocument()->TextBuffer()->EditorWidget(), Qt::Key_F12);
+                form->Preview()->ClosePreview();
+            }
+            std::fputs("previewed\n", stdout);
+            std::fflush(stdout);
+        });
+        poll->start(50);
+    });
+    return RunQuelto(1, argv);
 }
 
 // The child of interruptedSaveIsOfferedAtStart: writes new bytes over half of the file in
@@ -1234,6 +1330,8 @@ int main(int argc, char *argv[])
         return runMessageChild(argc, argv);
     if (argc > 3 && qstrcmp(argv[1], "-unsaved-child") == 0)
         return runUnsavedChild(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "-previewing-child") == 0)
+        return runPreviewingChild(argc, argv);
     QApplication app(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "-closing-child") == 0)
         return runClosingChild(QString::fromLatin1(argv[2]));

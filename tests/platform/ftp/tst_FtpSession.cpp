@@ -254,10 +254,15 @@ void tst_FtpSession::requiredTlsNeverFallsBack()
     r = noTls.connect(p);
     QVERIFY(!r);
     QVERIFY(!log.join('\n').contains("> USER"));
-    // explicit ("when offered") goes on in the clear
+    // explicit ("when offered") goes on in the clear, and keeps the server's refusal
     p.tls = tlsExplicit;
     QVERIFY_RESULT(session.connect(p));
     QVERIFY(!session.controlIsTls());
+    QVERIFY2(session.tlsRefusal().startsWith("530 "), qPrintable(session.tlsRefusal()));
+    // a connection with TLS not asked for has nothing to say
+    p.tls = tlsNone;
+    QVERIFY_RESULT(session.connect(p));
+    QCOMPARE(session.tlsRefusal(), QString());
     m_server = std::move(s);
 }
 
