@@ -1973,6 +1973,8 @@ void tst_TransferDriver::ftpCaseRuleOverFolders_data()
     QTest::newRow("pure-ftpd FTPS, mixed case") << 3 << true << "Sec03";
     QTest::newRow("vsftpd, a Greek folder") << 0 << false << QString::fromUtf8("Ελλάδα Τ");
     QTest::newRow("pure-ftpd, a Greek folder") << 3 << false << QString::fromUtf8("Ελλάδα Τ");
+    QTest::newRow("vsftpd, a folder whose name fits Latin-1") << 0 << false << QString::fromUtf8("Ünnep Café");
+    QTest::newRow("pyftpdlib, a folder whose name fits Latin-1") << 1 << false << QString::fromUtf8("Ünnep Café");
     QTest::newRow("pyftpdlib, a Greek folder") << 1 << false << QString::fromUtf8("Ελλάδα Τ");
 }
 
