@@ -121,8 +121,16 @@ int TExtFtp::changeToNewDir(const QString &DName, bool tryEnter)
     m_changeDirResponse = QString::number(reply.code) + u' ' + reply.firstLine();
     if (!r.Ok()) {
         SetIndyError(QString::number(reply.code) + u' ' + reply.firstLine());
-        m_lastFailure = clientText(r.Message());
-        return ChangeToDir(DName) ? 1 : -1;
+        const QString refusal = m_idError;
+        const QString cause = clientText(r.Message());
+        m_lastFailure = cause;
+        // made meanwhile by someone else: then it can be entered
+        if (ChangeToDir(DName))
+            return 1;
+        // the refused MKD is why the folder is missing, not the CWD after it
+        m_idError = refusal;
+        m_lastFailure = cause;
+        return -1;
     }
     const QString line = reply.firstLine();
     QString path;

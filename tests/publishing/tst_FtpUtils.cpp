@@ -756,16 +756,22 @@ void tst_FtpUtils::keyPasswordSetBeforeTlsIsFirstUsed()
 void tst_FtpUtils::failureTextsInTheUsersLanguage_data()
 {
     QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("verb");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("English, no reply") << "C" << "noEnd" << "No reply to STOR a b.html within 1 s";
-    QTest::newRow("German, no reply") << "de" << "noEnd" << "Keine Antwort auf STOR a b.html innerhalb von 1 s";
+    QTest::newRow("English, no reply") << "C" << "STOR" << "noEnd" << "No reply to STOR a b.html within 1 s";
+    QTest::newRow("German, no reply") << "de" << "STOR" << "noEnd"
+                                      << "Keine Antwort auf STOR a b.html innerhalb von 1 s";
     QTest::newRow("German, the data stalls: the values in their own order")
-        << "de" << "stall" << "Der Server hat 1 s lang keine Daten von STOR a b.html angenommen";
+        << "de" << "STOR" << "stall" << "Der Server hat 1 s lang keine Daten von STOR a b.html angenommen";
     QTest::newRow("Hungarian, the data stalls")
-        << "hu" << "stall" << QString::fromUtf8("A kiszolgáló 1 s óta nem vett át adatot ebből: STOR a b.html");
+        << "hu" << "STOR" << "stall"
+        << QString::fromUtf8("A kiszolgáló 1 s óta nem vett át adatot ebből: STOR a b.html");
     QTest::newRow("German, a refusal keeps the server's words")
-        << "de" << "reply" << "STOR a b.html: 553 Could not create file.";
+        << "de" << "STOR" << "reply" << "STOR a b.html: 553 Could not create file.";
+    // the folder is entered again after the refusal: that second refusal is not the cause
+    QTest::newRow("a refused MKD is the cause, not the CWD tried after it")
+        << "C" << "MKD" << "reply" << "MKD a b: 553 Could not create file.";
 }
 
 // What a failed step shows: the client's own words translated, its values filled in, the
@@ -773,11 +779,12 @@ void tst_FtpUtils::failureTextsInTheUsersLanguage_data()
 void tst_FtpUtils::failureTextsInTheUsersLanguage()
 {
     QFETCH(QString, language);
+    QFETCH(QString, verb);
     QFETCH(QString, action);
     QFETCH(QString, cause);
     auto server = std::make_unique<Faulty>();
     QString error;
-    const QJsonObject fault{{"verb", "STOR"}, {"times", 9}, {"action", action}, {"after", 65536},
+    const QJsonObject fault{{"verb", verb}, {"times", 9}, {"action", action}, {"after", 65536},
                             {"reply", "553 Could not create file."}};
     QVERIFY2(server->start(QJsonObject{{"faults", QJsonArray{fault}}}, &error), qPrintable(error));
     TExtFtp ftp;
@@ -786,12 +793,20 @@ void tst_FtpUtils::failureTextsInTheUsersLanguage()
     ftp.TransferTimeout = 1000;
     QVERIFY(ftp.Connect());
     GnuGetText::UseLanguage(language);
-    QByteArray payload(action == "stall" ? 24 << 20 : 100, 'x');
-    QBuffer source(&payload);
-    QVERIFY(source.open(QIODevice::ReadOnly));
-    const int code = ftp.Flush(source, "a b.html", false);
-    GnuGetText::UseLanguage("C");
-    QVERIFY(code != ftpOk);
+    if (verb == "MKD") {
+        const bool made = ftp.ForceDir("a b");
+        GnuGetText::UseLanguage("C");
+        QVERIFY(!made);
+        // the text under "Cannot create remote directory" names the same reply
+        QVERIFY2(ftp.LastErrorText().contains("553 Could not create file."), qPrintable(ftp.LastErrorText()));
+    } else {
+        QByteArray payload(action == "stall" ? 24 << 20 : 100, 'x');
+        QBuffer source(&payload);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const int code = ftp.Flush(source, "a b.html", false);
+        GnuGetText::UseLanguage("C");
+        QVERIFY(code != ftpOk);
+    }
     QCOMPARE(ftp.LastFailure(), cause);
     m_server = std::move(server);
 }
