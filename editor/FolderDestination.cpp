@@ -96,7 +96,7 @@ bool TFolderDestination::CopyLocalDir(const QString &srcRoot, const QString &des
     const auto sendJobs = [&] {
         if (jobs.empty())
             return;
-        auto worker = std::make_unique<TCopyThread>(QString(), QString(), true, TTransferDriver::WorkerBufSize);
+        auto worker = std::make_unique<TCopyThread>(QString(), QString(), TTransferDriver::WorkerBufSize);
         worker->SetJobs(std::move(jobs), &m_driver.CancelFlag());
         m_driver.RunJobs(std::move(worker), displays, sizes, [&](int i, int code, const QString &cause) {
             if (code != 0) {

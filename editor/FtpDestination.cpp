@@ -80,7 +80,7 @@ bool TFtpDestination::CopyFtpDir(TFtpRunState &run, const QString &srcRoot, cons
         const auto sendJobs = [&] {
             if (jobs.empty())
                 return;
-            auto worker = std::make_unique<TWriteFtpThread>(ftp, QString(), remoteDir, QString(), false, true,
+            auto worker = std::make_unique<TWriteFtpThread>(ftp, QString(), remoteDir, QString(), false,
                                                             TTransferDriver::WorkerBufSize);
             worker->SetJobs(std::move(jobs), &m_driver.CancelFlag());
             // the file is there, but the next run cannot tell it is current

@@ -2,17 +2,12 @@
 
 #include "foundation/FileUtils.h"
 #include "foundation/GnuGetText.h"
-#include "foundation/LongWork.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/SaveFile.h"
-#include "platform/ftp/FtpTransport.h"
 #include "publishing/FtpUtils.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -23,82 +18,23 @@
 #include <utility>
 #include <sys/stat.h>
 
-namespace {
-
-// Threads of the workers, kept a while after a worker ended for the next one.
-QThreadPool *workerPool()
-{
-    // owned by the application, which waits for its threads when it ends
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setObjectName(QStringLiteral("TransferWorkers"));
-        pool->setMaxThreadCount(8);
-        pool->setExpiryTimeout(60000);
-    }
-    return pool;
-}
-
-} // namespace
-
-TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, bool ASuspend, quint32 ABufSize,
-                         QThread::Priority APriority)
+TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, quint32 ABufSize)
     : SourceName(ASourceName), DestName(ADestName), SourceNameXL(MakeLongPath(ASourceName)),
-      FBufSize(std::max<quint32>(ABufSize, 4096)), m_priority(APriority)
+      FBufSize(std::max<quint32>(ABufSize, 4096))
 {
     FBuffer.resize(FBufSize);
     m_tmpDir = AddPathDelimiter(GetTempDir());
-    // the reports run on the GUI thread, whoever made the worker
-    if (QCoreApplication *app = QCoreApplication::instance(); app && thread() != app->thread())
-        moveToThread(app->thread());
-    connect(&m_watcher, &QFutureWatcherBase::resultsReadyAt, this, &TCopyThread::deliver);
-    connect(&m_watcher, &QFutureWatcherBase::finished, this, &TCopyThread::deliver);
-    if (!ASuspend)
-        Resume();
-}
-
-TCopyThread::~TCopyThread() { stopBody(); }
-
-void TCopyThread::stopBody()
-{
-    if (!m_promise)
-        return;
-    m_userBreak.store(true);
-    // A body that waits for the GUI thread wakes; its reports from here on are dropped.
-    m_future.cancel();
-    m_future.waitForFinished();
-}
-
-void TCopyThread::Resume()
-{
-    if (m_promise)
-        return;
-    Starting();
-    m_promise = std::make_shared<QPromise<TReport>>();
-    m_future = m_promise->future();
-    m_promise->start();
-    m_watcher.setFuture(m_future);
-    workerPool()->start([this, promise = m_promise] {
-        QThread::currentThread()->setPriority(m_priority);
-        run();
-        Ftp::ReleaseThreadTlsState();
-        // from here on the object may be gone
-        promise->finish();
-    });
 }
 
 int TCopyThread::RunHere()
 {
-    if (m_promise || m_inline)
+    if (m_started)
         return ErrorCode();
-    Starting();
-    m_inline = true;
+    m_started = true;
     run();
     m_done.store(true);
     return ErrorCode();
 }
-
-bool TCopyThread::isRunning() const { return m_promise && !m_future.isFinished(); }
 
 void TCopyThread::SetTempDir(const QString &dir)
 {
@@ -106,27 +42,6 @@ void TCopyThread::SetTempDir(const QString &dir)
         m_tmpDir = AddPathDelimiter(dir);
     else
         m_tmpDir = AddPathDelimiter(GetTempDir());
-}
-
-void TCopyThread::WaitDone(const std::function<void()> &tick)
-{
-    // the worker may wait for the running report's call to return before it can end
-    if (!m_promise || Done() || m_inReport)
-        return;
-    // Events go on, not a plain wait: the worker's reports come through the event queue.
-    // A nested event loop would end early when the application quits, and the worker
-    // would be left waiting for reports nobody takes.
-    TLongWork::WaitUntil([this] { return Done(); },
-                         [this, &tick] {
-                             if (tick && !Done())
-                                 tick();
-                         });
-}
-
-void TCopyThread::CancelThread()
-{
-    RequestCancel();
-    WaitDone();
 }
 
 void TCopyThread::SetJobs(std::vector<TJob> jobs, const std::atomic<bool> *stop)
@@ -162,24 +77,22 @@ void TCopyThread::run()
         SourceNameXL = MakeLongPath(job.Source);
         m_sysError = 0;
         m_sysErrMsg.clear();
-        TReport start;
-        start.Kind = TReport::rpFileStart;
-        start.Index = i;
-        post(std::move(start), false);
+        if (OnFileStart)
+            OnFileStart(i);
         StartJob();
         const int code = runBody();
-        TReport done;
-        done.Kind = TReport::rpFileDone;
-        done.Index = i;
+        int doneCode = 0;
+        QString cause;
         if (code == 0) {
             JobDone(i, job);
         } else {
             if (m_sysError != 0)
                 m_sysErrMsg = TryFormat(_("System error: %s"), QString::fromLocal8Bit(strerror(m_sysError)));
-            done.Code = code | m_errFlag;
-            done.Cause = FailureCause();
+            doneCode = code | m_errFlag;
+            cause = FailureCause();
         }
-        post(std::move(done), false);
+        if (OnFileDone)
+            OnFileDone(i, doneCode, cause);
         if (code != 0) {
             result = code;
             break;
@@ -197,110 +110,16 @@ void TCopyThread::FinishThread(int code)
         m_error.store(code | m_errFlag);
 }
 
-void TCopyThread::post(TReport report, bool waitRun)
+void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 count)
 {
-    if (m_inline) {
-        runReport(report);
-        return;
-    }
-    // A step's second count must not run ahead of the GUI thread, nor a step start that must
-    // be prepared for; the rest goes at once.
-    const bool progress = report.Kind == TReport::rpProgress;
-    if (progress && report.Count >= 0 && m_stepCounted)
-        waitDelivered();
-    if (progress)
-        m_stepCounted = report.Count >= 0;
-    if (!m_promise->addResult(std::move(report)))
-        return; // stopped: nobody takes it
-    ++m_sent;
-    Q_EMIT reportPosted(QPrivateSignal());
-    if (waitRun)
-        waitDelivered();
-}
-
-void TCopyThread::waitDelivered()
-{
-    // The GUI thread resumes the future once it has run every report it found; asking for
-    // the suspension before looking again misses no resume.
-    QFuture<TReport> future = m_promise->future();
-    while (m_delivered.load() < m_sent && !m_promise->isCanceled()) {
-        future.suspend();
-        if (m_delivered.load() >= m_sent) {
-            future.resume();
-            break;
-        }
-        m_promise->suspendIfRequested();
-    }
-}
-
-void TCopyThread::deliver()
-{
-    // A call that runs the event loop never meets the next report inside it: the loop
-    // below runs that one once the call returned.
-    if (m_inReport || m_done.load() || m_future.isCanceled())
-        return;
-    for (;;) {
-        // finished first: then every report is in the count
-        const bool ended = m_future.isFinished();
-        const int count = m_future.resultCount();
-        if (m_delivered.load() >= count) {
-            if (ended) {
-                m_done.store(true);
-                Q_EMIT finished();
-            } else if (m_future.isSuspending() || m_future.isSuspended()) {
-                m_future.resume();
-            }
-            return;
-        }
-        while (m_delivered.load() < count) {
-            const TReport report = m_future.resultAt(m_delivered.load());
-            m_inReport = true;
-            runReport(report);
-            m_inReport = false;
-            m_delivered.fetch_add(1);
-            if (m_future.isCanceled())
-                return; // the worker was stopped from inside the call
-        }
-    }
-}
-
-void TCopyThread::runReport(const TReport &report)
-{
-    switch (report.Kind) {
-    case TReport::rpProgress:
-        if (m_onProgress)
-            m_onProgress(report.Action, report.Count, report.SpeedLimit);
-        break;
-    case TReport::rpFileStart:
-        if (OnFileStart)
-            OnFileStart(report.Index);
-        break;
-    case TReport::rpFileDone:
-        if (OnFileDone)
-            OnFileDone(report.Index, report.Code, report.Cause);
-        break;
-    case TReport::rpTimeNotSet:
-        if (OnTimeNotSet)
-            OnTimeNotSet(report.Index, report.Cause);
-        break;
-    }
-}
-
-void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 count, bool queued)
-{
-    if (!m_onProgress)
-        return;
-    QCoreApplication *app = QCoreApplication::instance();
-    if (m_inline || !app || QThread::currentThread() == app->thread()) {
+    if (m_onProgress)
         m_onProgress(action, count, speedLimit);
-        return;
-    }
-    TReport report;
-    report.Action = action;
-    report.Count = count;
-    report.SpeedLimit = speedLimit;
-    // the start of a step: the worker waits until the GUI thread has run it
-    post(std::move(report), count < 0 && !queued);
+}
+
+void TCopyThread::ReportTimeNotSet(int index, const QString &cause)
+{
+    if (OnTimeNotSet)
+        OnTimeNotSet(index, cause);
 }
 
 int TCopyThread::OpenSource(QFile &source)
@@ -332,7 +151,7 @@ int TCopyThread::Execute()
         RecordSysError(dest.Error());
         return ftpDestWriteError;
     }
-    ReportProgress(acCopy, false, -size, true);
+    ReportProgress(acCopy, false, -size);
     qint64 done = 0;
     int code = 0;
     while (done < size) {
@@ -406,9 +225,8 @@ int TCopyThread::CompareStreams(QIODevice &source, QIODevice &copy, bool speedLi
 // ---------------------------------------------------------------- upload worker
 
 TWriteFtpThread::TWriteFtpThread(TExtFtp *AFtp, const QString &ASourceName, const QString &ADestDir,
-                                 const QString &ADestName, bool AVerify, bool ASuspend, quint32 ABufSize,
-                                 QThread::Priority APriority)
-    : TCopyThread(ASourceName, ADestName, true, ABufSize, APriority), FFtp(AFtp), FDestDir(ADestDir)
+                                 const QString &ADestName, bool AVerify, quint32 ABufSize)
+    : TCopyThread(ASourceName, ADestName, ABufSize), FFtp(AFtp), FDestDir(ADestDir)
 {
     FVerify = AVerify;
     SetErrorType(4096);
@@ -416,26 +234,11 @@ TWriteFtpThread::TWriteFtpThread(TExtFtp *AFtp, const QString &ASourceName, cons
     FFtp->OnWork = [this](TWorkMode mode, qint64 count) {
         ReportProgress(mode == wmWrite ? acFtpWrite : acFtpRead, true, count);
     };
-    if (!ASuspend)
-        Resume();
 }
 
-TWriteFtpThread::~TWriteFtpThread()
-{
-    // The connection's cancel belongs to the run: a worker that ended leaves it as it is,
-    // so the run's next command starts from what the user asked for. Only a body still
-    // running (its owner goes mid-run) is woken through it.
-    if (isRunning())
-        FFtp->AbortTransfer();
-    stopBody(); // the body uses this part of the object
-    FFtp->OnWork = {};
-}
-
-void TWriteFtpThread::CancelThread()
-{
-    RequestCancel();
-    WaitDone();
-}
+// The connection's cancel belongs to the run: a worker that ended leaves it as it is, so
+// the run's next command starts from what the user asked for.
+TWriteFtpThread::~TWriteFtpThread() { FFtp->OnWork = {}; }
 
 void TWriteFtpThread::RequestCancel()
 {
@@ -465,15 +268,13 @@ void TWriteFtpThread::JobsDone()
 {
     const QList<QPair<QString, QString>> refused = FFtp->SetTimeStampsUtc(m_times, true);
     for (const auto &[name, cause] : refused) {
-        TReport report;
-        report.Kind = TReport::rpTimeNotSet;
-        report.Cause = cause;
+        int index = 0;
         for (size_t i = 0; i < m_times.size(); ++i)
             if (m_times[i].first == name) {
-                report.Index = m_timeJobs[i];
+                index = m_timeJobs[i];
                 break;
             }
-        Report(std::move(report));
+        ReportTimeNotSet(index, cause);
     }
     m_times.clear();
     m_timeJobs.clear();
@@ -491,7 +292,7 @@ int TWriteFtpThread::UploadFile()
     QFile source;
     if (const int code = OpenSource(source); code != 0)
         return code;
-    ReportProgress(acFtpWrite, false, -source.size(), true);
+    ReportProgress(acFtpWrite, false, -source.size());
     // a cancel that comes after this check ends the upload through the connection
     int code = m_userBreak.load() ? ftpUserBreak : FFtp->Upload(source, DestName, false);
     m_fileSize = source.size();

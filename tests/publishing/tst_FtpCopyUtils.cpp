@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 using namespace FtpTestServers;
 
@@ -36,9 +38,8 @@ private slots:
     void cancelSlowUpload();
     void fileListOnOneWorker_data();
     void fileListOnOneWorker();
-    void eventsInOrderThroughNestedEventLoops();
+    void longListReportsInOrder();
     void uploadListSetsTimes();
-    void destroyingWorkerDropsWaitingReport();
     void cancelInsideReport();
     void countsAddUpToFileSize_data();
     void countsAddUpToFileSize();
@@ -49,6 +50,8 @@ private:
     void loginTo(TExtFtp &ftp) const;
     // A server that reads 256 KiB a second: a 16 MiB upload takes a minute.
     bool startSlowServer();
+    // Calls cancel(), on a thread of its own, once `reached` was released (at most 10 s later).
+    static std::thread cancelWhen(QSemaphore &reached, std::function<void()> cancel);
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PyFtpd> m_server;
 };
@@ -72,6 +75,14 @@ bool tst_FtpCopyUtils::startSlowServer()
         return false;
     }
     return true;
+}
+
+std::thread tst_FtpCopyUtils::cancelWhen(QSemaphore &reached, std::function<void()> cancel)
+{
+    return std::thread([&reached, cancel = std::move(cancel)] {
+        if (reached.tryAcquire(1, 10000))
+            cancel();
+    });
 }
 
 QString tst_FtpCopyUtils::makeFile(const QString &name, int size)
@@ -103,14 +114,15 @@ void tst_FtpCopyUtils::copyKeepsBytesAndTime()
     const QString dst = m_dir->filePath("out/dst.bin");
     QDir().mkpath(m_dir->filePath("out"));
     QList<qint64> counts;
-    TCopyThread t(src, dst, true, 65536);
+    TCopyThread t(src, dst, 65536);
+    QThread *const runner = QThread::currentThread();
     t.SetOnProgress([&](TFileAction a, qint64 n, bool) {
-        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+        QCOMPARE(QThread::currentThread(), runner); // the reports are calls on the running thread
         QCOMPARE(a, acCopy);
         counts << n;
     });
-    t.Resume();
-    QTRY_VERIFY_WITH_TIMEOUT(t.Done(), 10000);
+    QCOMPARE(t.RunHere(), 0);
+    QVERIFY(t.Done());
     QCOMPARE(t.ErrorCode(), 0);
     QCOMPARE(TestSupport::readAll(dst), TestSupport::readAll(src));
     QCOMPARE(QFileInfo(dst).lastModified(), when);
@@ -134,37 +146,50 @@ void tst_FtpCopyUtils::copyErrors()
     QFETCH(QString, dest);
     QFETCH(int, code);
     const QString src = sourceExists ? makeFile("s.bin", 10) : m_dir->filePath("gone.bin");
-    TCopyThread t(src, dest.isEmpty() ? dest : m_dir->filePath(dest), false, 4096);
-    QTRY_VERIFY(t.Done());
+    TCopyThread t(src, dest.isEmpty() ? dest : m_dir->filePath(dest), 4096);
+    QCOMPARE(t.RunHere(), code);
     QCOMPARE(t.ErrorCode(), code);
 }
 
 void tst_FtpCopyUtils::cancelledCopyKeepsOldDestination_data()
 {
-    QTest::addColumn<bool>("waitDone");
-    QTest::newRow("events run one by one") << false;
-    // the reports then come on WaitDone's tick: the copy must still not run ahead of them
-    QTest::newRow("waiting in WaitDone") << true;
+    QTest::addColumn<bool>("otherThread");
+    QTest::newRow("cancelled inside a count's call") << false;
+    // as the window cancels the run's worker: the copy waits at that count until it came
+    QTest::newRow("cancelled from another thread") << true;
 }
 
 void tst_FtpCopyUtils::cancelledCopyKeepsOldDestination()
 {
-    QFETCH(bool, waitDone);
+    QFETCH(bool, otherThread);
     const QString src = makeFile("big.bin", 4 * 1024 * 1024);
     const QString dst = m_dir->filePath("dst.bin");
     TestSupport::writeAll(dst, "old content");
-    TCopyThread t(src, dst, true, 4096);
+    TCopyThread t(src, dst, 4096);
     bool cancelled = false;
+    QSemaphore reached, given;
+    std::thread canceller;
+    if (otherThread)
+        canceller = cancelWhen(reached, [&] {
+            t.RequestCancel();
+            given.release();
+        });
     t.SetOnProgress([&](TFileAction, qint64 n, bool) {
         if (n > 65536 && !cancelled) {
             cancelled = true;
-            t.CancelThread();
+            if (otherThread) {
+                reached.release();
+                QVERIFY(given.tryAcquire(1, 10000));
+            } else {
+                t.RequestCancel();
+            }
         }
     });
-    t.Resume();
-    if (waitDone)
-        t.WaitDone();
-    QTRY_VERIFY_WITH_TIMEOUT(t.Done(), 20000);
+    const int code = t.RunHere();
+    if (canceller.joinable())
+        canceller.join();
+    QVERIFY(cancelled);
+    QCOMPARE(code, 128 | 4096);
     QCOMPARE(t.ErrorCode(), 128 | 4096);
     QCOMPARE(TestSupport::readAll(dst), QByteArray("old content"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2); // no temporary file left
@@ -198,9 +223,8 @@ void tst_FtpCopyUtils::failedCopyKeepsOldDestination()
     {
         WriteFaults::TFileSizeLimit full(limit);
         QVERIFY(full.ok());
-        TCopyThread t(src, dst, false, 4096);
-        QTRY_VERIFY_WITH_TIMEOUT(t.Done(), 20000);
-        QCOMPARE(t.ErrorCode(), int(ftpDestWriteError) | 4096);
+        TCopyThread t(src, dst, 4096);
+        QCOMPARE(t.RunHere(), int(ftpDestWriteError) | 4096);
         QVERIFY2(t.SysErrorMsg().contains(WriteFaults::TooLargeText()), qPrintable(t.SysErrorMsg()));
     }
     QCOMPARE(TestSupport::readAll(dst), old);
@@ -248,17 +272,16 @@ void tst_FtpCopyUtils::uploadWithVerification()
     const QString src = makeFile("page.html", size);
     QSet<int> actions;
     int tempFilesSeen = 0;
-    TWriteFtpThread t(&ftp, src, ftp.CurrentDir(), "page.html", true, true, 262144);
-    t.SetOnProgress([&](TFileAction a, qint64 n, bool) {
-        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+    TWriteFtpThread t(&ftp, src, ftp.CurrentDir(), "page.html", true, 262144);
+    QThread *const runner = QThread::currentThread();
+    t.SetOnProgress([&](TFileAction a, qint64, bool) {
+        QCOMPARE(QThread::currentThread(), runner);
         actions.insert(a);
         if (a == acFtpRead)
             tempFilesSeen = std::max(tempFilesSeen, int(QDir(tmp).entryList(QDir::Files).size()));
     });
-    t.Resume();
-    t.WaitDone();
+    QCOMPARE(t.RunHere(), 0);
     QVERIFY(t.Done());
-    QCOMPARE(t.ErrorCode(), 0);
     QVERIFY(actions.contains(acFtpWrite));
     QVERIFY(actions.contains(acFtpRead));
     QVERIFY(actions.contains(acVerify));
@@ -278,15 +301,13 @@ void tst_FtpCopyUtils::verificationFindsShorterCopy()
     QVERIFY(ftp.Connect());
     const QString src = makeFile("page.html", 100000);
     const QString remote = m_server->root() + "/page.html";
-    TWriteFtpThread t(&ftp, src, "/", "page.html", true, true, 65536);
+    TWriteFtpThread t(&ftp, src, "/", "page.html", true, 65536);
     // the server's copy loses its tail between upload and verification
     t.SetOnProgress([&](TFileAction a, qint64 n, bool) {
         if (a == acFtpRead && n < 0)
             QFile::resize(remote, 99000);
     });
-    t.Resume();
-    QTRY_VERIFY_WITH_TIMEOUT(t.Done(), 20000);
-    QCOMPARE(t.ErrorCode(), 277 | 4096);
+    QCOMPARE(t.RunHere(), 277 | 4096);
     QVERIFY(!QFile::exists(remote)); // a bad copy does not stay as the current one
 }
 
@@ -297,18 +318,24 @@ void tst_FtpCopyUtils::cancelSlowUpload()
     loginTo(ftp);
     QVERIFY(ftp.Connect());
     const QString src = makeFile("slow.bin", 16 * 1024 * 1024); // a minute at that rate
-    qint64 sent = 0;
-    TWriteFtpThread t(&ftp, src, "/", "slow.bin", false, true, 65536);
+    TWriteFtpThread t(&ftp, src, "/", "slow.bin", false, 65536);
+    // as the window cancels the run: from another thread, while the upload waits on the server
+    QSemaphore reached;
+    bool released = false;
     t.SetOnProgress([&](TFileAction a, qint64 n, bool) {
-        if (a == acFtpWrite && n > 0)
-            sent = n;
+        if (a == acFtpWrite && n > 256 * 1024 && !released) {
+            released = true;
+            reached.release();
+        }
     });
+    std::thread canceller = cancelWhen(reached, [&t] { t.RequestCancel(); });
     QElapsedTimer timer;
     timer.start();
-    t.Resume();
-    QTRY_VERIFY_WITH_TIMEOUT(sent > 256 * 1024, 10000);
-    t.CancelThread();
+    const int code = t.RunHere();
+    canceller.join();
+    QVERIFY(released);
     QVERIFY(t.Done());
+    QCOMPARE(code, 128 | 4096);
     QCOMPARE(t.ErrorCode(), 128 | 4096);
     QVERIFY2(timer.elapsed() < 15000, "the running upload is interrupted");
     // the partial upload was removed on the server
@@ -327,7 +354,7 @@ void tst_FtpCopyUtils::fileListOnOneWorker_data()
     QTest::newRow("stopped before the first file") << false << true << "" << 0;
 }
 
-// One worker copies several files in turn; its events come on the GUI thread in order,
+// One worker copies several files in turn; its events come on the running thread in order,
 // each file's progress between its start and its end.
 void tst_FtpCopyUtils::fileListOnOneWorker()
 {
@@ -345,10 +372,11 @@ void tst_FtpCopyUtils::fileListOnOneWorker()
     std::atomic<bool> stop {stopped};
     QStringList seen;
     QList<qint64> sizes;
-    TCopyThread t(QString(), QString(), true, 4096);
+    TCopyThread t(QString(), QString(), 4096);
     t.SetJobs(jobs, &stop);
+    QThread *const runner = QThread::currentThread();
     t.OnFileStart = [&](int i) {
-        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+        QCOMPARE(QThread::currentThread(), runner);
         seen << QString("start %1").arg(i);
     };
     t.OnFileDone = [&](int i, int c, const QString &) {
@@ -359,8 +387,7 @@ void tst_FtpCopyUtils::fileListOnOneWorker()
         if (n < 0)
             sizes << -n;
     });
-    t.Resume();
-    t.WaitDone();
+    QCOMPARE(t.RunHere(), code);
     QVERIFY(t.Done());
     QCOMPARE(seen.join('|'), events);
     QCOMPARE(t.ErrorCode(), code);
@@ -371,9 +398,9 @@ void tst_FtpCopyUtils::fileListOnOneWorker()
         QCOMPARE(TestSupport::readAll(m_dir->filePath("out/f0.bin")), TestSupport::readAll(m_dir->filePath("f0.bin")));
 }
 
-// Calls that run the event loop meet WaitDone's tick inside them: the events still come
-// one at a time, in order, all before Done.
-void tst_FtpCopyUtils::eventsInOrderThroughNestedEventLoops()
+// A long list, some files in several counts: every file's reports come in order, its counts
+// between its start and its end, and every file arrives whole.
+void tst_FtpCopyUtils::longListReportsInOrder()
 {
     QDir().mkpath(m_dir->filePath("out"));
     std::vector<TCopyThread::TJob> jobs;
@@ -385,34 +412,17 @@ void tst_FtpCopyUtils::eventsInOrderThroughNestedEventLoops()
         want << QString("start %1").arg(i) << QString("done %1").arg(i);
     }
     QStringList seen;
-    int depth = 0;
-    bool nested = false;
-    TCopyThread t(QString(), QString(), true, 4096);
+    TCopyThread t(QString(), QString(), 4096);
     t.SetJobs(jobs);
     t.OnFileStart = [&](int i) { seen << QString("start %1").arg(i); };
     t.OnFileDone = [&](int i, int code, const QString &) {
         QCOMPARE(code, 0);
         seen << QString("done %1").arg(i);
-        if (i % 7 == 0) {
-            ++depth;
-            // long enough for the tick to come inside
-            QElapsedTimer wait;
-            wait.start();
-            while (wait.elapsed() < 25)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            --depth;
-        }
     };
-    t.SetOnProgress([&](TFileAction, qint64, bool) {
-        QVERIFY(seen.last().startsWith("start"));
-        nested = nested || depth > 0;
-    });
-    t.Resume();
-    t.WaitDone();
+    t.SetOnProgress([&](TFileAction, qint64, bool) { QVERIFY(seen.last().startsWith("start")); });
+    QCOMPARE(t.RunHere(), 0);
     QVERIFY(t.Done());
-    QCOMPARE(t.ErrorCode(), 0);
     QCOMPARE(seen, want);
-    QVERIFY2(!nested, "a report ran inside another report's call");
     for (int i = 0; i < 60; ++i) {
         const QString name = QString("f%1.bin").arg(i);
         QCOMPARE(QFileInfo(m_dir->filePath("out/" + name)).size(), QFileInfo(m_dir->filePath(name)).size());
@@ -433,16 +443,14 @@ void tst_FtpCopyUtils::uploadListSetsTimes()
     for (int i = 0; i < 20; ++i)
         jobs.push_back({makeFile(QString("p%1.html").arg(i), 2000 + i), QString("p%1.html").arg(i), base.addSecs(i)});
     int done = 0;
-    TWriteFtpThread t(&ftp, QString(), "/", QString(), false, true, 65536);
+    TWriteFtpThread t(&ftp, QString(), "/", QString(), false, 65536);
     t.SetJobs(jobs);
     t.OnFileDone = [&](int i, int c, const QString &) {
         QCOMPARE(i, done);
         QCOMPARE(c, 0);
         ++done;
     };
-    t.Resume();
-    t.WaitDone();
-    QCOMPARE(t.ErrorCode(), 0);
+    QCOMPARE(t.RunHere(), 0);
     QCOMPARE(done, 20);
     for (int i = 0; i < 20; ++i) {
         const QFileInfo fi(m_server->root() + QString("/p%1.html").arg(i));
@@ -451,38 +459,8 @@ void tst_FtpCopyUtils::uploadListSetsTimes()
     }
 }
 
-// The worker's reports wait for a GUI thread that does not take them: destroying the worker
-// returns, runs none of them and no other event.
-void tst_FtpCopyUtils::destroyingWorkerDropsWaitingReport()
-{
-    const QString src = makeFile("src.bin", 200000);
-    const QString dst = m_dir->filePath("dst.bin");
-    int ran = 0;
-    bool otherRan = false;
-    QSemaphore posted;
-    auto t = std::make_unique<TCopyThread>(src, dst, true, 4096);
-    t->SetOnProgress([&](TFileAction, qint64, bool) { ++ran; });
-    // on the worker's thread, as the report goes into the queue
-    connect(t.get(), &TCopyThread::reportPosted, t.get(), [&posted] { posted.release(); }, Qt::DirectConnection);
-    t->Resume();
-    // the step's start is queued, and the worker waits behind it with its first count
-    QVERIFY(posted.tryAcquire(1, 10000));
-    QMetaObject::invokeMethod(this, [&otherRan] { otherRan = true; }, Qt::QueuedConnection);
-    QElapsedTimer timer;
-    timer.start();
-    t.reset();
-    QVERIFY2(timer.elapsed() < 5000, "the worker waited for its report");
-    QCOMPARE(ran, 0);
-    QVERIFY2(!otherRan, "destroying the worker ran other events");
-    QCoreApplication::processEvents();
-    QVERIFY(otherRan);
-    QCOMPARE(ran, 0); // nothing of the worker left in the queue
-    QVERIFY(!QFile::exists(dst));
-}
-
-// A cancel from inside one of the worker's own reports (a click taken in while a report
-// runs the event loop) cannot wait for the worker, which waits for that report: it returns,
-// and the upload ends cancelled.
+// A cancel from inside one of the worker's own reports returns at once, and the upload ends
+// cancelled, its partial file removed.
 void tst_FtpCopyUtils::cancelInsideReport()
 {
     QVERIFY(startSlowServer());
@@ -492,21 +470,21 @@ void tst_FtpCopyUtils::cancelInsideReport()
     const QString src = makeFile("slow.bin", 16 * 1024 * 1024);
     bool cancelled = false;
     bool returned = false;
-    TWriteFtpThread t(&ftp, src, "/", "slow.bin", false, true, 65536);
+    TWriteFtpThread t(&ftp, src, "/", "slow.bin", false, 65536);
     t.SetOnProgress([&](TFileAction a, qint64 n, bool) {
         if (a == acFtpWrite && n > 256 * 1024 && !cancelled) {
             cancelled = true;
-            t.CancelThread();
+            t.RequestCancel();
             returned = true;
         }
     });
     QElapsedTimer timer;
     timer.start();
-    t.Resume();
-    t.WaitDone();
+    const int code = t.RunHere();
     QVERIFY(cancelled);
     QVERIFY(returned);
     QVERIFY(t.Done());
+    QCOMPARE(code, 128 | 4096);
     QCOMPARE(t.ErrorCode(), 128 | 4096);
     QVERIFY2(timer.elapsed() < 15000, "the running upload is interrupted");
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(m_server->root() + "/slow.bin"), 15000);
@@ -515,18 +493,14 @@ void tst_FtpCopyUtils::cancelInsideReport()
 void tst_FtpCopyUtils::countsAddUpToFileSize_data()
 {
     QTest::addColumn<bool>("upload");
-    QTest::addColumn<bool>("slowCalls");
-    QTest::newRow("copy") << false << false;
-    QTest::newRow("copy, every call runs the event loop") << false << true;
-    QTest::newRow("upload") << true << false;
-    QTest::newRow("upload, every call runs the event loop") << true << true;
+    QTest::newRow("copy") << false;
+    QTest::newRow("upload") << true;
 }
 
-// Every count reaches the GUI thread, in order: their steps add up to the file's size.
+// Every count is reported, in order: their steps add up to the file's size.
 void tst_FtpCopyUtils::countsAddUpToFileSize()
 {
     QFETCH(bool, upload);
-    QFETCH(bool, slowCalls);
     const int size = 700001;
     const QString src = makeFile("src.bin", size);
     TExtFtp ftp;
@@ -537,9 +511,9 @@ void tst_FtpCopyUtils::countsAddUpToFileSize()
         QVERIFY2(m_server->start({}, &error), qPrintable(error));
         loginTo(ftp);
         QVERIFY(ftp.Connect());
-        t = std::make_unique<TWriteFtpThread>(&ftp, src, "/", "src.bin", false, true, 65536);
+        t = std::make_unique<TWriteFtpThread>(&ftp, src, "/", "src.bin", false, 65536);
     } else {
-        t = std::make_unique<TCopyThread>(src, m_dir->filePath("dst.bin"), true, 4096);
+        t = std::make_unique<TCopyThread>(src, m_dir->filePath("dst.bin"), 4096);
     }
     const TFileAction want = upload ? acFtpWrite : acCopy;
     qint64 last = 0;
@@ -559,13 +533,9 @@ void tst_FtpCopyUtils::countsAddUpToFileSize()
         sum += n - last;
         last = n;
         ++counts;
-        if (slowCalls)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     });
-    t->Resume();
-    t->WaitDone();
+    QCOMPARE(t->RunHere(), 0);
     QVERIFY(t->Done());
-    QCOMPARE(t->ErrorCode(), 0);
     QCOMPARE(starts, 1);
     QVERIFY2(!backwards, "a count came late or twice");
     QCOMPARE(sum, qint64(size));
