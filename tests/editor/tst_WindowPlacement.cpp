@@ -1,0 +1,177 @@
+// Where the program's windows open and which one is on top, under a real window manager
+// (openbox on an X display of the test's own): a window manager's frame and stacking show
+// only there.
+#include "foundation/IniFileUtils.h"
+#include "support/TestSupport.h"
+#include "support/WmDisplay.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kStartTimeout = 60000;
+
+} // namespace
+
+class TestWindowPlacement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void mainWindowKeepsItsPlaceOverRestarts();
+    void mainWindowOffScreenComesBack_data();
+    void mainWindowOffScreenComesBack();
+
+private:
+    // Starts the program with the settings folder.
+    bool startProgram(QProcess &child);
+    // Its main window as the window manager has it; id 0 while there is none.
+    TWmDisplay::TClient mainWindowOf(const QProcess &child);
+    // Closes the main window through the window manager and waits for the program's end.
+    bool closeProgram(QProcess &child, const TWmDisplay::TClient &main);
+    QString iniName() const { return m_config + "/Koltrane/Quelto.ini"; }
+    bool writeSettings(const QByteArray &form);
+
+    TWmDisplay &wm() { return *WmDisplayForTests(); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_config;
+    QString m_root;
+};
+
+void TestWindowPlacement::initTestCase()
+{
+    QVERIFY(WmDisplayForTests());
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_config = m_dir->filePath("config");
+    m_root = m_dir->filePath("root");
+    QVERIFY(QDir().mkpath(m_root));
+}
+
+bool TestWindowPlacement::writeSettings(const QByteArray &form)
+{
+    QByteArray ini = "[Config]\r\nStdPath=" + m_root.toUtf8() + "/\r\n";
+    if (!form.isEmpty())
+        ini += "[Form]\r\n" + form;
+    return TestSupport::writeAll(iniName(), ini);
+}
+
+bool TestWindowPlacement::startProgram(QProcess &child)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", m_config);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(TestSupport::binDir() + "/Quelto", {});
+    if (!child.waitForStarted()) {
+        qWarning("%s", qPrintable(child.errorString()));
+        return false;
+    }
+    return true;
+}
+
+TWmDisplay::TClient TestWindowPlacement::mainWindowOf(const QProcess &child)
+{
+    // The program's window that the window manager shows with the program's title.
+    for (const TWmDisplay::TClient &c : wm().ClientsOf(child.processId()))
+        if (c.title.startsWith(QLatin1String("Quelto")) && c.client.width() > 400)
+            return c;
+    return {};
+}
+
+bool TestWindowPlacement::closeProgram(QProcess &child, const TWmDisplay::TClient &main)
+{
+    if (!wm().Close(main.id))
+        return false;
+    if (!child.waitForFinished(kStartTimeout)) {
+        child.kill();
+        child.waitForFinished();
+        return false;
+    }
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+// Started, closed and started again: the window opens where it was, at the same size.
+void TestWindowPlacement::mainWindowKeepsItsPlaceOverRestarts()
+{
+    QVERIFY(writeSettings({}));
+    QList<TWmDisplay::TClient> seen;
+    for (int start = 0; start < 6; ++start) {
+        QProcess child;
+        TWmDisplay::TClient main;
+        QVERIFY(startProgram(child));
+        QTRY_VERIFY_WITH_TIMEOUT((main = mainWindowOf(child)).id, kStartTimeout);
+        seen.append(main);
+        QVERIFY(closeProgram(child, main));
+        qInfo("start %d: frame (%d,%d %dx%d) client (%d,%d %dx%d)", start, main.frame.x(), main.frame.y(),
+              main.frame.width(), main.frame.height(), main.client.x(), main.client.y(), main.client.width(),
+              main.client.height());
+    }
+    const auto ini = TUnicodeIniFile::CreateForRead(iniName());
+    for (int start = 1; start < seen.size(); ++start) {
+        QVERIFY2(qAbs(seen[start].frame.top() - seen[0].frame.top()) <= 1,
+                 qPrintable(QStringLiteral("start %1: top %2, first %3").arg(start).arg(seen[start].frame.top())
+                                .arg(seen[0].frame.top())));
+        QVERIFY(qAbs(seen[start].frame.left() - seen[0].frame.left()) <= 1);
+        QCOMPARE(seen[start].client.size(), seen[0].client.size());
+    }
+    // The window's outer corner and its inner size, as the settings file has always held them.
+    QCOMPARE(ini->ReadInteger("Form", "Left", -1), seen.last().frame.left());
+    QCOMPARE(ini->ReadInteger("Form", "Top", -1), seen.last().frame.top());
+    QCOMPARE(ini->ReadInteger("Form", "Width", -1), seen.last().client.width());
+    QCOMPARE(ini->ReadInteger("Form", "Height", -1), seen.last().client.height());
+}
+
+void TestWindowPlacement::mainWindowOffScreenComesBack_data()
+{
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<QPoint>("expected"); // the frame's corner; -1: anywhere inside
+    QTest::newRow("stored by an older version") << QByteArray("Left=120\r\nTop=80\r\nWidth=800\r\nHeight=600\r\n")
+                                                << QPoint(120, 80);
+    QTest::newRow("monitor at the right gone")
+        << QByteArray("Left=2100\r\nTop=100\r\nWidth=800\r\nHeight=600\r\n") << QPoint(-1, -1);
+    QTest::newRow("above the screen") << QByteArray("Left=100\r\nTop=-400\r\nWidth=800\r\nHeight=600\r\n")
+                                      << QPoint(-1, -1);
+    QTest::newRow("left of and below the screen")
+        << QByteArray("Left=-3000\r\nTop=1500\r\nWidth=800\r\nHeight=600\r\n") << QPoint(-1, -1);
+    QTest::newRow("larger than the screen")
+        << QByteArray("Left=-50\r\nTop=-50\r\nWidth=2500\r\nHeight=1800\r\n") << QPoint(-1, -1);
+}
+
+// A place the screen no longer has: the whole window inside the screen's free area, the title bar
+// within reach.
+void TestWindowPlacement::mainWindowOffScreenComesBack()
+{
+    QFETCH(QByteArray, form);
+    QFETCH(QPoint, expected);
+    QVERIFY(writeSettings(form + "State=0\r\n"));
+    QProcess child;
+    TWmDisplay::TClient main;
+    QVERIFY(startProgram(child));
+    QTRY_VERIFY_WITH_TIMEOUT((main = mainWindowOf(child)).id, kStartTimeout);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto inside = [&] {
+        main = wm().Client(main.id);
+        return screen.contains(main.frame);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(inside(), qPrintable(QStringLiteral("frame (%1,%2 %3x%4) on %5x%6")
+                                                      .arg(main.frame.x()).arg(main.frame.y())
+                                                      .arg(main.frame.width()).arg(main.frame.height())
+                                                      .arg(screen.width()).arg(screen.height())),
+                              10000);
+    if (expected.x() >= 0)
+        QCOMPARE(main.frame.topLeft(), expected);
+    QVERIFY(closeProgram(child, main));
+}
+
+QUELTO_WM_TEST_MAIN(TestWindowPlacement)
+#include "tst_WindowPlacement.moc"
