@@ -8,6 +8,7 @@
 #include "foundation/InitProg.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/dialogs/AccessibleTree.h"
+#include "foundation/dialogs/DialogStacking.h"
 #include "foundation/dialogs/ScreenFit.h"
 #include "platform/PosixSignals.h"
 
@@ -48,6 +49,7 @@ bool TQueltoProgram::Start(const QStringList &args)
     InitQueltoTranslation(args);
     MainToolBar::UseProgramIconTheme();
     ScreenFit::KeepDialogsOnScreen();
+    DialogStacking::KeepDialogsAboveTheirWindows();
     InstallAccessibleTrees();
     // Before the settings and documents are read: one of them may be the interrupted file.
     SaveRecovery::OfferPending();

@@ -1,9 +1,25 @@
 // Where the program's windows open and which one is on top, under a real window manager
 // (openbox on an X display of the test's own): a window manager's frame and stacking show
 // only there.
+#include "editor/FindReplDlg.h"
+#include "editor/QueltoMDI.h"
+#include "editor/Queltofrm.h"
+#include "editor/StartScreen.h"
 #include "foundation/IniFileUtils.h"
+#include "foundation/InitProg.h"
+#include "foundation/MsgDialogs.h"
+#include "platform/SynEdit.h"
+#include "support/ModalWatch.h"
+#include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/WmDisplay.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +45,8 @@ private slots:
     void mainWindowKeepsItsPlaceOverRestarts();
     void mainWindowOffScreenComesBack_data();
     void mainWindowOffScreenComesBack();
+    void boxOfAWindowKeptOnTopIsTopmost_data();
+    void boxOfAWindowKeptOnTopIsTopmost();
 
 private:
     // Starts the program with the settings folder.
@@ -171,6 +189,94 @@ void TestWindowPlacement::mainWindowOffScreenComesBack()
     if (expected.x() >= 0)
         QCOMPARE(main.frame.topLeft(), expected);
     QVERIFY(closeProgram(child, main));
+}
+
+void TestWindowPlacement::boxOfAWindowKeptOnTopIsTopmost_data()
+{
+    QTest::addColumn<QString>("onTop"); // the window kept on top: replace, find, start
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("ask");   // how the box is asked for
+    QTest::addColumn<QString>("title"); // the box's title
+    QTest::newRow("Replace dialog: Replace all with confirmation")
+        << "replace" << "cat" << "replace all" << "Confirm replacement";
+    QTest::newRow("Replace dialog: Replace with confirmation") << "replace" << "cat" << "replace" << "Confirm replacement";
+    QTest::newRow("Replace dialog: nothing found") << "replace" << "dog" << "replace all" << "Error";
+    QTest::newRow("Find dialog: nothing found") << "find" << "dog" << "find" << "Error";
+    QTest::newRow("Find dialog open: F3 in the document finds nothing") << "find" << "dog" << "F3" << "Error";
+    QTest::newRow("Replace dialog open: About from the main window") << "replace" << "cat" << "about" << "Quelto";
+    QTest::newRow("start screen: a message box") << "start" << "" << "error box" << "Error";
+}
+
+// A box asked while a window is kept on top opens above it and belongs to it for the window
+// manager, which then keeps it above that window when it is clicked.
+void TestWindowPlacement::boxOfAWindowKeptOnTopIsTopmost()
+{
+    QFETCH(QString, onTop);
+    QFETCH(QString, search);
+    QFETCH(QString, ask);
+    QFETCH(QString, title);
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    THauptForm *form = program.Start({program.WebFile(QStringLiteral("pets.html"), "cat cat cat\r\n")});
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QWidget *editor = form->ActiveDocument()->TextBuffer()->EditorWidget();
+    QWidget *kept = nullptr;
+    std::unique_ptr<TStartScreen> screen;
+    TFindReplDialog *d = FindReplDialog();
+    if (onTop == "start") {
+        screen = std::make_unique<TStartScreen>(form);
+        screen->ShowMsg(VersInfo);
+        kept = screen.get();
+    } else {
+        editor->setFocus();
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClick(editor, onTop == "find" ? Qt::Key_F : Qt::Key_R, Qt::ControlModifier);
+        QTRY_VERIFY(d->isVisible());
+        d->cbxSearch->lineEdit()->selectAll();
+        QTest::keyClicks(d->cbxSearch->lineEdit(), search);
+        if (onTop == "replace") {
+            d->cbxReplace->lineEdit()->selectAll();
+            QTest::keyClicks(d->cbxReplace->lineEdit(), QStringLiteral("bird"));
+            d->cbConfirm->setChecked(true);
+        }
+        d->rbFromBeginning->click();
+        kept = d;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(wm().Topmost().id, quint32(kept->winId()), 10000);
+
+    bool seen = false;
+    TModalWatch::Instance().OnNext(
+        [&](QWidget *modal) {
+            QCOMPARE(modal->windowTitle(), title);
+            QTRY_COMPARE_WITH_TIMEOUT(wm().Topmost().id, quint32(modal->winId()), 10000);
+            QVERIFY2(wm().Topmost().title.startsWith(title), qPrintable(wm().Topmost().title));
+            QCOMPARE(wm().TransientFor(quint32(modal->winId())), quint32(kept->winId()));
+            seen = true;
+            // All: a cancelled replacement says "not found" in another box
+            if (auto *all = modal->findChild<QPushButton *>(QStringLiteral("btnAll")))
+                QTest::mouseClick(all, Qt::LeftButton);
+            else
+                QTest::keyClick(modal, Qt::Key_Escape);
+        },
+        kept);
+    if (ask == "replace all") {
+        QTest::mouseClick(d->btnReplAll, Qt::LeftButton);
+    } else if (ask == "replace" || ask == "find") {
+        QTest::mouseClick(d->btnSearch, Qt::LeftButton);
+    } else if (ask == "F3") {
+        editor->activateWindow();
+        editor->setFocus();
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_F3);
+    } else if (ask == "about") {
+        form->findChild<QAction *>(QStringLiteral("ActionAbout"))->trigger();
+    } else {
+        ErrorDialog(TMsgText::Plain(QStringLiteral("A box while the start screen shows")));
+    }
+    QTRY_VERIFY(seen);
+    QCOMPARE(TModalWatch::Instance().Pending(), 0);
+    d->close();
 }
 
 QUELTO_WM_TEST_MAIN(TestWindowPlacement)

@@ -300,6 +300,14 @@ TWmDisplay::TClient TWmDisplay::Topmost() const
     return ids.isEmpty() ? TClient() : Client(ids.last());
 }
 
+quint32 TWmDisplay::TransientFor(quint32 id) const
+{
+    if (!m_conn || !id)
+        return 0;
+    const QList<quint32> w = words(property(m_conn, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW));
+    return w.isEmpty() ? 0 : w.first();
+}
+
 bool TWmDisplay::Close(quint32 id) const
 {
     if (!m_conn || !id)

@@ -41,6 +41,8 @@ public:
     QList<TClient> ClientsOf(qint64 pid) const;
     // The topmost managed window; id 0 when there is none.
     TClient Topmost() const;
+    // The window the window manager keeps it above (WM_TRANSIENT_FOR); 0 for none.
+    quint32 TransientFor(quint32 id) const;
     // Asks the window manager to close the window, as its close button does.
     bool Close(quint32 id) const;
 
