@@ -2,6 +2,10 @@
 // (openbox on an X display of the test's own): a window manager's frame and stacking show
 // only there.
 #include "editor/FindReplDlg.h"
+#include "editor/PreviewControl.h"
+#include "editor/WebBrowser.h"
+#include "editor/WebView.h"
+#include "foundation/dialogs/ShowMemo.h"
 #include "editor/QueltoMDI.h"
 #include "editor/Queltofrm.h"
 #include "editor/StartScreen.h"
@@ -18,6 +22,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -47,6 +52,8 @@ private slots:
     void mainWindowOffScreenComesBack();
     void boxOfAWindowKeptOnTopIsTopmost_data();
     void boxOfAWindowKeptOnTopIsTopmost();
+    void windowBesideTheMainWindowOpensBelowItsMenuBar_data();
+    void windowBesideTheMainWindowOpensBelowItsMenuBar();
 
 private:
     // Starts the program with the settings folder.
@@ -277,6 +284,71 @@ void TestWindowPlacement::boxOfAWindowKeptOnTopIsTopmost()
     QTRY_VERIFY(seen);
     QCOMPARE(TModalWatch::Instance().Pending(), 0);
     d->close();
+}
+
+void TestWindowPlacement::windowBesideTheMainWindowOpensBelowItsMenuBar_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("transfer log viewer") << "log viewer";
+    QTest::newRow("preview, classic browser") << "classic preview";
+    QTest::newRow("preview, web engine") << "web engine preview";
+    QTest::newRow("preview, web engine of the settings") << "stored web engine preview";
+    QTest::newRow("reference window") << "reference";
+}
+
+// With the main window at the top of the screen: the window opens below its menu bar, whole on
+// the screen, its title bar within reach.
+void TestWindowPlacement::windowBesideTheMainWindowOpensBelowItsMenuBar()
+{
+    QFETCH(QString, window);
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    const QString page = program.WebFile(QStringLiteral("page.html"), "<html><body><p>page</p></body></html>\r\n");
+    if (window == "stored web engine preview")
+        QVERIFY(TestSupport::writeAll(program.IniFile(), TestSupport::readAll(program.IniFile()) + "EdgeBrowser=1\r\n"));
+    THauptForm *form = program.Start({page});
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTRY_VERIFY(wm().Client(quint32(form->winId())).frame != wm().Client(quint32(form->winId())).client);
+    const int menuBottom = form->menuBar()->mapToGlobal(QPoint(0, form->menuBar()->height())).y();
+    const auto open = [&]() -> QWidget * {
+        if (window == "log viewer") {
+            form->Action("ActionShowLog")->trigger();
+            return ShowTextDialog();
+        }
+        if (window == "reference") {
+            form->Action("ActionReference")->trigger();
+            return form->Preview()->HelpWin();
+        }
+        form->Action("ActionPreview")->trigger();
+        return form->Preview()->PreviewWindow();
+    };
+    if (window == "log viewer")
+        QVERIFY(TestSupport::writeAll(form->Paths().LogName, "Quelto transfer\r\n*** error\r\n"));
+    if (window == "reference") {
+        form->Preview()->SetReference(hhHtml, page);
+        form->ShowStatus(true);
+    }
+    if (window == "web engine preview")
+        QVERIFY(form->Preview()->SetPreviewBrowser(true));
+    QCOMPARE(form->Preview()->UseEdgeBrowser(), window.contains("web engine"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Opened, closed and opened again.
+    for (int time = 1; time <= 2; ++time) {
+        QWidget *opened = open();
+        QVERIFY(opened);
+        QTRY_VERIFY_WITH_TIMEOUT(opened->isVisible(), 20000);
+        TWmDisplay::TClient shown;
+        // As the window manager shows it, frame and all.
+        QTRY_VERIFY_WITH_TIMEOUT((shown = wm().Client(quint32(opened->winId()))).frame != shown.client, 20000);
+        QVERIFY2(shown.frame.top() >= menuBottom, qPrintable(QStringLiteral("time %1: frame top %2, menu bar bottom %3")
+                                                                 .arg(time).arg(shown.frame.top()).arg(menuBottom)));
+        QVERIFY2(screen.contains(shown.frame),
+                 qPrintable(QStringLiteral("time %1: frame (%2,%3 %4x%5)").arg(time).arg(shown.frame.x())
+                                .arg(shown.frame.y()).arg(shown.frame.width()).arg(shown.frame.height())));
+        opened->close();
+        QTRY_VERIFY(!opened->isVisible());
+    }
 }
 
 QUELTO_WM_TEST_MAIN(TestWindowPlacement)

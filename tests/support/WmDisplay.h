@@ -65,7 +65,7 @@ private:
     int main(int argc, char **argv)                                                                      \
     {                                                                                                    \
         TWmDisplay display;                                                                              \
-        if (!display.Start()) {                                                                          \
+        if (!display.Start(1024, 768)) {                                                                        \
             fprintf(stderr, "FAIL: no display with a window manager: %s\n", qPrintable(display.Error())); \
             return 1;                                                                                    \
         }                                                                                                \
