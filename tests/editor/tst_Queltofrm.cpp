@@ -694,7 +694,9 @@ void TestQueltofrm::dictionariesToLoad()
     QVERIFY(form->Settings().Dictionaries.isEmpty());
     // Untick the first language, OK, then No to the restart question.
     QString unticked;
-    TransferDialogDriver::OnNextModal([&unticked](QWidget *modal) {
+    QString title;
+    TransferDialogDriver::OnNextModal([&unticked, &title](QWidget *modal) {
+        title = modal->windowTitle();
         auto *list = modal->findChild<QListWidget *>();
         QVERIFY(list && list->count() >= 3);
         unticked = list->item(0)->text();
@@ -707,6 +709,8 @@ void TestQueltofrm::dictionariesToLoad()
         static_cast<QDialog *>(modal)->accept();
     });
     form->Action("ActionDictionaries")->trigger();
+    // a title of its own, not the main window's
+    QCOMPARE(title, QStringLiteral("Dictionaries"));
     QList<int> expected;
     for (int i = 0; i < form->DictLangIds().size(); ++i)
         if (form->DictLangList().at(i) != unticked)
