@@ -5,6 +5,9 @@
 #include "editor/PreviewControl.h"
 #include "editor/WebBrowser.h"
 #include "editor/WebView.h"
+#include "editor/insert/ImgMapEdit.h"
+#include "editor/insert/InsertDialogs.h"
+#include "foundation/GnuGetText.h"
 #include "foundation/dialogs/ShowMemo.h"
 #include "editor/QueltoMDI.h"
 #include "editor/Queltofrm.h"
@@ -23,6 +26,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -54,6 +59,8 @@ private slots:
     void boxOfAWindowKeptOnTopIsTopmost();
     void windowBesideTheMainWindowOpensBelowItsMenuBar_data();
     void windowBesideTheMainWindowOpensBelowItsMenuBar();
+    void toolBarsShowEveryButton_data();
+    void toolBarsShowEveryButton();
 
 private:
     // Starts the program with the settings folder.
@@ -349,6 +356,69 @@ void TestWindowPlacement::windowBesideTheMainWindowOpensBelowItsMenuBar()
         opened->close();
         QTRY_VERIFY(!opened->isVisible());
     }
+}
+
+namespace {
+
+// The buttons of the window's visible tool bars that are hidden behind a tool bar's extension.
+QStringList hiddenToolButtons(QWidget *window)
+{
+    QStringList hidden;
+    for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+        if (!bar->isVisible())
+            continue;
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            QWidget *button = bar->widgetForAction(a);
+            if (!button || !button->isVisible())
+                hidden << window->objectName() + "/" + bar->objectName() + ": " + a->text();
+        }
+        const auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        if (extension && extension->isVisible())
+            hidden << window->objectName() + "/" + bar->objectName() + ": \u00bb";
+    }
+    return hidden;
+}
+
+} // namespace
+
+void TestWindowPlacement::toolBarsShowEveryButton_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("English") << "en";
+    QTest::newRow("German") << "de";
+    QTest::newRow("Hungarian") << "hu";
+}
+
+// The program's own windows at their default size: no button of a tool bar behind its "»".
+void TestWindowPlacement::toolBarsShowEveryButton()
+{
+    QFETCH(QString, lang);
+    QStringList hidden;
+    {
+        QTemporaryDir dir;
+        TTestProgram program(dir);
+        const QString page = program.WebFile(QStringLiteral("page.html"), "<html><body><p>page</p></body></html>\r\n");
+        THauptForm *form = program.Start({page, QStringLiteral("-lang:") + lang});
+        QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        hidden << hiddenToolButtons(form);
+        QList<QWidget *> windows{InsertDialogs::ImageMapEditor(), form->Preview()->PreviewWindow(),
+                                 form->Preview()->HelpWin()};
+        for (QWidget *w : windows) {
+            QVERIFY(w);
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            hidden << hiddenToolButtons(w);
+            w->close();
+        }
+        // The editor is translated once, when made: the next language makes it anew.
+        delete InsertDialogs::ImageMapEditor();
+        delete FindReplDialog();
+    }
+    GnuGetText::UseLanguage(QStringLiteral("C"));
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(" | ")));
 }
 
 QUELTO_WM_TEST_MAIN(TestWindowPlacement)
