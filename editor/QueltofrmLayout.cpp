@@ -232,8 +232,9 @@ void THauptForm::moveEvent(QMoveEvent *event)
 
 void THauptForm::FitFrameToScreen()
 {
-    // Once, when the window manager's frame is there after the first show (a move or the first
-    // activation): a frame that reaches out of the screen (a title bar above it) comes back inside.
+    // Once, when the window manager's frame is there after the first show (at the show, a move or
+    // the first activation): a frame that reaches out of the screen (a title bar above it) comes
+    // back inside.
     if (m_frameChecked || !isVisible()
         || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
@@ -271,6 +272,8 @@ void THauptForm::FormShow()
     if (Documents().isEmpty())
         NewDocument(ftHtml, false);
     ShowStatus(true);
+    // A platform that knows the frame already
+    FitFrameToScreen();
 }
 
 void THauptForm::StoreWindowRect()
