@@ -4,6 +4,7 @@
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/WinUtils.h"
+#include "foundation/dialogs/NumberEd.h"
 #include "foundation/dialogs/SelectFontDlg.h"
 #include "foundation/dialogs/UserPrompts.h"
 
@@ -355,7 +356,12 @@ THtmlOptionsDialog::THtmlOptionsDialog(QWidget *parent) : QDialog(parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // A spin box's text that is none of its values is refused with a message, not taken as the old value.
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (AcceptSpinBoxes(this))
+            accept();
+    });
+    GuardSpinBoxes(this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     main->addWidget(buttons);
 

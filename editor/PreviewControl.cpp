@@ -82,7 +82,32 @@ TPreviewControl::~TPreviewControl()
 {
     m_helpWin.reset();
     m_preview.reset();
+    RemovePreviewFiles();
     WebViewRuntime::End();
+}
+
+void TPreviewControl::noteWritten(const QString &fileName) const
+{
+    const TFileState state = FileStateOf(fileName);
+    if (state.Exists)
+        m_written.insert(QFileInfo(fileName).absoluteFilePath(), state);
+}
+
+bool TPreviewControl::isOurs(const QString &fileName) const
+{
+    const QFileInfo info(fileName);
+    const auto it = m_written.constFind(info.absoluteFilePath());
+    // A link in its place is not what was written (the writer leaves a plain file).
+    return it != m_written.constEnd() && !info.isSymLink() && info.isFile()
+           && it->Unchanged(FileStateOf(fileName));
+}
+
+void TPreviewControl::RemovePreviewFiles()
+{
+    for (auto it = m_written.constBegin(); it != m_written.constEnd(); ++it)
+        if (isOurs(it.key()))
+            QFile::remove(it.key());
+    m_written.clear();
 }
 
 void TPreviewControl::showError(const QString &message) const
@@ -131,8 +156,10 @@ QString TPreviewControl::writePreview(const TPreviewDocument &doc, QString *erro
     QString reason;
     if (!isTemplate(doc.FileName)) {
         const QString html = PreviewFile::FileName(folder, ProgramName, QStringLiteral("html"));
-        // An unchanged text leaves the file as it is, so the preview need not load it again.
-        if (QFileInfo(html).size() == bytes.size()) {
+        // An unchanged text leaves the file as it is, so the preview need not load it again;
+        // a file of the same bytes that this program did not write is written, so that it
+        // is ours to remove at the end.
+        if (QFileInfo(html).size() == bytes.size() && isOurs(html)) {
             QFile old(html);
             if (old.open(QIODevice::ReadOnly) && old.readAll() == bytes)
                 return html;
@@ -141,6 +168,7 @@ QString TPreviewControl::writePreview(const TPreviewDocument &doc, QString *erro
             *error = writeError(html, written.Message());
             return QString();
         }
+        noteWritten(html);
         return html;
     }
     const QString htmp = PreviewFile::FileName(folder, ProgramName, QStringLiteral("htmp"));
@@ -154,6 +182,8 @@ QString TPreviewControl::writePreview(const TPreviewDocument &doc, QString *erro
     const QString htmlName = ProcessTemplate(htmp, {}, &why);
     QFile::remove(htmp);
     QFile::remove(PreviewFile::FileName(folder, ProgramName, QStringLiteral("html.bak")));
+    if (!htmlName.isEmpty())
+        noteWritten(htmlName);
     if (htmlName.isEmpty()) {
         // The reason names the document, not the copy the preview processed.
         why.replace(QFileInfo(htmp).fileName(), QFileInfo(doc.FileName).fileName());

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "editor/HtmlOptDlg.h"
+#include "platform/FileIdentity.h"
 #include "platform/SynUnicode.h"
+
+#include <QHash>
 
 #include <QKeySequence>
 #include <QObject>
@@ -64,8 +67,8 @@ public:
     // config is the main window's Config section: HTMLHelp, HTMLRefPath and EdgeBrowser
     // are read and written there. Starts the browser run time when not yet started.
     TPreviewControl(QWidget *mainForm, TConfigSettings &config, THooks hooks);
-    // Destroys both windows and removes the engine's cache (their sections go with the
-    // settings' save, before).
+    // Destroys both windows, removes the preview files it wrote and the engine's cache (their
+    // sections go with the settings' save, before).
     ~TPreviewControl() override;
 
     // At creation: a help file or HTML reference that does not exist switches the reference off.
@@ -98,6 +101,9 @@ public:
 
     // Hides the preview (main window closes, another project is loaded).
     void ClosePreview();
+    // Removes the preview files this program wrote and that are still as it left them; a
+    // file of that name that someone else wrote or changed since stays.
+    void RemovePreviewFiles();
 
     TfrmWebView *PreviewWindow() const { return m_preview.get(); }
     TWebBrowserWin *HelpWin() const { return m_helpWin.get(); }
@@ -110,10 +116,16 @@ private:
     QString writePreview(const TPreviewDocument &doc, QString *error) const;
     void showError(const QString &message) const;
     bool openDocument(const QString &fileName) const;
+    // Keeps what the file written last under this name looks like.
+    void noteWritten(const QString &fileName) const;
+    // The file is one this program wrote, unchanged since.
+    bool isOurs(const QString &fileName) const;
 
     QPointer<QWidget> m_mainForm;
     TConfigSettings &m_config;
     THooks m_hooks;
     std::unique_ptr<TfrmWebView> m_preview;
     std::unique_ptr<TWebBrowserWin> m_helpWin;
+    // The preview files written, by name, as each was left.
+    mutable QHash<QString, TFileState> m_written;
 };

@@ -591,7 +591,7 @@ bool TProjectCommands::EditProject(QPoint pos)
         && ConfirmDialog(Caption(), _("Change encoding for all opened documents?"))) {
         for (TMDIForm *d : docs) {
             d->ChangeEncoding(p->ProjEncoding);
-            d->SetUseBom(p->UseBom);
+            d->ChangeUseBom(p->UseBom);
         }
     }
     if (!p->ProjPath.isEmpty() && p->ProjPath != m_htmPath) {

@@ -490,6 +490,7 @@ TProjectDialog::TProjectDialog(QWidget *parent) : QDialog(parent)
         m_edtPort->SetMinValue(MinProjectPort);
         m_edtPort->SetMaxValue(MaxProjectPort);
         m_edtPort->SetRangeCheck(true);
+        m_edtPort->SetEmptyRefused(true);
         m_edtPort->SetValue(21);
         addRow("Port:", m_edtPort);
         m_hcbUser = historyCombo(m_tsFtp, "hcbUser");

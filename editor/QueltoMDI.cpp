@@ -1,6 +1,7 @@
 #include "editor/QueltoMDI.h"
 
 #include "editor/MainToolBar.h"
+#include "editor/SaveRecovery.h"
 #include "editor/SynEditSpell.h"
 #include "editor/insert/ConvertActions.h"
 #include "editor/insert/HtmlActions.h"
@@ -499,8 +500,8 @@ void TMDIForm::applyTemplateEncoding(TSynEncoding windowEncoding, bool windowBom
             m_toldEncodingKept = true;
             InfoDialog(TMsgText::Plain(formatS(_("The text of\r\n%s\r\nholds characters that %s cannot store.\r\n"
                                                   "The document keeps its encoding %s."),
-                                                {doc.FileName(), HtmlCharset::CharsetName(windowEncoding),
-                                                 HtmlCharset::CharsetName(detected)})));
+                                                {doc.FileName(), HtmlCharset::EncodingName(windowEncoding),
+                                                 HtmlCharset::EncodingName(detected)})));
         }
         return;
     }
@@ -616,8 +617,16 @@ void TMDIForm::ChangeEncoding(TSynEncoding encoding)
         const int s = shift(selStart);
         m_textBuffer->Select(s, qMax(0, shift(selStart + selLen) - s));
     }
-    SetEncoding(encoding);
+    // A change of the document like any other: a save writes it, closing asks.
+    document().ConvertEncoding(encoding);
     UpdateControls();
+    if (m_main)
+        m_main->ShowStatus(false);
+}
+
+void TMDIForm::ChangeUseBom(bool useBom)
+{
+    document().ConvertUseBom(useBom);
     if (m_main)
         m_main->ShowStatus(false);
 }
@@ -671,7 +680,7 @@ bool TMDIForm::AskStorableEncoding()
     const QString caption = _("Quelto") + (m_main ? m_main->ProgVers() : QString());
     const QString msg = formatS(_("The text of\r\n%s\r\nholds characters that %s cannot store:\r\n%s\r\n"
                                   "Save it as UTF-8 instead?"),
-                                {TextName(), HtmlCharset::CharsetName(Encoding()), UnstorableCharsText(chars, shown)});
+                                {TextName(), HtmlCharset::EncodingName(Encoding()), UnstorableCharsText(chars, shown)});
     if (MessageDialog(caption, TMsgText::Plain(msg), mtConfirmation, mbYes | mbCancel) != mrYes)
         return false;
     ChangeEncoding(seUTF8);
@@ -682,16 +691,19 @@ bool TMDIForm::SaveTextToTemp(QString *errorText)
 {
     if (!m_textBuffer->Modified())
         return true;
-    if (m_status == tsNew)
-        m_tsvName = AddPathDelimiter(m_textPath) + windowTitle().mid(1) + QStringLiteral(".tsv");
-    else
-        m_tsvName = TextName() + QStringLiteral(".tsv");
+    // A copy that an earlier run left (not yet offered, or left for later) is never written over.
+    if (const QString base = CopyBase(); m_tsvName.isEmpty() || m_tsvBase != base) {
+        m_tsvName = SaveRecovery::FreeCopyName(base);
+        m_tsvBase = base;
+        if (m_status == tsNew)
+            SaveRecovery::NoteNewDocumentCopy({m_tsvName, int(m_fileType), Encoding()});
+    }
     QString reason;
     bool unstorable = false;
     if (!document().WriteTo(m_tsvName, Encoding(), document().WritesBom(), reason, &unstorable)) {
         if (errorText && unstorable)
             *errorText = formatS(_("Autosave skipped: %s holds characters that %s cannot store."),
-                                 {windowTitle(), HtmlCharset::CharsetName(Encoding())});
+                                 {windowTitle(), HtmlCharset::EncodingName(Encoding())});
         else if (errorText)
             *errorText = writeError(m_tsvName, reason);
         return false;
@@ -717,6 +729,25 @@ void TMDIForm::KeepCopyAtClose()
 {
     m_tsvName.clear();
     m_textBuffer->SetModified(false);
+}
+
+QString TMDIForm::CopyBase() const
+{
+    return m_status == tsNew ? AddPathDelimiter(m_textPath) + windowTitle().mid(1) : TextName();
+}
+
+bool TMDIForm::RestoreCopy(const QString &copyName, QString &reason)
+{
+    QString text;
+    if (!SaveRecovery::ReadCopy(copyName, Encoding(), text, reason))
+        return false;
+    m_textBuffer->BeginUndoBlock();
+    m_textBuffer->ReplaceRange(0, m_textBuffer->TextLength(), text);
+    m_textBuffer->EndUndoBlock();
+    m_textBuffer->SetCaretXY({1, 1});
+    m_tsvName = copyName;
+    m_tsvBase = CopyBase();
+    return true;
 }
 
 bool TMDIForm::SaveTemplate(const QString &fileName, QString *errorText)
@@ -977,7 +1008,8 @@ bool TMDIForm::AskForSave()
     const QString caption = _("Quelto") + (m_main ? m_main->ProgVers() : QString());
     const TModalResult r = MessageDialog(caption, TMsgText::Plain(formatS(_("Save %s?"), {windowTitle()})),
                                          mtConfirmation, mbYes | mbNo | mbCancel);
-    if (r == mrCancel || r == mrNone)
+    // An answer the coming end gave keeps the window: the end keeps its changes.
+    if (r == mrCancel || r == mrNone || ProgramEnding())
         return false;
     if (r == mrYes) {
         // Only a save that happened lets the window close.

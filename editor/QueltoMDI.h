@@ -62,6 +62,10 @@ public:
     QString WriteCopyForEnd(QString &errorText);
     // The window closes without its changes and leaves the copy on disk.
     void KeepCopyAtClose();
+    // The text of an autosave copy that an earlier run kept replaces the document's (one undo
+    // step, not saved); the copy is the document's own from now on. False with the reason when
+    // it cannot be read.
+    bool RestoreCopy(const QString &copyName, QString &reason);
     // The characters the document's encoding cannot store, each once, at most max.
     QList<char32_t> UnstorableChars(int max) const;
     // Before a save: true when the encoding can store the text, or when the user chose to save
@@ -85,7 +89,9 @@ public:
     bool OwnsFile() const { return document().OwnsFile(); }
     void UpdateControls();
     TSynEncoding GetEncodingFromHeader() const;
+    // Deliberate conversions: the document counts as changed until saved or converted back.
     void ChangeEncoding(TSynEncoding encoding);
+    void ChangeUseBom(bool useBom);
     bool GetCommaMode() const;
     int XAtCursor() const { return m_tbOrg.x() + 10; }
     int YAtCursor() const { return m_tbOrg.y() + 10; }
@@ -108,6 +114,8 @@ public:
     QString TextPath() const { return m_textPath; }
     void SetTextPath(const QString &path) { m_textPath = path; }
     QString TsvName() const { return m_tsvName; }
+    // What the copy's name is made of: the file name, or folder and caption of a new document.
+    QString CopyBase() const;
     TTextStatus Status() const { return m_status; }
     void SetStatus(TTextStatus status) { m_status = status; }
     // What a save writes. The main window sets the project's choice before a text comes in;
@@ -212,6 +220,7 @@ private:
     bool m_markBeforeActivation = false;
     QString m_textPath;
     QString m_tsvName;
+    QString m_tsvBase; // the name m_tsvName was chosen for
     TTextStatus m_status = tsNew;
     bool m_wasChanged = false;
     int m_textDateFormat = 0;

@@ -82,6 +82,17 @@ QString CharsetName(TSynEncoding encoding)
     return QStringLiteral("ISO-8859-1");
 }
 
+QString EncodingName(TSynEncoding encoding)
+{
+    switch (encoding) {
+    case seUTF8: return QStringLiteral("UTF-8");
+    case seUTF16LE: return QStringLiteral("UTF-16LE");
+    case seUTF16BE: return QStringLiteral("UTF-16BE");
+    case seAnsi: break;
+    }
+    return QStringLiteral("Windows-1252");
+}
+
 TSynEncoding EncodingOfCharset(const QString &charset)
 {
     for (TSynEncoding e : {seUTF8, seUTF16LE, seUTF16BE, seAnsi})

@@ -12,6 +12,9 @@
 namespace HtmlCharset {
 // "UTF-8", "UTF-16", "UTF-16", "ISO-8859-1"
 QString CharsetName(TSynEncoding encoding);
+// The encoding's name as the user's files have it, for messages: "UTF-8", "UTF-16LE",
+// "UTF-16BE", "Windows-1252" (the program's ANSI code page).
+QString EncodingName(TSynEncoding encoding);
 // Table order seUTF8, seUTF16LE, seUTF16BE, seAnsi; no match gives seAnsi.
 TSynEncoding EncodingOfCharset(const QString &charset);
 struct TRange {

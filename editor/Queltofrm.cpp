@@ -11,6 +11,7 @@
 #include "editor/ExplorerPane.h"
 #include "editor/ProjectCommands.h"
 #include "editor/Restart.h"
+#include "editor/SaveRecovery.h"
 #include "editor/StartScreen.h"
 #include "editor/SynEditSpell.h"
 #include "editor/FindReplDlg.h"
@@ -43,6 +44,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QTimer>
+#include <utility>
 
 THauptForm::THauptForm(const QStringList &args, QWidget *parent) : QMainWindow(parent)
 {
@@ -128,6 +130,7 @@ void THauptForm::FormCreate(const QStringList &args)
     };
     m_ideDecComma = LangCode().compare(QLatin1String("EN"), Qt::CaseInsensitive) != 0;
     m_paths.LogName = ChangeExt(m_paths.IniName, QStringLiteral("log"));
+    SaveRecovery::SetNewDocumentList(ChangeExt(m_paths.IniName, QStringLiteral("kept")));
     ReadSettings(*ini);
     m_transferCommands = new TTransferCommands(*m_services);
     m_transferCommands->Install();
@@ -302,9 +305,10 @@ void THauptForm::closeEvent(QCloseEvent *event)
     StoreWindowRect();
     // Closing the window may be cancelled like File > Quit.
     if (!CloseAllDocuments(true)) {
-        // the end did not come about: the next questions are the user's again
-        m_endRequested = false;
-        SetProgramEnding(false);
+        // The end did not come about (a copy could not be written): the next questions are
+        // the user's again. A question the coming end cancelled leaves the end as it is.
+        if (std::exchange(m_endRequested, false))
+            SetProgramEnding(false);
         event->ignore();
         return;
     }

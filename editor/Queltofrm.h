@@ -94,6 +94,8 @@ public:
     void CloseActive();
     void CloseAll();
     void AutoSaveAll();
+    // The copies of new documents that an earlier run kept: each is offered once the window is up.
+    void OfferKeptNewDocuments();
 
     // Tabs, status bar and the document commands follow the active document (after every
     // document or project change).
@@ -246,6 +248,8 @@ private:
     bool m_writingSettings = false;
     bool m_initDone = false; // before, nothing is written: a start that fails leaves the files alone
     bool LoadFileWindow(const QString &fileName, const TBufferCoord &caret, quint32 langId, int dateFormat);
+    // The autosave copies an earlier run kept of a file just opened.
+    void OfferKeptCopies(TMDIForm *form);
     QMdiSubWindow *SubWindowOf(const TMDIForm *form) const;
     TMDIForm *DocumentById(int id) const;
     void BringToFront(TMDIForm *form);

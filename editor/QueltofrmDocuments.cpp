@@ -4,6 +4,7 @@
 #include "editor/ProjectDlg.h"
 #include "editor/QueltofrmKeys.h"
 #include "editor/QueltofrmTemplates.h"
+#include "editor/SaveRecovery.h"
 #include "editor/SynEditSpell.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/LongWork.h"
@@ -261,7 +262,56 @@ bool THauptForm::LoadFileWindow(const QString &fileName, const TBufferCoord &car
     RenumberWindows();
     BringToFront(form);
     emit m_services->documentsChanged();
+    OfferKeptCopies(form);
     return true;
+}
+
+void THauptForm::OfferKeptCopies(TMDIForm *form)
+{
+    const QString fileName = form->TextName();
+    for (const QString &copy : SaveRecovery::NewerCopiesOf(fileName)) {
+        switch (SaveRecovery::AskAboutCopy(fileName, copy)) {
+        case SaveRecovery::ccRestore: {
+            QString reason;
+            if (form->RestoreCopy(copy, reason)) {
+                // one kept text at a time: the others wait for the next opening
+                ShowStatus(true);
+                return;
+            }
+            ErrorDialog(MsgFormat(_("The copy \"%s\" could not be read:") + QStringLiteral("\r\n%s"), copy, reason));
+            break;
+        }
+        case SaveRecovery::ccDelete:
+            SaveRecovery::DeleteCopy(copy);
+            break;
+        case SaveRecovery::ccLater:
+            break;
+        }
+    }
+}
+
+void THauptForm::OfferKeptNewDocuments()
+{
+    for (const SaveRecovery::TNewDocumentCopy &kept : SaveRecovery::NewDocumentCopies()) {
+        switch (SaveRecovery::AskAboutNewDocumentCopy(kept.CopyName)) {
+        case SaveRecovery::ccRestore: {
+            const TFileTypes type = kept.FileType >= 0 && kept.FileType < FileTypeCount ? TFileTypes(kept.FileType) : ftHtml;
+            TMDIForm *form = NewDocument(type, false);
+            form->SetEncoding(kept.Encoding);
+            QString reason;
+            if (!form->RestoreCopy(kept.CopyName, reason))
+                ErrorDialog(MsgFormat(_("The copy \"%s\" could not be read:") + QStringLiteral("\r\n%s"),
+                                      kept.CopyName, reason));
+            ShowStatus(true);
+            break;
+        }
+        case SaveRecovery::ccDelete:
+            SaveRecovery::DeleteCopy(kept.CopyName);
+            break;
+        case SaveRecovery::ccLater:
+            break;
+        }
+    }
 }
 
 TMDIForm *THauptForm::NewDocument(TFileTypes fileType, bool inCurrentFolder)
@@ -507,7 +557,8 @@ bool THauptForm::CloseAllDocuments(bool withCancel)
     if (anyModified) {
         const TModalResult r = MessageDialog(_("Quelto") + m_progVersText, _("Save changed files?"), mtConfirmation,
                                              withCancel ? mbYes | mbNo | mbCancel : mbYes | mbNo);
-        if (r == mrCancel || r == mrNone)
+        // An answer the coming end gave is nobody's "No": the end keeps the changes itself.
+        if (r == mrCancel || r == mrNone || ProgramEnding())
             return false;
         for (TMDIForm *f : docs) {
             if (!f->TextBuffer()->Modified())

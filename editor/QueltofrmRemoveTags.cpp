@@ -98,7 +98,7 @@ void TRemoveTagsCommand::RemoveTags()
         form->SetEncoding(seUTF8);
         InfoDialog(TMsgText::Plain(fillIn(_("The text of\r\n%s\r\nholds characters that %s cannot store.\r\n"
                                             "The document is stored as %s."),
-                                          {name, HtmlCharset::CharsetName(was), HtmlCharset::CharsetName(seUTF8)})));
+                                          {name, HtmlCharset::EncodingName(was), HtmlCharset::EncodingName(seUTF8)})));
     }
     m_services.ShowStatus(true);
 }

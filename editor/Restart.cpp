@@ -88,6 +88,9 @@ bool RequestRestart(const QString &message, QWidget *mainWindow, const QStringLi
     // The user may still cancel the close (a document's save question): then nothing waits.
     if (mainWindow && !mainWindow->close())
         return false;
+    // A termination signal during the close ends the program, it does not restart it.
+    if (ProgramEnding())
+        return false;
     QString error;
     if (!StartRestarter(restarter, QCoreApplication::applicationFilePath(), RestartArguments(args, newLang),
                         &error, QCoreApplication::applicationPid())) {

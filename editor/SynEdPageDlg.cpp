@@ -4,6 +4,7 @@
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/dialogs/DlgPlacement.h"
+#include "foundation/dialogs/NumberEd.h"
 #include "platform/SynEditPrint.h"
 
 #include <QCheckBox>
@@ -106,6 +107,7 @@ TPageFormatDialog::TPageFormatDialog(QWidget *parent) : QDialog(parent)
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    GuardSpinBoxes(this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *right = new QVBoxLayout;
@@ -158,6 +160,9 @@ TPrinterSettings TPageFormatDialog::values(const TPrinterSettings &base) const
 
 void TPageFormatDialog::done(int result)
 {
+    // A margin's text that is none of its values is refused with a message.
+    if (result == QDialog::Accepted && !AcceptSpinBoxes(this))
+        return;
     if (result == QDialog::Accepted) {
         const TPrinterSettings p = values(m_base);
         const QSizeF paper = p.Orientation == 1 ? m_paperMm.transposed() : m_paperMm;

@@ -12,6 +12,7 @@ struct TState {
     TLongWorkKind kind = lwNone;
     std::function<void()> cancel;
     bool ending = false;
+    int pumps = 0; // ProcessEvents and WaitUntil on the GUI thread's stack
 };
 
 TState &state()
@@ -19,6 +20,13 @@ TState &state()
     static TState s;
     return s;
 }
+
+struct TPump {
+    TPump() { ++state().pumps; }
+    ~TPump() { --state().pumps; }
+    TPump(const TPump &) = delete;
+    TPump &operator=(const TPump &) = delete;
+};
 
 bool onGuiThread()
 {
@@ -62,6 +70,8 @@ TLongWorkKind TLongWork::Running() { return state().kind; }
 
 bool TLongWork::Ending() { return state().ending; }
 
+bool TLongWork::Pumping() { return state().pumps > 0; }
+
 bool TLongWork::CancelForEnd()
 {
     TState &s = state();
@@ -88,6 +98,7 @@ void TLongWork::ProcessEvents(int maxMs)
 {
     if (!onGuiThread())
         return;
+    const TPump pump;
     if (maxMs > 0)
         QCoreApplication::processEvents(pumpFlags(), maxMs);
     else
@@ -112,6 +123,7 @@ void TLongWork::WaitUntil(const std::function<bool()> &done, const std::function
             tick();
     });
     timer.start(intervalMs);
+    const TPump pump;
     while (!done())
         QCoreApplication::processEvents(pumpFlags() | QEventLoop::WaitForMoreEvents);
 }

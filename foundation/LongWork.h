@@ -37,6 +37,8 @@ public:
     // Asks the running work to stop because the program ends; false when none runs.
     static bool CancelForEnd();
     static TLongWorkNotifier *Notifier();
+    // ProcessEvents or WaitUntil runs on the GUI thread: a command below it is still on the stack.
+    static bool Pumping();
 
     // The GUI thread's pending events (for up to maxMs), nothing on another thread. While
     // the program ends, user input waits: nothing new starts on a program that winds down.

@@ -4,7 +4,11 @@
 
 #include <QLibrary>
 
+#include <atomic>
+
 namespace {
+
+std::atomic<quint64> g_cancelCount{0};
 
 using THttpGetFn = void (*)(const QString &, int, qint64, THttpReply &);
 
@@ -28,4 +32,14 @@ THttpReply HttpGet(const QString &url, int timeoutMs, qint64 maxBytes)
     }
     get(url, timeoutMs, maxBytes, reply);
     return reply;
+}
+
+void CancelRunningHttpGets()
+{
+    ++g_cancelCount;
+}
+
+quint64 HttpGetCancelCount()
+{
+    return g_cancelCount.load();
 }

@@ -18,3 +18,9 @@ struct THttpReply
 // Waits for the reply in a local event loop that leaves out user input; a body longer than
 // maxBytes ends the transfer (hoTooLarge).
 THttpReply HttpGet(const QString &url, int timeoutMs, qint64 maxBytes);
+
+// Ends every GET that waits now (hoFailed, the reason Qt gives): the program is told to end,
+// and the local event loop of a GET must not hold it for the whole time-out.
+void CancelRunningHttpGets();
+// Counts the calls of CancelRunningHttpGets: a GET that sees it change ends.
+quint64 HttpGetCancelCount();

@@ -344,6 +344,10 @@ bool TSaveFile::Open(qint64 size)
     struct stat old {};
     const bool exists = ::stat(m_target.constData(), &old) == 0;
     const bool secret = m_access == TFileAccess::Private;
+    // A file under several names (hard links): a new file renamed over one name would leave
+    // the old text under the others.
+    if (exists && S_ISREG(old.st_mode) && old.st_nlink > 1 && size >= 0)
+        return openInPlace(size);
     int createError = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temp = m_target + kTempMarker + processPart() + ".tmp";

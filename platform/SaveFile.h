@@ -16,10 +16,11 @@ enum class TFileAccess {
 // The one writer of whole files. The content goes unbuffered into a temporary file
 // beside the target (named after the target and the writer's process id), which is renamed
 // over it at the end, so a failed write (full disk, file-size limit) leaves the old file
-// intact. Only where the folder itself refuses new files is the target written in place,
-// and only after its old bytes have been copied to the recovery folder and the new size has
-// been reserved; a failure then puts the old bytes back, and a kill leaves the copy for the
-// next start (PendingSaveRecoveries). Reasons are the system's (strerror).
+// intact. Only where the folder itself refuses new files, or where the file has more than
+// one name (hard links, which all must show the new content), is the target written in
+// place, and only after its old bytes have been copied to the recovery folder and the new
+// size has been reserved; a failure then puts the old bytes back, and a kill leaves the copy
+// for the next start (PendingSaveRecoveries). Reasons are the system's (strerror).
 class TSaveFile
 {
 public:

@@ -119,8 +119,40 @@ TSynDocument::TSynDocument(TSynTextStore &store) : m_store(store) {}
 
 void TSynDocument::SetEolStyle(TSynEolStyle style)
 {
-    m_eolStyle = style;
+    m_eolStyle = m_savedEol = style;
     m_store.LineEndsChanged(style);
+}
+
+TSynFileForm TSynDocument::formOf(TSynEncoding encoding, bool useBom, TSynEolStyle eol)
+{
+    const bool bom = (useBom || encoding == seUTF16LE || encoding == seUTF16BE) && SynUnicode::BomLength(encoding) > 0;
+    return {encoding, bom, eol};
+}
+
+void TSynDocument::ConvertEncoding(TSynEncoding encoding)
+{
+    if (encoding == m_encoding)
+        return;
+    m_encoding = encoding;
+    m_store.FormConverted();
+}
+
+void TSynDocument::ConvertUseBom(bool useBom)
+{
+    if (useBom == m_useBom)
+        return;
+    m_useBom = useBom;
+    m_store.FormConverted();
+}
+
+void TSynDocument::TakeSavedForm()
+{
+    const bool wasChanged = FormChanged();
+    m_savedEncoding = m_encoding;
+    m_savedUseBom = m_useBom;
+    m_savedEol = m_eolStyle;
+    if (wasChanged)
+        m_store.FormConverted();
 }
 
 void TSynDocument::TakeLineEnds()
@@ -163,6 +195,7 @@ bool TSynDocument::Load(const QString &fileName, QString &errorText, const TDecl
                                            m_encoding);
     m_encoding = form.Encoding;
     m_useBom = form.WithBom;
+    TakeSavedForm();
     return true;
 }
 
@@ -357,6 +390,7 @@ bool TSynDocument::Save(QString &errorText, bool *unstorable)
 {
     if (!WriteTo(m_fileName, m_encoding, WritesBom(), errorText, unstorable))
         return false;
+    TakeSavedForm();
     TakeDiskState();
     m_ownsFile = true;
     return true;

@@ -30,6 +30,8 @@ public:
     virtual void DropText() = 0;
     // New line breaks are made in the style.
     virtual void LineEndsChanged(TSynEolStyle style) = 0;
+    // A conversion changed the form the text is saved in (FormChanged may differ now).
+    virtual void FormConverted() {}
 };
 
 // The encoding a save writes, and whether a byte-order mark goes first.
@@ -37,6 +39,15 @@ struct TSynSaveForm {
     TSynEncoding Encoding = seAnsi;
     bool WithBom = false;
     bool operator==(const TSynSaveForm &) const = default;
+};
+
+// What a save writes besides the characters: the encoding, whether a byte-order mark goes
+// first (only where the encoding has one), the style of line ends.
+struct TSynFileForm {
+    TSynEncoding Encoding = seAnsi;
+    bool Bom = false;
+    TSynEolStyle Eol = eolCrLf;
+    bool operator==(const TSynFileForm &) const = default;
 };
 
 // A text document apart from the control that shows it: its file name, the encoding and
@@ -51,16 +62,29 @@ public:
     const QString &FileName() const { return m_fileName; }
     void SetFileName(const QString &name) { m_fileName = name; }
 
+    // The setters say how the text is stored (a new window taking the project's choice, a
+    // text set); they are no change of the document. The conversions below are.
     TSynEncoding Encoding() const { return m_encoding; }
-    void SetEncoding(TSynEncoding encoding) { m_encoding = encoding; }
+    void SetEncoding(TSynEncoding encoding) { m_encoding = m_savedEncoding = encoding; }
     // The byte-order-mark choice; a UTF-16 text is always written with its mark (WritesBom),
     // since without it the file would read back as ANSI or UTF-8.
     bool UseBom() const { return m_useBom; }
-    void SetUseBom(bool useBom) { m_useBom = useBom; }
+    void SetUseBom(bool useBom) { m_useBom = m_savedUseBom = useBom; }
     bool WritesBom() const { return m_useBom || m_encoding == seUTF16LE || m_encoding == seUTF16BE; }
 
     TSynEolStyle EolStyle() const { return m_eolStyle; }
     void SetEolStyle(TSynEolStyle style);
+
+    // A deliberate conversion: the document differs from its file (FormChanged) until it is
+    // saved, or converted back to the form the file has.
+    void ConvertEncoding(TSynEncoding encoding);
+    void ConvertUseBom(bool useBom);
+    // The form a save writes now, and whether it differs from the one of the file as last
+    // read or written (or of the text as last set).
+    TSynFileForm FileForm() const { return formOf(m_encoding, m_useBom, m_eolStyle); }
+    bool FormChanged() const { return FileForm() != formOf(m_savedEncoding, m_savedUseBom, m_savedEol); }
+    // The form now is the file's: after a load or a save, or when the text counts as unchanged.
+    void TakeSavedForm();
     // The first line end of the text decides the style of new ones (none: CR LF); after a
     // load, and after the text was set.
     void TakeLineEnds();
@@ -114,6 +138,7 @@ public:
     void SetTimeStamp(qint64 secs) { m_timeStamp = secs; }
 
 private:
+    static TSynFileForm formOf(TSynEncoding encoding, bool useBom, TSynEolStyle eol);
     bool readFile(const QString &fileName, SynUnicode::TDetected &detected, QString &errorText, bool keepPieces);
     void setText(QByteArrayView utf8);
 
@@ -122,6 +147,9 @@ private:
     TSynEncoding m_encoding = seAnsi;
     bool m_useBom = true;
     TSynEolStyle m_eolStyle = eolCrLf;
+    TSynEncoding m_savedEncoding = seAnsi;
+    bool m_savedUseBom = true;
+    TSynEolStyle m_savedEol = eolCrLf;
     SynUnicode::TDetected m_detected;
     TFileState m_diskState;
     bool m_ownsFile = false;

@@ -66,11 +66,7 @@ TSynEdit::TSynEdit(QWidget *parent)
                 if ((type & SB::SC_MOD_CHANGESTYLE) && !m_styleHeld)
                     emit ContentChanged();
             });
-    connect(m_sci, &QsciScintilla::modificationChanged, this, [this](bool m) {
-        if (!m)
-            m_forcedModified = false;
-        emitStatus(scModified);
-    });
+    connect(m_sci, &QsciScintilla::modificationChanged, this, [this] { emitStatus(scModified); });
     connect(m_sci, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & SB::SC_UPDATE_CONTENT)
             flushChanges();
@@ -212,7 +208,11 @@ QByteArrayView TSynEdit::TextUtf8() const
     return QByteArrayView(p, len);
 }
 
-bool TSynEdit::HoldsNothing() const { return send(SB::SCI_GETLENGTH) == 0 && !CanUndo() && !Modified(); }
+bool TSynEdit::HoldsNothing() const
+{
+    // A conversion of an empty text keeps nothing a read would lose (the form stays on failure).
+    return send(SB::SCI_GETLENGTH) == 0 && !CanUndo() && !m_forcedModified && !m_sci->isModified();
+}
 
 void TSynEdit::BeginText(qsizetype size)
 {
@@ -257,6 +257,8 @@ void TSynEdit::DropText()
     send(SB::SCI_CLEARALL);
     EndText();
 }
+
+void TSynEdit::FormConverted() { emitStatus(scModified); }
 
 void TSynEdit::LineEndsChanged(TSynEolStyle style)
 {
@@ -475,17 +477,20 @@ void TSynEdit::ReplaceRange(int start, int length, const QString &text)
     flushChanges();
 }
 
-bool TSynEdit::Modified() const { return m_forcedModified || m_sci->isModified(); }
+bool TSynEdit::Modified() const { return m_forcedModified || m_sci->isModified() || m_document->FormChanged(); }
 
 void TSynEdit::SetModified(bool modified)
 {
     if (modified == Modified())
         return;
     if (modified) {
+        // A text that is nobody's file yet (the output of a command): no undo brings it back
+        // to a saved state, until it is saved.
         m_forcedModified = true;
     } else {
         m_forcedModified = false;
         send(SB::SCI_SETSAVEPOINT);
+        m_document->TakeSavedForm();
     }
     emitStatus(scModified);
 }

@@ -137,6 +137,8 @@ public:
     // Editing
     void InsertText(int offset, const QString &text);
     void ReplaceRange(int start, int length, const QString &text);
+    // The text differs from its save point, or a conversion changed the form a save writes
+    // (TSynDocument::FormChanged); false makes both the saved state.
     bool Modified() const;
     void SetModified(bool modified);
     bool ReadOnly() const;
@@ -273,6 +275,7 @@ private:
     void EndText() override;
     void DropText() override;
     void LineEndsChanged(TSynEolStyle style) override;
+    void FormConverted() override;
     void applyHighlighter();
     void backgroundStyleSlice();
     void applyGutter();

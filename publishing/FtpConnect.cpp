@@ -142,6 +142,14 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
         logLine(keyProblem);
     m_validListing = false;
     m_verifyConnection = Verify;
+    // What was learned of another server does not hold for this one.
+    const QString server = Host + u':' + QString::number(Port);
+    if (server != m_groupedFor) {
+        m_groupedFor = server;
+        m_groupedMdtm = true;
+    }
+    // The run's encoding for every name, from the first command on.
+    m_session->setUtf8(m_encoding == feUtf8);
     if (Verify)
         m_certConfirmed = false;
     bool ok = false;
@@ -176,17 +184,31 @@ bool TExtFtp::DoConnect(int NRepeat, bool Verify)
         logError();
         return false;
     }
+    if (!m_session->tlsRefusal().isEmpty()) {
+        // said once for each connection that stays in the clear
+        const QString notice = TryFormat(_("The server refused TLS (%s): this connection is not encrypted"),
+                                         m_session->tlsRefusal());
+        logLine(notice);
+        if (OnNotice)
+            OnNotice(notice);
+    }
     m_utf8Feature = m_session->hasFeature(QStringLiteral("UTF8"));
-    // after-login: a server offering UTF8 speaks it
-    if (m_utf8Feature)
-        m_session->setUtf8(true);
-    m_encoding = m_session->utf8() ? feUtf8 : fe8Bit;
+    // Every name goes in the one encoding the client was given, UTF-8 unless told otherwise,
+    // whatever the server lists; a server that offers UTF8 is told so (a refusal changes
+    // nothing: the names are UTF-8 all the same).
     if (ForceUtf8)
         ForceEncoding(feUtf8, UseOpts);
-    else if (UseOpts && m_utf8Feature)
-        (void)m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), {2, 5}); // the server speaks UTF-8 anyway
+    else if (m_encoding == feUtf8 && m_utf8Feature)
+        (void)m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), {2, 5});
     m_session->setKeepAlive(false);
-    return ReadCurrentDir(m_dir);
+    if (!ReadCurrentDir(m_dir))
+        return false;
+    if (Verify) {
+        // a first connection starts in the login folder: nothing of an earlier run's walk
+        m_currentDir = m_dir;
+        m_dCount = 0;
+    }
+    return true;
 }
 
 bool TExtFtp::ReConnect(const QString &Dir, bool Check, bool UpdateList)

@@ -129,7 +129,8 @@ int TExtFtp::changeToNewDir(const QString &DName, bool tryEnter)
     const qsizetype last = line.lastIndexOf(u'"');
     if (last > 0)
         path = Ftp::parsePwd(line.left(last + 1)).value_or(QString());
-    if (path.isEmpty() || path.contains(QChar(0xFFFD)) || !path.startsWith(m_currentDir, Qt::CaseInsensitive))
+    if (path.isEmpty() || path.contains(QChar(0xFFFD)) || Ftp::holdsRawBytes(path)
+        || !path.startsWith(m_currentDir, Qt::CaseInsensitive))
         path = DName;
     return ChangeToDir(path) ? 1 : -1;
 }

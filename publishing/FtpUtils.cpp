@@ -383,6 +383,7 @@ void TExtFtp::SetEncoding(TFtpEncoding value)
 
 void TExtFtp::ForceEncoding(TFtpEncoding value, bool useOpts)
 {
+    // the connection's encoding changes only here and before a connection (DoConnect)
     if (value == feUtf8) {
         if (useOpts && m_session->isConnected()) {
             const TResult<> r = m_session->command(QStringLiteral("OPTS"), QStringLiteral("UTF8 ON"), {200, 220});

@@ -199,6 +199,9 @@ public:
     void ClearLastFailure() { m_lastFailure.clear(); }
     int TimeOffset = 0;
     TConfirmPeerCert OnConfirmCert;
+    // What the transfer log should show of a connection that succeeded (a TLS refusal that
+    // leaves it unencrypted, once per connection); on the thread that connects.
+    std::function<void(const QString &text)> OnNotice;
     // Asked at a first connection when the stored password does not open the key file.
     TGetPassword OnSSLPassword;
     TWorkEvent OnWork;
@@ -228,6 +231,8 @@ public:
     void SetTempDir(const QString &dir);
     QString TempDir() const { return m_tmpDir; }
 
+    // The one encoding of every remote name (commands and listings): UTF-8 unless set
+    // otherwise; fe8Bit and feASCII both mean Latin-1. It holds for every connection to come.
     TFtpEncoding Encoding() const { return m_encoding; }
     void SetEncoding(TFtpEncoding value);
     void ForceEncoding(TFtpEncoding value, bool useOpts);
@@ -382,10 +387,11 @@ private:
     bool m_verifyConnection = false; // the running connect may ask OnConfirmCert
     bool m_certConfirmed = false;
     bool m_groupedMdtm = true; // off once a server lost grouped queries
+    QString m_groupedFor;      // host:port m_groupedMdtm was learned of
     QString m_dir, m_currentDir, m_changeDirResponse;
     QString m_fingerPrint, m_acceptedFingerprint;
     TCerticateInfo m_certInfo;
-    TFtpEncoding m_encoding = fe8Bit;
+    TFtpEncoding m_encoding = feUtf8;
     QString m_tmpDir;
     QString m_idError;
     QString m_lastFailure;

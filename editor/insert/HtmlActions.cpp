@@ -63,12 +63,13 @@ public:
 
     THtmlCommandDialogs *Override = nullptr;
 
-    bool AskValue(const QString &caption, const QString &def, TAttrType type, QString &value) override
+    bool AskValue(const QString &caption, const QString &def, TAttrType type, bool mayBeNegative,
+                  QString &value) override
     {
         THtmlNumDialog *num = InsertDialogs::HtmlNumDialog();
         value = def;
         num->move(MouseCursorPos(QPoint(0, 20)));
-        return num->Execute(caption, type, value);
+        return num->Execute(caption, type, value, mayBeNegative);
     }
     bool PickColor(const QString &title, quint32 &color) override
     {

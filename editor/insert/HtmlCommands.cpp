@@ -581,6 +581,17 @@ QString withoutAmp(QString s) { return s.remove(QLatin1Char('&')); }
 
 // Texts joined by "+" are translated one by one and run together:
 // "Frame width +at top:" -> tr("Frame width ") + tr("at top:")
+// The attributes and properties whose values may lie below 0.
+bool mayBeNegative(const QString &pattern)
+{
+    static const char *const signedOnes[] = {"margin-", "text-indent:", "word-spacing:", "letter-spacing:",
+                                              " start="};
+    for (const char *name : signedOnes)
+        if (pattern.contains(QLatin1String(name)))
+            return true;
+    return false;
+}
+
 QString prompt(const char *s)
 {
     QString out;
@@ -725,7 +736,8 @@ bool ExecuteHtmlCommand(const THtmlCommand &cmd, TSynEdit &ed, TFileTypes fileTy
     case hkAskNumber:
     case hkAskSize: {
         QString value;
-        if (!dialogs.AskValue(prompt(cmd.Arg2), u(cmd.Arg3), cmd.Kind == hkAskSize ? atSize : atNumber, value))
+        if (!dialogs.AskValue(prompt(cmd.Arg2), u(cmd.Arg3), cmd.Kind == hkAskSize ? atSize : atNumber,
+                              mayBeNegative(u(cmd.Arg1)), value))
             return false;
         InsertValue(ed, fileType, u(cmd.Arg1), value);
         return true;

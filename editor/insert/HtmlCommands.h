@@ -17,8 +17,8 @@ enum THtmlCmdKind : int {
     hkWrapBlock,    // WrapTags(Arg1, Arg2, block)
     hkInsert,       // InsertText(Arg1, Num)
     hkInsertBreak,  // InsertText(Arg1), then a line break
-    hkAskNumber,    // AskValue(Arg2, Arg1, Arg3, atNumber)
-    hkAskSize,      // AskValue(Arg2, Arg1, Arg3, atSize)
+    hkAskNumber,    // AskValue(Arg2, Arg1, Arg3, atNumber); below 0 only where Arg1 takes it
+    hkAskSize,      // AskValue(Arg2, Arg1, Arg3, atSize); the same
     hkColorAttr,    // colour picker from colour Num; InsertText of Arg1 with the colour
     hkLink, hkMail, hkAnchor, hkGoto, hkComment, hkColorValue, hkBackgroundImage, hkTableTemplate,
     // Arg2 below is a prompt or title: texts joined by "+" are translated one by one and run together.
@@ -107,8 +107,10 @@ class THtmlCommandDialogs
 {
 public:
     virtual ~THtmlCommandDialogs() = default;
-    // Numeric attribute value; an empty value is a valid answer.
-    virtual bool AskValue(const QString &caption, const QString &def, TAttrType type, QString &value) = 0;
+    // Numeric attribute value; an empty value is a valid answer. mayBeNegative: the property
+    // takes values below 0 (margins, indents, spacing, a list's start).
+    virtual bool AskValue(const QString &caption, const QString &def, TAttrType type, bool mayBeNegative,
+                          QString &value) = 0;
     virtual bool PickColor(const QString &title, quint32 &color) = 0;
     // One-line text; withHistory: the anchor name history.
     virtual bool InputText(const QString &title, const QString &label, bool withHistory, QString &text) = 0;

@@ -78,8 +78,26 @@ bool IsValidValue(const QString &value, bool withUnit)
         return false;
     number.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    number.toDouble(&ok);
-    return ok;
+    const double d = number.toDouble(&ok);
+    return ok && std::isfinite(d);
+}
+
+bool InRange(const QString &value, bool mayBeNegative)
+{
+    QString number;
+    int unit = 0;
+    Split(value, number, unit);
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double d = number.toDouble(&ok);
+    // What the value is written as: rounded where the unit shows no decimals.
+    const double shown = UnitDecimals(unit) > 0 ? d : std::round(d);
+    return ok && std::isfinite(d) && shown <= double(MaxNumber) && shown >= (mayBeNegative ? -double(MaxNumber) : 0.0);
+}
+
+QString RangeText(bool mayBeNegative)
+{
+    return QString::number(mayBeNegative ? -MaxNumber : 0) + QStringLiteral(" .. ") + QString::number(MaxNumber);
 }
 } // namespace HtmlNumValue
 
@@ -129,11 +147,20 @@ void THtmlNumDialog::done(int result)
         edValue->selectAll();
         return;
     }
+    if (result == QDialog::Accepted && !m_noValue && !text.isEmpty()
+        && !HtmlNumValue::InRange(text, m_mayBeNegative)) {
+        ErrorDialog(windowTitle(), MsgFormat(GnuGetText::dgettext(QStringLiteral("dialogs"), "Error: Out of range (%s)"),
+                                             HtmlNumValue::RangeText(m_mayBeNegative)));
+        edValue->setFocus();
+        edValue->selectAll();
+        return;
+    }
     QDialog::done(result);
 }
 
-bool THtmlNumDialog::Execute(const QString &caption, TAttrType type, QString &value)
+bool THtmlNumDialog::Execute(const QString &caption, TAttrType type, QString &value, bool mayBeNegative)
 {
+    m_mayBeNegative = mayBeNegative;
     Descriptor->setText(caption);
     QString number;
     int unit = 0;

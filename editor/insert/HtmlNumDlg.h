@@ -22,6 +22,13 @@ QString Join(const QString &number, int unit);
 // Whether a typed value is a number ("." or "," as separator), for sizes optionally followed by
 // one of the units: "12.5 em" and "50%" pass, "12 apples" and "auto" do not.
 bool IsValidValue(const QString &value, bool withUnit);
+// The largest number a value may have (either sign), as browsers hold attribute numbers.
+inline constexpr qint64 MaxNumber = 2147483647;
+// Whether the number of a valid value lies in its range: -MaxNumber (0 unless mayBeNegative)
+// .. MaxNumber. "-5" unsigned and "12345678901" do not.
+bool InRange(const QString &value, bool mayBeNegative);
+// "0 .. 2147483647" or "-2147483647 .. 2147483647".
+QString RangeText(bool mayBeNegative);
 } // namespace HtmlNumValue
 
 // A numeric attribute value with an optional length unit.
@@ -30,8 +37,9 @@ class THtmlNumDialog : public QDialog
     Q_OBJECT
 public:
     explicit THtmlNumDialog(QWidget *parent = nullptr);
-    // value in and out; an empty value is the answer of "no value".
-    bool Execute(const QString &caption, TAttrType type, QString &value);
+    // value in and out; an empty value is the answer of "no value". OK on a number out of
+    // its range (below 0 unless mayBeNegative, too many digits) says so and keeps the dialog open.
+    bool Execute(const QString &caption, TAttrType type, QString &value, bool mayBeNegative = false);
 
     QLabel *Descriptor = nullptr;
     QLineEdit *edValue = nullptr;
@@ -43,4 +51,5 @@ public:
 private:
     bool m_noValue = false;
     TAttrType m_type = atNumber;
+    bool m_mayBeNegative = false;
 };

@@ -1,11 +1,13 @@
 #include "editor/insert/ImageDlg.h"
 
+#include "editor/insert/HtmlNumDlg.h"
 #include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/dialogs/HListBox.h"
+#include "foundation/dialogs/NumberEd.h"
 #include "foundation/dialogs/UserPrompts.h"
 #include "platform/HttpGet.h"
 #include "platform/SaveFile.h"
@@ -341,6 +343,7 @@ TImageDialog::TImageDialog(QWidget *parent) : QDialog(parent)
     main->addWidget(box);
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    GuardSpinBoxes(this);
     connect(cancel, &QPushButton::clicked, this, [this] {
         m_cancel = true;
         reject();
@@ -442,8 +445,37 @@ void TImageDialog::fileClicked()
 
 void TImageDialog::done(int r)
 {
+    // A frame or spacing text that is none of its values is refused with a message, and so is
+    // a width or height that is no size.
+    if (r == QDialog::Accepted && (!AcceptSpinBoxes(this) || !acceptSize(edWidth) || !acceptSize(edHeight)))
+        return;
     m_closing = true;
     QDialog::done(r);
+}
+
+bool TImageDialog::acceptSize(QLineEdit *edit)
+{
+    // Empty leaves the attribute out; else a number of pixels or a percentage.
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty())
+        return true;
+    QString number;
+    int unit = 0;
+    HtmlNumValue::Split(text, number, unit);
+    QString message;
+    if (!HtmlNumValue::IsValidValue(text, true) || (unit != 0 && HtmlNumValue::UnitText(unit) != QLatin1String("%")
+                                                     && HtmlNumValue::UnitText(unit) != QLatin1String("px")))
+        message = TryFormat(GnuGetText::dgettext(QStringLiteral("dialogs"), "'%s' is not a valid integer value"), {text});
+    else if (!HtmlNumValue::InRange(text, false))
+        message = TryFormat(GnuGetText::dgettext(QStringLiteral("dialogs"), "Error: Out of range (%s)"),
+                            {HtmlNumValue::RangeText(false)});
+    if (message.isEmpty())
+        return true;
+    edit->setFocus();
+    ErrorDialogAt(BottomLeftPos(edit), TMsgText::Plain(message));
+    edit->setFocus();
+    edit->selectAll();
+    return false;
 }
 
 void TImageDialog::historyPicked(const QString &entry)

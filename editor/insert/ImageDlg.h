@@ -127,6 +127,8 @@ protected:
     void done(int r) override;
 
 private:
+    // For OK: false, after saying why at the field, when a width or height is no size.
+    bool acceptSize(QLineEdit *edit);
     void setSize(bool loaded);
     QString fullName(const QString &name) const;
     void fileClicked();

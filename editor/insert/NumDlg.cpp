@@ -56,6 +56,8 @@ TInputNumber::TInputNumber(QWidget *parent) : QDialog(parent)
     for (const auto &f : fields) {
         f.edit->setAlignment(Qt::AlignRight);
         f.edit->SetGroupDigits(3);
+        // An emptied field is no answer, not a 0.
+        f.edit->SetEmptyRefused(true);
         f.edit->setGeometry(kEditLeft, f.row, 120, h);
         f.label->setBuddy(f.edit);
         f.ud->SetAlignButton(TNumUpDown::abLeft);

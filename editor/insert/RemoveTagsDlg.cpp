@@ -2,6 +2,7 @@
 
 #include "foundation/GnuGetText.h"
 #include "foundation/GnuGetTextForms.h"
+#include "foundation/dialogs/NumberEd.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -42,7 +43,12 @@ TRemoveTagsDialog::TRemoveTagsDialog(QWidget *parent) : QDialog(parent)
     box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
     v->addWidget(box);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // A spin box's text that is none of its values is refused with a message, not taken as the old value.
+    connect(box, &QDialogButtonBox::accepted, this, [this] {
+        if (AcceptSpinBoxes(this))
+            accept();
+    });
+    GuardSpinBoxes(this);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     GnuGetText::TranslateComponent(this);
 }

@@ -51,6 +51,8 @@ TInputNumberDialog::TInputNumberDialog(QWidget *parent)
         // The dialog checks the range on OK with its own message; leaving the field keeps
         // the text as typed for that check.
         edit->SetRangeCheck(false);
+        // An emptied field is no answer (it would read as 0, which may be a value: "off").
+        edit->SetEmptyRefused(true);
     }
     NumUpDown = new TNumUpDown(this);
     NumUpDown->setObjectName(QStringLiteral("NumUpDown"));

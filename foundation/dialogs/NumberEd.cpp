@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QStyle>
+#include <QSpinBox>
 #include <QStyleOption>
 #include <QTimer>
 
@@ -310,13 +311,19 @@ TNumberEdit::TNumberEdit(QWidget *parent)
 qint64 TNumberEdit::readText()
 {
     qint64 value = 0;
-    m_convertError = !NumberEditRead(text(), m_format.prefix, m_inpNumMd, value);
+    m_convertError = !NumberEditRead(text(), m_format.prefix, m_inpNumMd, value) || emptyRefused();
     if (m_convertError) {
         // Never a silent 0: the value stays what it was until the text is a number.
         QApplication::beep();
         return m_value;
     }
     return value;
+}
+
+bool TNumberEdit::emptyRefused() const
+{
+    const QString t = text().trimmed();
+    return m_emptyRefused && (t.isEmpty() || t == QLatin1String("+") || t == QLatin1String("-"));
 }
 
 QString TNumberEdit::UnreadableText() const
@@ -753,4 +760,117 @@ void TNumUpDown::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Minus: DownClick(); break;
     default: QWidget::keyPressEvent(event); break;
     }
+}
+
+// ---- spin boxes ----
+
+namespace {
+
+const char *const kRefusedText = "quelto_refusedText";
+const char *const kRefusedValue = "quelto_refusedValue";
+const char *const kGuarded = "quelto_spinBoxGuarded";
+
+// Forgets a refused text when the box is shown again (a dialog kept for the next run) and when
+// the user steps it (arrow keys, wheel, its arrow buttons): the box then shows a value again.
+class TSpinBoxGuard : public QObject
+{
+public:
+    explicit TSpinBoxGuard(QSpinBox *box) : QObject(box) { box->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        bool forget = false;
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Wheel:
+        case QEvent::MouseButtonPress:
+            forget = true;
+            break;
+        case QEvent::KeyPress:
+            switch (static_cast<QKeyEvent *>(event)->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                forget = true;
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+        if (forget)
+            watched->setProperty(kRefusedText, QVariant());
+        return false;
+    }
+};
+
+QString typedNumber(const QSpinBox *box, QString text)
+{
+    if (!box->prefix().isEmpty() && text.startsWith(box->prefix()))
+        text.remove(0, box->prefix().size());
+    if (!box->suffix().isEmpty() && text.endsWith(box->suffix()))
+        text.chop(box->suffix().size());
+    return text.trimmed();
+}
+
+} // namespace
+
+void GuardSpinBox(QSpinBox *box)
+{
+    if (box->property(kGuarded).toBool())
+        return;
+    box->setProperty(kGuarded, true);
+    new TSpinBoxGuard(box);
+    QLineEdit *edit = box->findChild<QLineEdit *>();
+    if (!edit)
+        return;
+    QObject::connect(edit, &QLineEdit::textEdited, box, [box](const QString &text) {
+        const bool acceptable = box->hasAcceptableInput();
+        box->setProperty(kRefusedText, acceptable ? QVariant() : QVariant(text));
+        box->setProperty(kRefusedValue, acceptable ? QVariant() : QVariant(box->value()));
+    });
+    // A step by the arrows gives a value again; the box going back to its old value when it
+    // is left or Enter is pressed (which reports that value anew) does not.
+    QObject::connect(box, &QSpinBox::valueChanged, box, [box](int value) {
+        if (box->hasAcceptableInput() && box->property(kRefusedValue) != QVariant(value))
+            box->setProperty(kRefusedText, QVariant());
+    });
+}
+
+void GuardSpinBoxes(QWidget *dialog)
+{
+    for (QSpinBox *box : dialog->findChildren<QSpinBox *>())
+        GuardSpinBox(box);
+}
+
+bool AcceptSpinBox(QSpinBox *box)
+{
+    const QVariant refused = box->property(kRefusedText);
+    if (box->hasAcceptableInput() && !refused.isValid())
+        return true;
+    const QString typed = typedNumber(box, refused.isValid() ? refused.toString() : box->text());
+    bool isNumber = false;
+    typed.toLongLong(&isNumber);
+    const QString message = isNumber ? TryFormat(dialogsText("Error: Out of range (%s)"),
+                                                 {QString::number(box->minimum()) + QStringLiteral(" .. ")
+                                                  + QString::number(box->maximum())})
+                                     : TryFormat(dialogsText("'%s' is not a valid integer value"), {typed});
+    QApplication::beep();
+    box->setFocus(Qt::OtherFocusReason);
+    ErrorDialogAt(BottomLeftPos(box), TMsgText::Plain(message));
+    box->setProperty(kRefusedText, QVariant());
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    return false;
+}
+
+bool AcceptSpinBoxes(QWidget *dialog)
+{
+    for (QSpinBox *box : dialog->findChildren<QSpinBox *>())
+        if (box->isVisibleTo(dialog) && box->isEnabled() && !AcceptSpinBox(box))
+            return false;
+    return true;
 }

@@ -92,6 +92,10 @@ public:
     bool CheckError() const { return m_convertError; }
     // "'12a' is not a valid integer value", for the text as it stands.
     QString UnreadableText() const;
+    // An empty text (or a lone sign) counts as unreadable, not as 0: for a field where empty
+    // means nothing.
+    void SetEmptyRefused(bool value) { m_emptyRefused = value; }
+    bool EmptyRefused() const { return m_emptyRefused; }
 
     int Bits() const { return m_format.bits; }
     void SetBits(int bits);
@@ -114,9 +118,11 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void reformat();
     qint64 readText();
+    bool emptyRefused() const;
 
     qint64 m_value = 0;
     bool m_convertError = false;
+    bool m_emptyRefused = false;
     TNumberFormat m_format;
     TNumMode m_inpNumMd = nmDecimal;
 };
@@ -254,3 +260,21 @@ private:
     bool m_downPressed = false;
     TAlignButton m_alignButton = abRight;
 };
+
+// ---- spin boxes ----
+
+class QSpinBox;
+
+// A spin box keeps its last value while its text is none of its range (empty, or a number
+// below the minimum as it is typed), and goes back to it when the box is left: the dialog's
+// OK would take the old value without a word. The guard remembers such a text from the
+// moment it is typed until the box holds a value again or its window opens anew.
+void GuardSpinBox(QSpinBox *box);
+// Every spin box below the widget.
+void GuardSpinBoxes(QWidget *dialog);
+// For the dialog's OK: false when the box's text, as typed, was none of its values, after
+// "'' is not a valid integer value" (nothing typed) or "Error: Out of range (20 .. 250)" was
+// shown at the box; the box keeps its old value and takes the focus.
+bool AcceptSpinBox(QSpinBox *box);
+// The same for every shown and enabled spin box below the widget, the first refusal ends it.
+bool AcceptSpinBoxes(QWidget *dialog);

@@ -4,6 +4,7 @@
 #include "foundation/GnuGetTextForms.h"
 #include "foundation/WinUtils.h"
 #include "foundation/dialogs/DlgPlacement.h"
+#include "foundation/dialogs/NumberEd.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,7 +70,12 @@ TSelectFontDialog::TSelectFontDialog(QWidget *parent)
     btnOk->setDefault(true);
     buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
         ->setObjectName(QStringLiteral("btnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // A spin box's text that is none of its values is refused with a message, not taken as the old value.
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (AcceptSpinBoxes(this))
+            accept();
+    });
+    GuardSpinBoxes(this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(lbFonts, &QListWidget::currentRowChanged, this, &TSelectFontDialog::updatePreview);
     connect(cbBold, &QCheckBox::toggled, this, &TSelectFontDialog::updatePreview);

@@ -361,32 +361,138 @@ bool isSafeArgument(const QString &argument)
     return true;
 }
 
+namespace {
+
+// A byte that is no part of valid UTF-8 in a server's text, kept as a lone low surrogate so
+// that the name goes back to the server as the very bytes it came in.
+constexpr char16_t kRawByteBase = 0xDC00;
+
+bool isRawByte(QChar c) { return c.unicode() >= kRawByteBase + 0x80 && c.unicode() <= kRawByteBase + 0xFF; }
+
+// The length of the valid UTF-8 sequence at bytes[i], 0 when there is none.
+int utf8SequenceAt(const QByteArray &bytes, qsizetype i)
+{
+    const uchar b = uchar(bytes.at(i));
+    int n;
+    uint cp;
+    if (b < 0x80)
+        return 1;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        cp = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > bytes.size())
+        return 0;
+    for (int k = 1; k < n; ++k) {
+        const uchar c = uchar(bytes.at(i + k));
+        if ((c & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    // no overlong forms, no surrogates, nothing beyond U+10FFFF
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+} // namespace
+
+bool fitsNameEncoding(const QString &text, bool utf8)
+{
+    if (utf8)
+        return true;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF || isRawByte(c); });
+}
+
+QByteArray encodeName(const QString &text, bool utf8)
+{
+    QByteArray out;
+    out.reserve(text.size() * (utf8 ? 2 : 1));
+    qsizetype from = 0;
+    const auto flush = [&](qsizetype to) {
+        if (to > from)
+            out += utf8 ? QStringView(text).mid(from, to - from).toUtf8()
+                        : QStringView(text).mid(from, to - from).toLatin1();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isRawByte(text.at(i)) && !(i > 0 && text.at(i - 1).isHighSurrogate())) {
+            flush(i);
+            out += char(text.at(i).unicode() - kRawByteBase);
+            from = i + 1;
+        }
+    }
+    flush(text.size());
+    return out;
+}
+
 std::optional<QByteArray> formatCommand(const QString &verb, const QString &argument, bool utf8)
 {
     if (verb.isEmpty() || !isSafeArgument(verb) || !isSafeArgument(argument))
         return std::nullopt;
     const QString line = argument.isEmpty() ? verb : verb + u' ' + argument;
-    // A name the 8-bit encoding cannot hold goes out as its UTF-8 bytes, never with "?":
-    // servers without UTF8 store the bytes as they are, and list them back so.
-    const bool fits = std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
-    QByteArray bytes = utf8 || !fits ? line.toUtf8() : line.toLatin1();
+    // One encoding for every name of the connection: a name the 8-bit encoding cannot hold is
+    // not sent at all, rather than in another encoding than its folder's.
+    if (!fitsNameEncoding(line, utf8))
+        return std::nullopt;
+    QByteArray bytes = encodeName(line, utf8);
     bytes += "\r\n";
     return bytes;
 }
 
 QString decodeServerText(const QByteArray &bytes, bool utf8)
 {
-    if (utf8)
-        return QString::fromUtf8(bytes);
-    // Without UTF8, a line that is valid UTF-8 and holds a multi-byte sequence is read as
-    // UTF-8: that is how names beyond the 8-bit encoding were sent.
-    const bool wide = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; });
-    if (wide) {
-        const QString text = QString::fromUtf8(bytes);
-        if (text.toUtf8() == bytes)
-            return text;
+    if (!utf8)
+        return QString::fromLatin1(bytes);
+    // A name written in another encoding (an older run's Latin-1) keeps its bytes: each one
+    // that is no part of valid UTF-8 becomes a character of its own that encodeName turns
+    // back into that byte.
+    QString out;
+    out.reserve(bytes.size());
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        qsizetype j = i;
+        int n = 0;
+        while (j < bytes.size() && (n = utf8SequenceAt(bytes, j)) > 0)
+            j += n;
+        if (j > i)
+            out += QString::fromUtf8(bytes.constData() + i, j - i);
+        if (j < bytes.size()) {
+            out += QChar(char16_t(kRawByteBase + uchar(bytes.at(j))));
+            ++j;
+        }
+        i = j;
     }
-    return QString::fromLatin1(bytes);
+    return out;
+}
+
+QString rawBytesAsPrivateUse(const QString &text, bool toPrivate)
+{
+    // the kept bytes U+DC80..U+DCFF <-> U+F780..U+F7FF
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out.at(i).unicode();
+        if (toPrivate && isRawByte(out.at(i)) && !(i > 0 && out.at(i - 1).isHighSurrogate()))
+            out[i] = QChar(char16_t(c - kRawByteBase + 0xF700));
+        else if (!toPrivate && c >= 0xF780 && c <= 0xF7FF)
+            out[i] = QChar(char16_t(c - 0xF700 + kRawByteBase));
+    }
+    return out;
+}
+
+bool holdsRawBytes(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (isRawByte(text.at(i)) && !(i > 0 && text.at(i - 1).isHighSurrogate()))
+            return true;
+    return false;
 }
 
 QString formatEprtArgument(const QString &address, quint16 port, bool ipv6)

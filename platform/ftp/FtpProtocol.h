@@ -110,12 +110,24 @@ std::optional<ListEntry> parseDosLine(const QString &line);
 // Tries the Unix and DOS parsers in turn; "total 12" and blank lines give nothing.
 std::optional<ListEntry> parseListLine(const QString &line, const QDateTime &now);
 
-// "STOR", "a.txt" -> "STOR a.txt\r\n". A verb or argument holding CR, LF or NUL gives
-// std::nullopt: such a name would smuggle a second command onto the wire.
+// Every name of a connection goes in one encoding: UTF-8 (utf8), else the 8-bit encoding
+// (Latin-1). "STOR", "a.txt" -> "STOR a.txt\r\n". A verb or argument holding CR, LF or NUL
+// gives std::nullopt: such a name would smuggle a second command onto the wire; so does a
+// name the 8-bit encoding cannot hold (fitsNameEncoding).
 std::optional<QByteArray> formatCommand(const QString &verb, const QString &argument, bool utf8);
-// A line of the server (reply or listing): UTF-8 with utf8; else UTF-8 when the bytes are
-// valid UTF-8 with a multi-byte sequence (a name sent so), otherwise Latin-1.
+bool fitsNameEncoding(const QString &text, bool utf8);
+// The bytes of a name in the connection's encoding; a byte kept by decodeServerText goes
+// back as it came.
+QByteArray encodeName(const QString &text, bool utf8);
+// A line of the server (reply or listing) in the connection's encoding. With UTF-8, a byte
+// that is no part of valid UTF-8 (a name an older client wrote in Latin-1) is kept as a
+// character of its own (U+DC80..U+DCFF), so the name can be sent back, deleted or renamed.
 QString decodeServerText(const QByteArray &bytes, bool utf8);
+// The text holds such kept bytes: it was not valid in the connection's encoding.
+bool holdsRawBytes(const QString &text);
+// The kept bytes as characters of the private use area and back: for code that cannot take a
+// lone surrogate (regular expressions, the listing parsers).
+QString rawBytesAsPrivateUse(const QString &text, bool toPrivate);
 bool isSafeArgument(const QString &argument);
 // "|1|127.0.0.1|4000|" / "|2|::1|4000|"
 QString formatEprtArgument(const QString &address, quint16 port, bool ipv6);

@@ -114,11 +114,24 @@ void Session::setKeepAlive(bool on)
     m_control.setKeepAlive(on, kKeepIdleMs, kKeepIntervalMs);
 }
 
+TResult<> Session::checkName(const QString &name) const
+{
+    if (!isSafeArgument(name))
+        return ftpFailure(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
+    if (!fitsNameEncoding(name, m_utf8))
+        return ftpFailure(ecOther, QStringLiteral("Name cannot be written in the 8-bit encoding and is not sent: ")
+                                       + name);
+    return {};
+}
+
 TResult<> Session::send(const QString &verb, const QString &argument)
 {
     const auto bytes = formatCommand(verb, argument, m_utf8);
-    if (!bytes)
+    if (!bytes) {
+        if (TResult<> r = checkName(argument); !r.Ok())
+            return r;
         return ftpFailure(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
+    }
     if (!m_control.isOpen())
         return ftpFailure(ecConnection, QStringLiteral("Not connected"));
     m_lastCommand = maskForLog(verb, argument);
@@ -249,7 +262,8 @@ TResult<> Session::connect(const ConnectParams &params)
     m_tickets.clear();
     m_protectData = false;
     m_listAll = true;
-    m_utf8 = false;
+    m_transferStarted = false;
+    m_tlsRefusal.clear();
     m_lines = {};
     m_replies.reset();
     m_lastReply = {};
@@ -289,6 +303,10 @@ TResult<> Session::connect(const ConnectParams &params)
             if (r.Ok()) {
                 if (TResult<> t = secureControl(); !t.Ok())
                     return t;
+            } else if (errorClass(r) == ecProtocol && params.tls == tlsExplicit) {
+                // TLS when offered: this server refused it, the connection goes on in the clear
+                m_tlsRefusal = replyText(m_lastReply);
+                logLine(QStringLiteral("AUTH TLS refused, the connection is not encrypted: ") + m_tlsRefusal);
             } else if (errorClass(r) != ecProtocol || params.tls == tlsRequired) {
                 // a server without TLS must not get the password in the clear
                 disconnect(errorClass(r) == ecProtocol);
@@ -442,8 +460,8 @@ TResult<QString> Session::pwd()
 
 TResult<> Session::rename(const QString &from, const QString &to)
 {
-    if (!isSafeArgument(to))
-        return ftpFailure(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
+    if (TResult<> r = checkName(to); !r.Ok())
+        return r;
     if (TResult<> r = command(QStringLiteral("RNFR"), from, {350}); !r.Ok())
         return r;
     return command(QStringLiteral("RNTO"), to, {2});
@@ -472,8 +490,9 @@ TResult<> Session::grouped(const QString &verb, const QStringList &arguments, st
         for (; next < arguments.size() && int(sent.size()) < kMaxGroup && out.size() < kMaxGroupBytes; ++next) {
             const auto bytes = formatCommand(verb, arguments.at(next), m_utf8);
             if (!bytes)
-                continue; // a name with a line break is never sent
-            logLine(QStringLiteral("> ") + maskForLog(verb, arguments.at(next)));
+                continue; // a name with a line break, or one the encoding cannot hold, is never sent
+            m_lastCommand = maskForLog(verb, arguments.at(next));
+            logLine(QStringLiteral("> ") + m_lastCommand);
             out += *bytes;
             sent.push_back(next);
         }
@@ -520,8 +539,8 @@ TResult<> Session::setModTimesGrouped(const std::vector<std::pair<QString, QDate
 
 TResult<> Session::setModTime(const QString &name, const QDateTime &utc)
 {
-    if (!isSafeArgument(name))
-        return ftpFailure(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
+    if (TResult<> r = checkName(name); !r.Ok())
+        return r;
     const QString stamp = formatMdtm(utc);
     if (hasFeature(QStringLiteral("MFMT")))
         return command(QStringLiteral("MFMT"), stamp + u' ' + name, {213, 2});
@@ -587,7 +606,6 @@ TResult<> Session::openDataOnce(const QString &verb, const QString &argument, So
         if (!r.Ok())
             return r;
     }
-    m_transferStarted = false;
     if (TResult<> r = send(verb, argument); !r.Ok())
         return r;
     if (early) {
@@ -657,6 +675,10 @@ TResult<> Session::openDataOnce(const QString &verb, const QString &argument, So
 
 TResult<> Session::openData(const QString &verb, const QString &argument, Socket &data, EarlyData *early)
 {
+    // This command's own: a failure before the server took it (PASV, EPSV, PORT refused, no
+    // data connection, the command refused) leaves it false whatever an earlier one did. The
+    // retry after a failed handshake keeps what the first try began.
+    m_transferStarted = false;
     bool handshakeFailed = false;
     TResult<> r = openDataOnce(verb, argument, data, handshakeFailed, early);
     if (r.Ok() || !handshakeFailed || !m_resumeData)
@@ -812,9 +834,16 @@ TResult<std::vector<ListEntry>> Session::listWith(bool mlsd, bool all, const Pro
     lines.feed("\n");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     while (const auto line = lines.takeLine()) {
-        const QString text = decodeServerText(*line, m_utf8);
+        QString text = decodeServerText(*line, m_utf8);
+        // a name of another encoding: its kept bytes pass the parsers in a form they can read
+        const bool raw = holdsRawBytes(text);
+        if (raw)
+            text = rawBytesAsPrivateUse(text, true);
+        auto e = mlsd ? parseMlsdLine(text) : parseListLine(text, now);
+        if (e && raw)
+            e->name = rawBytesAsPrivateUse(e->name, false);
         // "LIST -a" shows the folder itself and its parent too
-        if (auto e = mlsd ? parseMlsdLine(text) : parseListLine(text, now); e && e->name != u"." && e->name != u"..")
+        if (e && e->name != u"." && e->name != u"..")
             entries.push_back(*e);
     }
     return entries;
@@ -822,8 +851,9 @@ TResult<std::vector<ListEntry>> Session::listWith(bool mlsd, bool all, const Pro
 
 TResult<> Session::store(QIODevice &source, const QString &name, bool append, const ProgressFn &progress)
 {
-    if (!isSafeArgument(name))
-        return ftpFailure(ecOther, QStringLiteral("Name holds a line break or NUL and is not sent"));
+    m_transferStarted = false;
+    if (TResult<> r = checkName(name); !r.Ok())
+        return r;
     QByteArray buffer(kBlock, Qt::Uninitialized);
     // The first block is read before the command, so that it can follow the command at once.
     qint64 n = source.read(buffer.data(), buffer.size());

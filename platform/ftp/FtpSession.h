@@ -113,6 +113,8 @@ public:
     // Raised, it ends a running transfer (upload, download, listing) at once; the commands
     // before and after it are not touched.
     void setCancel(CancelSignal *cancel) { m_abort = cancel; }
+    // The encoding of every name and text on the wire: UTF-8 (the default), else the 8-bit
+    // encoding. It holds for the connections to come too: connect() does not change it.
     void setUtf8(bool on) { m_utf8 = on; }
     bool utf8() const { return m_utf8; }
     void setKeepAlive(bool on);
@@ -129,8 +131,12 @@ public:
     QString systemText() const { return m_system; }
     const Reply &lastReply() const { return m_lastReply; }
     bool controlIsIPv6() const { return m_control.isIPv6(); }
-    // The last STOR/APPE/RETR was accepted by the server (its file may be partial now).
+    // The last STOR/APPE/RETR (or listing) was accepted by the server (its file may be partial
+    // now); false when that command failed before: each data command starts it afresh.
     bool transferStarted() const { return m_transferStarted; }
+    // With TLS when offered: the server's refusal of AUTH TLS ("534 ..."), by which this
+    // connection stays unencrypted; empty when TLS is up or was not asked for.
+    const QString &tlsRefusal() const { return m_tlsRefusal; }
 
     // One command; `expected` lists the accepted codes (a code below 10 accepts its class: 2 = 2yz).
     TResult<> command(const QString &verb, const QString &argument, std::initializer_list<int> expected);
@@ -164,6 +170,8 @@ public:
 private:
     TError fromTransport(const TResult<> &st) const;
     TResult<> send(const QString &verb, const QString &argument);
+    // A name that may go out: no line break or NUL, and one the connection's encoding holds.
+    TResult<> checkName(const QString &name) const;
     TResult<> readReply(Reply &reply, int timeoutMs = -1);
     TResult<> readFinalReply(Reply &reply, std::initializer_list<int> expected);
     // Sends the commands in groups, then hands each final reply to `take` (index, reply).
@@ -211,14 +219,15 @@ private:
     TlsPeer m_controlPeer; // what each data connection must share with the control connection
     QStringList m_features;
     QString m_system;
-    bool m_utf8 = false;
+    bool m_utf8 = true;
+    QString m_tlsRefusal;
     bool m_protectData = false;
     bool m_listAll = true; // LIST -a not refused on this connection
     std::vector<SslSessionPtr> m_tickets; // unused sessions the server issued, newest last
     bool m_resumeData = true;
     enum TDataVersion { dvUndecided, dvAny, dvTls12 };
     TDataVersion m_dataVersion = dvUndecided; // decided at the first protected data connection
-    bool m_transferStarted = false; // cleared for the connection once a resumed data handshake failed
+    bool m_transferStarted = false;
 };
 
 } // namespace Ftp

@@ -3,6 +3,7 @@
 #include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/SelectColorDlg.h"
 #include "foundation/dialogs/SelectFontDlg.h"
+#include "support/DialogsTestSupport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
@@ -38,6 +39,8 @@ private slots:
     void keepCaretNeedsNoPastEol();
     void executeOkAndCancel();
     void ownPickersSetColoursAndFont();
+    void numbersItCannotHoldAreRefused_data();
+    void numbersItCannotHoldAreRefused();
 
 private:
     template <typename T> static T *child(QObject *parent, const char *name)
@@ -391,6 +394,51 @@ void tst_HtmlOptDlg::ownPickersSetColoursAndFont()
     QVERIFY(!HighlighterFiles::Load(*back, ftHtml, ini, dir.path(), QStringLiteral("Quelto")).isEmpty());
     QCOMPARE(back->AttributeByName(QStringLiteral("Text"))->Foreground, TColor(clNone));
     QCOMPARE(back->AttributeByName(QStringLiteral("Text"))->Background, TColor(0x123456));
+}
+
+void tst_HtmlOptDlg::numbersItCannotHoldAreRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    const QString empty = QStringLiteral("'' is not a valid integer value");
+    QTest::newRow("tab width emptied") << "seTabWidth" << "" << empty;
+    QTest::newRow("right edge emptied") << "seRightEdge" << "" << empty;
+    QTest::newRow("digits of the line numbers emptied") << "seDigits" << "" << empty;
+}
+
+// Keys into the dialog's numbers: an emptied one is refused on Enter with a message, the dialog
+// stays open showing the old value; Cancel then changes nothing.
+void tst_HtmlOptDlg::numbersItCannotHoldAreRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    THtmlOptionsDialog dlg;
+    auto hl = CreateHighlighter(ftHtml);
+    TSynEditProperties props = DefaultSynEditProperties(ftHtml);
+    props.TabWidth = 4;
+    props.RightEdge = 80;
+    TSynGutterProperties gutter;
+    const TSynEditProperties before = props;
+    QStringList said;
+    bool stillOpen = false;
+    QString shownBefore;
+    QString shownAfter;
+    QTimer::singleShot(0, &dlg, [&] {
+        auto *box = child<QSpinBox>(&dlg, field.toLatin1().constData());
+        shownBefore = box->text();
+        said = DialogsTestSupport::TypeAndEnter(&dlg, box, typed);
+        stillOpen = dlg.isVisible();
+        shownAfter = box->text();
+        dlg.reject();
+    });
+    QVERIFY(!dlg.Execute(hl.get(), props, gutter));
+    QCOMPARE(said, QStringList{message});
+    QVERIFY(stillOpen);
+    QCOMPARE(shownAfter, shownBefore);
+    QCOMPARE(props.TabWidth, before.TabWidth);
+    QCOMPARE(props.RightEdge, before.RightEdge);
 }
 
 QTEST_MAIN(tst_HtmlOptDlg)

@@ -124,6 +124,7 @@ private slots:
     void helpCommandTellsWhyItFails();
     void edgeUnavailable();
     void switchingEnginesRendersInBoth();
+    void previewFilesGoAtTheEndOthersStay();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -532,6 +533,60 @@ void tst_PreviewControl::startedProgramLoadsNoModernEngine()
     QVERIFY(engineLibraryMapped());
     form->Preview()->ClosePreview();
     program.Stop();
+}
+
+// Pages previewed in several folders, then File > Quit: the preview files the program wrote
+// are gone; one that someone replaced or changed since, and one the program never wrote, stay.
+void tst_PreviewControl::previewFilesGoAtTheEndOthersStay()
+{
+    QTemporaryDir dir;
+    TTestProgram program(dir);
+    QStringList pages;
+    for (const char *folder : {"a", "b", "replaced", "changed", "a"})
+        pages << program.WebFile(QString::fromLatin1(folder) + QStringLiteral("/page.html"),
+                                 titled(QString::fromLatin1(folder)).toUtf8());
+    pages[4] = program.WebFile(QStringLiteral("a/second.html"), titled(QStringLiteral("second")).toUtf8());
+    const QString untouched = program.WebFile(QStringLiteral("never/page.html"), "<p>x</p>");
+    THauptForm *form = program.Start({});
+    QVERIFY(form);
+    QVERIFY(activate(form));
+    const QString name = QLatin1Char('~') + form->Preview()->ProgramName + QStringLiteral(".html");
+    auto previewOf = [&](const QString &page) { return QFileInfo(page).dir().filePath(name); };
+    QVERIFY(TestSupport::writeAll(previewOf(untouched), "the user's own"));
+    for (const QString &page : pages) {
+        QVERIFY(form->OpenFile(page));
+        QCOMPARE(form->ActiveDocument()->TextName(), page);
+        QTest::keyClick(form->ActiveDocument()->TextBuffer()->EditorWidget(), Qt::Key_F12);
+        QVERIFY(QTest::qWaitForWindowExposed(form->Preview()->PreviewWindow()));
+        QCOMPARE(TestSupport::readAll(previewOf(page)), TestSupport::readAll(page));
+        form->Preview()->ClosePreview();
+        QVERIFY(activate(form));
+    }
+    // Another program's file in the place of one, and one written over in place.
+    const QString replaced = previewOf(pages[2]);
+    QVERIFY(QFile::remove(replaced));
+    QVERIFY(TestSupport::writeAll(replaced, "another program's"));
+    const QString changed = previewOf(pages[3]);
+    {
+        QFile f(changed);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(f.write("changed by hand") > 0);
+    }
+    for (TMDIForm *doc : form->Documents())
+        QVERIFY(!doc->TextBuffer()->Modified());
+    form->Action(QStringLiteral("ActionQuit"))->trigger();
+    QVERIFY(!form->isVisible());
+    QVERIFY(!QFileInfo::exists(previewOf(pages[0])));
+    QVERIFY(!QFileInfo::exists(previewOf(pages[1])));
+    QCOMPARE(TestSupport::readAll(replaced), QByteArray("another program's"));
+    QCOMPARE(TestSupport::readAll(changed), QByteArray("changed by hand"));
+    QCOMPARE(TestSupport::readAll(previewOf(untouched)), QByteArray("the user's own"));
+    // Nothing else of the program's is left in the folders.
+    const auto files = [&](const char *folder) {
+        return QDir(dir.filePath(QStringLiteral("web/") + QLatin1String(folder))).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    };
+    QCOMPARE(files("a"), (QStringList{QStringLiteral("page.html"), QStringLiteral("second.html")}));
+    QCOMPARE(files("b"), QStringList{QStringLiteral("page.html")});
 }
 
 QTEST_MAIN(tst_PreviewControl)

@@ -660,17 +660,22 @@ void tst_ProjectDlg::portRange_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("21") << "21" << true;
-    QTest::newRow("above 32767") << "40000" << true;
-    QTest::newRow("65535") << "65535" << true;
-    QTest::newRow("0 refused") << "0" << false;
-    QTest::newRow("65536 refused") << "65536" << false;
+    QTest::addColumn<QString>("said"); // part of the message of a refusal
+    QTest::newRow("21") << "21" << true << "";
+    QTest::newRow("above 32767") << "40000" << true << "";
+    QTest::newRow("65535") << "65535" << true << "";
+    QTest::newRow("0 refused") << "0" << false << "65535";
+    QTest::newRow("65536 refused") << "65536" << false << "65535";
+    QTest::newRow("empty refused, not read as 0") << "" << false << "'' is not a valid integer value";
+    QTest::newRow("twenty digits refused") << "12345678901234567890" << false
+                                           << "'12345678901234567890' is not a valid integer value";
 }
 
 void tst_ProjectDlg::portRange()
 {
     QFETCH(QString, port);
     QFETCH(bool, accepted);
+    QFETCH(QString, said);
     TProjectDialog dlg;
     TProjectInfo p = sampleProject(QString(), tmFtp);
     bool refused = false;
@@ -679,7 +684,7 @@ void tst_ProjectDlg::portRange()
         dlg.PortEdit()->setText(port);
         if (!accepted) {
             TransferDialogDriver::OnNextModal([&](QWidget *modal) {
-                refused = TransferDialogDriver::MessageText(modal).contains(QStringLiteral("65535"));
+                refused = TransferDialogDriver::MessageText(modal).contains(said);
                 if (auto *m = qobject_cast<QDialog *>(modal))
                     m->reject();
                 QTimer::singleShot(0, &dlg, [&] {

@@ -1,3 +1,4 @@
+#include "editor/FileTabBar.h"
 #include "editor/FindReplDlg.h"
 #include "editor/HtmlEdKeyDlg.h"
 #include "editor/MacroPage.h"
@@ -17,6 +18,7 @@
 #include "editor/insert/InsertDialogs.h"
 #include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
+#include "foundation/LongWork.h"
 #include "foundation/WinUtils.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/InpText.h"
@@ -26,6 +28,7 @@
 #include "platform/SaveFile.h"
 #include "platform/SynEdit.h"
 #include "publishing/TransferStat.h"
+#include "support/AccessibleBridge.h"
 #include "support/DialogsTestSupport.h"
 #include "support/ModalWatch.h"
 #include "support/SpellTestDicts.h"
@@ -36,22 +39,31 @@
 #include "support/WriteFaults.h"
 
 #include <QAction>
+#include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <cstdio>
 #include <sys/resource.h>
@@ -290,6 +302,13 @@ private slots:
     void terminatedWhileAMessageIsShown();
     void terminatedWithUnsavedChanges_data();
     void terminatedWithUnsavedChanges();
+    void terminatedWithADialogOpen_data();
+    void terminatedWithADialogOpen();
+    void keptCopiesAreOfferedAtTheNextStart_data();
+    void keptCopiesAreOfferedAtTheNextStart();
+    void terminatedAfterPreviews();
+    // Last: it leaves the accessibility bridge on.
+    void theDesktopAndAScreenReaderKnowTheProgramByItsName();
 
 private:
     // The main window as the program makes it, with its dictionaries from dictDir; null
@@ -999,8 +1018,10 @@ void TestQueltoApp::terminatedWhileAMessageIsShown()
 void TestQueltoApp::terminatedWithUnsavedChanges_data()
 {
     QTest::addColumn<bool>("copyWritable");
-    QTest::newRow("the copies are written: the program ends") << true;
-    QTest::newRow("a copy cannot be written: the program stays") << false;
+    QTest::addColumn<bool>("nameTaken"); // a folder has the copy's first name
+    QTest::newRow("the copies are written: the program ends") << true << false;
+    QTest::newRow("the copy's name is taken: the next free one, the program ends") << true << true;
+    QTest::newRow("a copy cannot be written (a file-size limit): the program stays") << false << false;
 }
 
 // SIGTERM with two typed-into documents: no file is written that the user did not save; each
@@ -1009,6 +1030,7 @@ void TestQueltoApp::terminatedWithUnsavedChanges_data()
 void TestQueltoApp::terminatedWithUnsavedChanges()
 {
     QFETCH(bool, copyWritable);
+    QFETCH(bool, nameTaken);
     const QString root = m_dir->filePath("root");
     const QString ini = m_config + "/Koltrane/" + PrgName + ".ini";
     QVERIFY(QDir().mkpath(root));
@@ -1018,10 +1040,15 @@ void TestQueltoApp::terminatedWithUnsavedChanges()
     const QByteArray pageBytes = "<p>\xe9t\xe9</p>\r\n";
     QVERIFY(TestSupport::writeAll(plain, plainBytes));
     QVERIFY(TestSupport::writeAll(page, pageBytes));
-    if (!copyWritable)
+    if (nameTaken)
         QVERIFY(QDir().mkpath(page + ".tsv"));
+    const QString pageCopy = page + (nameTaken ? ".2.tsv" : ".tsv");
     QProcess child;
-    QVERIFY(startChild(child, ini, root, {"-unsaved-child", plain, page}));
+    // the child limits the size of the files it writes once the changes are typed
+    qputenv("QUELTO_TEST_FILE_SIZE_LIMIT", copyWritable ? "" : "1");
+    const bool started = startChild(child, ini, root, {"-unsaved-child", plain, page});
+    qunsetenv("QUELTO_TEST_FILE_SIZE_LIMIT");
+    QVERIFY(started);
     QString out;
     if (!readChildUntil(child, "changed\n", out))
         QFAIL(qPrintable("no change was typed: " + out));
@@ -1040,13 +1067,256 @@ void TestQueltoApp::terminatedWithUnsavedChanges()
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(TestSupport::readAll(plain + ".tsv"), "X" + plainBytes);
-        QCOMPARE(TestSupport::readAll(page + ".tsv"), "X" + pageBytes);
+        QCOMPARE(TestSupport::readAll(pageCopy), "X" + pageBytes);
         QVERIFY2(err.contains("The changes to " + plain + " are kept in " + plain + ".tsv."), qPrintable(err));
-        QVERIFY2(err.contains("The changes to " + page + " are kept in " + page + ".tsv."), qPrintable(err));
+        QVERIFY2(err.contains("The changes to " + page + " are kept in " + pageCopy + "."), qPrintable(err));
+        if (nameTaken)
+            QVERIFY(QFileInfo(page + ".tsv").isDir());
     } else {
         QVERIFY2(!ended, qPrintable("the program ended with a change it could not keep: " + err.right(3000)));
         QVERIFY2(err.contains("Error writing to \"" + page + ".tsv\""), qPrintable(err.right(3000)));
     }
+}
+
+void TestQueltoApp::theDesktopAndAScreenReaderKnowTheProgramByItsName()
+{
+    QVERIFY2(SwitchAccessibilityOn(), "the offscreen platform offers no accessibility");
+    answerRootQuestion(m_dir->filePath("root"));
+    TQueltoProgram program;
+    QVERIFY(program.Start({}));
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    QVERIFY(application);
+    QCOMPARE(application->role(), QAccessible::Application);
+    QCOMPARE(application->text(QAccessible::Name), QStringLiteral("Quelto"));
+    // The main window is the application's child, as a screen reader walks it.
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(program.MainForm());
+    QVERIFY(window && window->parent());
+    QCOMPARE(window->parent()->text(QAccessible::Name), QStringLiteral("Quelto"));
+    // The desktop finds the entry by the id and matches the window by its class (the
+    // application name, which X11 takes for WM_CLASS) to the entry's StartupWMClass.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(QUELTO_APP_ID));
+    QCOMPARE(QFileInfo(QStringLiteral(QUELTO_DESKTOP_FILE)).completeBaseName(), QStringLiteral(QUELTO_APP_ID));
+    const QStringList entry = QString::fromUtf8(TestSupport::readAll(QStringLiteral(QUELTO_DESKTOP_FILE))).split('\n');
+    QVERIFY2(entry.contains("StartupWMClass=" + QCoreApplication::applicationName()), qPrintable(entry.join('\n')));
+    QVERIFY(program.MainForm()->close());
+}
+
+// SIGTERM after pages in two folders were previewed: the program ends as after File > Quit, and
+// no preview file of its own is left; a file of that name in a third folder stays.
+void TestQueltoApp::terminatedAfterPreviews()
+{
+    const QString root = m_dir->filePath("root");
+    // The child's program name: this test's file name (PrgName is set only once a start ran here).
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString ini = m_config + "/Koltrane/" + name + ".ini";
+    const QString preview = QLatin1Char('~') + name + QStringLiteral(".html");
+    QStringList pages;
+    for (const char *folder : {"a", "b c"}) {
+        pages << root + "/" + QLatin1String(folder) + "/page.html";
+        QVERIFY(TestSupport::writeAll(pages.last(), "<p>page</p>\r\n"));
+    }
+    const QString foreign = root + "/other/" + preview;
+    QVERIFY(TestSupport::writeAll(foreign, "not the program's"));
+    QProcess child;
+    QVERIFY(startChild(child, ini, root, QStringList{"-previewing-child"} + pages));
+    QString out;
+    if (!readChildUntil(child, "previewed\n", out))
+        QFAIL(qPrintable("nothing was previewed: " + out));
+    for (const QString &page : pages)
+        QVERIFY2(QFileInfo::exists(QFileInfo(page).dir().filePath(preview)), qPrintable(page));
+    ::kill(pid_t(child.processId()), SIGTERM);
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    for (const QString &page : pages)
+        QVERIFY2(!QFileInfo::exists(QFileInfo(page).dir().filePath(preview)), qPrintable(page));
+    QCOMPARE(TestSupport::readAll(foreign), QByteArray("not the program's"));
+}
+
+void TestQueltoApp::terminatedWithADialogOpen_data()
+{
+    QTest::addColumn<QString>("dialog"); // what the child opens, see runDialogChild
+    QTest::newRow("Save changed files? after the window's close button") << "close";
+    QTest::newRow("Save changed files? after File > Quit") << "quit";
+    QTest::newRow("Save changed files? of the language restart") << "restart";
+    QTest::newRow("Save <file>? after Ctrl+F4") << "ctrlf4";
+    QTest::newRow("Insert image (Ctrl+Alt+I)") << "image";
+    QTest::newRow("Insert > Symbols") << "symbols";
+    QTest::newRow("Lists > Start value") << "startvalue";
+    QTest::newRow("Confirm replacement of Replace all") << "confirm";
+    QTest::newRow("New > Html document: the template folder") << "template";
+    QTest::newRow("New > Html document: No template found") << "notemplate";
+    QTest::newRow("File > Open") << "open";
+    QTest::newRow("File > Save as") << "saveas";
+    QTest::newRow("Preferences > Autosave") << "autosave";
+    QTest::newRow("Keyboard layout") << "keys";
+    QTest::newRow("Project settings") << "project";
+    QTest::newRow("About") << "about";
+    QTest::newRow("the menu of a file tab") << "tabmenu";
+    QTest::newRow("a search in files running") << "search";
+}
+
+// SIGTERM (a logout, a shutdown) while a dialog, a question or a menu waits for an answer, with
+// changes typed into two documents: the program ends with exit 0 and no crash, each change is
+// kept in its autosave copy, and no file is written that the user did not save.
+void TestQueltoApp::terminatedWithADialogOpen()
+{
+    QFETCH(QString, dialog);
+    const QString root = m_dir->filePath("root");
+    const QString ini = m_config + "/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
+    QVERIFY(QDir().mkpath(root + "/sub folder"));
+    const QString page = root + "/50% off, a|b.html";
+    const QString plain = root + "/notes 1, draft.txt";
+    const QByteArray pageBytes = "<p>\xe9t\xe9</p>\r\n";
+    const QByteArray plainBytes = "caf\xe9 notes\r\n";
+    QVERIFY(TestSupport::writeAll(page, pageBytes));
+    QVERIFY(TestSupport::writeAll(plain, plainBytes));
+    if (dialog == "search") // a tree that takes long to walk
+        for (int i = 0; i < 20000; ++i)
+            QVERIFY(QDir().mkpath(QString("%1/wide/d%2").arg(root).arg(i)));
+    QProcess child;
+    QVERIFY(startChild(child, ini, root, {"-dialog-child", dialog, page, plain}));
+    QString out;
+    if (!readChildUntil(child, "open: ", out) || !readChildUntil(child, "\n", out))
+        QFAIL(qPrintable("the dialog did not come up: " + out));
+    ::kill(pid_t(child.processId()), SIGTERM);
+    if (!child.waitForFinished(30000)) {
+        child.kill();
+        child.waitForFinished();
+        QFAIL(qPrintable("SIGTERM did not end the program: " + out + child.readAllStandardError().right(3000)));
+    }
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(out + err.right(3000)));
+    QVERIFY2(child.exitCode() == 0, qPrintable(out + err.right(3000)));
+    QCOMPARE(TestSupport::readAll(page), pageBytes);
+    QCOMPARE(TestSupport::readAll(plain), plainBytes);
+    QCOMPARE(TestSupport::readAll(page + ".tsv"), "X" + pageBytes);
+    QCOMPARE(TestSupport::readAll(plain + ".tsv"), "X" + plainBytes);
+}
+
+void TestQueltoApp::keptCopiesAreOfferedAtTheNextStart_data()
+{
+    // the answers to the offers of the page, the text file and the new document: y (restore),
+    // n (delete the copy), c (decide later)
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<QString>("lang");     // of the second start
+    QTest::addColumn<QString>("question"); // a part of the page's offer, and of the new document's
+    QTest::addColumn<QString>("newQuestion");
+    QTest::newRow("each kept text restored") << "yyy" << "en" << "An autosave copy of" << "A new document that was never saved";
+    QTest::newRow("each decided later") << "ccc" << "en" << "An autosave copy of" << "A new document that was never saved";
+    QTest::newRow("the files' copies deleted, the new document's left for later")
+        << "nnc" << "en" << "An autosave copy of" << "A new document that was never saved";
+    QTest::newRow("each decided later, in German") << "ccc" << "de" << "Eine automatisch gespeicherte Kopie von"
+                                                   << "Ein neues Dokument, das nie gespeichert wurde";
+    QTest::newRow("each kept text restored, in Hungarian")
+        << "yyy" << "hu" << "automatikusan mentett másolata" << "Egy soha nem mentett új dokumentum";
+}
+
+// A session ends by SIGTERM with changes in two files and a new document. The next start with
+// the same settings offers each copy; a restored text is in its document, marked changed, the
+// file as it was; a copy left for later stays as it is, also through the autosave of a second
+// session that ends by SIGTERM too; "delete" removes that copy alone.
+void TestQueltoApp::keptCopiesAreOfferedAtTheNextStart()
+{
+    QFETCH(QString, answers);
+    QFETCH(QString, lang);
+    QFETCH(QString, question);
+    QFETCH(QString, newQuestion);
+    const QString root = m_dir->filePath("root");
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString ini = m_config + "/Koltrane/" + base + ".ini";
+    const QString list = m_config + "/Koltrane/" + base + ".kept";
+    QVERIFY(QDir().mkpath(root));
+    const QString page = root + "/50% off, a|b.html";
+    const QString plain = root + "/notes 1, draft.txt";
+    const QByteArray pageBytes = "<p>\xe9t\xe9</p>\r\n";
+    const QByteArray plainBytes = "caf\xe9 notes\r\n";
+    QVERIFY(TestSupport::writeAll(page, pageBytes));
+    QVERIFY(TestSupport::writeAll(plain, plainBytes));
+    const auto endBySignal = [&](QProcess &child, QString &out) {
+        if (!readChildUntil(child, "open: ", out) || !readChildUntil(child, "\n", out))
+            return false;
+        ::kill(pid_t(child.processId()), SIGTERM);
+        if (!child.waitForFinished(30000)) {
+            child.kill();
+            child.waitForFinished();
+            return false;
+        }
+        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    };
+    const QString newCopy = root + "/New1.tsv";
+    {
+        QProcess child;
+        QVERIFY(startChild(child, ini, root, {"-dialog-child", "newdoc", page, plain}));
+        QString out;
+        QVERIFY2(endBySignal(child, out), qPrintable(out + child.readAllStandardError().right(3000)));
+    }
+    QCOMPARE(TestSupport::readAll(page + ".tsv"), "X" + pageBytes);
+    QCOMPARE(TestSupport::readAll(plain + ".tsv"), "X" + plainBytes);
+    QCOMPARE(TestSupport::readAll(newCopy), QByteArray("N"));
+    QVERIFY2(TestSupport::readAll(list).contains(newCopy.toUtf8()), qPrintable(list));
+
+    // the second start: the same settings, the same files
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", m_config);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"-dialog-child", "offers:" + answers, "-lang:" + lang, page, plain});
+    QVERIFY(child.waitForStarted());
+    QString out;
+    QVERIFY2(endBySignal(child, out), qPrintable(out + child.readAllStandardError().right(3000)));
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    // what was offered, and what the documents held then
+    QCOMPARE(out.count("offer: "), 3);
+    QVERIFY2(!out.contains("unexpected: "), qPrintable(out));
+    const QStringList lines = out.split('\n');
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [&question](const QString &line) {
+                             return line.startsWith("offer: ") && line.contains(question) && line.contains("50% off");
+                         }),
+             qPrintable(out));
+    QVERIFY2(out.contains("offer: " + newQuestion), qPrintable(out));
+    const auto docLine = [&out](const QString &name) {
+        for (const QString &line : out.split('\n'))
+            if (line.startsWith("doc: " + name + "|"))
+                return line.mid(5 + name.size() + 1);
+        return QString();
+    };
+    const bool restored[] = {answers[0] == 'y', answers[1] == 'y'};
+    QCOMPARE(docLine(page), QString(restored[0] ? "1|X<p>" : "0|<p>\u00e9"));
+    QCOMPARE(docLine(plain), QString(restored[1] ? "1|Xcaf" : "0|caf\u00e9"));
+    QVERIFY2(out.contains("doc: new|1|N\n") == (answers[2] == 'y'), qPrintable(out));
+    // the page stays as it was; the text file has the restored text once it was saved (F2)
+    QCOMPARE(TestSupport::readAll(page), pageBytes);
+    QCOMPARE(TestSupport::readAll(plain), restored[1] ? "X" + plainBytes : plainBytes);
+    // "Y" was typed into the page and "Z" into a new document, then SIGTERM came again
+    switch (answers[0].toLatin1()) {
+    case 'y': // the restored document's copy is its own
+        QCOMPARE(TestSupport::readAll(page + ".tsv"), "YX" + pageBytes);
+        QVERIFY(!QFileInfo::exists(page + ".2.tsv"));
+        break;
+    case 'c': // left for later: never written over, the new changes beside it
+        QCOMPARE(TestSupport::readAll(page + ".tsv"), "X" + pageBytes);
+        QCOMPARE(TestSupport::readAll(page + ".2.tsv"), "Y" + pageBytes);
+        break;
+    case 'n': // deleted: the name is free again
+        QCOMPARE(TestSupport::readAll(page + ".tsv"), "Y" + pageBytes);
+        QVERIFY(!QFileInfo::exists(page + ".2.tsv"));
+        break;
+    }
+    // deleted, or gone with the save of the restored text
+    QCOMPARE(QFileInfo::exists(plain + ".tsv"), answers[1] == 'c');
+    if (answers[1] == 'c')
+        QCOMPARE(TestSupport::readAll(plain + ".tsv"), "X" + plainBytes);
+    // the first session's new document is never written over by the second one's
+    QCOMPARE(TestSupport::readAll(newCopy), QByteArray("N"));
+    bool zKept = false;
+    for (const QByteArray &line : TestSupport::readAll(list).split('\n')) {
+        const QString copy = QString::fromUtf8(QByteArray::fromPercentEncoding(line.split('\t').value(2)));
+        if (!copy.isEmpty() && TestSupport::readAll(copy) == "Z")
+            zKept = copy != newCopy;
+    }
+    QVERIFY2(zKept, qPrintable(TestSupport::readAll(list) + err.right(2000)));
 }
 
 namespace {
@@ -1137,8 +1407,250 @@ int runUnsavedChild(int argc, char *argv[])
                 ed->SetCaretXY({1, 1});
                 QTest::keyClick(ed->EditorWidget(), 'X');
             }
+            if (const QByteArray limit = qgetenv("QUELTO_TEST_FILE_SIZE_LIMIT"); !limit.isEmpty()) {
+                rlimit size {};
+                getrlimit(RLIMIT_FSIZE, &size);
+                size.rlim_cur = rlim_t(limit.toLongLong());
+                setrlimit(RLIMIT_FSIZE, &size);
+            }
             std::fputs("changed\n", stdout);
             std::fflush(stdout);
+        });
+        poll->start(50);
+    });
+    return RunQuelto(int(args.size()) - 1, args.data());
+}
+
+// The child of terminatedAfterPreviews: the program as it runs (its own main); once its window
+// is up, each page given is opened and previewed by F12.
+QStringList previewedPages;
+
+int runPreviewingChild(int argc, char *argv[])
+{
+    for (int i = 2; i < argc; ++i)
+        previewedPages << QString::fromLocal8Bit(argv[i]);
+    qAddPreRoutine([] {
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [poll] {
+            const QStringList &pages = previewedPages;
+            THauptForm *form = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<THauptForm *>(w); f && f->isVisible())
+                    form = f;
+            if (!form || QApplication::activeModalWidget())
+                return;
+            poll->stop();
+            for (const QString &page : pages) {
+                if (!form->OpenFile(page) || !form->ActiveDocument()) {
+                    std::fputs(("not opened: " + page + "\n").toUtf8().constData(), stdout);
+                    std::fflush(stdout);
+                    return;
+                }
+                QTest::keyClick(form->ActiveDocument()->TextBuffer()->EditorWidget(), Qt::Key_F12);
+                form->Preview()->ClosePreview();
+            }
+            std::fputs("previewed\n", stdout);
+            std::fflush(stdout);
+        });
+        poll->start(50);
+    });
+    return RunQuelto(1, argv);
+}
+
+// The child of terminatedWithADialogOpen: the program as it runs (its own main) with the files
+// given; once its window is up, "X" is typed at the start of each document, then the dialog of
+// the row is opened as a user opens it. "open: " and its title go to standard output once it
+// waits for an answer.
+QString g_childDialog;
+
+// The "offers:" rows: each offer of a kept copy is answered as the row says (the page, the text
+// file, the new document) and printed ("offer: "); once the window is up, each document's
+// state is printed ("doc: name|modified|text"), then "Y" is typed into the page and "Z" into a
+// new text document.
+int g_offersAnswered = 0;
+
+void answerOffers(const QString &answers)
+{
+    QObject::connect(&TModalWatch::Instance(), &TModalWatch::modalActive, qApp, [answers](QWidget *modal) {
+        const QString text = TransferDialogDriver::MessageText(modal);
+        const int which = text.contains("50% off") ? 0 : text.contains("notes 1") ? 1 : text.contains("New1") ? 2 : -1;
+        if (which < 0 || !text.contains(".tsv")) {
+            // nothing else may ask here
+            std::fputs(("unexpected: " + modal->windowTitle() + ' ' + text + "\n").toUtf8().constData(), stdout);
+            std::fflush(stdout);
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                d->reject();
+            return;
+        }
+        std::fputs(("offer: " + text.section('\n', 0, 0) + "\n").toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        ++g_offersAnswered;
+        const char a = answers.at(which).toLatin1();
+        qobject_cast<QDialog *>(modal)->done(a == 'y' ? mrYes : a == 'n' ? mrNo : mrCancel);
+    });
+}
+
+void reportAndChange(THauptForm *form)
+{
+    TMDIForm *pageDoc = nullptr;
+    for (TMDIForm *doc : form->Documents()) {
+        const QString name = doc->Status() == tsNew ? QStringLiteral("new") : doc->TextName();
+        if (name.endsWith(QLatin1String(".html")))
+            pageDoc = doc;
+        const bool modified = doc->TextBuffer()->Modified();
+        if (doc->Status() == tsNew && !modified)
+            continue;
+        std::fputs(("doc: " + name + '|' + QString::number(modified) + '|' + doc->TextBuffer()->Text().left(4) + '\n')
+                       .toUtf8().constData(),
+                   stdout);
+    }
+    // a restored text file is saved with F2
+    for (TMDIForm *doc : form->Documents())
+        if (doc->TextName().endsWith(QLatin1String(".txt")) && doc->TextBuffer()->Modified()) {
+            auto *sub = qobject_cast<QMdiSubWindow *>(doc->parentWidget());
+            sub->mdiArea()->setActiveSubWindow(sub);
+            QTest::keyClick(doc->TextBuffer()->EditorWidget(), Qt::Key_F2);
+        }
+    if (pageDoc) {
+        pageDoc->TextBuffer()->SetCaretXY({1, 1});
+        QTest::keyClick(pageDoc->TextBuffer()->EditorWidget(), 'Y');
+    }
+    form->Action("ActionNewText")->trigger();
+    QTest::keyClick(form->ActiveDocument()->TextBuffer()->EditorWidget(), 'Z');
+    std::fputs("open: ready\n", stdout);
+    std::fflush(stdout);
+}
+
+int runDialogChild(int argc, char *argv[])
+{
+    g_childDialog = QString::fromLatin1(argv[2]);
+    std::vector<char *> args{argv[0]};
+    args.insert(args.end(), argv + 3, argv + argc);
+    args.push_back(nullptr);
+    qAddPreRoutine([] {
+        if (g_childDialog.startsWith(QLatin1String("offers:")))
+            answerOffers(g_childDialog.mid(7));
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [poll] {
+            const QString dialog = g_childDialog;
+            THauptForm *form = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<THauptForm *>(w); f && f->isVisible())
+                    form = f;
+            // in the main loop: the start and its questions are over
+            if (!form || form->Documents().size() < 2 || QApplication::activeModalWidget()
+                || QThread::currentThread()->loopLevel() > 1
+                || (dialog.startsWith(QLatin1String("offers:")) && g_offersAnswered < 3))
+                return;
+            poll->stop();
+            if (dialog.startsWith(QLatin1String("offers:"))) {
+                reportAndChange(form);
+                return;
+            }
+            for (TMDIForm *doc : form->Documents()) {
+                TSynEdit *ed = doc->TextBuffer();
+                ed->SetCaretXY({1, 1});
+                QTest::keyClick(ed->EditorWidget(), 'X');
+            }
+            if (dialog == QLatin1String("newdoc")) {
+                form->Action("ActionNewText")->trigger();
+                QTest::keyClick(form->ActiveDocument()->TextBuffer()->EditorWidget(), 'N');
+                std::fputs("open: ready\n", stdout);
+                std::fflush(stdout);
+                return;
+            }
+            const auto announce = [](QWidget *w) {
+                std::fputs(("open: " + QString::fromLatin1(w->metaObject()->className()) + ' ' + w->windowTitle() + '\n')
+                               .toUtf8().constData(),
+                           stdout);
+                std::fflush(stdout);
+            };
+            // The questions before the one of the row are answered as a user answers them.
+            auto before = std::make_shared<int>(dialog == QLatin1String("restart") ? 1 : 0);
+            const QString folder = form->Settings().Config.StdPath + "sub folder";
+            QObject::connect(&TModalWatch::Instance(), &TModalWatch::modalActive, form,
+                             [before, announce, dialog, folder](QWidget *modal) {
+                if (dialog == QLatin1String("notemplate") && qobject_cast<TShellDirDialog *>(modal)) {
+                    TransferDialogDriver::ChooseFolder(modal, folder);
+                    return;
+                }
+                if ((*before)-- > 0) {
+                    qobject_cast<QDialog *>(modal)->done(mrYes);
+                    return;
+                }
+                announce(modal);
+            });
+            TMDIForm *doc = form->ActiveDocument();
+            QWidget *editor = doc->TextBuffer()->EditorWidget();
+            QTimer::singleShot(0, form, [form, doc, editor, dialog, announce] {
+                const auto docAction = [doc](const char *name) { doc->findChild<QAction *>(QString::fromLatin1(name))->trigger(); };
+                if (dialog == QLatin1String("close")) {
+                    form->close();
+                } else if (dialog == QLatin1String("quit")) {
+                    form->Action("ActionQuit")->trigger();
+                } else if (dialog == QLatin1String("restart")) {
+                    for (QAction *a : form->findChildren<QAction *>())
+                        if (a->isCheckable() && !a->isChecked() && a->data().toInt() > 0
+                            && a->associatedObjects().size() == 1
+                            && qobject_cast<QMenu *>(a->associatedObjects().first())
+                            && qobject_cast<QMenu *>(a->associatedObjects().first())->title() == "Desktop &language") {
+                            a->trigger();
+                            break;
+                        }
+                } else if (dialog == QLatin1String("ctrlf4")) {
+                    QTest::keyClick(editor, Qt::Key_F4, Qt::ControlModifier);
+                } else if (dialog == QLatin1String("image")) {
+                    QTest::keyClick(editor, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+                } else if (dialog == QLatin1String("symbols")) {
+                    docAction("mnuSymbols");
+                } else if (dialog == QLatin1String("startvalue")) {
+                    docAction("actHtml4510");
+                } else if (dialog == QLatin1String("confirm")) {
+                    docAction("actReplace");
+                    TFindReplDialog *d = FindReplDialog();
+                    d->SetFindText(QStringLiteral("X"));
+                    d->SetReplaceText(QStringLiteral("Y"));
+                    d->cbConfirm->setChecked(true);
+                    d->rbFromBeginning->click();
+                    d->btnReplAll->click();
+                } else if (dialog == QLatin1String("template") || dialog == QLatin1String("notemplate")) {
+                    form->Action("ActionNewHtml")->trigger();
+                } else if (dialog == QLatin1String("open")) {
+                    form->Action("ActionOpen")->trigger();
+                } else if (dialog == QLatin1String("saveas")) {
+                    form->Action("ActionSaveAs")->trigger();
+                } else if (dialog == QLatin1String("autosave")) {
+                    form->Action("ActionAutoSave")->trigger();
+                } else if (dialog == QLatin1String("keys")) {
+                    form->Action("ActionEditKeys")->trigger();
+                } else if (dialog == QLatin1String("project")) {
+                    form->Action("ActionProjectEdit")->trigger();
+                } else if (dialog == QLatin1String("about")) {
+                    form->Action("ActionAbout")->trigger();
+                } else if (dialog == QLatin1String("search")) {
+                    QObject::connect(TLongWork::Notifier(), &TLongWorkNotifier::changed, form, [](bool busy) {
+                        if (busy) {
+                            std::fputs("open: search\n", stdout);
+                            std::fflush(stdout);
+                        }
+                    });
+                    form->findChild<THistoryCombo *>("hcSearch")->SetText(QStringLiteral("Haus"));
+                    form->findChild<QRadioButton *>("rbSearchFolder")->click();
+                    form->findChild<THistoryCombo *>("hcSearchDir")->SetText(form->Settings().Config.StdPath + "wide");
+                    form->findChild<THistoryCombo *>("hcSearchTypes")->SetText(QStringLiteral("html"));
+                    form->findChild<QCheckBox *>("cbSearchSubDir")->setChecked(true);
+                    QTest::mouseClick(form->findChild<QPushButton *>("btnStartSearch"), Qt::LeftButton);
+                } else if (dialog == QLatin1String("tabmenu")) {
+                    auto *bar = form->findChild<TFileTabBar *>();
+                    QTimer::singleShot(0, bar, [announce] {
+                        if (QWidget *menu = QApplication::activePopupWidget())
+                            announce(menu);
+                    });
+                    const QPoint at = bar->tabRect(0).center();
+                    QContextMenuEvent event(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+                    QApplication::sendEvent(bar, &event);
+                }
+            });
         });
         poll->start(50);
     });
@@ -1256,6 +1768,10 @@ int main(int argc, char *argv[])
         return runMessageChild(argc, argv);
     if (argc > 3 && qstrcmp(argv[1], "-unsaved-child") == 0)
         return runUnsavedChild(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "-previewing-child") == 0)
+        return runPreviewingChild(argc, argv);
+    if (argc > 4 && qstrcmp(argv[1], "-dialog-child") == 0)
+        return runDialogChild(argc, argv);
     QApplication app(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "-closing-child") == 0)
         return runClosingChild(QString::fromLatin1(argv[2]));

@@ -331,7 +331,10 @@ void tst_QueltoMDI::templateKeepsItsEncodingWhenProjectCannotHoldText()
     m_answer->Queue(mrOk);
     form.InitNewText(QStringLiteral("*New1"), QString(), seAnsi);
     QCOMPARE(m_answer->Texts().size(), 1);
-    QVERIFY(m_answer->Texts().constFirst().contains(QStringLiteral("ISO-8859-1")));
+    // The encodings by the names the user's files have: ANSI is Windows-1252.
+    QVERIFY2(m_answer->Texts().constFirst().contains(QStringLiteral("Windows-1252 cannot store")),
+             qPrintable(m_answer->Texts().constFirst()));
+    QVERIFY(m_answer->Texts().constFirst().contains(QStringLiteral("keeps its encoding UTF-8.")));
     QCOMPARE(int(form.Encoding()), int(seUTF8));
     QCOMPARE(form.TextBuffer()->Text(), text);
     QVERIFY(!form.TextBuffer()->Modified());

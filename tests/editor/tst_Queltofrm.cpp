@@ -13,6 +13,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QClipboard>
 #include <QDir>
 #include <QDateTime>
@@ -78,6 +82,10 @@ private slots:
     void failedTemplateRunSaysWhy_data();
     void failedTemplateRunSaysWhy();
     void everySaveKeepsTheBytesAFileWasReadIn();
+    void conversionIsSavedByF2_data();
+    void conversionIsSavedByF2();
+    void conversionBackIsNoChangeOnlyWhenNoByteDiffers_data();
+    void conversionBackIsNoChangeOnlyWhenNoByteDiffers();
 
 private:
     THauptForm *start(const QStringList &args = {});
@@ -457,7 +465,8 @@ void TestQueltofrm::ansiSaveOfUnstorableText()
     QString question;
     answerNextMessage(answer, &question);
     form->Action("ActionSave")->trigger();
-    QVERIFY2(question.contains("a.html") && question.contains(QStringLiteral("\u0151 (U+0151)"))
+    QVERIFY2(question.contains("a.html") && question.contains("Windows-1252 cannot store:")
+                 && question.contains(QStringLiteral("\u0151 (U+0151)"))
                  && question.contains(QStringLiteral("\u0171 (U+0171)")) && question.contains("U+0434")
                  && question.contains("U+0430") && !question.contains("U+20AC"),
              qPrintable(question));
@@ -525,7 +534,7 @@ void TestQueltofrm::autosaveSkipsUnstorableText()
     QVERIFY(!QFileInfo::exists(lossy + ".tsv"));
     QCOMPARE(TestSupport::readAll(fine + ".tsv"), kAnsiPage + "\xFC");
     const QString said = form->statusBar()->currentMessage();
-    QVERIFY2(said.contains("lossy.html") && said.contains("cannot store"), qPrintable(said));
+    QVERIFY2(said.contains("lossy.html") && said.contains("Windows-1252 cannot store"), qPrintable(said));
     // Said once: the next run keeps quiet about the same document.
     form->statusBar()->clearMessage();
     form->AutoSaveAll();
@@ -997,6 +1006,190 @@ void TestQueltofrm::everySaveKeepsTheBytesAFileWasReadIn()
     }
     QCOMPARE(prompts.Pending(), 0);
     QCOMPARE(unexpected.Texts(), QStringList());
+}
+
+namespace {
+
+// Right-click in the editor, "Change encoding", then the item: by the mouse.
+void chooseEncodingItem(TMDIForm *doc, const QString &item)
+{
+    QWidget *editor = doc->TextBuffer()->EditorWidget();
+    emit editor->customContextMenuRequested(QPoint(5, 5));
+    QMenu *popup = doc->EditorPopup();
+    QTRY_VERIFY(popup->isVisible());
+    QMenu *enc = popup->findChild<QMenu *>(QStringLiteral("mnuEncoding"));
+    QVERIFY(enc);
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(enc->menuAction()).center());
+    QTRY_VERIFY(enc->isVisible());
+    QAction *a = doc->findChild<QAction *>(item);
+    QVERIFY2(a && enc->actions().contains(a), qPrintable(item));
+    QTest::mouseClick(enc, Qt::LeftButton, {}, enc->actionGeometry(a).center());
+    QTRY_VERIFY(!popup->isVisible());
+}
+
+// Project > Edit project: UTF-8, the mark as given, OK; then Yes to converting the open documents.
+void projectToUtf8(THauptForm *form, bool bom, QString *question)
+{
+    TransferDialogDriver::OnNextModal([bom](QWidget *modal) {
+        auto *utf8 = modal->findChild<QRadioButton *>(QStringLiteral("rbEncoding0"));
+        auto *box = modal->findChild<QCheckBox *>(QStringLiteral("cbBom"));
+        QVERIFY2(utf8 && box, modal->metaObject()->className());
+        QTest::mouseClick(utf8, Qt::LeftButton);
+        if (box->isChecked() != bom)
+            QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(box->isChecked(), bom);
+        modal->findChild<QDialogButtonBox *>(QStringLiteral("buttons"))->button(QDialogButtonBox::Ok)->click();
+    });
+    answerNextMessage("Yes", question);
+    form->Action("ActionProjectEdit")->trigger();
+}
+
+} // namespace
+
+void TestQueltofrm::conversionIsSavedByF2_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("how"); // an item of "Change encoding", or the project's new encoding
+    QTest::addColumn<QString>("shown"); // the status bar's encoding afterwards
+    QTest::addColumn<QByteArray>("saved");
+    const QByteArray ansiPage = "<html><body>caf\xE9 \x80 \xFC</body></html>\r\n";
+    const QByteArray utf8Page = "<html><body>caf\xC3\xA9 \xE2\x82\xAC \xC3\xBC</body></html>\r\n";
+    const QByteArray ansiText = "Gr\xFC\xDF" "e\nzwei\n";
+    const QByteArray utf8Text = "Gr\xC3\xBC\xC3\x9F" "e\nzwei\n";
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QTest::newRow("Windows-1252 html without charset to UTF-8")
+        << "a.html" << ansiPage << "actUtf8" << "UTF-8" << utf8Page;
+    QTest::newRow("Windows-1252 html without charset to UTF-16 LE")
+        << "a.html" << ansiPage << "actUtf16Le" << "UTF-16LE"
+        << SynUnicode::Encode(QString::fromUtf8(utf8Page), seUTF16LE, true);
+    QTest::newRow("Windows-1252 html with charset to UTF-8, the charset rewritten")
+        << "a.html" << kAnsiPage << "actUtf8" << "UTF-8"
+        << QByteArray("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                      "charset=UTF-8\"></head>\r\n<body>caf\xC3\xA9</body></html>\r\n");
+    QTest::newRow("Windows-1252 text with LF to UTF-8") << "a.txt" << ansiText << "actUtf8" << "UTF-8" << utf8Text;
+    QTest::newRow("UTF-8 text to ANSI") << "a.txt" << utf8Text << "actAnsi" << "ANSI Latin 1" << ansiText;
+    QTest::newRow("UTF-8 text to UTF-16 BE") << "a.txt" << utf8Text << "actUtf16Be" << "UTF-16BE"
+                                             << SynUnicode::Encode(QString::fromUtf8(utf8Text), seUTF16BE, true);
+    QTest::newRow("byte-order mark on: project to UTF-8 with BOM")
+        << "a.txt" << ansiText << "project with BOM" << "UTF-8" << bom + utf8Text;
+    QTest::newRow("byte-order mark off: project to UTF-8 without BOM")
+        << "a.txt" << bom + utf8Text << "project without BOM" << "UTF-8" << utf8Text;
+}
+
+// A deliberate change of the encoding or of the byte-order mark, in the first start's Default
+// project (ANSI, BOM on): the document is changed (tab, Save), stays so after typing and its
+// undo, Ctrl+F4 asks, and F2 writes the converted bytes.
+void TestQueltofrm::conversionIsSavedByF2()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, how);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, saved);
+    const QString path = file(name, bytes);
+    THauptForm *form = start({path, file("other.html", "<p>other</p>\r\n")});
+    QVERIFY(form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const TProjectInfo *project = form->Projects()->ActProject();
+    QVERIFY(project && project->ProjEncoding == seAnsi && project->UseBom);
+    TMDIForm *doc = form->Documents().at(form->WindowIndexOf(path));
+    form->FileTabs()->setCurrentIndex(doc->WinIndex());
+    QCOMPARE(form->ActiveDocument(), doc);
+    TSynEdit *ed = doc->TextBuffer();
+    const QString text = ed->Text();
+    QVERIFY(!ed->Modified());
+    QVERIFY(!form->Action("ActionSave")->isEnabled());
+
+    if (how.startsWith("project")) {
+        QString question;
+        projectToUtf8(form, how == "project with BOM", &question);
+        QCOMPARE(question, QString("Change encoding for all opened documents?"));
+    } else {
+        chooseEncodingItem(doc, how);
+    }
+    QCOMPARE(StatusPanel(form, 4)->text(), '[' + shown + ']');
+    QVERIFY(ed->Modified());
+    QVERIFY(form->FileTabs()->IsModified(doc->WinIndex()));
+    QVERIFY(form->Action("ActionSave")->isEnabled());
+    QCOMPARE(TestSupport::readAll(path), bytes);
+
+    // Typing and its undo leave the conversion a change.
+    const QString converted = ed->Text();
+    QCOMPARE(converted == text, bytes != kAnsiPage); // only a charset declaration changes
+    ed->SetCaretXY({1, 1});
+    QWidget *editor = ed->EditorWidget();
+    QTest::keyClick(editor, Qt::Key_X);
+    QTest::keyClick(editor, Qt::Key_Backspace, Qt::AltModifier); // "&Undo"
+    QCOMPARE(ed->Text(), converted);
+    QVERIFY(ed->Modified());
+
+    // Ctrl+F4 asks; Cancel keeps the document.
+    {
+        TEditorDialogAnswer answers;
+        answers.Queue(mrCancel);
+        QTest::keyClick(editor, Qt::Key_F4, Qt::ControlModifier);
+        QCOMPARE(answers.Texts().size(), 1);
+        QVERIFY2(answers.Texts().at(0).startsWith("Save ") && answers.Texts().at(0).contains(name),
+                 qPrintable(answers.Texts().at(0)));
+        QVERIFY(form->Documents().contains(doc));
+        QVERIFY(ed->Modified());
+    }
+
+    // F2 writes the converted text, asking nothing.
+    TEditorDialogAnswer unexpected;
+    QTest::keyClick(editor, Qt::Key_F2);
+    QCOMPARE(unexpected.Texts(), QStringList());
+    QCOMPARE(TestSupport::readAll(path), saved);
+    QVERIFY(!ed->Modified());
+    QVERIFY(!form->FileTabs()->IsModified(doc->WinIndex()));
+    QVERIFY(!form->Action("ActionSave")->isEnabled());
+    QCOMPARE(StatusPanel(form, 4)->text(), '[' + shown + ']');
+
+    // Saved: Ctrl+F4 closes without a question, and the file reads back as written.
+    QTest::keyClick(editor, Qt::Key_F4, Qt::ControlModifier);
+    QCOMPARE(unexpected.Texts(), QStringList());
+    QTRY_VERIFY(!form->Documents().contains(doc));
+    QVERIFY(m_program->MainForm()->OpenFile(path));
+    QCOMPARE(StatusPanel(form, 4)->text(), '[' + shown + ']');
+    QVERIFY(!form->ActiveDocument()->TextBuffer()->Modified());
+    QCOMPARE(TestSupport::readAll(path), saved);
+}
+
+void TestQueltofrm::conversionBackIsNoChangeOnlyWhenNoByteDiffers_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("changed"); // after UTF-8 and back to ANSI
+    QTest::newRow("no charset declaration: every byte the file's again")
+        << QByteArray("<html><body>caf\xE9</body></html>\r\n") << false;
+    // The declaration was rewritten twice: edits, however they end.
+    QTest::newRow("a charset declaration rewritten and back") << kAnsiPage << true;
+}
+
+void TestQueltofrm::conversionBackIsNoChangeOnlyWhenNoByteDiffers()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, changed);
+    const QString path = file("a.html", bytes);
+    THauptForm *form = start({path});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    TMDIForm *doc = form->ActiveDocument();
+    TSynEdit *ed = doc->TextBuffer();
+    chooseEncodingItem(doc, "actUtf8");
+    QVERIFY(ed->Modified());
+    chooseEncodingItem(doc, "actAnsi");
+    QCOMPARE(StatusPanel(form, 4)->text(), QString("[ANSI Latin 1]"));
+    QCOMPARE(ed->Modified(), changed);
+    QCOMPARE(form->Action("ActionSave")->isEnabled(), changed);
+    QCOMPARE(form->FileTabs()->IsModified(doc->WinIndex()), changed);
+    TEditorDialogAnswer answers;
+    answers.Queue(mrNo);
+    QTest::keyClick(ed->EditorWidget(), Qt::Key_F4, Qt::ControlModifier);
+    QCOMPARE(answers.Texts().size(), changed ? 1 : 0);
+    QTRY_VERIFY(!form->Documents().contains(doc));
+    QCOMPARE(TestSupport::readAll(path), bytes);
 }
 
 QTEST_MAIN(TestQueltofrm)

@@ -158,10 +158,14 @@ void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog_data()
     QTest::newRow("Enter pressed") << false << "150" << range;
     QTest::newRow("20 digits, OK clicked") << true << digits << noNumber;
     QTest::newRow("20 digits, Enter pressed") << false << digits << noNumber;
+    // An emptied field would read as 0, which switches autosave off.
+    QTest::newRow("emptied, OK clicked") << true << "" << "'' is not a valid integer value";
+    QTest::newRow("emptied, Enter pressed") << false << "" << "'' is not a valid integer value";
+    QTest::newRow("a lone sign") << false << "-" << "'-' is not a valid integer value";
 }
 
-// 150 is beyond 0 .. 99, 20 digits are no number the field can hold: the dialog says so and
-// stays open, whichever way OK is pressed.
+// 150 is beyond 0 .. 99, 20 digits are no number the field can hold, an empty field is no
+// answer: the dialog says so and stays open, whichever way OK is pressed.
 void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog()
 {
     QFETCH(bool, click);
@@ -178,6 +182,7 @@ void tst_QueltofrmPrefs::autosaveOutOfRangeKeepsTheDialog()
         QVERIFY(dlg);
         QTRY_VERIFY(dlg->NumEdit->hasFocus());
         dlg->NumEdit->selectAll();
+        QTest::keyClick(dlg->NumEdit, Qt::Key_Delete);
         QTest::keyClicks(dlg->NumEdit, typed);
         // Every message that comes up is counted and closed.
         std::optional<DialogsTestSupport::TModalCloser> answer(std::in_place, dlg, &messages);

@@ -188,7 +188,8 @@ void tst_QueltofrmRemoveTags::charactersAnsiCannotHoldMakeItUtf8()
     TMDIForm *txt = form->ActiveDocument();
     QCOMPARE(txt->TextBuffer()->Text(), QString::fromUtf8("I ♥ text ☺\r\n"));
     QCOMPARE(txt->Encoding(), seUTF8);
-    QVERIFY2(message.contains(QStringLiteral("ISO-8859-1")) && message.contains(QStringLiteral("UTF-8")),
+    QVERIFY2(message.contains(QStringLiteral("Windows-1252 cannot store"))
+                 && message.contains(QStringLiteral("stored as UTF-8.")),
              qPrintable(message));
 }
 

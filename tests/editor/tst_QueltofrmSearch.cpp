@@ -7,6 +7,7 @@
 #include "editor/UpperPanel.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/PathUtils.h"
+#include "platform/SaveFile.h"
 #include "platform/SynUnicode.h"
 #include "platform/Win1252.h"
 #include "support/ScriptedPrompts.h"
@@ -14,6 +15,7 @@
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
 #include "support/TransferDialogDriver.h"
+#include "support/WriteFaults.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -37,6 +39,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using TestSupport::readAll;
 using TestSupport::writeAll;
@@ -139,6 +142,8 @@ private slots:
     void replaceThroughALinkedFolderReachesTheOpenWindow();
     void eachFileOnceWhateverNameLeadsToIt_data();
     void eachFileOnceWhateverNameLeadsToIt();
+    void hardLinkedFileChangesUnderEveryName_data();
+    void hardLinkedFileChangesUnderEveryName();
     void secondCommandDuringTheSearchIsRefused();
     void escapeEndsALongWalk();
 
@@ -998,6 +1003,85 @@ void tst_QueltofrmSearch::eachFileOnceWhateverNameLeadsToIt()
     // every window shows its file as it is now
     for (TMDIForm *doc : std::as_const(docs))
         QCOMPARE(doc->TextBuffer()->Text(), QString::fromUtf8(readAll(doc->TextName())));
+}
+
+void tst_QueltofrmSearch::hardLinkedFileChangesUnderEveryName_data()
+{
+    QTest::addColumn<QString>("opened"); // the name the window shows
+    QTest::newRow("opened under one of its names") << "h/a.html";
+    QTest::newRow("opened through a symbolic link") << "h/link.html";
+}
+
+// One file under three names (two in the searched folder, one outside): F2 and replace in
+// files write the file itself, so every name shows the change and it counts once; a save that
+// the disk cannot take leaves the old text under every name.
+void tst_QueltofrmSearch::hardLinkedFileChangesUnderEveryName()
+{
+    QFETCH(QString, opened);
+    const QString a = file("h/a.html", "<p>Haus</p>\r\n");
+    const QString b = m_dir->filePath("h/b.html");
+    const QString outside = m_dir->filePath("outside/c.html");
+    QVERIFY(QDir().mkpath(m_dir->filePath("outside")));
+    for (const QString &name : {b, outside})
+        QVERIFY(::link(QFile::encodeName(a).constData(), QFile::encodeName(name).constData()) == 0);
+    QVERIFY(QFile::link("a.html", m_dir->filePath("h/link.html")));
+    const QStringList names{a, b, outside};
+    auto everyName = [&](const QByteArray &bytes) {
+        for (const QString &name : names)
+            if (readAll(name) != bytes)
+                return false;
+        struct stat st {};
+        return ::stat(QFile::encodeName(a).constData(), &st) == 0 && st.st_nlink == 3
+               && QFileInfo(m_dir->filePath("h/link.html")).isSymLink();
+    };
+    QVERIFY(start());
+    QVERIFY(m_form->OpenFile(m_dir->filePath(opened)));
+    TMDIForm *doc = m_form->ActiveDocument();
+    TSynEdit *ed = doc->TextBuffer();
+    QWidget *editor = ed->EditorWidget();
+
+    // F2
+    TEditorDialogAnswer answers; // any question is recorded (and declined)
+    ed->SetCaretXY(TBufferCoord{1, 2});
+    QTest::keyClicks(editor, "ok");
+    QTest::keyClick(editor, Qt::Key_F2);
+    QCOMPARE(answers.Texts(), QStringList());
+    QVERIFY(!ed->Modified());
+    QVERIFY(everyName("<p>Haus</p>\r\nok"));
+
+    // F2 with no room on the disk: the old text under every name, the change kept
+    QTest::keyClicks(editor, "!");
+    {
+        WriteFaults::TFileSizeLimit full(0);
+        QVERIFY(full.ok());
+        QTest::keyClick(editor, Qt::Key_F2);
+    }
+    QCOMPARE(answers.Texts().size(), 1);
+    QVERIFY2(answers.Texts().at(0).contains(WriteFaults::TooLargeText()), qPrintable(answers.Texts().at(0)));
+    QVERIFY(ed->Modified());
+    QVERIFY(everyName("<p>Haus</p>\r\nok"));
+    QCOMPARE(QDir(SaveRecoveryFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QTest::keyClick(editor, Qt::Key_F2);
+    QCOMPARE(answers.Texts().size(), 1);
+    QVERIFY(everyName("<p>Haus</p>\r\nok!"));
+
+    // Replace in files over the folder with two of the names and the link: one file, one count
+    m_form->LeftPages()->setCurrentWidget(page());
+    searchIn(m_dir->filePath("h"), "Haus", "html", false);
+    setReplace(true, "Hof", false);
+    answerModals({pressButton("Yes")});
+    clickStart();
+    QCOMPARE(status(), QString("1 matches found in\n1 file(s)!"));
+    QCOMPARE(tree("tvSearchresults").size(), 2);
+    QVERIFY(everyName("<p>Hof</p>\r\nok!"));
+    QCOMPARE(ed->Text(), QString("<p>Hof</p>\r\nok!"));
+    QVERIFY(!ed->Modified());
+
+    // and the window goes on saving the same file, asking nothing
+    QTest::keyClicks(editor, "?");
+    QTest::keyClick(editor, Qt::Key_F2);
+    QCOMPARE(answers.Texts().size(), 1);
+    QVERIFY(everyName("<p>Hof</p>\r\nok!?"));
 }
 
 void tst_QueltofrmSearch::secondCommandDuringTheSearchIsRefused()

@@ -7,6 +7,7 @@
 #include "editor/StartScreen.h"
 #include "platform/SynEdit.h"
 #include "platform/SynEditPrint.h"
+#include "support/DialogsTestSupport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestProgram.h"
 #include "support/TestSupport.h"
@@ -37,6 +38,7 @@ private slots:
     void headerOffStoresZero();
     void cancelChangesNothing();
     void marginsWithoutRoomAreRefused();
+    void marginItCannotHoldIsRefused();
     void storedSettingsRoundTrip();
     void commandsWorkWithoutAQueue();
     void printerIsChosenWhenFirstNeeded_data();
@@ -144,6 +146,28 @@ void tst_SynEdPageDlg::marginsWithoutRoomAreRefused()
     QVERIFY(dlg.Execute(QString(), false, p));
     QVERIFY(stayedOpen);
     QCOMPARE(message, QStringLiteral("The margins leave no room for the text!"));
+    QCOMPARE(p.LeftMargin, 20.0);
+}
+
+// An emptied margin is no margin: Enter says so and the dialog stays open with the old value.
+void tst_SynEdPageDlg::marginItCannotHoldIsRefused()
+{
+    TPageFormatDialog dlg;
+    TPrinterSettings p;
+    p.LeftMargin = 20;
+    QStringList said;
+    bool stillOpen = false;
+    int shown = 0;
+    OnNextModal([&](QWidget *) {
+        said = DialogsTestSupport::TypeAndEnter(&dlg, dlg.edLeft, QString());
+        stillOpen = dlg.isVisible();
+        shown = dlg.edLeft->value();
+        dlg.reject();
+    });
+    QVERIFY(!dlg.Execute(QString(), false, p));
+    QCOMPARE(said, QStringList{QStringLiteral("'' is not a valid integer value")});
+    QVERIFY(stillOpen);
+    QCOMPARE(shown, 20);
     QCOMPARE(p.LeftMargin, 20.0);
 }
 

@@ -28,7 +28,9 @@
 #include <QTimer>
 
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace FtpTestServers;
 
@@ -118,6 +120,7 @@ private slots:
     void ftpEndlessFolderChain();
     void ftpRoundTrips();
     void ftpNamesBeyondLatin1();
+    void ftpLatin1NamesOfAnOlderRun();
     void ftpTwoFilesOneRemoteName();
     void ftpListedTimes_data();
     void ftpListedTimes();
@@ -1313,7 +1316,7 @@ void tst_TransferDriver::ftpEndlessFolderChain()
 
 void tst_TransferDriver::ftpNamesBeyondLatin1()
 {
-    // vsftpd announces no UTF8: the names go out in the 8-bit encoding, which cannot hold them
+    // vsftpd announces no UTF8: every name still goes out as UTF-8, the one a browser asks for
     startFtp(0, false);
     const QString a = QString::fromUtf8("файл.css");
     const QString b = QString::fromUtf8("фото.css");
@@ -1324,16 +1327,46 @@ void tst_TransferDriver::ftpNamesBeyondLatin1()
     run(tmAllFiles | tmSubDirs | tmSync);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
     QCOMPARE(m_summaries.last(), qMakePair(0, 3));
-    // the Cyrillic names as their UTF-8 bytes, the Latin-1 one in the 8-bit encoding as before
-    QCOMPARE(QDir(m_remoteRoot).entryList(QDir::Files, QDir::Name), (QStringList{a, b}));
+    // the Cyrillic names and the one that fits Latin-1 alike: their UTF-8 bytes
+    QCOMPARE(QDir(m_remoteRoot).entryList(QDir::Files, QDir::Name), (QStringList{c, a, b}));
     QCOMPARE(TestSupport::readAll(m_remoteRoot + "/" + a), QByteArray("a {}"));
     QCOMPARE(TestSupport::readAll(m_remoteRoot + "/" + b), QByteArray("b {}"));
     struct stat st {};
-    QVERIFY(::stat((QFile::encodeName(m_remoteRoot) + "/caf\xe9.css").constData(), &st) == 0 && st.st_size == 4);
+    QVERIFY(::stat((QFile::encodeName(m_remoteRoot) + "/caf\xc3\xa9.css").constData(), &st) == 0 && st.st_size == 4);
+    QVERIFY(::stat((QFile::encodeName(m_remoteRoot) + "/caf\xe9.css").constData(), &st) != 0);
     // the next run finds them: nothing deleted, nothing sent
     run(tmAllFiles | tmSubDirs | tmSync);
     QCOMPARE(m_summaries.last(), qMakePair(0, 0));
     QVERIFY(!logLines().join('\n').contains('?'));
+}
+
+// A site an older version wrote with Latin-1 names (vsftpd lists no UTF8): the synchronized
+// run puts the UTF-8 names in their place and removes the Latin-1 copies by their bytes.
+void tst_TransferDriver::ftpLatin1NamesOfAnOlderRun()
+{
+    startFtp(0, false);
+    const QString cafe = QString::fromUtf8("café.css");
+    write(proj(cafe), "new c {}");
+    write(proj("index.html"), "<p>index</p>");
+    QVERIFY(QDir().mkpath(m_remoteRoot));
+    QVERIFY(QFile::setPermissions(m_remoteRoot, QFile::permissions(m_remoteRoot) | QFile::WriteOther | QFile::ExeOther));
+    const QByteArray root = QFile::encodeName(m_remoteRoot);
+    {
+        const int fd = ::open((root + "/caf\xe9.css").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        QVERIFY(fd >= 0);
+        QVERIFY(::write(fd, "old", 3) == 3);
+        ::close(fd);
+    }
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    struct stat st {};
+    QVERIFY(::stat((root + "/caf\xc3\xa9.css").constData(), &st) == 0);
+    QCOMPARE(TestSupport::readAll(m_remoteRoot + "/" + cafe), QByteArray("new c {}"));
+    QVERIFY2(::stat((root + "/caf\xe9.css").constData(), &st) != 0, qPrintable(logLines().join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(1, 2));
+    // and the next run has nothing to do
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
 }
 
 void tst_TransferDriver::ftpTwoFilesOneRemoteName()

@@ -17,6 +17,8 @@
 namespace {
 
 const QString kAppId = QStringLiteral(QUELTO_APP_ID);
+// The window class, which the desktop entry names so that a desktop matches the window to it.
+const QString kAppName = QStringLiteral(QUELTO_APP_NAME);
 const QString kPrefix = QStringLiteral("/usr");
 
 struct TRun {
@@ -248,7 +250,7 @@ void tst_Install::desktopEntry_data()
     QTest::addColumn<QString>("line");
     QTest::newRow("command") << "Exec=quelto %F";
     QTest::newRow("icon by the id") << "Icon=" + kAppId;
-    QTest::newRow("window class") << "StartupWMClass=" + kAppId;
+    QTest::newRow("window class") << "StartupWMClass=" + kAppName;
     QTest::newRow("categories") << "Categories=Development;WebDevelopment;TextEditor;";
     QTest::newRow("file types")
         << "MimeType=text/html;text/css;application/javascript;application/x-php;text/x-perl;text/plain;";
@@ -355,7 +357,7 @@ void tst_Install::installedProgramStartsAndRestarts()
     QCOMPARE(first.value("hidden"), QStringLiteral("1"));
     QCOMPARE(first.value("exe"), QFileInfo(installed("lib/quelto/Quelto")).canonicalFilePath());
     QCOMPARE(first.value("desktop"), kAppId);
-    QCOMPARE(first.value("class"), kAppId);
+    QCOMPARE(first.value("class"), kAppName);
     QCOMPARE(first.value("icon"), QStringLiteral("1"));
     // the browser engine, Qt Network and OpenSSL wait for their first use
     QCOMPARE(first.value("loaded"), QString());

@@ -1,4 +1,5 @@
 #include "platform/SaveFile.h"
+#include "platform/FileIdentity.h"
 
 #include "support/TestSupport.h"
 #include "support/WriteFaults.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using WriteFaults::Pattern;
 
@@ -25,6 +27,10 @@ class tst_SaveFile : public QObject
 private slots:
     void failedWriteKeepsOldBytes_data();
     void failedWriteKeepsOldBytes();
+    void inPlaceWriteFailingMidwayPutsOldBytesBack_data();
+    void inPlaceWriteFailingMidwayPutsOldBytesBack();
+    void hardLinkedFileWrittenInPlace_data();
+    void hardLinkedFileWrittenInPlace();
     void refusingFolderWritesInPlace_data();
     void refusingFolderWritesInPlace();
     void streamedWriteReplacesOnCommitOnly();
@@ -106,31 +112,41 @@ void tst_SaveFile::failedWriteKeepsOldBytes_data()
 {
     QTest::addColumn<qint64>("limit");
     QTest::addColumn<qsizetype>("size");
-    QTest::addColumn<bool>("refusingFolder");
+    QTest::addColumn<QString>("inPlace"); // why the file is written in place, if it is
     // A 2,442-byte old file, as a small settings file.
-    QTest::newRow("0 bytes left, 12,000 bytes") << qint64(0) << qsizetype(12000) << false;
-    QTest::newRow("8 KiB left, 12,000 bytes") << qint64(8192) << qsizetype(12000) << false;
-    QTest::newRow("8 KiB left, 3 MB") << qint64(8192) << qsizetype(3 << 20) << false;
-    QTest::newRow("1 MiB and 8 KiB left, 3 MB") << qint64((1 << 20) + 8192) << qsizetype(3 << 20) << false;
-    QTest::newRow("just 1 byte short, 3 MB") << qint64((3 << 20) - 1) << qsizetype(3 << 20) << false;
-    QTest::newRow("in place, 0 bytes left, 12,000 bytes") << qint64(0) << qsizetype(12000) << true;
-    QTest::newRow("in place, 8 KiB left, 12,000 bytes") << qint64(8192) << qsizetype(12000) << true;
-    QTest::newRow("in place, 8 KiB left, 3 MB") << qint64(8192) << qsizetype(3 << 20) << true;
+    QTest::newRow("0 bytes left, 12,000 bytes") << qint64(0) << qsizetype(12000) << "";
+    QTest::newRow("8 KiB left, 12,000 bytes") << qint64(8192) << qsizetype(12000) << "";
+    QTest::newRow("8 KiB left, 3 MB") << qint64(8192) << qsizetype(3 << 20) << "";
+    QTest::newRow("1 MiB and 8 KiB left, 3 MB") << qint64((1 << 20) + 8192) << qsizetype(3 << 20) << "";
+    QTest::newRow("just 1 byte short, 3 MB") << qint64((3 << 20) - 1) << qsizetype(3 << 20) << "";
+    QTest::newRow("in place, 0 bytes left, 12,000 bytes") << qint64(0) << qsizetype(12000) << "refusing folder";
+    QTest::newRow("in place, 8 KiB left, 12,000 bytes") << qint64(8192) << qsizetype(12000) << "refusing folder";
+    QTest::newRow("in place, 8 KiB left, 3 MB") << qint64(8192) << qsizetype(3 << 20) << "refusing folder";
     // The new bytes would fit, the copy of the old ones does not: nothing is overwritten.
-    QTest::newRow("in place, no room for the old bytes, 1,000 bytes") << qint64(1024) << qsizetype(1000) << true;
+    QTest::newRow("in place, no room for the old bytes, 1,000 bytes")
+        << qint64(1024) << qsizetype(1000) << "refusing folder";
+    QTest::newRow("hard link, 0 bytes left, 12,000 bytes") << qint64(0) << qsizetype(12000) << "hard link";
+    QTest::newRow("hard link, 8 KiB left, 3 MB") << qint64(8192) << qsizetype(3 << 20) << "hard link";
+    QTest::newRow("hard link, no room for the old bytes, 1,000 bytes")
+        << qint64(1024) << qsizetype(1000) << "hard link";
 }
 
 void tst_SaveFile::failedWriteKeepsOldBytes()
 {
     QFETCH(qint64, limit);
     QFETCH(qsizetype, size);
-    QFETCH(bool, refusingFolder);
+    QFETCH(QString, inPlace);
     QTemporaryDir dir;
     const QString name = dir.filePath("file.txt");
     const QByteArray old = Pattern(2442);
     QVERIFY(TestSupport::writeAll(name, old));
+    QStringList names{"file.txt"};
+    if (inPlace == "hard link") {
+        QVERIFY(::link(QFile::encodeName(name).constData(), QFile::encodeName(dir.filePath("other.txt")).constData()) == 0);
+        names << "other.txt";
+    }
     std::optional<WriteFaults::TRefusingFolder> locked;
-    if (refusingFolder) {
+    if (inPlace == "refusing folder") {
         locked.emplace(dir.path());
         QVERIFY2(locked->ok(), locked->message());
     }
@@ -147,8 +163,108 @@ void tst_SaveFile::failedWriteKeepsOldBytes()
     QVERIFY(!written);
     QCOMPARE(reason, WriteFaults::TooLargeText());
     QCOMPARE(TestSupport::readAll(name), old);
-    QCOMPARE(filesIn(dir.path()), QStringList({"file.txt"}));
+    QCOMPARE(filesIn(dir.path()), names);
+    for (const QString &n : names)
+        QCOMPARE(TestSupport::readAll(dir.filePath(n)), old);
     QCOMPARE(filesIn(SaveRecoveryFolder()), QStringList());
+}
+
+void tst_SaveFile::inPlaceWriteFailingMidwayPutsOldBytesBack_data()
+{
+    QTest::addColumn<QString>("inPlace");
+    QTest::newRow("refusing folder") << "refusing folder";
+    QTest::newRow("hard link") << "hard link";
+}
+
+// The disk fills up after the first new bytes went over the old ones (a write beyond the
+// file-size limit): the old bytes come back under every name, and no copy is left.
+void tst_SaveFile::inPlaceWriteFailingMidwayPutsOldBytesBack()
+{
+    QFETCH(QString, inPlace);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("file.txt");
+    const QString other = dir.filePath("other.txt");
+    const QByteArray old = Pattern(2442);
+    QVERIFY(TestSupport::writeAll(name, old));
+    std::optional<WriteFaults::TRefusingFolder> locked;
+    if (inPlace == "hard link") {
+        QVERIFY(::link(QFile::encodeName(name).constData(), QFile::encodeName(other).constData()) == 0);
+    } else {
+        locked.emplace(dir.path());
+        QVERIFY2(locked->ok(), locked->message());
+    }
+    const QByteArray piece = Pattern(3000, 'A');
+    {
+        WriteFaults::TFileSizeLimit full(4096);
+        QVERIFY(full.ok());
+        TSaveFile f(name);
+        QVERIFY2(f.Open(piece.size()), qPrintable(f.Reason()));
+        QVERIFY(f.Write(piece));
+        QCOMPARE(TestSupport::readAll(name).left(piece.size()), piece); // written over the old bytes
+        QVERIFY(!f.Write(piece));
+        QCOMPARE(f.Error(), EFBIG);
+        QVERIFY(!f.Commit());
+    }
+    locked.reset();
+    QCOMPARE(TestSupport::readAll(name), old);
+    if (inPlace == "hard link")
+        QCOMPARE(TestSupport::readAll(other), old);
+    QCOMPARE(filesIn(dir.path()), inPlace == "hard link" ? QStringList({"file.txt", "other.txt"})
+                                                         : QStringList({"file.txt"}));
+    QCOMPARE(filesIn(SaveRecoveryFolder()), QStringList());
+    QVERIFY(PendingSaveRecoveries().isEmpty());
+}
+
+void tst_SaveFile::hardLinkedFileWrittenInPlace_data()
+{
+    QTest::addColumn<qsizetype>("oldSize");
+    QTest::addColumn<qsizetype>("newSize");
+    QTest::addColumn<bool>("throughSymlink");
+    QTest::newRow("grows") << qsizetype(100) << qsizetype(70000) << false;
+    QTest::newRow("shrinks") << qsizetype(70000) << qsizetype(100) << false;
+    QTest::newRow("emptied") << qsizetype(500) << qsizetype(0) << false;
+    QTest::newRow("named by a symbolic link") << qsizetype(100) << qsizetype(3000) << true;
+}
+
+void tst_SaveFile::hardLinkedFileWrittenInPlace()
+{
+    QFETCH(qsizetype, oldSize);
+    QFETCH(qsizetype, newSize);
+    QFETCH(bool, throughSymlink);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("page.html");
+    const QString other = dir.filePath("other name.html");
+    const QString symlink = dir.filePath("link.html");
+    QVERIFY(TestSupport::writeAll(name, Pattern(oldSize)));
+    QVERIFY(::link(QFile::encodeName(name).constData(), QFile::encodeName(other).constData()) == 0);
+    QStringList names{"other name.html", "page.html"};
+    if (throughSymlink) {
+        QVERIFY(QFile::link(name, symlink));
+        names.insert(0, "link.html");
+    }
+    const TFileState before = FileStateOf(name);
+    const QByteArray content = Pattern(newSize, 'K');
+    QString reason;
+    QVERIFY2(writeAtomic(throughSymlink ? symlink : name, content, &reason), qPrintable(reason));
+    // One file under both names, with the new bytes.
+    QCOMPARE(TestSupport::readAll(name), content);
+    QCOMPARE(TestSupport::readAll(other), content);
+    QVERIFY(FileStateOf(name).SameFile(before));
+    QVERIFY(FileStateOf(other).SameFile(before));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(name).constData(), &st), 0);
+    QCOMPARE(int(st.st_nlink), 2);
+    if (throughSymlink)
+        QVERIFY(QFileInfo(symlink).isSymLink());
+    QCOMPARE(filesIn(dir.path()), names);
+    QCOMPARE(filesIn(SaveRecoveryFolder()), QStringList());
+
+    // The other name alone again: the next write is the usual one by rename, the name that
+    // was written keeps its old bytes elsewhere no more.
+    QVERIFY(QFile::remove(other));
+    QVERIFY2(writeAtomic(name, "single", &reason), qPrintable(reason));
+    QCOMPARE(TestSupport::readAll(name), QByteArray("single"));
+    QVERIFY(!FileStateOf(name).SameFile(before));
 }
 
 void tst_SaveFile::refusingFolderWritesInPlace_data()
@@ -244,40 +360,50 @@ void tst_SaveFile::missingFolderGivesReason()
 
 void tst_SaveFile::killedSaveLeavesOldOrNew_data()
 {
-    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<QString>("inPlace"); // why the file is written in place, if it is
     QTest::addColumn<qsizetype>("newSize");
     QTest::addColumn<QString>("killAfter");
     QTest::addColumn<bool>("nextStart"); // the leftovers go at the next start, not the next save
     const qsizetype grows = 9 << 20;
     const qsizetype shrinks = 4 << 20;
     // The old document has 6 MB.
-    QTest::newRow("normal, killed after opening") << false << grows << "opened" << false;
-    QTest::newRow("normal, killed after a piece") << false << grows << "first piece" << false;
-    QTest::newRow("normal, killed before the commit") << false << shrinks << "all written" << false;
-    QTest::newRow("normal, killed before the commit, next start") << false << shrinks << "all written" << true;
-    QTest::newRow("normal, killed after the commit") << false << grows << "committed" << false;
-    QTest::newRow("in place, grows, killed after opening") << true << grows << "opened" << true;
-    QTest::newRow("in place, grows, killed after a piece") << true << grows << "first piece" << true;
-    QTest::newRow("in place, grows, killed before the commit") << true << grows << "all written" << true;
-    QTest::newRow("in place, shrinks, killed after a piece") << true << shrinks << "first piece" << true;
-    QTest::newRow("in place, shrinks, killed before the commit") << true << shrinks << "all written" << true;
-    QTest::newRow("in place, shrinks, killed after the commit") << true << shrinks << "committed" << true;
+    QTest::newRow("normal, killed after opening") << "" << grows << "opened" << false;
+    QTest::newRow("normal, killed after a piece") << "" << grows << "first piece" << false;
+    QTest::newRow("normal, killed before the commit") << "" << shrinks << "all written" << false;
+    QTest::newRow("normal, killed before the commit, next start") << "" << shrinks << "all written" << true;
+    QTest::newRow("normal, killed after the commit") << "" << grows << "committed" << false;
+    QTest::newRow("in place, grows, killed after opening") << "refusing folder" << grows << "opened" << true;
+    QTest::newRow("in place, grows, killed after a piece") << "refusing folder" << grows << "first piece" << true;
+    QTest::newRow("in place, grows, killed before the commit") << "refusing folder" << grows << "all written" << true;
+    QTest::newRow("in place, shrinks, killed after a piece") << "refusing folder" << shrinks << "first piece" << true;
+    QTest::newRow("in place, shrinks, killed before the commit") << "refusing folder" << shrinks << "all written" << true;
+    QTest::newRow("in place, shrinks, killed after the commit") << "refusing folder" << shrinks << "committed" << true;
+    QTest::newRow("hard link, grows, killed after a piece") << "hard link" << grows << "first piece" << true;
+    QTest::newRow("hard link, shrinks, killed before the commit") << "hard link" << shrinks << "all written" << true;
+    QTest::newRow("hard link, grows, killed after the commit") << "hard link" << grows << "committed" << true;
 }
 
 void tst_SaveFile::killedSaveLeavesOldOrNew()
 {
-    QFETCH(bool, inPlace);
+    QFETCH(QString, inPlace);
     QFETCH(qsizetype, newSize);
     QFETCH(QString, killAfter);
     QFETCH(bool, nextStart);
     QTemporaryDir dir;
     const TOwnCache cache;
     const QString name = dir.filePath("page.html");
+    const QString other = dir.filePath("other.html");
     const QByteArray old = Pattern(6 << 20);
     const QByteArray content = Pattern(newSize, 'N');
     QVERIFY(TestSupport::writeAll(name, old));
+    QStringList names{"page.html"};
+    const bool hardLink = inPlace == "hard link";
+    if (hardLink) {
+        QVERIFY(::link(QFile::encodeName(name).constData(), QFile::encodeName(other).constData()) == 0);
+        names.prepend("other.html");
+    }
     std::optional<WriteFaults::TRefusingFolder> locked;
-    if (inPlace) {
+    if (inPlace == "refusing folder") {
         locked.emplace(dir.path());
         QVERIFY2(locked->ok(), locked->message());
     }
@@ -310,7 +436,7 @@ void tst_SaveFile::killedSaveLeavesOldOrNew()
     QVERIFY(now.size() <= std::max(old.size(), content.size()));
     const bool committed = killAfter == "committed";
     const QList<TSaveRecovery> pending = PendingSaveRecoveries();
-    if (inPlace && !committed) {
+    if (!inPlace.isEmpty() && !committed) {
         // Old bytes at hand until the new ones are complete.
         QCOMPARE(pending.size(), 1);
         QCOMPARE(pending.first().FileName, name);
@@ -322,18 +448,23 @@ void tst_SaveFile::killedSaveLeavesOldOrNew()
         QVERIFY(pending.isEmpty());
         QVERIFY(now == (committed ? content : old));
     }
+    // Every name shows the one content.
+    if (hardLink)
+        QVERIFY(TestSupport::readAll(other) == TestSupport::readAll(name));
     QVERIFY(PendingSaveRecoveries().isEmpty());
     QCOMPARE(filesIn(SaveRecoveryFolder()), QStringList());
 
     locked.reset();
     if (nextStart) {
         RemoveDeadTemporariesIn(dir.path());
-        QCOMPARE(filesIn(dir.path()), QStringList({"page.html"}));
+        QCOMPARE(filesIn(dir.path()), names);
     }
     QString reason;
     QVERIFY2(writeAtomic(name, "next", &reason), qPrintable(reason));
-    QCOMPARE(filesIn(dir.path()), QStringList({"page.html"}));
+    QCOMPARE(filesIn(dir.path()), names);
     QCOMPARE(TestSupport::readAll(name), QByteArray("next"));
+    if (hardLink)
+        QCOMPARE(TestSupport::readAll(other), QByteArray("next"));
 }
 
 void tst_SaveFile::tempOfLiveWriterStays()

@@ -47,6 +47,8 @@ private slots:
     void ansiSaveOfUnstorableCharWritesNothing_data();
     void ansiSaveOfUnstorableCharWritesNothing();
     void modifiedFlag();
+    void conversionIsAChange_data();
+    void conversionIsAChange();
     void upperCaseWordAtCaret();
     void blockIndent();
     void gutterNumbers();
@@ -79,6 +81,14 @@ QByteArray seenText()
     for (const TSeenEvent &e : seenEvents)
         out << QStringLiteral("%1@%2:%3").arg(int(e.type), 0, 16).arg(e.position).arg(e.text);
     return out.join(QStringLiteral(", ")).toUtf8();
+}
+
+// The text of a file of the test's own bytes (no mark, or a UTF-8 one), as UTF-8.
+QByteArray utf8Body(const QByteArray &bytes, TSynEncoding encoding)
+{
+    if (encoding == seAnsi)
+        return Win1252::decode(bytes).toUtf8();
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
 }
 
 void recordEvent(QAccessibleEvent *ev)
@@ -572,6 +582,98 @@ void tst_SynEdit::modifiedFlag()
     QVERIFY(!ed.Modified());
     ed.SetModified(true);
     QVERIFY(ed.Modified());
+    // A text marked changed as it is (a command's output in a new window): typing and its
+    // undo do not make it saved.
+    ed.InsertText(0, QStringLiteral("z"));
+    ed.Undo();
+    QCOMPARE(ed.Text(), QStringLiteral("xy"));
+    QVERIFY(ed.Modified());
+    ed.SetModified(false);
+    QVERIFY(!ed.Modified());
+    // Typed, then undone back to the saved text: unchanged.
+    ed.InsertText(0, QStringLiteral("z"));
+    ed.SetModified(true);
+    ed.Undo();
+    QVERIFY(!ed.Modified());
+}
+
+void tst_SynEdit::conversionIsAChange_data()
+{
+    QTest::addColumn<QByteArray>("bytes");       // the file
+    QTest::addColumn<int>("encoding");            // converted to
+    QTest::addColumn<int>("bom");                 // -1: the mark choice stays, else converted to
+    QTest::addColumn<QByteArray>("converted");    // what the save writes
+    const QByteArray ansi = "caf\xE9 \x80\r\nzwei\r\n";
+    const QByteArray utf8 = "caf\xC3\xA9 \xE2\x82\xAC\r\nzwei\r\n";
+    QTest::newRow("ANSI to UTF-8") << ansi << int(seUTF8) << -1 << utf8;
+    QTest::newRow("ANSI to UTF-8 with mark") << ansi << int(seUTF8) << 1 << "\xEF\xBB\xBF" + utf8;
+    QTest::newRow("ANSI to UTF-16 LE") << ansi << int(seUTF16LE) << -1
+                                       << SynUnicode::Encode(QString::fromUtf8(utf8), seUTF16LE, true);
+    QTest::newRow("UTF-8 to ANSI") << utf8 << int(seAnsi) << -1 << ansi;
+    QTest::newRow("UTF-8 mark off") << "\xEF\xBB\xBF" + utf8 << int(seUTF8) << 0 << utf8;
+    QTest::newRow("UTF-8 mark on") << utf8 << int(seUTF8) << 1 << "\xEF\xBB\xBF" + utf8;
+}
+
+// A deliberate conversion is a change until it is saved or undone by converting back, and
+// the undo of typing after it does not make it unchanged.
+void tst_SynEdit::conversionIsAChange()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, encoding);
+    QFETCH(int, bom);
+    QFETCH(QByteArray, converted);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("page.txt"));
+    QVERIFY(TestSupport::writeAll(name, bytes));
+    TSynEdit ed;
+    TSynDocument &doc = ed.Document();
+    QString err;
+    QVERIFY2(doc.Load(name, err), qPrintable(err));
+    QVERIFY(!ed.Modified());
+    const TSynEncoding was = doc.Encoding();
+    const bool wasBom = doc.UseBom();
+    QSignalSpy status(&ed, &TSynEdit::StatusChanged);
+    auto convert = [&](TSynEncoding e, int b) {
+        doc.ConvertEncoding(e);
+        if (b >= 0)
+            doc.ConvertUseBom(b == 1);
+    };
+
+    convert(TSynEncoding(encoding), bom);
+    QVERIFY(ed.Modified());
+    QVERIFY(doc.FormChanged());
+    QVERIFY(!status.isEmpty() && (status.last().at(0).toInt() & scModified));
+    // Typed and undone: the conversion stays.
+    ed.InsertText(0, QStringLiteral("x"));
+    ed.Undo();
+    QCOMPARE(ed.Text(), QString::fromUtf8(utf8Body(bytes, was)));
+    QVERIFY(ed.Modified());
+    // Back to the file's form: every byte is the file's again.
+    convert(was, bom >= 0 ? int(wasBom) : -1);
+    QVERIFY(!ed.Modified());
+    // Converted, typed, converted back: the typing counts; its undo leaves nothing changed.
+    convert(TSynEncoding(encoding), bom);
+    ed.InsertText(0, QStringLiteral("x"));
+    convert(was, bom >= 0 ? int(wasBom) : -1);
+    QVERIFY(ed.Modified());
+    ed.Undo();
+    QVERIFY(!ed.Modified());
+
+    convert(TSynEncoding(encoding), bom);
+    QVERIFY2(doc.Save(err), qPrintable(err));
+    ed.SetModified(false);
+    QVERIFY(!ed.Modified());
+    QCOMPARE(TestSupport::readAll(name), converted);
+    // The saved form is the file's now: converting back is the change.
+    convert(was, bom >= 0 ? int(wasBom) : -1);
+    QVERIFY(ed.Modified());
+    // Setting the form (a window taking its project's choice) is none.
+    TSynEdit fresh;
+    fresh.Document().SetEncoding(seUTF8);
+    fresh.Document().SetUseBom(false);
+    QVERIFY(!fresh.Modified());
+    QVERIFY(!fresh.Document().Load(dir.filePath(QStringLiteral("missing.txt")), err));
+    QVERIFY(!fresh.Modified());
 }
 
 void tst_SynEdit::upperCaseWordAtCaret()

@@ -13,8 +13,39 @@
 #include <QTest>
 
 #include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace FtpTestServers;
+
+namespace {
+
+// The names in a folder as the file system holds them, whatever their encoding; sorted.
+QList<QByteArray> listRaw(const QString &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *d = opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent *e = readdir(d))
+            if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+                names << QByteArray(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file under a name of raw bytes (one an older client wrote in Latin-1).
+bool writeRaw(const QString &folder, const QByteArray &name, const QByteArray &bytes)
+{
+    const int fd = ::open((QFile::encodeName(folder) + '/' + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
 
 // The client against real servers; the process runs in a zone away from UTC so that
 // local/UTC slips in time stamps show.
@@ -47,6 +78,17 @@ private slots:
     void keyPasswordSetBeforeTlsIsFirstUsed();
     void failureTextsInTheUsersLanguage_data();
     void failureTextsInTheUsersLanguage();
+    void earlierCopySurvivesAFailureBeforeData_data();
+    void earlierCopySurvivesAFailureBeforeData();
+    void partialUploadIsRemoved_data();
+    void partialUploadIsRemoved();
+    void oneEncodingForEveryName_data();
+    void oneEncodingForEveryName();
+    void olderLatin1NamesCanBeRemoved();
+    void refusedTlsIsSaidOncePerConnection_data();
+    void refusedTlsIsSaidOncePerConnection();
+    void eightBitEncodingHoldsForEveryName();
+    void firstConnectionForgetsTheRunBefore();
 
 private:
     static QByteArray randomBytes(int n);
@@ -57,6 +99,11 @@ private:
     void connectTo(TExtFtp &ftp, const Faulty &server) const;
     // A program folder PROG with the CA, a client certificate NAME and its key encrypted with
     // "opens it", and m_server a vsftpd that demands that certificate.
+    // "vsftpd", "pyftpdlib", "pure-ftpd" or "faulty" (with these options) into m_server: the
+    // folder to work in as the server names it, and the same folder on disk.
+    bool startNamed(const QString &kind, const QJsonObject &faulty, QString &base, QString &disk, QString *error,
+                    const PureFtpd::Options &pure = {});
+    void connectNamed(TExtFtp &ftp, const QString &kind) const;
     bool startWithEncryptedKey(const QString &prog, const QString &name, QString *error);
     QTemporaryDir m_dir;
     Certificate m_selfSigned, m_other, m_caSigned;
@@ -104,6 +151,10 @@ void tst_FtpUtils::connectTo(TExtFtp &ftp, const ServerBase &server, bool vsftpd
     ftp.Port = server.port();
     ftp.Username = vsftpd ? QString("anonymous") : PyFtpd::user();
     ftp.Password = vsftpd ? QString() : PyFtpd::password();
+    if (dynamic_cast<const PureFtpd *>(&server)) {
+        ftp.Username = PureFtpd::user();
+        ftp.Password = PureFtpd::password();
+    }
     ftp.ReadTimeout = 10000;
 }
 
@@ -118,7 +169,8 @@ enum TrustCase { tcCaSigned, tcSelfYes, tcSelfNo, tcPinned, tcPinnedWrong };
 
 void tst_FtpUtils::trustModes_data()
 {
-    QTest::addColumn<int>("server"); // 0 vsftpd explicit, 1 vsftpd implicit, 2 pyftpdlib explicit
+    QTest::addColumn<int>("server"); // 0 vsftpd explicit, 1 vsftpd implicit, 2 pyftpdlib explicit,
+                                     // 3 pure-ftpd TLS when asked, 4 pure-ftpd TLS required
     QTest::addColumn<int>("trust");
     QTest::addColumn<bool>("connects");
     QTest::addColumn<int>("prompts");
@@ -130,6 +182,10 @@ void tst_FtpUtils::trustModes_data()
     QTest::newRow("pyftpdlib, CA from the root file, mode 0") << 2 << int(tcCaSigned) << true << 0;
     QTest::newRow("vsftpd explicit, pinned fingerprint, mode 2") << 0 << int(tcPinned) << true << 0;
     QTest::newRow("pyftpdlib, other pinned fingerprint, mode 2") << 2 << int(tcPinnedWrong) << false << 0;
+    QTest::newRow("pure-ftpd, CA from the root file, mode 0") << 3 << int(tcCaSigned) << true << 0;
+    QTest::newRow("pure-ftpd TLS required, self-signed answered Yes") << 4 << int(tcSelfYes) << true << 1;
+    QTest::newRow("pure-ftpd TLS required, self-signed answered No") << 4 << int(tcSelfNo) << false << 1;
+    QTest::newRow("pure-ftpd, pinned fingerprint, mode 2") << 3 << int(tcPinned) << true << 0;
 }
 
 static QString fingerprintOf(const QString &certFile)
@@ -151,6 +207,13 @@ void tst_FtpUtils::trustModes()
     if (server < 2) {
         auto s = std::make_unique<Vsftpd>();
         QVERIFY2(s->start(server == 0 ? Vsftpd::ExplicitTls : Vsftpd::ImplicitTls, cert, &error), qPrintable(error));
+        m_server = std::move(s);
+    } else if (server >= 3) {
+        auto s = std::make_unique<PureFtpd>();
+        PureFtpd::Options o;
+        o.tls = server == 3 ? PureFtpd::TlsOptional : PureFtpd::TlsRequired;
+        o.cert = cert;
+        QVERIFY2(s->start(o, &error), qPrintable(error));
         m_server = std::move(s);
     } else {
         auto s = std::make_unique<PyFtpd>();
@@ -231,28 +294,40 @@ void tst_FtpUtils::changedCertificateFailsOnReconnect()
 
 void tst_FtpUtils::foldersFilesAndTimeStamps_data()
 {
-    QTest::addColumn<bool>("vsftpd");
-    QTest::newRow("vsftpd (LIST, MDTM time name)") << true;
-    QTest::newRow("pyftpdlib (MLSD, MFMT)") << false;
+    QTest::addColumn<int>("server"); // 0 vsftpd, 1 pyftpdlib, 2 pure-ftpd, 3 pure-ftpd over TLS
+    QTest::newRow("vsftpd (LIST, MDTM time name)") << 0;
+    QTest::newRow("pyftpdlib (MLSD, MFMT)") << 1;
+    QTest::newRow("pure-ftpd (MLSD, MFMT, no chroot)") << 2;
+    QTest::newRow("pure-ftpd over required TLS") << 3;
 }
 
 void tst_FtpUtils::foldersFilesAndTimeStamps()
 {
-    QFETCH(bool, vsftpd);
+    QFETCH(int, server);
+    const bool vsftpd = server == 0;
     QString error;
+    QString base = vsftpd ? "/pub" : "/";
     if (vsftpd) {
         auto s = std::make_unique<Vsftpd>();
         QVERIFY2(s->start(&error), qPrintable(error));
+        m_server = std::move(s);
+    } else if (server >= 2) {
+        auto s = std::make_unique<PureFtpd>();
+        PureFtpd::Options o;
+        o.tls = server == 3 ? PureFtpd::TlsRequired : PureFtpd::NoTls;
+        o.cert = m_caSigned;
+        QVERIFY2(s->start(o, &error), qPrintable(error));
+        base = s->root();
         m_server = std::move(s);
     } else {
         auto s = std::make_unique<PyFtpd>();
         QVERIFY2(s->start({}, &error), qPrintable(error));
         m_server = std::move(s);
     }
-    TExtFtp ftp;
+    TExtFtp ftp(m_dir.path() + "/prog", "root.pem", "client.crt", "client.key", "");
     connectTo(ftp, *m_server, vsftpd);
+    ftp.SetSecureTransfer(server == 3 ? 2 : 0);
     QVERIFY2(ftp.Connect(), qPrintable(ftp.IndyError()));
-    const QString base = vsftpd ? "/pub" : "/";
     QVERIFY(ftp.ChangeToDir(base));
     QCOMPARE(ftp.CurrentDir(), base);
 
@@ -719,6 +794,448 @@ void tst_FtpUtils::failureTextsInTheUsersLanguage()
     QVERIFY(code != ftpOk);
     QCOMPARE(ftp.LastFailure(), cause);
     m_server = std::move(server);
+}
+
+
+bool tst_FtpUtils::startNamed(const QString &kind, const QJsonObject &faulty, QString &base, QString &disk,
+                              QString *error, const PureFtpd::Options &pure)
+{
+    if (kind == "vsftpd") {
+        auto s = std::make_unique<Vsftpd>();
+        if (!s->start(error))
+            return false;
+        base = "/pub";
+        disk = s->uploadDir();
+        m_server = std::move(s);
+    } else if (kind == "pyftpdlib") {
+        auto s = std::make_unique<PyFtpd>();
+        if (!s->start({}, error))
+            return false;
+        base = "/";
+        disk = s->root();
+        m_server = std::move(s);
+    } else if (kind == "pure-ftpd") {
+        auto s = std::make_unique<PureFtpd>();
+        if (!s->start(pure, error))
+            return false;
+        base = disk = s->root();
+        m_server = std::move(s);
+    } else {
+        auto s = std::make_unique<Faulty>();
+        if (!s->start(faulty, error))
+            return false;
+        base = "/";
+        disk = s->root();
+        m_server = std::move(s);
+    }
+    return true;
+}
+
+void tst_FtpUtils::connectNamed(TExtFtp &ftp, const QString &kind) const
+{
+    if (kind == "faulty")
+        connectTo(ftp, static_cast<const Faulty &>(*m_server));
+    else
+        connectTo(ftp, *m_server, kind == "vsftpd");
+}
+
+void tst_FtpUtils::earlierCopySurvivesAFailureBeforeData_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QJsonArray>("faults");
+    QTest::addColumn<bool>("active");   // the failing upload over PORT/EPRT
+    QTest::addColumn<bool>("extended"); // EPSV/EPRT
+    const auto fault = [](const char *verb, int nth, const char *action, const char *reply = "") {
+        return QJsonObject{{"verb", verb}, {"nth", nth}, {"times", 99}, {"action", action}, {"reply", reply}};
+    };
+    // the upload before it used PASV (or EPSV) 1 and STOR 1
+    QTest::newRow("PASV refused (502)") << "faulty" << QJsonArray{fault("PASV", 2, "reply", "502 Passive mode refused.")}
+                                        << false << false;
+    QTest::newRow("PASV answered 421 at every attempt")
+        << "faulty" << QJsonArray{fault("PASV", 2, "reply", "421 Too many connections.")} << false << false;
+    QTest::newRow("EPSV refused, and PASV too")
+        << "faulty"
+        << QJsonArray{fault("EPSV", 2, "reply", "500 EPSV not understood."), fault("PASV", 1, "reply", "502 No.")}
+        << false << true;
+    QTest::newRow("EPSV: the control connection dropped") << "faulty" << QJsonArray{fault("EPSV", 2, "drop")} << false
+                                                          << true;
+    QTest::newRow("PORT refused") << "faulty" << QJsonArray{fault("PORT", 1, "reply", "500 Illegal PORT command.")}
+                                  << true << false;
+    QTest::newRow("EPRT refused") << "faulty" << QJsonArray{fault("EPRT", 1, "reply", "522 Use (1).")} << true << true;
+    QTest::newRow("nothing listens on the passive port") << "faulty" << QJsonArray{fault("PASV", 2, "deadPort")}
+                                                         << false << false;
+    QTest::newRow("STOR refused (550)") << "faulty" << QJsonArray{fault("STOR", 2, "reply", "550 Permission denied.")}
+                                        << false << false;
+    QTest::newRow("STOR refused (553)")
+        << "faulty" << QJsonArray{fault("STOR", 2, "reply", "553 Could not create file.")} << false << false;
+    QTest::newRow("STOR refused (452), tried again")
+        << "faulty" << QJsonArray{fault("STOR", 2, "reply", "452 Insufficient storage space.")} << false << false;
+    QTest::newRow("STOR answered 425") << "faulty"
+                                       << QJsonArray{fault("STOR", 2, "reply", "425 Can't open data connection.")}
+                                       << false << false;
+    QTest::newRow("the control connection dropped before STOR's reply")
+        << "faulty" << QJsonArray{fault("STOR", 2, "drop")} << false << false;
+    // real servers that cannot write over a read-only copy
+    QTest::newRow("vsftpd, STOR refused (553)") << "vsftpd" << QJsonArray() << false << false;
+    QTest::newRow("pure-ftpd, STOR refused") << "pure-ftpd" << QJsonArray() << false << true;
+}
+
+// An upload that fails before the server took any data leaves the copy of the run before on
+// the server: no DELE, no time stamp set back; also after a good upload on the same client.
+void tst_FtpUtils::earlierCopySurvivesAFailureBeforeData()
+{
+    QFETCH(QString, server);
+    QFETCH(QJsonArray, faults);
+    QFETCH(bool, active);
+    QFETCH(bool, extended);
+    QString base, disk, error;
+    QVERIFY2(startNamed(server, QJsonObject{{"faults", faults}}, base, disk, &error), qPrintable(error));
+    const QByteArray earlier("body { color: navy } /* the run before */");
+    QVERIFY(TestSupport::writeAll(disk + "/site.css", earlier));
+    const bool realServer = server != "faulty";
+    if (realServer) {
+        QVERIFY(QFile::setPermissions(disk + "/site.css", QFileDevice::ReadOwner | QFileDevice::ReadGroup
+                                                              | QFileDevice::ReadOther));
+        if (auto *pure = dynamic_cast<PureFtpd *>(m_server.get()))
+            pure->adopt();
+    }
+    const QDateTime earlierTime = QFileInfo(disk + "/site.css").lastModified();
+    TExtFtp ftp;
+    connectNamed(ftp, server);
+    ftp.UseExts = extended;
+    ftp.ReadTimeout = 3000;
+    ftp.SetLogFolder(m_dir.path());
+    QFile::remove(ftp.Logname());
+    ftp.SetWriteLogFile(true);
+    QVERIFY2(ftp.Connect(), qPrintable(ftp.IndyError()));
+    QVERIFY(ftp.ChangeToDir(base));
+    // a good upload first: the server took its data
+    const auto page = source("<p>new page</p>");
+    QCOMPARE(ftp.Upload(*page, "page.html", false), 0);
+    if (active) {
+        ftp.Disconnect();
+        ftp.Passive = false;
+        QVERIFY(ftp.Connect());
+        QVERIFY(ftp.ChangeToDir(base));
+    }
+    const auto css = source("body { color: teal } /* this run */");
+    QVERIFY(ftp.Upload(*css, "site.css", false) != 0);
+    ftp.SetWriteLogFile(false);
+    QCOMPARE(TestSupport::readAll(disk + "/site.css"), earlier);
+    QCOMPARE(QFileInfo(disk + "/site.css").lastModified(), earlierTime);
+    const QString log = QString::fromUtf8(TestSupport::readAll(ftp.Logname()));
+    QVERIFY2(!log.contains("DELE site.css"), qPrintable(log));
+    QVERIFY(!log.contains("> MFMT") && !log.contains("> MDTM 1980"));
+    QCOMPARE(TestSupport::readAll(disk + "/page.html"), QByteArray("<p>new page</p>"));
+}
+
+void tst_FtpUtils::partialUploadIsRemoved_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("faulty: the data stalls after 64 KB at every attempt") << "faulty";
+    QTest::newRow("pure-ftpd throttled to 100 KB/s: cancelled while the data flows") << "pure-ftpd";
+}
+
+// Once the server took data, its copy is this run's broken one: it is removed.
+void tst_FtpUtils::partialUploadIsRemoved()
+{
+    QFETCH(QString, server);
+    const QJsonObject stall{{"verb", "STOR"}, {"nth", 2}, {"times", 99}, {"action", "stall"}, {"after", 65536}};
+    PureFtpd::Options slow;
+    slow.throttleKBps = 100;
+    QString base, disk, error;
+    QVERIFY2(startNamed(server, QJsonObject{{"faults", QJsonArray{stall}}}, base, disk, &error, slow),
+             qPrintable(error));
+    TExtFtp ftp;
+    connectNamed(ftp, server);
+    if (server == "faulty") {
+        ftp.ReadTimeout = 1000;
+        ftp.TransferTimeout = 1000;
+    }
+    ftp.SetLogFolder(m_dir.path());
+    QFile::remove(ftp.Logname());
+    ftp.SetWriteLogFile(true);
+    QVERIFY2(ftp.Connect(), qPrintable(ftp.IndyError()));
+    QVERIFY(ftp.ChangeToDir(base));
+    const QByteArray earlier("the run before");
+    const auto first = source(earlier);
+    QCOMPARE(ftp.Upload(*first, "big.bin", false), 0);
+    QCOMPARE(TestSupport::readAll(disk + "/big.bin"), earlier);
+    // larger than what the kernels' buffers hold on the way
+    const auto big = source(randomBytes(24 << 20));
+    if (server == "pure-ftpd")
+        ftp.OnWork = [&ftp](TWorkMode, qint64 n) {
+            if (n >= 256 * 1024)
+                ftp.AbortTransfer();
+        };
+    const int code = ftp.Upload(*big, "big.bin", false);
+    ftp.SetWriteLogFile(false);
+    QCOMPARE(code, server == "pure-ftpd" ? int(ftpUserBreak) : int(ftpReadTimeout));
+    const QString log = QString::fromUtf8(TestSupport::readAll(ftp.Logname()));
+    QVERIFY2(log.contains("> DELE big.bin"), qPrintable(log.right(3000)));
+    QVERIFY(!QFile::exists(disk + "/big.bin"));
+}
+
+void tst_FtpUtils::oneEncodingForEveryName_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("vsftpd (no UTF8 in FEAT)") << "vsftpd";
+    QTest::newRow("pyftpdlib (UTF8, MLSD, MFMT)") << "pyftpdlib";
+    QTest::newRow("pure-ftpd (UTF8 listed, OPTS refused)") << "pure-ftpd";
+}
+
+// Names that fit Latin-1 and names that do not: every one goes as its UTF-8 bytes, through
+// every command that names it, and is listed back as it was written.
+void tst_FtpUtils::oneEncodingForEveryName()
+{
+    QFETCH(QString, server);
+    QString base, disk, error;
+    QVERIFY2(startNamed(server, {}, base, disk, &error), qPrintable(error));
+    const QString local = m_dir.path() + "/names.bin";
+    QVERIFY(TestSupport::writeAll(local, "twelve bytes"));
+    TExtFtp ftp;
+    connectNamed(ftp, server);
+    QCOMPARE(ftp.Encoding(), feUtf8);
+    ftp.SetLogFolder(m_dir.path());
+    QFile::remove(ftp.Logname());
+    ftp.SetWriteLogFile(true);
+    QVERIFY2(ftp.Connect(), qPrintable(ftp.IndyError()));
+    QVERIFY(ftp.ChangeToDir(base));
+    const QString uber = QString::fromUtf8("über.html"), cafe = QString::fromUtf8("café"),
+                  unnep = QString::fromUtf8("ünnep"), o = QString::fromUtf8("ő.css"),
+                  greek = QString::fromUtf8("Ελλάδα"), japanese = QString::fromUtf8("日本語.html"),
+                  hungarian = QString::fromUtf8("árvíztűrő.html");
+    // folders: made, entered, left (MKD, CWD, CDUP)
+    for (const QString &dir : {cafe, unnep, greek}) {
+        QVERIFY2(ftp.ForceDir(dir), qPrintable(dir + ": " + ftp.LastFailure()));
+        QVERIFY(ftp.ForceDirUp());
+    }
+    // files (STOR, MFMT or "MDTM time name", MDTM, RNFR/RNTO, DELE)
+    const QDateTime stamp(QDate(2023, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    for (const QString &name : {uber, japanese, hungarian, unnep + "/" + o, greek + "/" + japanese}) {
+        QCOMPARE(ftp.CopyFile(local, name), 0);
+        QVERIFY2(ftp.SetTimeStampUtc(name, stamp, false), qPrintable(name + ": " + ftp.LastFailure()));
+        QCOMPARE(DateTimeToQDateTime(ftp.GetModTime(name, true), Qt::UTC), stamp);
+    }
+    QVERIFY(ftp.RenameFile(hungarian, QString::fromUtf8("tükörfúrógép.html"), true));
+    QVERIFY(ftp.DeleteFile(QString::fromUtf8("tükörfúrógép.html"), true));
+    QCOMPARE(ftp.CopyFile(local, cafe + "/" + hungarian), 0);
+    QVERIFY(ftp.RenameFile(cafe + "/" + hungarian, cafe + "/" + uber, true));
+    QVERIFY(ftp.DeleteFile(cafe + "/" + uber, true));
+    ftp.SetWriteLogFile(false);
+    // the server that offers UTF8 is told; one that does not gets UTF-8 all the same
+    const QString log = QString::fromUtf8(TestSupport::readAll(ftp.Logname()));
+    QCOMPARE(log.contains("> OPTS UTF8 ON"), server != "vsftpd");
+
+    // on the server's disk: the UTF-8 bytes, nothing in Latin-1
+    const auto onDisk = [](const QString &folder) {
+        QStringList names;
+        for (const QByteArray &n : listRaw(folder))
+            names << (QString::fromUtf8(n).toUtf8() == n ? QString::fromUtf8(n) : "<not UTF-8: " + n.toHex() + ">");
+        names.sort();
+        return names;
+    };
+    QStringList top{uber, cafe, unnep, greek, japanese};
+    top.sort();
+    QCOMPARE(onDisk(disk), top);
+    QCOMPARE(onDisk(disk + "/" + unnep), QStringList{o});
+    QCOMPARE(onDisk(disk + "/" + greek), QStringList{japanese});
+    QCOMPARE(onDisk(disk + "/" + cafe), QStringList());
+    // listed back as written, after a new connection (LIST or MLSD)
+    QVERIFY(ftp.Connect());
+    QVERIFY(ftp.ChangeToDir(base));
+    QVERIFY(ftp.GetFileList());
+    QStringList files;
+    for (int i = 0; i < ftp.FileList().Count(); ++i)
+        files << ftp.FileList().Strings(i);
+    files.sort();
+    QStringList expected{uber, japanese};
+    expected.sort();
+    QCOMPARE(files, expected);
+    TDirectoryList dirs;
+    QVERIFY(ftp.GetDirList(dirs));
+    QStringList dirNames;
+    for (int i = 0; i < dirs.Count(); ++i)
+        dirNames << dirs.Strings(i);
+    dirNames.sort();
+    QStringList expectedDirs{cafe, unnep, greek};
+    expectedDirs.sort();
+    QCOMPARE(dirNames, expectedDirs);
+    QCOMPARE(ftp.GetSize(uber), qint64(12));
+    QVERIFY(ftp.ChangeToDir(unnep));
+    QVERIFY(ftp.FtpFileExists(o));
+    ftp.Disconnect();
+}
+
+// A site whose names an older run wrote in Latin-1: they are listed with their bytes kept, so
+// that a synchronized run can delete them by name; the UTF-8 copies sit beside them.
+void tst_FtpUtils::olderLatin1NamesCanBeRemoved()
+{
+    QString base, disk, error;
+    QVERIFY2(startNamed("vsftpd", {}, base, disk, &error), qPrintable(error));
+    const QByteArray latin1Name("\xfc" "ber.html");
+    QVERIFY(writeRaw(disk, latin1Name, "old"));
+    QCOMPARE(listRaw(disk), QList<QByteArray>{latin1Name});
+    TExtFtp ftp;
+    connectNamed(ftp, "vsftpd");
+    ftp.SetLogFolder(m_dir.path());
+    QFile::remove(ftp.Logname());
+    ftp.SetWriteLogFile(true);
+    QVERIFY(ftp.Connect());
+    QVERIFY(ftp.ChangeToDir(base));
+    QVERIFY(ftp.GetFileList());
+    if (ftp.FileList().Count() != 1)
+        fprintf(stderr, "%s\n", TestSupport::readAll(ftp.Logname()).right(1500).constData());
+    QCOMPARE(ftp.FileList().Count(), 1);
+    const QString listed = ftp.FileList().Strings(0);
+    QVERIFY(listed != QString::fromUtf8("über.html")); // not taken for the local file
+    QCOMPARE(Ftp::encodeName(listed, true), latin1Name);
+    const QString local = m_dir.path() + "/new.html";
+    QVERIFY(TestSupport::writeAll(local, "new"));
+    QCOMPARE(ftp.CopyFile(local, QString::fromUtf8("über.html")), 0);
+    QCOMPARE(listRaw(disk), (QList<QByteArray>{QByteArray("\xc3\xbc" "ber.html"), latin1Name}));
+    QVERIFY2(ftp.DeleteFile(listed, true), qPrintable(ftp.LastFailure()));
+    QCOMPARE(listRaw(disk), QList<QByteArray>{QByteArray("\xc3\xbc" "ber.html")});
+    ftp.Disconnect();
+}
+
+void tst_FtpUtils::refusedTlsIsSaidOncePerConnection_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("reply"); // of the server to AUTH TLS, empty: TLS is taken
+    QTest::newRow("534 refusal") << "faulty" << "534 Request denied for policy reasons.";
+    QTest::newRow("vsftpd without TLS") << "vsftpd" << "530 Please login with USER and PASS.";
+    QTest::newRow("pure-ftpd without TLS") << "pure-ftpd" << "";
+    QTest::newRow("pure-ftpd with TLS: nothing to say") << "pure-ftpd TLS" << "";
+}
+
+// TLS when available, refused by the server: the connection goes on in the clear, and the
+// client says so once for each connection, with the server's words, in the user's language.
+void tst_FtpUtils::refusedTlsIsSaidOncePerConnection()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, reply);
+    PureFtpd::Options pure;
+    pure.tls = server == "pure-ftpd TLS" ? PureFtpd::TlsOptional : PureFtpd::NoTls;
+    pure.cert = m_caSigned;
+    const QString kind = server.section(' ', 0, 0);
+    QString base, disk, error;
+    QVERIFY2(startNamed(kind, QJsonObject{{"refuseAuth", reply}}, base, disk, &error, pure), qPrintable(error));
+    const bool refused = server != "pure-ftpd TLS";
+    TExtFtp ftp(m_dir.path() + "/prog", "root.pem", "", "", "");
+    connectNamed(ftp, kind);
+    ftp.SetSecureTransfer(1);
+    QStringList notices;
+    ftp.OnNotice = [&notices](const QString &text) { notices << text; };
+    ftp.SetLogFolder(m_dir.path());
+    QFile::remove(ftp.Logname());
+    ftp.SetWriteLogFile(true);
+    GnuGetText::UseLanguage("de");
+    const bool connected = ftp.Connect();
+    GnuGetText::UseLanguage("C");
+    QVERIFY2(connected, qPrintable(ftp.IndyError()));
+    QVERIFY(ftp.ChangeToDir(base));
+    QVERIFY(ftp.GetFileList()); // the data connections work too
+    QCOMPARE(notices.size(), refused ? 1 : 0);
+    if (refused) {
+        QVERIFY2(notices.at(0).startsWith("Der Server hat TLS abgelehnt ("), qPrintable(notices.at(0)));
+        QVERIFY2(notices.at(0).contains("nicht verschl"), qPrintable(notices.at(0)));
+        if (!reply.isEmpty())
+            QVERIFY2(notices.at(0).contains(reply), qPrintable(notices.at(0)));
+    }
+    // a new connection says it again, once
+    QVERIFY(ftp.ReConnect(base, false, false));
+    QVERIFY(ftp.GetFileList());
+    ftp.SetWriteLogFile(false);
+    QCOMPARE(notices.size(), refused ? 2 : 0);
+    if (refused)
+        QVERIFY(notices.at(1).startsWith("The server refused TLS ("));
+    const QString log = QString::fromUtf8(TestSupport::readAll(ftp.Logname()));
+    // (the log masks the password "p" wherever it stands)
+    QCOMPARE(int(log.count("this connection is not encr")), refused ? 1 : 0);
+    ftp.Disconnect();
+}
+
+
+// Set to the 8-bit encoding, the client writes every name in it, also after a reconnection,
+// and refuses the one it cannot hold rather than sending that one as UTF-8.
+void tst_FtpUtils::eightBitEncodingHoldsForEveryName()
+{
+    QString base, disk, error;
+    QVERIFY2(startNamed("vsftpd", {}, base, disk, &error), qPrintable(error));
+    const QString local = m_dir.path() + "/page.html";
+    QVERIFY(TestSupport::writeAll(local, "page"));
+    TExtFtp ftp;
+    connectNamed(ftp, "vsftpd");
+    ftp.SetEncoding(fe8Bit);
+    QVERIFY(ftp.Connect());
+    QVERIFY(ftp.ChangeToDir(base));
+    QCOMPARE(ftp.CopyFile(local, QString::fromUtf8("café.html")), 0);
+    QVERIFY(ftp.CopyFile(local, QString::fromUtf8("日本語.html")) != 0);
+    QVERIFY2(ftp.LastFailure().startsWith("Name cannot be written in the 8-bit encoding and is not sent: "),
+             qPrintable(ftp.LastFailure()));
+    QVERIFY(ftp.ReConnect(base, false, false));
+    QCOMPARE(ftp.Encoding(), fe8Bit);
+    QCOMPARE(ftp.CopyFile(local, QString::fromUtf8("über.html")), 0);
+    QCOMPARE(listRaw(disk), (QList<QByteArray>{QByteArray("caf\xe9.html"), QByteArray("\xfc" "ber.html")}));
+    ftp.SetValidDirectoryListing(false);
+    QVERIFY(ftp.FtpFileExists(QString::fromUtf8("café.html")));
+    QVERIFY(ftp.FtpFileExists(QString::fromUtf8("über.html")));
+    ftp.Disconnect();
+    // names Qt cannot decode: the server's temporary folder could not remove them
+    for (const QByteArray &name : listRaw(disk))
+        ::unlink((QFile::encodeName(disk) + '/' + name).constData());
+}
+
+// A new run's first connection knows nothing of the run before on another server: it starts
+// in the login folder with no levels to leave, and what was learned of the old server's
+// grouped commands does not hold.
+void tst_FtpUtils::firstConnectionForgetsTheRunBefore()
+{
+    auto lossy = std::make_unique<Faulty>();
+    auto plain = std::make_unique<Faulty>();
+    QString error;
+    QVERIFY2(lossy->start(QJsonObject{{"dropPipelined", true}}, &error), qPrintable(error));
+    QVERIFY2(plain->start(&error), qPrintable(error));
+    for (Faulty *s : {lossy.get(), plain.get()})
+        for (const char *name : {"a.html", "b.html", "c.html"})
+            QVERIFY(TestSupport::writeAll(s->root() + "/" + name, name));
+    TExtFtp ftp;
+    connectTo(ftp, *lossy);
+    ftp.ReadTimeout = 1500; // the lost replies are waited for this long
+    ftp.SetLogFolder(m_dir.path());
+    QFile::remove(ftp.Logname());
+    ftp.SetWriteLogFile(true);
+    const QStringList names{"a.html", "b.html", "c.html"};
+    QVERIFY(ftp.Connect());
+    QVERIFY(ftp.GetFileList());
+    QCOMPARE(ftp.GetTimeStamps(ftp.FileList(), names, true).size(), 3);
+    QVERIFY(ftp.ForceDir("sub/deeper"));
+    QCOMPARE(ftp.CurrentDir(), QString("/sub/deeper"));
+    QCOMPARE(ftp.DCount(), 2);
+    QString log = QString::fromUtf8(TestSupport::readAll(ftp.Logname()));
+    QVERIFY(log.contains("One command at a time from now on"));
+    // the next run, on another server
+    ftp.SetWriteLogFile(false);
+    QFile::remove(ftp.Logname());
+    ftp.SetWriteLogFile(true);
+    ftp.Port = plain->port();
+    QVERIFY(ftp.Connect());
+    QCOMPARE(ftp.CurrentDir(), ftp.RemoteDir());
+    QCOMPARE(ftp.DCount(), 0);
+    QVERIFY(ftp.ForceDirUp()); // nothing to leave
+    QCOMPARE(ftp.CurrentDir(), QString("/"));
+    QVERIFY(ftp.GetFileList());
+    QCOMPARE(ftp.GetTimeStamps(ftp.FileList(), names, true).size(), 3);
+    ftp.SetWriteLogFile(false);
+    log = QString::fromUtf8(TestSupport::readAll(ftp.Logname()));
+    // sent together again: the second query before the first reply
+    const qsizetype second = log.indexOf("> MDTM b.html");
+    const qsizetype firstReply = log.indexOf("< 213", log.indexOf("> MDTM a.html"));
+    QVERIFY2(second > 0 && firstReply > second, qPrintable(log));
+    ftp.Disconnect();
+    m_server = std::move(lossy);
+    m_server2 = std::move(plain);
 }
 
 QTEST_GUILESS_MAIN(tst_FtpUtils)

@@ -1,9 +1,11 @@
 #include "support/DialogsTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -48,6 +50,21 @@ TModalCloser::TModalCloser(QWidget *under, QStringList *texts)
 TModalCloser::~TModalCloser()
 {
     QObject::disconnect(m_connection);
+}
+
+QStringList TypeAndEnter(QWidget *dialog, QWidget *field, const QString &typed)
+{
+    QWidget *keys = field;
+    if (auto *box = qobject_cast<QAbstractSpinBox *>(field))
+        keys = box->findChild<QLineEdit *>();
+    field->setFocus();
+    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(keys, Qt::Key_Delete);
+    QTest::keyClicks(keys, typed);
+    QStringList texts;
+    TModalCloser closer(dialog, &texts);
+    QTest::keyClick(keys, Qt::Key_Return);
+    return texts;
 }
 
 void answerNextMessage(QString *text, bool accept)

@@ -50,4 +50,9 @@ private:
     QMetaObject::Connection m_connection;
 };
 
+// Replaces the text of a field of the open dialog by keys (select all, Delete, then typed) and
+// presses Enter in it: the texts of the messages that came up meanwhile (each closed). For a
+// spin box the keys go to its text.
+QStringList TypeAndEnter(QWidget *dialog, QWidget *field, const QString &typed);
+
 } // namespace DialogsTestSupport

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMultiHash>
+#include <QProcessEnvironment>
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -243,6 +244,12 @@ bool ServerBase::startProcess(const QString &program, const QStringList &args, b
     }
     m_process = std::make_unique<QProcess>();
     m_process->setChildProcessModifier([] { setpgid(0, 0); });
+    if (!m_environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &e : m_environment)
+            env.insert(e.section(u'=', 0, 0), e.section(u'=', 1));
+        m_process->setProcessEnvironment(env);
+    }
     // the test's current folder may be a project folder that is already gone
     m_process->setWorkingDirectory(dir());
     m_process->start(program, args);
@@ -359,6 +366,159 @@ bool PyFtpd::start(const Options &options, QString *error)
     }
     return startProcess(python(), {script, QString::fromUtf8(QJsonDocument(cfg).toJson(QJsonDocument::Compact))},
                         true, error);
+}
+
+namespace {
+
+// The account pure-ftpd runs as: the launching user, or "nobody" for a test run as root.
+bool pureAccount(uid_t &uid, gid_t &gid)
+{
+    if (geteuid() != 0) {
+        uid = geteuid();
+        gid = getegid();
+        return true;
+    }
+    const passwd *nobody = getpwnam("nobody");
+    if (!nobody)
+        return false;
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+    return true;
+}
+
+QString pureDir() { return QStringLiteral(QUELTO_TEST_PEERS_DIR "/pure-ftpd"); }
+
+void chownTree(const QString &path, uid_t uid, gid_t gid)
+{
+    if (lchown(QFile::encodeName(path).constData(), uid, gid) != 0)
+        return;
+    if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink())
+        return;
+    const QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString &n : names)
+        chownTree(path + u'/' + n, uid, gid);
+}
+
+} // namespace
+
+// Run as root, the server (as "nobody") must reach its folder: not below the test's own
+// temporary folder, which only its owner may enter.
+PureFtpd::PureFtpd()
+    : ServerBase(geteuid() == 0 ? QStringLiteral("/tmp/quelto-pureftpd-XXXXXX")
+                                : QDir::tempPath() + QStringLiteral("/pureftpd-XXXXXX"))
+{
+}
+
+QString PureFtpd::program() { return pureDir() + QStringLiteral("/usr/sbin/pure-ftpd"); }
+
+bool PureFtpd::unpack(QString *error)
+{
+    const QString pw = pureDir() + QStringLiteral("/usr/bin/pure-pw");
+    if (QFileInfo(program()).isExecutable() && QFileInfo(pw).isExecutable())
+        return true;
+    QProcess fetch;
+    fetch.setProcessChannelMode(QProcess::MergedChannels);
+    fetch.start(QStringLiteral(QUELTO_SOURCE_DIR "/tools/fetch-pure-ftpd.sh"), {pureDir()});
+    const bool ok = fetch.waitForFinished(180000) && fetch.exitStatus() == QProcess::NormalExit && fetch.exitCode() == 0;
+    if (!ok || !QFileInfo(program()).isExecutable() || !QFileInfo(pw).isExecutable()) {
+        if (error)
+            *error = QStringLiteral("pure-ftpd could not be unpacked into %1 (tools/fetch-pure-ftpd.sh: %2)")
+                         .arg(pureDir(), QString::fromLocal8Bit(fetch.readAll()).trimmed());
+        return false;
+    }
+    return true;
+}
+
+void PureFtpd::adopt() const
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (geteuid() == 0 && pureAccount(uid, gid))
+        chownTree(root(), uid, gid);
+}
+
+bool PureFtpd::start(const Options &options, QString *error)
+{
+    if (!m_tmp.isValid())
+        return false;
+    if (!unpack(error))
+        return false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (!pureAccount(uid, gid)) {
+        if (error)
+            *error = QStringLiteral("The user 'nobody' is missing: pure-ftpd never runs as root");
+        return false;
+    }
+    if (!QFileInfo(QStringLiteral(QUELTO_KEEPGROUPS_LIBRARY)).isReadable()) {
+        if (error)
+            *error = QStringLiteral(QUELTO_KEEPGROUPS_LIBRARY " is missing (build the target quelto_test_keepgroups)");
+        return false;
+    }
+    QDir().mkpath(root());
+    // A SHA-512 crypt hash: pure-pw's own Argon2 costs seconds per login on a loaded machine.
+    QProcess hash;
+    hash.start(QStringLiteral("openssl"), {QStringLiteral("passwd"), QStringLiteral("-6"), QStringLiteral("-stdin")});
+    hash.write(password().toUtf8() + '\n');
+    hash.closeWriteChannel();
+    const bool hashed = hash.waitForFinished(20000) && hash.exitCode() == 0;
+    const QByteArray crypted = hash.readAllStandardOutput().trimmed();
+    if (!hashed || crypted.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("openssl passwd -6 failed (Debian package openssl)");
+        return false;
+    }
+    // user:hash:uid:gid:gecos:home:... (pure-pw's file); a home without "/./" means no chroot,
+    // which only root could make
+    const QString passwdFile = dir() + QStringLiteral("/passwd");
+    const QString pdb = dir() + QStringLiteral("/pure.pdb");
+    if (!writeText(passwdFile, user().toUtf8() + ':' + crypted + ':' + QByteArray::number(uid) + ':'
+                                  + QByteArray::number(gid) + "::" + QFile::encodeName(root()) + "::::::::::::\n"))
+        return false;
+    QProcess mkdb;
+    mkdb.setProcessChannelMode(QProcess::MergedChannels);
+    mkdb.start(pureDir() + QStringLiteral("/usr/bin/pure-pw"), {QStringLiteral("mkdb"), pdb, QStringLiteral("-f"), passwdFile});
+    if (!mkdb.waitForFinished(20000) || mkdb.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("pure-pw mkdb failed: ") + QString::fromLocal8Bit(mkdb.readAll());
+        return false;
+    }
+    m_port = freePort();
+    const quint16 pasv = freePortRange(20);
+    QStringList args{QStringLiteral("-S"), QStringLiteral("127.0.0.1,%1").arg(m_port),
+                     QStringLiteral("-l"), QStringLiteral("puredb:") + pdb,
+                     QStringLiteral("-E"), QStringLiteral("-H"), QStringLiteral("-u"), QStringLiteral("1"),
+                     QStringLiteral("-p"), QStringLiteral("%1:%2").arg(pasv).arg(pasv + 19),
+                     QStringLiteral("-c"), QStringLiteral("50"), QStringLiteral("-C"), QStringLiteral("50"),
+                     QStringLiteral("-g"), dir() + QStringLiteral("/pure-ftpd.pid")};
+    if (options.tls != NoTls) {
+        // copies the server's account can read
+        const QString cert = dir() + QStringLiteral("/server.crt");
+        const QString key = dir() + QStringLiteral("/server.key");
+        QFile::remove(cert);
+        QFile::remove(key);
+        if (!QFile::copy(options.cert.cert, cert) || !QFile::copy(options.cert.key, key)) {
+            if (error)
+                *error = QStringLiteral("The certificate files cannot be copied");
+            return false;
+        }
+        args << QStringLiteral("-Y") << (options.tls == TlsOptional ? QStringLiteral("1") : QStringLiteral("3"))
+             << QStringLiteral("-2") << cert + u',' + key;
+    } else {
+        args << QStringLiteral("-Y") << QStringLiteral("0");
+    }
+    if (options.throttleKBps > 0)
+        args << QStringLiteral("-T") << QStringLiteral("%1:%1").arg(options.throttleKBps);
+    chmod(QFile::encodeName(dir()).constData(), 0755);
+    m_environment = {QStringLiteral("LD_PRELOAD=" QUELTO_KEEPGROUPS_LIBRARY)};
+    if (geteuid() != 0)
+        return startProcess(program(), args, false, error);
+    chownTree(dir(), uid, gid);
+    return startProcess(QStringLiteral("/usr/bin/setpriv"),
+                        QStringList{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
+                                    QStringLiteral("--clear-groups"), QStringLiteral("--"), program()}
+                            + args,
+                        false, error);
 }
 
 bool Scripted::start(const QString &passReply, QString *error)

@@ -38,8 +38,11 @@ public:
     QString output() const;
 
 protected:
+    ServerBase() = default;
+    explicit ServerBase(const QString &templatePath) : m_tmp(templatePath) {}
     bool startProcess(const QString &program, const QStringList &args, bool readPort, QString *error);
     QTemporaryDir m_tmp;
+    QStringList m_environment; // NAME=value entries added to the server's environment
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
 };
@@ -74,6 +77,34 @@ public:
     QString root() const { return dir() + QStringLiteral("/root"); }
     static QString user() { return QStringLiteral("tester"); }
     static QString password() { return QStringLiteral("s3cret pass"); }
+};
+
+// pure-ftpd, unpacked from its Debian package under the build folder (never installed), one
+// virtual user with a password; MLSD, MFMT, EPSV, AUTH TLS. It never runs as root: it runs as
+// the launching user, whose uid the virtual user maps to, without a chroot (so the login
+// folder is root() as the file system names it); a test run as root starts it as "nobody".
+// Passive data connections only: an active one leaves from port 20, which only root may bind.
+class PureFtpd : public ServerBase {
+public:
+    enum TlsMode { NoTls, TlsOptional, TlsRequired }; // -Y 0, -Y 1, -Y 3 (login and data)
+    struct Options {
+        TlsMode tls = NoTls;
+        Certificate cert;
+        int throttleKBps = 0; // per session, both ways (-T), 0 = unlimited
+    };
+    PureFtpd();
+    bool start(const Options &options, QString *error);
+    bool start(QString *error) { return start(Options(), error); }
+    // The user's folder on disk; also the login folder the server names.
+    QString root() const { return dir() + QStringLiteral("/home"); }
+    static QString user() { return QStringLiteral("tester"); }
+    static QString password() { return QStringLiteral("s3cret pass"); }
+    // Hands what the test itself put below root() to the account the server runs as (only a
+    // test run as root needs it).
+    void adopt() const;
+    // The unpacked programs; fetched by tools/fetch-pure-ftpd.sh on first use.
+    static bool unpack(QString *error);
+    static QString program();
 };
 
 // Answers every command from a table and records the command lines.

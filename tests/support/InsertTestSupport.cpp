@@ -50,10 +50,12 @@ bool TScriptedInsertDialogs::next(QString &answer)
     return true;
 }
 
-bool TScriptedInsertDialogs::AskValue(const QString &caption, const QString &def, TAttrType type, QString &value)
+bool TScriptedInsertDialogs::AskValue(const QString &caption, const QString &def, TAttrType type,
+                                      bool mayBeNegative, QString &value)
 {
     Asked << caption + QLatin1Char('|') + def + QLatin1Char('|')
-            + (type == atSize ? QLatin1String("size") : QLatin1String("number"));
+            + (type == atSize ? QLatin1String("size") : QLatin1String("number"))
+            + (mayBeNegative ? QLatin1String("|signed") : QLatin1String(""));
     return next(value);
 }
 

@@ -23,7 +23,8 @@ public:
     QStringList Answers;
     QStringList Asked;
 
-    bool AskValue(const QString &caption, const QString &def, TAttrType type, QString &value) override;
+    bool AskValue(const QString &caption, const QString &def, TAttrType type, bool mayBeNegative,
+                  QString &value) override;
     bool PickColor(const QString &title, quint32 &color) override;
     bool InputText(const QString &title, const QString &label, bool withHistory, QString &text) override;
     bool TwoNumbers(const QString &title, const QString &label1, const QString &label2, int min, int max, int &v1,

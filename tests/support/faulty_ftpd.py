@@ -7,6 +7,7 @@
 #   user, password  the only login; without a password every login is taken
 #   cert, key       PEM files: AUTH TLS, PBSZ, PROT P and TLS data connections
 #   refuseProt      PROT is answered "534 Protection level not accepted"
+#   refuseAuth      AUTH is answered with this reply (e.g. "534 Request denied for policy reasons.")
 #   tlsTickets      TLS 1.3 sessions given per handshake (default: the library's); the log gets
 #                   "DATA-TLS <version> new|reused" for each protected data connection
 #   tlsMinVersion   "1.3": no TLS 1.2 handshake is taken
@@ -43,7 +44,8 @@
 #                   of them (default 1) misbehave: "reply" answers "reply" instead; "mute" never
 #                   answers (the connection stays); "drop" resets the control connection;
 #                   "noEnd" moves the data but sends no final reply; "stall" moves "after"
-#                   bytes of the data (STOR, RETR, LIST), then nothing more and no reply
+#                   bytes of the data (STOR, RETR, LIST), then nothing more and no reply;
+#                   "deadPort" (PASV, EPSV) names a port where nothing listens
 import calendar, json, os, socket, ssl, stat, struct, sys, threading, time
 
 cfg = json.loads(sys.argv[1]) if len(sys.argv) > 1 else {}
@@ -279,6 +281,9 @@ class Session:
         self.send("230 Logged in")
 
     def do_AUTH(self, arg):
+        if cfg.get("refuseAuth"):
+            self.send(cfg["refuseAuth"])
+            return
         if not tls_ctx:
             self.send("502 TLS not available")
             return
@@ -424,6 +429,9 @@ class Session:
             refusals_left[0] -= 1
             self.pasv.close()  # a port where nothing listens
             self.pasv = None
+        elif self.fault_action() == "deadPort":
+            self.pasv.close()
+            self.pasv = None
         self.send("227 Entering Passive Mode (127,0,0,1,%d,%d)." % (p // 256, p % 256))
 
     def do_EPSV(self, arg):
@@ -432,7 +440,11 @@ class Session:
         self.pasv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.pasv.bind(("127.0.0.1", 0))
         self.pasv.listen(1)
-        self.send("229 Entering Extended Passive Mode (|||%d|)" % self.pasv.getsockname()[1])
+        p = self.pasv.getsockname()[1]
+        if self.fault_action() == "deadPort":
+            self.pasv.close()
+            self.pasv = None
+        self.send("229 Entering Extended Passive Mode (|||%d|)" % p)
 
     def listing(self, arg, machine):
         show_all = not cfg.get("hideDots") or machine or arg.strip().startswith("-a")

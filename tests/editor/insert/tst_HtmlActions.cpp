@@ -587,7 +587,7 @@ void tst_HtmlActions::pagesSpeakTheInterfaceLanguage()
     const QString asked = dialogs.Asked.value(0);
     GnuGetText::UseLanguage(QStringLiteral("C"));
     QCOMPARE(fonts, dropDown);
-    QCOMPARE(asked, prompt + QStringLiteral("|10px|size"));
+    QCOMPARE(asked, prompt + QStringLiteral("|10px|size|signed"));
     QVERIFY2(text.contains(QLatin1String("background-position:5px 0px;")), qPrintable(text));
 }
 

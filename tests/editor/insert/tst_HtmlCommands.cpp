@@ -90,7 +90,7 @@ const Row kRows[] = {
     {"font size without a value: caret before the semicolon", 5008, ftHtml, "|", "empty", "font-size:|;", ""},
     {"no value in a css document does not split the declaration", 5008, ftCss, "|", "empty", "font-size:|;", ""},
     {"two prompt texts run together", 5023, ftHtml, "|", "12px", "margin-top:12px;|",
-     "Margin (outside):at top:|10px|size"},
+     "Margin (outside):at top:|10px|size|signed"},
     {"frame width of all sides", 5043, ftHtml, "|", "3px", "border-width:3px;|", "Frame width (all sides)|2px|size"},
     {"font template: caret before the semicolon", 5005, ftCss, "|", "", "font-family:|;", ""},
     {"basic font template", 5011, ftHtml, "|", "", "font: |", ""},

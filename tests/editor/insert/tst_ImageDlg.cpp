@@ -2,6 +2,7 @@
 
 #include "foundation/IniFileUtils.h"
 #include "foundation/dialogs/HListBox.h"
+#include "platform/HttpGet.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TransferDialogDriver.h"
 
@@ -96,6 +97,7 @@ private slots:
     void remotePicture();
     void remoteErrors_data();
     void remoteErrors();
+    void downloadEndsWhenTheProgramEnds();
     void dialogReadsAndWritesTheTag();
     void fileButtonGivesRelativePathAndSize();
     void unknownReferenceStaysAndCancelRestoresTheFolder();
@@ -299,6 +301,27 @@ void tst_ImageDlg::remoteErrors()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].endsWith(reason), qPrintable(errors[0]));
     QVERIFY(dlg.PaintBox->Image().isNull());
+}
+
+// The program is told to end while a silent server is asked for a picture: the download ends
+// at once, not at its time-out.
+void tst_ImageDlg::downloadEndsWhenTheProgramEnds()
+{
+    QTemporaryDir app;
+    THttpServer server{QByteArray()};
+    // once the request has come, nothing more comes from the server
+    connect(&server, &QTcpServer::newConnection, &server, [] { CancelRunningHttpGets(); });
+    TImageDialog dlg;
+    dlg.AppPath = app.path();
+    dlg.TimeoutMs = 600000;
+    TScriptedPrompts prompts;
+    prompts.ExpectShowError();
+    QVERIFY(!dlg.LoadRemote(server.Url(QStringLiteral("/a.png"))));
+    const QStringList errors = prompts.Texts(pkShowError);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(!errors[0].endsWith(QStringLiteral("The server did not answer in time.")), qPrintable(errors[0]));
+    QVERIFY(dlg.PaintBox->Image().isNull());
+    QCOMPARE(QDir(app.path()).entryList(QDir::Files), QStringList());
 }
 
 void tst_ImageDlg::dialogReadsAndWritesTheTag()

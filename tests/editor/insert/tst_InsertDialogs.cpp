@@ -32,6 +32,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSet>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <Qsci/qsciscintilla.h>
@@ -84,6 +85,8 @@ private slots:
     void commentAsksOneLine();
     void colourCommandsUseThePicker_data();
     void colourCommandsUseThePicker();
+    void numberFieldsRefuseWhatTheyCannotHold_data();
+    void numberFieldsRefuseWhatTheyCannotHold();
 };
 
 void tst_InsertDialogs::cleanup()
@@ -515,6 +518,94 @@ void tst_InsertDialogs::colourCommandsUseThePicker()
     form.ActionByTag(tag)->trigger();
     QVERIFY2(!title.contains('&'), qPrintable(title));
     QCOMPARE(ed->Text(), inserted);
+}
+
+void tst_InsertDialogs::numberFieldsRefuseWhatTheyCannotHold_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("field"); // object name in the dialog; empty: the field with the focus
+    QTest::addColumn<QString>("typed"); // empty: the field emptied
+    QTest::addColumn<QString>("message"); // empty: taken
+    QTest::addColumn<QString>("inserted");
+    const QString anyNumber = QStringLiteral("Error: Out of range (0 .. 2147483647)");
+    const QString twentyDigits = QStringLiteral("12345678901234567890");
+    // Numeric attribute values (the attribute value dialog)
+    QTest::newRow("column width of twenty digits") << 4906 << "" << twentyDigits << anyNumber << "";
+    QTest::newRow("column width below 0") << 4906 << "" << "-5" << anyNumber << "";
+    QTest::newRow("column width beyond the largest by rounding") << 4906 << "" << "2147483647.5" << anyNumber << "";
+    QTest::newRow("rows below 0") << 4908 << "" << "-1" << anyNumber << "";
+    QTest::newRow("rows infinite") << 4908 << "" << "inf" << "'inf' is not a valid floating point value" << "";
+    QTest::newRow("indent of too many digits below 0")
+        << 5018 << "" << "-99999999999em" << "Error: Out of range (-2147483647 .. 2147483647)" << "";
+    QTest::newRow("a margin may lie below 0") << 5023 << "" << "-5px" << "" << "margin-top:-5px;";
+    QTest::newRow("column width at the largest") << 4906 << "" << "2147483647" << ""
+                                                 << "<col width=\"2147483647%\">";
+    QTest::newRow("empty is no value") << 4908 << "" << "" << "" << " rowspan=\"\"";
+    // Two numbers of 1 .. 1000 (table template)
+    QTest::newRow("rows of a table emptied") << 4901 << "reNum1" << "" << "'' is not a valid integer value" << "";
+    QTest::newRow("rows of a table beyond 1000") << 4901 << "reNum1" << "5000" << "Range check error (1 .. 1000)" << "";
+    QTest::newRow("columns of a table of twenty digits")
+        << 4901 << "reNum2" << twentyDigits << "'" + twentyDigits + "' is not a valid integer value" << "";
+    // The image dialog's sizes and spin boxes
+    QTest::newRow("image width that is no number") << 4406 << "edWidth" << "wide" << "'wide' is not a valid integer value" << "";
+    QTest::newRow("image height below 0") << 4406 << "edHeight" << "-5" << anyNumber << "";
+    QTest::newRow("image width of twenty digits") << 4406 << "edWidth" << twentyDigits + "%" << anyNumber << "";
+    QTest::newRow("image frame emptied") << 4406 << "udBorder" << "" << "'' is not a valid integer value" << "";
+    QTest::newRow("image spacing emptied") << 4406 << "udHSpace" << "" << "'' is not a valid integer value" << "";
+}
+
+// Keys into the real dialogs: what a field cannot hold is refused with a message, the field
+// keeps the focus and the dialog stays open; nothing is inserted. What it can hold is taken.
+void tst_InsertDialogs::numberFieldsRefuseWhatTheyCannotHold()
+{
+    QFETCH(int, tag);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, inserted);
+    TMDIForm form(nullptr, ftHtml, nullptr);
+    form.show();
+    TSynEdit *ed = form.TextBuffer();
+    ed->SetText(QString());
+    QString said;
+    bool stillOpen = false;
+    bool focusKept = false;
+    OnNextModal([&](QWidget *modal) {
+        QTRY_VERIFY(modal->focusWidget());
+        QWidget *f = field.isEmpty() ? modal->focusWidget() : modal->findChild<QWidget *>(field);
+        QVERIFY2(f, qPrintable(field));
+        QWidget *const fieldWidget = f;
+        if (auto *box = qobject_cast<QAbstractSpinBox *>(f))
+            f = box->findChild<QLineEdit *>();
+        f->setFocus();
+        QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(f, Qt::Key_Delete);
+        QTest::keyClicks(f, typed);
+        OnNextModal(
+            [&](QWidget *box) {
+                said = TransferDialogDriver::MessageText(box);
+                QTest::keyClick(box, Qt::Key_Return);
+            },
+            modal);
+        QTest::keyClick(f, Qt::Key_Return);
+        stillOpen = modal->isVisible();
+        focusKept = modal->focusWidget() == f || modal->focusWidget() == fieldWidget;
+        if (stillOpen)
+            QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    form.ActionByTag(tag)->trigger();
+    // The message box's answer waits in vain where the value was taken.
+    TransferDialogDriver::CancelPending();
+    if (message.isEmpty()) {
+        QCOMPARE(said, QString());
+        QVERIFY(!stillOpen);
+        QVERIFY2(ed->Text().contains(inserted), qPrintable(ed->Text()));
+        return;
+    }
+    QCOMPARE(said, message);
+    QVERIFY(stillOpen);
+    QVERIFY(focusKept);
+    QCOMPARE(ed->Text(), QString());
 }
 
 QTEST_MAIN(tst_InsertDialogs)

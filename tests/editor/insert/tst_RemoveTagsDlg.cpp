@@ -1,4 +1,5 @@
 #include "editor/insert/RemoveTagsDlg.h"
+#include "support/DialogsTestSupport.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -13,6 +14,8 @@ class tst_RemoveTagsDlg : public QObject
 private slots:
     void okCopiesTheControlsBack();
     void cancelKeepsTheOptions();
+    void lineLengthItCannotHoldIsRefused_data();
+    void lineLengthItCannotHoldIsRefused();
 };
 
 void tst_RemoveTagsDlg::okCopiesTheControlsBack()
@@ -52,6 +55,39 @@ void tst_RemoveTagsDlg::cancelKeepsTheOptions()
     });
     QVERIFY(!dlg.Execute(o));
     QVERIFY(!o.Wrap);
+}
+
+void tst_RemoveTagsDlg::lineLengthItCannotHoldIsRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("emptied") << "" << "'' is not a valid integer value";
+    QTest::newRow("below 20") << "5" << "Error: Out of range (20 .. 250)";
+}
+
+// Keys into the line length: a text that is no length of the range is refused on Enter, the
+// dialog stays open with the old length; Cancel then keeps the options.
+void tst_RemoveTagsDlg::lineLengthItCannotHoldIsRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    TRemoveTagsDialog dlg;
+    TRemoveTagsOptions o;
+    o.LineLength = 100;
+    QStringList said;
+    bool stillOpen = false;
+    int shown = 0;
+    QTimer::singleShot(0, &dlg, [&] {
+        said = DialogsTestSupport::TypeAndEnter(&dlg, dlg.seLineLength, typed);
+        stillOpen = dlg.isVisible();
+        shown = dlg.seLineLength->value();
+        dlg.reject();
+    });
+    QVERIFY(!dlg.Execute(o));
+    QCOMPARE(said, QStringList{message});
+    QVERIFY(stillOpen);
+    QCOMPARE(shown, 100);
+    QCOMPARE(o.LineLength, 100);
 }
 
 QTEST_MAIN(tst_RemoveTagsDlg)

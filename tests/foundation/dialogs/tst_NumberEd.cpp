@@ -1,7 +1,11 @@
 #include "foundation/dialogs/NumberEd.h"
 #include "support/DialogsTestSupport.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -30,6 +34,8 @@ private slots:
     void floatEditStepsAndRefusesLetters();
     void upDownButtons();
     void secondUpDownRefused();
+    void spinBoxRefusesWhatItCannotHold_data();
+    void spinBoxRefusesWhatItCannotHold();
 
 private:
     struct Form {
@@ -411,6 +417,93 @@ void tst_NumberEd::secondUpDownRefused()
     auto *foreign = new TNumberEdit(&elsewhere);
     QVERIFY(second->SetAssociate(foreign));
     QVERIFY(!second->Associate()); // another parent is not taken
+}
+
+void tst_NumberEd::spinBoxRefusesWhatItCannotHold_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("typed"); // the field's text replaced by this
+    QTest::addColumn<QString>("then");  // "enter", "click", "up then enter", "reopen then enter"
+    QTest::addColumn<QString>("message"); // empty: taken
+    QTest::addColumn<int>("value");
+    const QString range = QStringLiteral("Error: Out of range (20 .. 250)");
+    const QString empty = QStringLiteral("'' is not a valid integer value");
+    QTest::newRow("emptied, Enter") << "" << "" << "enter" << empty << 80;
+    QTest::newRow("emptied, OK clicked (the box shows its old value by then)") << "" << "" << "click" << empty << 80;
+    QTest::newRow("below the minimum, Enter") << "" << "5" << "enter" << range << 80;
+    QTest::newRow("below the minimum, OK clicked") << "" << "5" << "click" << range << 80;
+    QTest::newRow("emptied with a unit after the number") << " mm" << "" << "click" << empty << 80;
+    QTest::newRow("below the minimum with a unit") << " mm" << "5 mm" << "enter" << range << 80;
+    QTest::newRow("a value of the range") << "" << "120" << "enter" << "" << 120;
+    // The box steps from a value only: on a text that is none it shows its value again.
+    QTest::newRow("a step after the refused text shows a value again") << "" << "5" << "up then enter" << "" << 80;
+    QTest::newRow("the next run starts afresh") << "" << "5" << "reopen then enter" << "" << 80;
+}
+
+// A spin box of 20 .. 250 holding 80 in a dialog: its typed text that is none of its values is
+// refused on OK with a message; the box keeps 80 and the focus, the dialog stays open.
+void tst_NumberEd::spinBoxRefusesWhatItCannotHold()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, typed);
+    QFETCH(QString, then);
+    QFETCH(QString, message);
+    QFETCH(int, value);
+    QDialog dialog;
+    auto *box = new QSpinBox(&dialog);
+    box->setRange(20, 250);
+    box->setValue(80);
+    box->setSuffix(suffix);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->move(0, 40);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog] {
+        if (AcceptSpinBoxes(&dialog))
+            dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    GuardSpinBoxes(&dialog);
+    QLineEdit *edit = box->findChild<QLineEdit *>();
+    auto type = [&] {
+        box->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, typed);
+    };
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    type();
+    if (then == QLatin1String("reopen then enter")) {
+        buttons->button(QDialogButtonBox::Cancel)->click();
+        box->setValue(80);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        box->setFocus();
+    }
+    if (then == QLatin1String("up then enter"))
+        QTest::keyClick(edit, Qt::Key_Up);
+    QStringList messages;
+    {
+        DialogsTestSupport::TModalCloser closer(&dialog, &messages);
+        if (then == QLatin1String("click"))
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        else
+            QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QCOMPARE(box->value(), value);
+    if (message.isEmpty()) {
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        return;
+    }
+    QCOMPARE(messages, QStringList{message});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.focusWidget(), box);
+    // Mended, it is taken.
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("30") + suffix);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(box->value(), 30);
 }
 
 QTEST_MAIN(tst_NumberEd)

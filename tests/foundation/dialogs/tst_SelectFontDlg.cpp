@@ -19,6 +19,8 @@ private slots:
     void filter();
     void chooseStyleAndSize();
     void cancelStillHandsBackColors();
+    void sizeItCannotHoldIsRefused_data();
+    void sizeItCannotHoldIsRefused();
 };
 
 void tst_SelectFontDlg::filter_data()
@@ -97,6 +99,39 @@ void tst_SelectFontDlg::cancelStillHandsBackColors()
     QVERIFY(!dialog.Execute(QPoint(20, 20), 0xF, true, QStringLiteral("Sample"), list, font));
     QCOMPARE(list.at(15), TColor(0x030201));
     QCOMPARE(font.FontColor, TColor(0x00FF00)); // the font itself stays
+}
+
+void tst_SelectFontDlg::sizeItCannotHoldIsRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("emptied") << "" << "'' is not a valid integer value";
+    QTest::newRow("below 4 points") << "2" << "Error: Out of range (4 .. 999)";
+}
+
+// Keys into the size: a text that is no size of its range is refused on Enter, the dialog
+// stays open with the old size.
+void tst_SelectFontDlg::sizeItCannotHoldIsRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    TSelectFontDialog dialog;
+    TColorList list = CustomColorList();
+    TFontSettings font{QStringLiteral("DejaVu Sans"), 12, 0, 0};
+    QStringList said;
+    bool stillOpen = false;
+    int shown = 0;
+    whenModal([&](QWidget *) {
+        said = DialogsTestSupport::TypeAndEnter(&dialog, dialog.edSize, typed);
+        stillOpen = dialog.isVisible();
+        shown = dialog.edSize->value();
+        dialog.reject();
+    });
+    QVERIFY(!dialog.Execute(QPoint(20, 20), 0xF, false, QString(), list, font));
+    QCOMPARE(said, QStringList{message});
+    QVERIFY(stillOpen);
+    QCOMPARE(shown, 12);
+    QCOMPARE(font.FontSize, 12);
 }
 
 QTEST_MAIN(tst_SelectFontDlg)

@@ -334,10 +334,19 @@ void tst_FtpProtocol::commandFormatting_data()
     QTest::newRow("no argument") << "PWD" << "" << true << QByteArray("PWD\r\n");
     QTest::newRow("utf-8 name") << "STOR" << QString::fromUtf8("ä b.txt") << true << QByteArray("STOR \xc3\xa4 b.txt\r\n");
     QTest::newRow("8-bit name") << "STOR" << QString::fromUtf8("ä") << false << QByteArray("STOR \xe4\r\n");
-    QTest::newRow("8-bit, a name beyond Latin-1 goes as UTF-8")
-        << "STOR" << QString::fromUtf8("файл.css") << false << QByteArray("STOR \xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.css\r\n");
-    QTest::newRow("8-bit, Latin-1 and Cyrillic in one name")
-        << "STOR" << QString::fromUtf8("é-ф") << false << QByteArray("STOR \xc3\xa9-\xd1\x84\r\n");
+    // one encoding for every name: never UTF-8 for one name and Latin-1 for the next
+    QTest::newRow("8-bit, a name beyond Latin-1 is not sent") << "STOR" << QString::fromUtf8("файл.css") << false
+                                                              << QByteArray();
+    QTest::newRow("8-bit, Latin-1 and Cyrillic in one name: not sent") << "STOR" << QString::fromUtf8("é-ф") << false
+                                                                       << QByteArray();
+    QTest::newRow("utf-8, a name that fits Latin-1 goes as UTF-8 too")
+        << "MKD" << QString::fromUtf8("café") << true << QByteArray("MKD caf\xc3\xa9\r\n");
+    QTest::newRow("utf-8, Greek, Japanese and Hungarian")
+        << "STOR" << QString::fromUtf8("Ελλάδα/日本語 ő.html") << true
+        << QByteArray("STOR \xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1/\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e "
+                      "\xc5\x91.html\r\n");
+    QTest::newRow("utf-8, a character beyond the BMP") << "DELE" << QString::fromUtf8("\U0001F600.png") << true
+                                                       << QByteArray("DELE \xf0\x9f\x98\x80.png\r\n");
     QTest::newRow("CR LF smuggles a command") << "DELE" << "a\r\nRMD /" << true << QByteArray();
     QTest::newRow("bare LF") << "CWD" << "a\nb" << true << QByteArray();
     QTest::newRow("NUL") << "CWD" << QString("a") + QChar(0) + "b" << true << QByteArray();
@@ -362,10 +371,21 @@ void tst_FtpProtocol::serverTextDecoding_data()
     QTest::addColumn<bool>("utf8");
     QTest::addColumn<QString>("text");
     QTest::newRow("8-bit Latin-1 name") << QByteArray("caf\xe9.html") << false << QString::fromUtf8("café.html");
-    QTest::newRow("8-bit, a name sent as UTF-8") << QByteArray("\xd1\x84\xd0\xbe\xd1\x82\xd0\xbe.css") << false
-                                                 << QString::fromUtf8("фото.css");
+    // the 8-bit encoding reads every byte as one character: a UTF-8 name reads as its bytes,
+    // and goes back as them
+    QTest::newRow("8-bit, a name sent as UTF-8 stays its bytes")
+        << QByteArray("\xd1\x84\xd0\xbe.css") << false << QString::fromUtf8("\u00d1\u0084\u00d0\u00be.css");
     QTest::newRow("8-bit, plain ASCII") << QByteArray("a b.txt") << false << QString("a b.txt");
     QTest::newRow("UTF-8 connection") << QByteArray("\xc3\xa4.txt") << true << QString::fromUtf8("ä.txt");
+    // a name an older run wrote in Latin-1: its bytes are kept, so DELE or RNFR names it exactly
+    QTest::newRow("UTF-8 connection, a Latin-1 name of an older run")
+        << QByteArray("\xfc" "ber.html") << true << QString(QChar(0xDCFC)) + "ber.html";
+    QTest::newRow("UTF-8 connection, Latin-1 and UTF-8 in one line")
+        << QByteArray("caf\xe9-\xc3\xa9") << true << QString("caf") + QChar(0xDCE9) + QString::fromUtf8("-é");
+    QTest::newRow("UTF-8 connection, a cut sequence at the end")
+        << QByteArray("a\xe6\x97") << true << QString("a") + QChar(0xDCE6) + QChar(0xDC97);
+    QTest::newRow("UTF-8 connection, an overlong form is no character")
+        << QByteArray("\xc0\xaf") << true << QString(QChar(0xDCC0)) + QChar(0xDCAF);
 }
 
 void tst_FtpProtocol::serverTextDecoding()

@@ -76,7 +76,7 @@ void tst_FtpSession::initTestCase()
 void tst_FtpSession::init() {}
 void tst_FtpSession::cleanup() { m_server.reset(); }
 
-enum ServerKind { kVsftpd, kVsftpdExplicit, kVsftpdImplicit, kPyFtpd, kPyFtpdTls };
+enum ServerKind { kVsftpd, kVsftpdExplicit, kVsftpdImplicit, kPyFtpd, kPyFtpdTls, kPure, kPureTls, kPureTlsRequired, kPureThrottled };
 
 void tst_FtpSession::transferRoundTrip_data()
 {
@@ -90,6 +90,10 @@ void tst_FtpSession::transferRoundTrip_data()
     QTest::newRow("pyftpdlib plain") << int(kPyFtpd) << true << false;
     QTest::newRow("pyftpdlib explicit TLS") << int(kPyFtpdTls) << true << false;
     QTest::newRow("pyftpdlib TLS PORT (active)") << int(kPyFtpdTls) << false << false;
+    QTest::newRow("pure-ftpd plain EPSV") << int(kPure) << true << true;
+    QTest::newRow("pure-ftpd TLS when offered, PASV") << int(kPureTls) << true << false;
+    QTest::newRow("pure-ftpd TLS required for login and data, EPSV") << int(kPureTlsRequired) << true << true;
+    QTest::newRow("pure-ftpd throttled to 200 KB/s") << int(kPureThrottled) << true << false;
 }
 
 void tst_FtpSession::transferRoundTrip()
@@ -112,6 +116,19 @@ void tst_FtpSession::transferRoundTrip()
         p.user = "anonymous";
         p.tls = kind == kVsftpd ? tlsNone : kind == kVsftpdExplicit ? tlsRequired : tlsImplicit;
         dir = "/pub";
+        m_server = std::move(s);
+    } else if (kind >= kPure) {
+        auto s = std::make_unique<PureFtpd>();
+        PureFtpd::Options o;
+        o.tls = kind == kPureTls ? PureFtpd::TlsOptional : kind == kPureTlsRequired ? PureFtpd::TlsRequired : PureFtpd::NoTls;
+        o.cert = m_cert;
+        o.throttleKBps = kind == kPureThrottled ? 200 : 0;
+        QVERIFY2(s->start(o, &error), qPrintable(error));
+        p.port = s->port();
+        p.user = PureFtpd::user();
+        p.password = PureFtpd::password();
+        p.tls = o.tls == PureFtpd::NoTls ? tlsNone : tlsRequired;
+        dir = s->root();
         m_server = std::move(s);
     } else {
         auto s = std::make_unique<PyFtpd>();
@@ -150,7 +167,7 @@ void tst_FtpSession::transferRoundTrip()
     QVERIFY_RESULT(session.cwd("sub dir"));
     const TResult<QString> cwd = session.pwd();
     QVERIFY_RESULT(cwd);
-    QCOMPARE(cwd.Value(), dir == "/" ? QString("/sub dir") : QString("/pub/sub dir"));
+    QCOMPARE(cwd.Value(), dir == "/" ? QString("/sub dir") : dir + "/sub dir");
 
     QByteArray payload = randomBytes(700 * 1024 + 13);
     QBuffer src(&payload);
@@ -237,10 +254,15 @@ void tst_FtpSession::requiredTlsNeverFallsBack()
     r = noTls.connect(p);
     QVERIFY(!r);
     QVERIFY(!log.join('\n').contains("> USER"));
-    // explicit ("when offered") goes on in the clear
+    // explicit ("when offered") goes on in the clear, and keeps the server's refusal
     p.tls = tlsExplicit;
     QVERIFY_RESULT(session.connect(p));
     QVERIFY(!session.controlIsTls());
+    QVERIFY2(session.tlsRefusal().startsWith("530 "), qPrintable(session.tlsRefusal()));
+    // a connection with TLS not asked for has nothing to say
+    p.tls = tlsNone;
+    QVERIFY_RESULT(session.connect(p));
+    QCOMPARE(session.tlsRefusal(), QString());
     m_server = std::move(s);
 }
 
