@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +144,10 @@ void TWmDisplay::UseForThisProcess() const
     // No input method or desktop theme of the machine between the test and its windows.
     qunsetenv("QT_IM_MODULE");
     qunsetenv("XAUTHORITY");
+    // The GL libraries that the web view's context loads stay loaded until the end, so that what
+    // they keep is reported by their names (the suppression file names them).
+    for (const char *lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(lib, RTLD_NOW | RTLD_NODELETE);
 }
 
 bool TWmDisplay::Start(int width, int height)
