@@ -61,7 +61,7 @@ $(BUILD)/.packages-bench: $(BENCH_LISTS) tools/install-deps.sh $(DPKG_STATUS)
 	@mkdir -p $(@D) && touch $@
 
 $(BUILD)/build.ninja: | $(BUILD)/.packages-run
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELTO_TESTS=OFF
 
 build: $(BUILD)/.packages-run $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -69,12 +69,15 @@ build: $(BUILD)/.packages-run $(BUILD)/build.ninja
 run: build
 	$(BUILD)/bin/Quelto $(ARGS)
 
+# Under sudo the list of installed files stays the build folder owner's, so that the owner's
+# next make install can write it again.
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	@if [ "$$(id -u)" = 0 ]; then chown --reference=$(BUILD) $(BUILD)/install_manifest.txt; fi
 
 # Configured on every run, so that an older test build takes the options too.
 test: $(TBUILD)/.packages-test
-	cmake -S . -B $(TBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELTO_SANITIZE=ON -DQUELTO_WERROR=ON
+	cmake -S . -B $(TBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELTO_SANITIZE=ON -DQUELTO_WERROR=ON -DQUELTO_TESTS=ON
 	cmake --build $(TBUILD) -j $(JOBS) --target all tests
 	tools/start-test-env.sh ctest --test-dir $(TBUILD) --output-on-failure -j $(JOBS)
 

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTextStream>
 
 #include <cstdio>
@@ -71,6 +72,12 @@ int main(int argc, char **argv)
     timer.start();
     const bool sync = a.size() > 7 && a.at(7) == QLatin1String("sync");
     driver.Transfer(tmAllFiles | tmSubDirs | (sync ? tmSync : 0), QString(), QString(), {});
+    // the run goes on its own thread until its summary
+    if (driver.Running()) {
+        QEventLoop loop;
+        QObject::connect(&driver, &TTransferDriver::runFinished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     const double secs = timer.nsecsElapsed() / 1e9;
     std::printf("%.3f %d\n", secs, driver.NCop());
     return failed ? 1 : 0;

@@ -117,15 +117,8 @@ int main(int argc, char **argv)
     double secs = 0;
     bool off = false;
     bool failed = false;
-    QTimer::singleShot(0, form, [&] {
-        QElapsedTimer timer;
-        timer.start();
-        // the command F9 runs; it returns when the run has ended
-        QAction *transfer = form->Action(QStringLiteral("ActionTransfer"));
-        off = !transfer->isEnabled();
-        if (off)
-            std::fprintf(stderr, "bench_publish_window: the transfer command is off\n");
-        transfer->trigger();
+    QElapsedTimer timer;
+    const auto ended = [&] {
         secs = timer.nsecsElapsed() / 1e9;
         // a run that failed counts for nothing: its summary was an error message
         failed = !off && form->Transfer()->NDel() < 0;
@@ -135,6 +128,18 @@ int main(int argc, char **argv)
             doc->TextBuffer()->SetModified(false);
         form->close();
         QCoreApplication::quit();
+    };
+    QTimer::singleShot(0, form, [&] {
+        timer.start();
+        // the command F9 starts the run; it ends on the run's own thread, with its summary
+        QAction *transfer = form->Action(QStringLiteral("ActionTransfer"));
+        off = !transfer->isEnabled();
+        if (off)
+            std::fprintf(stderr, "bench_publish_window: the transfer command is off\n");
+        QObject::connect(form->Transfer(), &TTransferDriver::runFinished, form, ended);
+        transfer->trigger();
+        if (!form->Transfer()->Running())
+            ended();
     });
     app.exec();
     std::printf("%.3f window\n", secs);

@@ -85,9 +85,8 @@ bool TFolderDestination::CopyLocalDir(const QString &srcRoot, const QString &des
         }
         if (!ok)
             return false;
-        m_env.Status->SetDirectory(subDir);
+        m_driver.Status().SetDirectory(subDir);
         m_env.Log->WriteLogDir(6, true, subDir);
-        TLongWork::ProcessEvents();
     }
     // The files go on one worker, split only where a template must be made on this thread
     // first: the log shows its lines where they always were.
@@ -98,7 +97,7 @@ bool TFolderDestination::CopyLocalDir(const QString &srcRoot, const QString &des
         if (jobs.empty())
             return;
         auto worker = std::make_unique<TCopyThread>(QString(), QString(), true, TTransferDriver::WorkerBufSize);
-        worker->SetJobs(std::move(jobs), &m_env.Status->StopFlag());
+        worker->SetJobs(std::move(jobs), &m_driver.CancelFlag());
         m_driver.RunJobs(std::move(worker), displays, sizes, [&](int i, int code, const QString &cause) {
             if (code != 0) {
                 m_driver.FileFailed(_("Error copying: "), names.at(i), displays.at(i), cause, code);
@@ -162,9 +161,8 @@ bool TFolderDestination::SyncLocalDir(const QString &srcRoot, const QString &des
             const QString srcName = sourceFolders.LocalName(fi.fileName());
             SyncLocalDir(srcRoot, destRoot, count, caseMode, useFilter, true, mask, JoinTransferPath(subDir, srcName));
         }
-        m_env.Status->SetDirectory(subDir);
+        m_driver.Status().SetDirectory(subDir);
         m_env.Log->WriteLogDir(6, true, subDir);
-        TLongWork::ProcessEvents();
     }
     // An empty type list names no file that could be deleted.
     if (useFilter && m_driver.FilterEmpty())
@@ -205,9 +203,8 @@ void TFolderDestination::ClearLocalDir(const QString &root, const QString &subDi
         if (m_driver.Stopped())
             break;
         ClearLocalDir(root, JoinTransferPath(subDir, fi.fileName()), count, delFiles);
-        m_env.Status->SetDirectory(subDir);
+        m_driver.Status().SetDirectory(subDir);
         m_env.Log->WriteLogDir(6, true, subDir);
-        TLongWork::ProcessEvents();
     }
     if (delFiles && !m_driver.Stopped()) {
         // links to files and to folders alike are removed themselves, never followed
@@ -263,8 +260,8 @@ void TFolderDestination::Transfer(int scope, bool sync, bool overwrite, bool rec
 {
     const TProjectInfo *project = m_env.Project;
     const QString remote = project->RemotePath;
-    TTransferStatus *status = m_env.Status;
-    status->ShowWindow(m_driver.CancelHandle(), _("Direct destination"), remote, QString());
+    TRunStatus *status = &m_driver.Status();
+    status->ShowWindow(_("Direct destination"), remote, QString());
     m_env.Log->WriteLog(2, _("Direct destination") + QStringLiteral(" ==> ") + remote);
     int nDel = 0;
     int nCop = 0;
@@ -348,9 +345,9 @@ void TFolderDestination::Transfer(int scope, bool sync, bool overwrite, bool rec
 void TFolderDestination::Clear()
 {
     const QString remote = m_env.Project->RemotePath;
-    m_env.Status->ShowWindow(m_driver.CancelHandle(), _("Direct destination"), remote, QString());
+    m_driver.Status().ShowWindow(_("Direct destination"), remote, QString());
     m_env.Log->WriteLog(2, _("Direct destination") + QStringLiteral(" ==> ") + remote);
-    m_env.Status->StartDelete();
+    m_driver.Status().StartDelete();
     int nDel = 0;
     ClearLocalDir(remote, QString(), nDel, true);
     m_driver.Summary(nDel, 0);

@@ -26,8 +26,8 @@ TFtpDestination::TFtpDestination(TTransferDriver &driver) : TTransferDestination
 
 TFtpDestination::~TFtpDestination() = default;
 
-bool TFtpDestination::CopyFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool overwrite,
-                                 bool useFilter, bool recurse, const QString &mask, bool knownMissing)
+bool TFtpDestination::CopyFtpDir(TFtpRunState &run, const QString &srcRoot, const QString &subDir, int &count,
+                                 bool overwrite, bool useFilter, bool recurse, const QString &mask, bool knownMissing)
 {
     TExtFtp *ftp = m_env.Ftp;
     if (!ftp->Connected())
@@ -42,16 +42,16 @@ bool TFtpDestination::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
         if (!entered)
             return failed(_("Error creating directory: ") + subDir);
     }
-    // The folder is listed once, before its sub-folders are entered; a folder just made is empty.
-    TFileList files;
+    // The folder is listed once a run (the synchronization may have read it), before its
+    // sub-folders are entered; a folder just made is empty.
+    static const TFileList noFiles;
+    const TFtpRunState::TListing *listing = knownMissing ? nullptr : readListing(run, subDir);
+    const TFileList &files = listing ? listing->Files : noFiles;
     QSet<QString> remoteDirs;
-    bool listed = knownMissing;
-    if (!knownMissing) {
-        TDirectoryList dirs;
-        listed = readListing(subDir, files, dirs);
-        for (int i = 0; i < dirs.Count(); ++i)
-            remoteDirs.insert(dirs.Strings(i));
-    }
+    const bool listed = knownMissing || listing;
+    if (listing)
+        for (int i = 0; i < listing->Dirs.Count(); ++i)
+            remoteDirs.insert(listing->Dirs.Strings(i));
     bool ok = true;
     if (recurse) {
         for (const QFileInfo &fi : ListLocalFolders(srcDir)) {
@@ -59,12 +59,12 @@ bool TFtpDestination::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
                 break;
             const QString name = fi.fileName();
             const bool missing = listed && !remoteDirs.contains(name) && !remoteDirs.contains(ftp->ModifyName(name));
-            ok = CopyFtpDir(srcRoot, JoinTransferPath(subDir, name), count, overwrite, useFilter, true, mask, missing);
+            ok = CopyFtpDir(run, srcRoot, JoinTransferPath(subDir, name), count, overwrite, useFilter, true, mask,
+                            missing);
         }
         if (ok) {
-            m_env.Status->SetDirectory(subDir);
+            m_driver.Status().SetDirectory(subDir);
             m_env.Log->WriteLogDir(6, true, subDir);
-            TLongWork::ProcessEvents();
         }
     }
     if (ok) {
@@ -82,7 +82,7 @@ bool TFtpDestination::CopyFtpDir(const QString &srcRoot, const QString &subDir, 
                 return;
             auto worker = std::make_unique<TWriteFtpThread>(ftp, QString(), remoteDir, QString(), false, true,
                                                             TTransferDriver::WorkerBufSize);
-            worker->SetJobs(std::move(jobs), &m_env.Status->StopFlag());
+            worker->SetJobs(std::move(jobs), &m_driver.CancelFlag());
             // the file is there, but the next run cannot tell it is current
             worker->OnTimeNotSet = [&](int i, const QString &cause) {
                 m_driver.FileFailed(_("Time stamp not set: "), names.at(i), displays.at(i), cause);
@@ -192,8 +192,8 @@ bool TFtpDestination::remoteIsCurrent(const TFileList &files, const QString &nam
     return remoteUtc.isValid() && remoteUtc.toMSecsSinceEpoch() >= modifiedUtc.toMSecsSinceEpoch() - 5000;
 }
 
-bool TFtpDestination::SyncFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool useFilter,
-                                 bool recurse, const QString &mask)
+bool TFtpDestination::SyncFtpDir(TFtpRunState &run, const QString &srcRoot, const QString &subDir, int &count,
+                                 bool useFilter, bool recurse, const QString &mask, const QString &remoteName)
 {
     TExtFtp *ftp = m_env.Ftp;
     if (!ftp->Connected())
@@ -204,40 +204,40 @@ bool TFtpDestination::SyncFtpDir(const QString &srcRoot, const QString &subDir, 
     if (!subDir.isEmpty()) {
         if (m_driver.Stopped())
             return false;
-        // the folder was listed by the server: its name is used as it is
+        // the folder was listed by the server: it is entered by the name listed, which the
+        // case rule may have made from the local one
         const QScopedValueRollback<TTextChange> caseOff(ftp->CaseMode, tcNone);
         ftp->ClearLastFailure();
-        if (!ftp->ChangeToDir(LastPathLevel(subDir)))
+        if (!ftp->ChangeToDir(remoteName.isEmpty() ? LastPathLevel(subDir) : remoteName))
             return failed(_("Error creating directory: ") + subDir);
     }
     // One listing gives the folder's sub-folders and the files it holds.
-    TFileList files;
-    TDirectoryList dirs;
-    bool ok = readListing(subDir, files, dirs);
+    TFtpRunState::TListing *listing = readListing(run, subDir);
+    bool ok = listing;
+    QStringList names;
+    if (listing)
+        for (int i = 0; i < listing->Files.Count(); ++i)
+            names << listing->Files.Strings(i);
     if (ok && recurse) {
-        QStringList names;
-        for (int i = 0; i < dirs.Count(); ++i)
-            if (IsPlainEntryName(dirs.Strings(i)))
-                names << dirs.Strings(i);
+        QStringList dirNames;
+        for (int i = 0; i < listing->Dirs.Count(); ++i)
+            if (IsPlainEntryName(listing->Dirs.Strings(i)))
+                dirNames << listing->Dirs.Strings(i);
         // the local folder of a remote one (the case rule may have turned its name)
         const TLocalCounterparts localFolders(srcDir, ftp->CaseMode, true);
-        for (const QString &name : names) {
+        for (const QString &name : dirNames) {
             if (!ok || m_driver.Stopped())
                 break;
-            ok = SyncFtpDir(srcRoot, JoinTransferPath(subDir, localFolders.LocalName(name)), count, useFilter, true,
-                            mask);
+            ok = SyncFtpDir(run, srcRoot, JoinTransferPath(subDir, localFolders.LocalName(name)), count, useFilter,
+                            true, mask, name);
         }
     }
     if (ok) {
-        m_env.Status->SetDirectory(subDir);
+        m_driver.Status().SetDirectory(subDir);
         m_env.Log->WriteLogDir(6, true, subDir);
-        TLongWork::ProcessEvents();
     }
     // An empty type list names no file that could be deleted.
     if (ok && !m_driver.Stopped() && !(useFilter && m_driver.FilterEmpty())) {
-        QStringList names;
-        for (int i = 0; i < files.Count(); ++i)
-            names << files.Strings(i);
         const TLocalCounterparts localFiles(srcDir, m_driver.CaseMode(), false);
         const QScopedValueRollback<TTextChange> caseOff(ftp->CaseMode, tcNone);
         for (const QString &name : names) {
@@ -251,7 +251,8 @@ bool TFtpDestination::SyncFtpDir(const QString &srcRoot, const QString &subDir, 
                 ++count;
                 continue;
             }
-            deleteFile(name, TransferDisplayName(subDir, name), count);
+            if (deleteFile(name, TransferDisplayName(subDir, name), count))
+                listing->Remove(name); // the copy that follows reads the listing without it
         }
     }
     if (!subDir.isEmpty() && !ftp->ChangeDirUp() && ok)
@@ -295,9 +296,8 @@ bool TFtpDestination::ClearFtpDir(const QString &subDir, int &count, int depth)
     ftp->ClearLastFailure();
     if (!name.isEmpty() && !ftp->ChangeToDir(name))
         return fail(false);
-    m_env.Status->SetDirectory(name);
+    m_driver.Status().SetDirectory(name);
     m_env.Log->WriteLogDir(6, true, name);
-    TLongWork::ProcessEvents();
     // one listing: the files go, the folders stay for the walk below
     TFileList listed;
     TDirectoryList dirs;
@@ -353,17 +353,28 @@ bool TFtpDestination::configureFtp(bool withProxy)
     ftp->Passive = project->Passive;
     ftp->CaseMode = project->CaseMode;
     ftp->TransferTimeout = m_env.TransferTimeoutMs;
+    // asked on the GUI thread while the connection waits
     ftp->OnConfirmCert = [this](const TCerticateInfo &info) {
-        if (m_env.ConfirmCert)
-            return m_env.ConfirmCert(info);
-        return ConfirmDialogAt(MainFormCenterPos, m_env.Caption, TMsgText::Plain(CertificateQuestion(info)));
+        return m_driver
+            .Ask([this, info] {
+                if (TLongWork::Ending())
+                    return TRunAnswer{};
+                const bool yes = m_env.ConfirmCert ? m_env.ConfirmCert(info)
+                                                   : ConfirmDialogAt(MainFormCenterPos, m_env.Caption,
+                                                                     TMsgText::Plain(CertificateQuestion(info)));
+                return TRunAnswer{yes, QString()};
+            })
+            .Yes;
     };
-    if (m_env.KnownFingerprint) {
-        ftp->KnownFingerprint = m_env.KnownFingerprint(serverKey());
-    } else {
-        const auto it = m_fingerprints.find(serverKey());
-        ftp->KnownFingerprint = it == m_fingerprints.end() ? QString() : it->second;
-    }
+    const QString server = serverKey();
+    ftp->KnownFingerprint = m_driver
+                                .Ask([this, server] {
+                                    if (m_env.KnownFingerprint)
+                                        return TRunAnswer{true, m_env.KnownFingerprint(server)};
+                                    const auto it = m_fingerprints.find(server);
+                                    return TRunAnswer{true, it == m_fingerprints.end() ? QString() : it->second};
+                                })
+                                .Text;
     const auto ask = [this](const QString &prompt, QString &password) { return askPassword(prompt, password); };
     // A typed password becomes the project's only once the server has taken it.
     m_typedPassword.reset();
@@ -420,10 +431,7 @@ QString TFtpDestination::passwordPrompt() const
 
 bool TFtpDestination::askPassword(const QString &prompt, QString &password)
 {
-    if (m_env.AskPassword)
-        return m_env.AskPassword(_("FTP connection"), prompt, password);
-    TPasswordDialog dialog(m_env.Window);
-    return dialog.Execute(MainFormCenterPos, _("FTP connection"), prompt, password) == mrOk;
+    return m_driver.AskPassword(_("FTP connection"), prompt, password);
 }
 
 QString TFtpDestination::failureText(const QString &message) const
@@ -436,47 +444,53 @@ bool TFtpDestination::connectFtp()
 {
     TProjectInfo *project = m_env.Project;
     TExtFtp *ftp = m_env.Ftp;
-    m_env.Status->ShowWindow(m_driver.CancelHandle(), _("FTP: ") + project->Host, project->RemotePath,
+    m_driver.Status().ShowWindow(_("FTP: ") + project->Host, project->RemotePath,
                              _("Trying to connect"));
     m_env.Log->WriteLog(2, _("FTP: ") + project->Host + QStringLiteral(" ==> ") + project->RemotePath);
-    TLongWork::ProcessEvents();
     bool ok = false;
     QString newPassword;
     for (int round = 0;; ++round) {
-        m_connecting = true;
+        m_connecting.store(true);
         ok = ftp->Connect();
-        m_connecting = false;
+        m_connecting.store(false);
         // A refused login asks again rather than repeating the stored password.
         if (ok || ftp->LastResponseCode() != 530 || round == TTransferDriver::MaxPasswordPrompts)
             break;
         m_env.Log->WriteLogError(4, ftp->LastErrorText());
         QString password;
-        if (TLongWork::Ending() || !askPassword(passwordPrompt(), password))
+        if (m_driver.Stopped() || !askPassword(passwordPrompt(), password))
             break;
         ftp->Password = password;
         newPassword = password;
     }
     if (!ok)
         return false;
-    if (m_typedProxyPassword)
-        project->ProxyPar.Password = *m_typedProxyPassword;
-    if (m_typedPassword && newPassword.isEmpty())
-        project->Password = *m_typedPassword;
+    // the project belongs to the GUI thread: what the login taught goes there
+    const std::optional<QString> proxyPassword = m_typedProxyPassword;
+    const std::optional<QString> typed = newPassword.isEmpty() ? m_typedPassword : std::nullopt;
     m_typedPassword.reset();
     m_typedProxyPassword.reset();
-    if (!newPassword.isEmpty() && newPassword != project->Password) {
+    m_driver.OnGui([project, proxyPassword, typed] {
+        if (proxyPassword)
+            project->ProxyPar.Password = *proxyPassword;
+        if (typed)
+            project->Password = *typed;
+    });
+    if (!newPassword.isEmpty() && newPassword != (typed ? *typed : project->Password)) {
         const QString question = _("The server accepted the new password. Keep it for this project?");
-        if (m_env.Confirm ? m_env.Confirm(question) : ConfirmDialogAt(MainFormCenterPos, m_env.Caption, question)) {
-            project->Password = newPassword;
-            project->Changed = true;
-        }
+        if (m_driver.Confirm(question))
+            m_driver.OnGui([project, newPassword] {
+                project->Password = newPassword;
+                project->Changed = true;
+            });
     }
-    if (ftp->CertConfirmedByUser()) {
-        if (m_env.StoreFingerprint)
-            m_env.StoreFingerprint(serverKey(), ftp->Fingerprint());
-        else
-            m_fingerprints[serverKey()] = ftp->Fingerprint();
-    }
+    if (ftp->CertConfirmedByUser())
+        m_driver.OnGui([this, server = serverKey(), fingerprint = ftp->Fingerprint()] {
+            if (m_env.StoreFingerprint)
+                m_env.StoreFingerprint(server, fingerprint);
+            else
+                m_fingerprints[server] = fingerprint;
+        });
     return true;
 }
 
@@ -485,12 +499,13 @@ void TFtpDestination::Transfer(int scope, bool sync, bool overwrite, bool recurs
 {
     TProjectInfo *project = m_env.Project;
     TExtFtp *ftp = m_env.Ftp;
-    TTransferStatus *status = m_env.Status;
+    TRunStatus *status = &m_driver.Status();
     if (!configureFtp(true)) {
         passwordRefused();
         return;
     }
     const TRunScope run(*this);
+    TFtpRunState state;
     const auto failWith = [&](const QString &message) {
         status->hide();
         m_env.Log->WriteLogError(4, QString(message).replace(QLatin1String("\r\n"), QLatin1String(" ")));
@@ -498,7 +513,11 @@ void TFtpDestination::Transfer(int scope, bool sync, bool overwrite, bool recurs
         m_driver.ShowError(message);
     };
     if (!connectFtp()) {
-        failWith(failureText(TryFormat(_("Connection to FTP server:\r\n%s failed!"), project->Host)));
+        // a cancel while connecting ends the run as a cancel, not as a failure
+        if (m_driver.Stopped())
+            m_driver.Summary(-1, 0);
+        else
+            failWith(failureText(TryFormat(_("Connection to FTP server:\r\n%s failed!"), project->Host)));
     } else {
         bool remoteOk = false;
         {
@@ -515,14 +534,14 @@ void TFtpDestination::Transfer(int scope, bool sync, bool overwrite, bool recurs
                 status->StartSync();
                 m_env.Log->WriteLog(4, _("Synchronize files"));
                 if (m_driver.SyncConfirmed(m_driver.ProjectFolder(), true, true, QStringLiteral("*.*"), [&](int &n) {
-                        SyncFtpDir(m_driver.ProjectFolder(), QString(), n, true, true, QStringLiteral("*.*"));
+                        SyncFtpDir(state, m_driver.ProjectFolder(), QString(), n, true, true, QStringLiteral("*.*"));
                     }))
-                    ok = SyncFtpDir(m_driver.ProjectFolder(), QString(), nDel, true, true, QStringLiteral("*.*"));
+                    ok = SyncFtpDir(state, m_driver.ProjectFolder(), QString(), nDel, true, true, QStringLiteral("*.*"));
             }
             if (ok && !m_driver.Stopped()) {
                 status->StartCopy();
                 m_env.Log->WriteLog(4, _("Copy files"));
-                ok = CopyFtpDir(m_driver.ProjectFolder(), QString(), nCop, overwrite, true, true, QStringLiteral("*.*"));
+                ok = CopyFtpDir(state, m_driver.ProjectFolder(), QString(), nCop, overwrite, true, true, QStringLiteral("*.*"));
             }
             m_driver.Summary(ok && !m_driver.Stopped() ? nDel : -1, nCop);
         } else if (scope == tmChanged) {
@@ -539,7 +558,7 @@ void TFtpDestination::Transfer(int scope, bool sync, bool overwrite, bool recurs
                 if (ok) {
                     status->SetDirectory(rel);
                     m_env.Log->WriteLogDir(6, true, rel);
-                    ok = CopyFtpDir(fi.path(), QString(), nCop, overwrite, false, false, fi.fileName());
+                    ok = CopyFtpDir(state, fi.path(), QString(), nCop, overwrite, false, false, fi.fileName());
                     ok = ftp->ForceDirUp() && ok;
                 }
                 if (!ok)
@@ -582,16 +601,15 @@ void TFtpDestination::Transfer(int scope, bool sync, bool overwrite, bool recurs
                             m_env.Log->WriteLog(4, _("Synchronize files"));
                             m_env.Log->WriteLogDir(6, true, rel);
                             if (m_driver.SyncConfirmed(folder, useFilter, recurse, fileMask, [&](int &n) {
-                                    SyncFtpDir(folder, QString(), n, useFilter, recurse, fileMask);
+                                    SyncFtpDir(state, folder, QString(), n, useFilter, recurse, fileMask);
                                 }))
-                                ok = SyncFtpDir(folder, QString(), nDel, useFilter, recurse, fileMask);
+                                ok = SyncFtpDir(state, folder, QString(), nDel, useFilter, recurse, fileMask);
                         }
                         if (ok && !m_driver.Stopped()) {
-                            TLongWork::ProcessEvents();
                             status->StartCopy();
                             m_env.Log->WriteLog(4, _("Copy files"));
                             m_env.Log->WriteLogDir(6, true, rel);
-                            ok = CopyFtpDir(folder, QString(), nCop, overwrite, useFilter, recurse, fileMask);
+                            ok = CopyFtpDir(state, folder, QString(), nCop, overwrite, useFilter, recurse, fileMask);
                         }
                         m_driver.Summary(ok && !m_driver.Stopped() ? nDel : -1, nCop);
                     }
@@ -627,18 +645,36 @@ bool TFtpDestination::failed(const QString &what)
     return false;
 }
 
-bool TFtpDestination::readListing(const QString &subDir, TFileList &files, TDirectoryList &dirs)
+TFtpRunState::TListing *TFtpDestination::readListing(TFtpRunState &run, const QString &subDir)
 {
     TExtFtp *ftp = m_env.Ftp;
+    // the server's path of the folder entered (learned when it was entered)
+    const QString folder = ftp->CurrentDir();
+    if (!folder.isEmpty())
+        if (const auto it = run.Listings.find(folder); it != run.Listings.end())
+            return &it->second;
     ftp->SetValidDirectoryListing(false);
     ftp->ClearLastFailure();
     m_listingShown.invalidate();
-    if (ftp->GetFileList(files) && ftp->GetDirList(dirs))
-        return true;
-    return failed(_("Error reading the folder listing: ") + (subDir.isEmpty() ? ftp->CurrentDir() : subDir));
+    TFtpRunState::TListing listing;
+    if (!ftp->GetFileList(listing.Files) || !ftp->GetDirList(listing.Dirs)) {
+        failed(_("Error reading the folder listing: ") + (subDir.isEmpty() ? folder : subDir));
+        return nullptr;
+    }
+    // without a known path (key "", never looked up) the listing is read again where it is needed
+    return &(run.Listings[folder] = std::move(listing));
 }
 
-void TFtpDestination::deleteFile(const QString &name, const QString &display, int &count)
+void TFtpRunState::TListing::Remove(const QString &name)
+{
+    TFileList kept;
+    for (int i = 0; i < Files.Count(); ++i)
+        if (Files.Strings(i) != name)
+            kept.Add(Files.Strings(i), std::make_unique<TFtpFileInfo>(*Files.Objects(i)));
+    Files = std::move(kept);
+}
+
+bool TFtpDestination::deleteFile(const QString &name, const QString &display, int &count)
 {
     TExtFtp *ftp = m_env.Ftp;
     m_driver.ShowStatus(display);
@@ -646,29 +682,33 @@ void TFtpDestination::deleteFile(const QString &name, const QString &display, in
     if (ftp->DeleteFile(name, true)) {
         ++count;
         m_env.Log->WriteLog(8, _("File deleted: ") + name);
-    } else {
-        m_driver.FileFailed(_("Error deleting: "), name, display, ftp->LastFailure());
+        return true;
     }
+    m_driver.FileFailed(_("Error deleting: "), name, display, ftp->LastFailure());
+    return false;
 }
 
 void TFtpDestination::listingProgress(qint64 bytes)
 {
-    // the GUI thread's listings only, as often as the window paints
-    if (QThread::currentThread() != m_env.Status->thread())
-        return;
+    // as often as the window paints
     if (m_listingShown.isValid() && m_listingShown.elapsed() < TTransferStatus::PaintIntervalMs)
         return;
     m_listingShown.start();
-    m_env.Status->SetStatus(TryFormat(_("Reading the folder listing: %s"), FileSizeToStr(bytes, false, false)));
-    if (m_env.OnListing)
-        m_env.OnListing(bytes);
-    TLongWork::ProcessEvents();
+    m_driver.Status().SetStatus(TryFormat(_("Reading the folder listing: %s"), FileSizeToStr(bytes, false, false)));
+    m_driver.OnGui([this, bytes] {
+        if (m_env.OnListing)
+            m_env.OnListing(bytes);
+    });
 }
 
 TFtpDestination::TRunScope::TRunScope(TFtpDestination &destination) : m_destination(destination)
 {
     TExtFtp *ftp = destination.m_env.Ftp;
-    ftp->ClearAbort(); // a cancel of an earlier run
+    // The one place where the connection's cancel is cleared: a run starts without the
+    // cancel of an earlier one, and a cancel of this one given before it got here stays.
+    ftp->ClearAbort();
+    if (destination.m_driver.Stopped())
+        ftp->AbortTransfer();
     ftp->OnListing = [&destination](qint64 bytes) { destination.listingProgress(bytes); };
 }
 
@@ -691,12 +731,14 @@ void TFtpDestination::Clear()
         ok = ftp->ForceDir(project->RemotePath);
     }
     if (ok) {
-        m_env.Status->StartDelete();
+        m_driver.Status().StartDelete();
         int nDel = 0;
         ClearFtpDir(QString(), nDel);
         m_driver.Summary(nDel, 0);
+    } else if (m_driver.Stopped()) {
+        m_driver.Summary(-1, 0);
     } else {
-        m_env.Status->hide();
+        m_driver.Status().hide();
         const QString message = failureText(TryFormat(_("Connection to FTP server:\r\n%s failed!"), project->Host));
         m_env.Log->WriteLogError(4, QString(message).replace(QLatin1String("\r\n"), QLatin1String(" ")));
         m_driver.ShowError(message);

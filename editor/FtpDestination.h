@@ -3,16 +3,29 @@
 #include "editor/TransferDestination.h"
 
 #include "foundation/FileUtils.h"
+#include "publishing/FtpUtils.h"
 
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <atomic>
 #include <map>
 #include <optional>
 
 class QDateTime;
-class TDirectoryList;
-class TFileList;
+
+// What one step of a run hands the next, for that run only.
+struct TFtpRunState {
+    struct TListing {
+        TFileList Files;
+        TDirectoryList Dirs;
+        // A file deleted since the listing came.
+        void Remove(const QString &name);
+    };
+    // Each folder's listing, read once a run (the synchronization's serves the copy), by
+    // the server's path of the folder.
+    std::map<QString, TListing> Listings;
+};
 
 // An FTP server as the destination: connects with the project's login, synchronizes and
 // copies folder by folder (one listing each, uploads on the upload worker) and deletes.
@@ -31,7 +44,7 @@ public:
     // A file of the active project (relative to its folder) whose last upload failed; it is
     // sent again whatever the server lists until an upload succeeds.
     bool UploadFailedBefore(const QString &relativeName) const;
-    bool Connecting() const { return m_connecting; }
+    bool Connecting() const { return m_connecting.load(); }
 
 private:
     // For a run: a cancel of an earlier run forgotten, the listings' progress shown.
@@ -46,20 +59,22 @@ private:
     };
 
     // knownMissing: the parent's listing shows no such folder, so it is made without a CWD first.
-    bool CopyFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool overwrite, bool useFilter,
-                    bool recurse, const QString &mask, bool knownMissing = false);
+    bool CopyFtpDir(TFtpRunState &run, const QString &srcRoot, const QString &subDir, int &count, bool overwrite,
+                    bool useFilter, bool recurse, const QString &mask, bool knownMissing = false);
     // The listed file has the size and is not older than the file's UTC time; `known` holds
     // remote times already asked for, by name.
     bool remoteIsCurrent(const TFileList &files, const QString &name, qint64 size, const QDateTime &modifiedUtc,
                          const QHash<QString, TDateTime> &known = {});
-    bool SyncFtpDir(const QString &srcRoot, const QString &subDir, int &count, bool useFilter, bool recurse,
-                    const QString &mask);
+    // remoteName: the folder's name as the parent's listing shows it (the last level of
+    // subDir is the local one).
+    bool SyncFtpDir(TFtpRunState &run, const QString &srcRoot, const QString &subDir, int &count, bool useFilter,
+                    bool recurse, const QString &mask, const QString &remoteName = QString());
     bool ClearFtpDir(const QString &subDir, int &count, int depth = 0);
     bool tooDeep(int depth, const QString &subDir);
-    // The current folder's listing, or the failure logged and noted.
-    bool readListing(const QString &subDir, TFileList &files, TDirectoryList &dirs);
+    // The current folder's listing (read once a run), or none with the failure logged and noted.
+    TFtpRunState::TListing *readListing(TFtpRunState &run, const QString &subDir);
     // Deletes a listed file of the current folder, counted, or noted with the server's cause.
-    void deleteFile(const QString &name, const QString &display, int &count);
+    bool deleteFile(const QString &name, const QString &display, int &count);
     // The step failed on the server: logged and noted with the connection's cause (a step a
     // cancel ended is not). False.
     bool failed(const QString &what);
@@ -74,7 +89,7 @@ private:
     QString failureText(const QString &message) const;
     QString failedUploadsKey() const;
 
-    bool m_connecting = false;
+    std::atomic<bool> m_connecting{false};
     QElapsedTimer m_listingShown;
     // passwords typed for this run, the project's once the login succeeded
     std::optional<QString> m_typedPassword;

@@ -10,10 +10,12 @@
 #include "foundation/GnuGetText.h"
 #include "foundation/LongWork.h"
 #include "foundation/MsgDialogs.h"
+#include "foundation/dialogs/PwdDlg.h"
 #include "foundation/PathUtils.h"
 #include "foundation/TextFilter.h"
 #include "foundation/WinUtils.h"
 #include "publishing/FtpCopyUtils.h"
+#include "platform/ftp/FtpTransport.h"
 #include "publishing/FtpUtils.h"
 #include "publishing/TransferDlg.h"
 #include "publishing/TransferStat.h"
@@ -23,6 +25,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QScopedValueRollback>
+#include <QThread>
 
 
 bool TransferMaskMatches(const QString &mask, const QString &name)
@@ -40,9 +43,203 @@ TTransferDriver::TTransferDriver(TTransferEnv env, QObject *parent)
     : QObject(parent), m_env(std::move(env)), m_filter(std::make_unique<TTextFilter>(false, true)),
       m_folder(std::make_unique<TFolderDestination>(*this)), m_ftp(std::make_unique<TFtpDestination>(*this))
 {
+    // one run at a time, on a thread of its own
+    m_pool.setMaxThreadCount(1);
+    m_pool.setObjectName(QStringLiteral("TransferRun"));
+    connect(&m_runWatcher, &QFutureWatcherBase::resultsReadyAt, this, &TTransferDriver::deliverRun);
+    connect(&m_runWatcher, &QFutureWatcherBase::finished, this, &TTransferDriver::deliverRun);
 }
 
-TTransferDriver::~TTransferDriver() = default;
+TTransferDriver::~TTransferDriver()
+{
+    // A run still going ends here: its questions are answered "cancel", its command ends,
+    // and the reports it has not handed over are dropped.
+    if (m_runPromise) {
+        WMCancelTransfer();
+        m_runFuture.cancel();
+    }
+    m_pool.waitForDone();
+    m_runWatcher.disconnect(this);
+}
+
+// ---- the run's job and the GUI thread ---------------------------------------------
+
+void TRunStatus::ShowWindow(const QString &title, const QString &dest, const QString &action)
+{
+    m_driver.OnGui([d = &m_driver, title, dest, action] {
+        d->Env().Status->ShowWindow(d->CancelHandle(), title, dest, action);
+    });
+}
+
+void TRunStatus::SetStatus(const QString &text)
+{
+    m_driver.OnGui([s = m_driver.Env().Status, text] { s->SetStatus(text); });
+}
+
+void TRunStatus::SetDirectory(const QString &text)
+{
+    m_driver.OnGui([s = m_driver.Env().Status, text] { s->SetDirectory(text); });
+}
+
+void TRunStatus::UpdateProgress(qint64 bytes, qint64 size)
+{
+    m_driver.OnGui([s = m_driver.Env().Status, bytes, size] { s->UpdateProgress(bytes, size); });
+}
+
+void TRunStatus::StartSync()
+{
+    m_driver.OnGui([s = m_driver.Env().Status] { s->StartSync(); });
+}
+
+void TRunStatus::StartCopy()
+{
+    m_driver.OnGui([s = m_driver.Env().Status] { s->StartCopy(); });
+}
+
+void TRunStatus::StartDelete()
+{
+    m_driver.OnGui([s = m_driver.Env().Status] { s->StartDelete(); });
+}
+
+void TRunStatus::hide()
+{
+    m_driver.OnGui([s = m_driver.Env().Status] { s->hide(); });
+}
+
+void TTransferDriver::OnGui(std::function<void()> gui)
+{
+    if (QThread::currentThread() == thread() || !m_runPromise) {
+        gui();
+        return;
+    }
+    // dropped once the run's future was cancelled (the driver goes)
+    m_runPromise->addResult(TRunReport{std::move(gui)});
+}
+
+TRunAnswer TTransferDriver::Ask(std::function<TRunAnswer()> gui)
+{
+    if (QThread::currentThread() == thread() || !m_runPromise)
+        return gui();
+    auto answer = std::make_shared<QPromise<TRunAnswer>>();
+    answer->start();
+    QFuture<TRunAnswer> future = answer->future();
+    {
+        const std::lock_guard<std::mutex> lock(m_answersMutex);
+        if (m_cancel.load())
+            return {};
+        m_answers.push_back(answer);
+    }
+    OnGui([this, answer, gui] {
+        if (answer->future().isFinished())
+            return; // cancelled before it was asked
+        const TRunAnswer given = gui();
+        const std::lock_guard<std::mutex> lock(m_answersMutex);
+        // a cancel while the question was open has answered it already
+        if (!answer->future().isFinished()) {
+            answer->addResult(given);
+            answer->finish();
+        }
+        std::erase(m_answers, answer);
+    });
+    future.waitForFinished();
+    return future.resultCount() > 0 ? future.result() : TRunAnswer{};
+}
+
+void TTransferDriver::cancelAnswers()
+{
+    const std::lock_guard<std::mutex> lock(m_answersMutex);
+    for (const auto &answer : m_answers)
+        if (!answer->future().isFinished())
+            answer->finish();
+    m_answers.clear();
+}
+
+bool TTransferDriver::Confirm(const QString &question)
+{
+    return Ask([this, question] {
+               if (TLongWork::Ending())
+                   return TRunAnswer{};
+               const bool yes = m_env.Confirm ? m_env.Confirm(question)
+                                              : ConfirmDialogAt(MainFormCenterPos, m_env.Caption,
+                                                                TMsgText::Plain(question));
+               return TRunAnswer{yes, QString()};
+           })
+        .Yes;
+}
+
+bool TTransferDriver::AskPassword(const QString &title, const QString &prompt, QString &password)
+{
+    const TRunAnswer answer = Ask([this, title, prompt] {
+        if (TLongWork::Ending())
+            return TRunAnswer{};
+        QString typed;
+        bool ok = false;
+        if (m_env.AskPassword) {
+            ok = m_env.AskPassword(title, prompt, typed);
+        } else {
+            TPasswordDialog dialog(m_env.Window);
+            ok = dialog.Execute(MainFormCenterPos, title, prompt, typed) == mrOk;
+        }
+        return TRunAnswer{ok, typed};
+    });
+    if (answer.Yes)
+        password = answer.Text;
+    return answer.Yes;
+}
+
+void TTransferDriver::startRun(int kind, std::function<void()> job)
+{
+    m_cancel.store(false);
+    m_work = std::make_unique<TLongWork>(TLongWorkKind(kind), [this] { cancelForEnd(); });
+    m_runPromise = std::make_shared<QPromise<TRunReport>>();
+    m_runFuture = m_runPromise->future();
+    m_runDelivered = 0;
+    m_progressShown = QFuture<TRunAnswer>();
+    m_runPromise->start();
+    m_runWatcher.setFuture(m_runFuture);
+    m_pool.start([promise = m_runPromise, job = std::move(job)] {
+        job();
+        Ftp::ReleaseThreadTlsState();
+        promise->finish();
+    });
+}
+
+void TTransferDriver::deliverRun()
+{
+    // A report that runs the event loop (a question, the modal summary) never meets the next
+    // one inside it: the loop below runs that one once the call returned.
+    if (m_inRunReport || !m_runPromise)
+        return;
+    for (;;) {
+        const bool ended = m_runFuture.isFinished(); // first: then every report is in the count
+        const int count = m_runFuture.resultCount();
+        if (m_runDelivered >= count) {
+            if (ended)
+                endRun();
+            return;
+        }
+        while (m_runDelivered < count) {
+            const TRunReport report = m_runFuture.resultAt(m_runDelivered++);
+            m_inRunReport = true;
+            if (report.Gui)
+                report.Gui();
+            m_inRunReport = false;
+            if (!m_runPromise)
+                return;
+        }
+    }
+}
+
+void TTransferDriver::endRun()
+{
+    m_runWatcher.setFuture(QFuture<TRunReport>());
+    m_runFuture = QFuture<TRunReport>();
+    m_runPromise.reset();
+    m_running = nullptr;
+    // the long work ends first: what waits for the run's end may start the next one
+    m_work.reset();
+    Q_EMIT runFinished();
+}
 
 QString TTransferDriver::TimeStampText(double time)
 {
@@ -69,10 +266,19 @@ bool TTransferDriver::event(QEvent *e)
 
 void TTransferDriver::WMCancelTransfer()
 {
-    // The request takes effect at once: the worker's running transfer ends, and so does the
-    // destination's listing or transfer on this thread; the walk stops at its next check.
-    if (m_copyThread && !m_copyThread->Done())
-        m_copyThread->RequestCancel();
+    // The request takes effect at once: the running command ends (every socket of the run
+    // watches the cancel), an open question is answered "cancel", and the walk stops at its
+    // next check.
+    {
+        const std::lock_guard<std::mutex> lock(m_answersMutex);
+        m_cancel.store(true);
+    }
+    cancelAnswers();
+    {
+        const std::lock_guard<std::mutex> lock(m_workerMutex);
+        if (TCopyThread *worker = m_worker.load())
+            worker->RequestCancel();
+    }
     if (m_running)
         m_running->Cancel();
 }
@@ -128,13 +334,7 @@ QObject *TTransferDriver::CancelHandle()
     return m_env.CancelHandle ? m_env.CancelHandle : this;
 }
 
-QString TTransferDriver::ActiveFile() const
-{
-    return m_env.ActiveFile ? m_env.ActiveFile() : QString();
-}
-
-// A program that ends stops the run even before the status window took the Cancel.
-bool TTransferDriver::Stopped() const { return m_env.Status->Stopped() || TLongWork::Ending(); }
+QString TTransferDriver::ActiveFile() const { return m_activeFile; }
 
 bool TTransferDriver::refusedWhileBusy()
 {
@@ -154,20 +354,21 @@ void TTransferDriver::cancelForEnd()
 
 void TTransferDriver::ShowStatus(const QString &display)
 {
-    m_env.Status->UpdateProgress(0, 0);
-    m_env.Status->SetStatus(display);
-    TLongWork::ProcessEvents();
+    m_status.UpdateProgress(0, 0);
+    m_status.SetStatus(display);
 }
 
 void TTransferDriver::ShowError(const QString &message)
 {
-    // a program that ends asks nobody to read it: the log has the error
-    if (TLongWork::Ending())
-        return;
-    if (m_env.ShowError)
-        m_env.ShowError(message);
-    else
-        ErrorDialogAt(MainFormCenterPos, TMsgText::Plain(message));
+    OnGui([this, message] {
+        // a program that ends asks nobody to read it: the log has the error
+        if (TLongWork::Ending())
+            return;
+        if (m_env.ShowError)
+            m_env.ShowError(message);
+        else
+            ErrorDialogAt(MainFormCenterPos, TMsgText::Plain(message));
+    });
 }
 
 void TTransferDriver::SetCounts(int nDel, int nCop)
@@ -191,7 +392,7 @@ void TTransferDriver::FileFailed(const QString &what, const QString &name, const
         m_env.Log->WriteLog(8, _("Canceled by user: ") + name);
         return;
     }
-    m_env.Status->SetStatus(_("Error: ") + display);
+    m_status.SetStatus(_("Error: ") + display);
     m_env.Log->WriteLogError(8, what + name);
     if (!cause.isEmpty())
         m_env.Log->WriteLogError(8, cause);
@@ -207,38 +408,73 @@ void TTransferDriver::Summary(int nDel, int nCop)
         nDel = -1;
     m_nDel = nDel;
     m_nCop = nCop;
-    if (nDel < 0 && !m_failure.isEmpty())
-        m_env.Status->SetFailure(m_failure);
-    if (m_env.Summary)
-        m_env.Summary(nDel, nCop);
-    else if (TLongWork::Ending())
-        m_env.Status->hide(); // nobody waits for the summary of a program that ends
-    else
-        m_env.Status->CloseWindow(nDel, nCop);
     m_env.Log->WriteLogSummary(4, nDel, nCop, canceled);
+    const QString failure = nDel < 0 ? m_failure : QString();
+    OnGui([this, nDel, nCop, failure] {
+        if (!failure.isEmpty())
+            m_env.Status->SetFailure(failure);
+        if (m_env.Summary)
+            m_env.Summary(nDel, nCop);
+        else if (TLongWork::Ending())
+            m_env.Status->hide(); // nobody waits for the summary of a program that ends
+        else
+            m_env.Status->CloseWindow(nDel, nCop);
+    });
 }
 
 void TTransferDriver::TransferProgress(qint64 count)
 {
-    if (count < 0) {
+    if (count < 0)
         m_fSize = -count;
-        m_env.Status->UpdateProgress(0, m_fSize);
-    } else {
-        m_env.Status->UpdateProgress(count, m_fSize);
+    const qint64 bytes = count < 0 ? 0 : count;
+    const qint64 size = m_fSize;
+    const auto show = [this, bytes, size] {
+        m_env.Status->UpdateProgress(bytes, size);
+        if (m_env.OnProgress)
+            m_env.OnProgress(bytes, size);
+    };
+    if (QThread::currentThread() == thread() || !m_runPromise) {
+        show();
+        return;
     }
-    if (m_env.OnProgress)
-        m_env.OnProgress(count < 0 ? 0 : count, m_fSize);
+    // A count runs at most one report ahead of the window: the memory stays bounded, and a
+    // Cancel given at a count is taken within the next step. A cancel ends the wait.
+    m_progressShown.waitForFinished();
+    auto shown = std::make_shared<QPromise<TRunAnswer>>();
+    shown->start();
+    {
+        const std::lock_guard<std::mutex> lock(m_answersMutex);
+        if (m_cancel.load())
+            shown->finish();
+        else
+            m_answers.push_back(shown);
+    }
+    m_progressShown = shown->future();
+    OnGui([this, show, shown] {
+        show();
+        const std::lock_guard<std::mutex> lock(m_answersMutex);
+        if (!shown->future().isFinished())
+            shown->finish();
+        std::erase(m_answers, shown);
+    });
 }
 
 int TTransferDriver::runWorker(std::unique_ptr<TCopyThread> worker)
 {
     worker->SetOnProgress([this](TFileAction, qint64 count, bool) { TransferProgress(count); });
-    m_copyThread = std::move(worker);
-    m_copyThread->Resume();
-    // The events go on meanwhile: the worker's reports and a Cancel click.
-    m_copyThread->WaitDone();
-    const int code = m_copyThread->ErrorCode();
-    m_copyThread.reset();
+    {
+        const std::lock_guard<std::mutex> lock(m_workerMutex);
+        m_worker.store(worker.get());
+        if (m_cancel.load())
+            worker->RequestCancel();
+    }
+    // on the run's own thread: its reports are the job's calls
+    worker->RunHere();
+    const int code = worker->ErrorCode();
+    {
+        const std::lock_guard<std::mutex> lock(m_workerMutex);
+        m_worker.store(nullptr);
+    }
     return code;
 }
 
@@ -248,8 +484,8 @@ int TTransferDriver::RunJobs(std::unique_ptr<TCopyThread> worker, const QStringL
 {
     worker->OnFileStart = [this, &displays, &sizes](int i) {
         m_fSize = sizes.at(i);
-        m_env.Status->UpdateProgress(0, 0);
-        m_env.Status->SetStatus(displays.at(i));
+        m_status.UpdateProgress(0, 0);
+        m_status.SetStatus(displays.at(i));
     };
     worker->OnFileDone = done;
     return runWorker(std::move(worker));
@@ -268,7 +504,7 @@ bool TTransferDriver::PrepareFile(const QString &folder, const QString &mask, QS
         return false;
     if (IsTemplateName(name)) {
         const QString html = ProcessTemplate(JoinTransferPath(folder, name), [this](const QString &text, bool error) {
-            m_env.Status->SetStatus(text);
+            m_status.SetStatus(text);
             if (error)
                 m_env.Log->WriteLogError(8, text);
             else
@@ -316,9 +552,9 @@ bool TTransferDriver::SyncConfirmed(const QString &folder, bool useFilter, bool 
         TryFormat(_("The local folder:\r\n%s\r\nholds no file to publish. Synchronizing would delete %d file(s) "
                     "on the destination.\r\nDelete them?"),
                   folder, count);
-    const bool yes = m_env.Confirm ? m_env.Confirm(question)
-                                   : ConfirmDialogAt(MainFormCenterPos, m_env.Caption, TMsgText::Plain(question));
-    if (!yes)
+    const bool yes = Confirm(question);
+    // a cancel answers the question too: that is no error
+    if (!yes && !Stopped())
         m_env.Log->WriteLogError(6, TryFormat(_("Synchronization skipped: the local folder holds no file: %s"), folder));
     return yes;
 }
@@ -337,7 +573,7 @@ bool TTransferDriver::localFolderExists(int scope, const QString &directory)
     if (scope == tmFolder)
         folder = directory;
     else if (scope == tmCurrentFile || scope == tmCurrentDir) {
-        const QString active = ActiveFile();
+        const QString active = m_activeFile;
         if (active.isEmpty())
             return true; // nothing to send: "Nothing to do!"
         folder = QFileInfo(QDir::cleanPath(active)).path();
@@ -359,7 +595,7 @@ void TTransferDriver::ActionTransferExecute()
     const QString dest = project->TransferMode == tmFtp ? project->Host + QLatin1Char('|') + project->RemotePath
                                                         : project->RemotePath;
     m_htmPath = project->ProjPath;
-    const QString fileName = ActiveFile();
+    const QString fileName = m_env.ActiveFile ? m_env.ActiveFile() : QString();
     // No active document is no error: the dialog offers the changed files then.
     if (!fileName.isEmpty() && !FileInProject(m_htmPath, fileName)) {
         const QString message = TryFormat(_("File:\r\n%s\r\nis not part of project"), fileName);
@@ -402,7 +638,7 @@ void TTransferDriver::Transfer(int mode, const QString &directory, const QString
     TProjectInfo *project = m_env.Project;
     if (!project || project->TransferMode == tmOff)
         return;
-    const TLongWork work(lwTransfer, [this] { cancelForEnd(); });
+    m_activeFile = m_env.ActiveFile ? m_env.ActiveFile() : QString();
     m_htmPath = project->ProjPath;
     m_caseMode = project->CaseMode;
     m_nDel = 0;
@@ -438,9 +674,11 @@ void TTransferDriver::Transfer(int mode, const QString &directory, const QString
         m_env.Log->CloseLog();
         return;
     }
-    const QScopedValueRollback<TTransferDestination *> running(m_running, &dest);
-    dest.Transfer(scope, sync, overwrite, recurse, directory, mask, docs);
-    m_env.Log->CloseLog();
+    m_running = &dest;
+    startRun(lwTransfer, [this, &dest, scope, sync, overwrite, recurse, directory, mask, docs = std::move(docs)] {
+        dest.Transfer(scope, sync, overwrite, recurse, directory, mask, docs);
+        m_env.Log->CloseLog();
+    });
 }
 
 void TTransferDriver::ActionClearServerExecute()
@@ -460,16 +698,19 @@ void TTransferDriver::ActionClearServerExecute()
     // the question ran the event loop: something else may have started meanwhile
     if (refusedWhileBusy())
         return;
-    const TLongWork work(lwClearServer, [this] { cancelForEnd(); });
     m_htmPath = project->ProjPath;
     m_failure.clear();
     m_runFailed = false;
     m_env.Log->OpenLog(true);
     m_env.Log->WriteLogHeader(_("Delete files on server"));
     TTransferDestination &dest = destination();
-    if (dest.Accepts()) {
-        const QScopedValueRollback<TTransferDestination *> running(m_running, &dest);
-        dest.Clear();
+    if (!dest.Accepts()) {
+        m_env.Log->CloseLog();
+        return;
     }
-    m_env.Log->CloseLog();
+    m_running = &dest;
+    startRun(lwClearServer, [this, &dest] {
+        dest.Clear();
+        m_env.Log->CloseLog();
+    });
 }

@@ -3,16 +3,22 @@
 #include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
 
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QHash>
+#include <QPromise>
+#include <QThreadPool>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QWidget;
@@ -22,6 +28,8 @@ class TExtFtp;
 class TFileList;
 class TProjectInfo;
 class TTextFilter;
+class TLongWork;
+class TTransferDriver;
 class TTransferLog;
 class TTransferStatus;
 class TTransferDestination;
@@ -74,8 +82,39 @@ struct TTransferEnv {
     std::function<void()> RefuseBusy;
 };
 
+// What the job of a run hands the GUI thread: a call that runs there, in order.
+struct TRunReport {
+    std::function<void()> Gui;
+};
+
+// A question's answer: Yes (or OK) with the text typed; a cancel is No with no text.
+struct TRunAnswer {
+    bool Yes = false;
+    QString Text;
+};
+
+// The status window as the job of a run sees it: each call runs on the GUI thread, in order.
+class TRunStatus
+{
+public:
+    explicit TRunStatus(TTransferDriver &driver) : m_driver(driver) {}
+    void ShowWindow(const QString &title, const QString &dest, const QString &action);
+    void SetStatus(const QString &text);
+    void SetDirectory(const QString &text);
+    void UpdateProgress(qint64 bytes, qint64 size);
+    void StartSync();
+    void StartCopy();
+    void StartDelete();
+    void hide();
+
+private:
+    TTransferDriver &m_driver;
+};
+
 // Publishes the files of the active project to its destination (a folder or an FTP
-// server) and deletes the destination on request. The runs' steps are the destination's
+// server) and deletes the destination on request. A run is one job on the driver's own
+// thread: it connects, walks, lists, deletes, copies and sets times there; the GUI thread
+// keeps the status window, asks the questions and ends the run. The runs' steps are the destination's
 // (FolderDestination, FtpDestination); the driver checks a run, keeps the status window,
 // the log and the workers, and notes the run's first failure.
 class TTransferDriver : public QObject
@@ -90,17 +129,20 @@ public:
     // While long work runs (a transfer, a deletion, a search) each of these is refused.
     void ActionTransferExecute();
     void ActionClearServerExecute();
-    // Runs a transfer as chosen in the dialog; docs: the documents with their marks from
-    // before saving (scope 4). It is the program's long work while it runs.
+    // Starts a transfer as chosen in the dialog; docs: the documents with their marks from
+    // before saving (scope 4). It is the program's long work until runFinished.
     void Transfer(int mode, const QString &directory, const QString &mask, std::vector<TTransferDoc> docs);
-    // The status window's Cancel: the running worker's transfer, or the destination's work on
-    // this thread, ends at once.
+    // The status window's Cancel (or the program's end): the run's cancel is raised, which
+    // ends its running command at once and every question still open with "cancel".
     void WMCancelTransfer();
+    // A run was started and has not finished.
+    bool Running() const { return m_runPromise != nullptr; }
 
     // The counters of the last run.
     int NDel() const { return m_nDel; }
     int NCop() const { return m_nCop; }
-    TCopyThread *CopyThread() const { return m_copyThread.get(); }
+    // The worker of the running run's file list, none between lists.
+    TCopyThread *CopyThread() const { return m_worker.load(); }
     // A file of the active project (relative to its folder) whose last upload failed; it is
     // sent again whatever the server lists until an upload succeeds.
     bool UploadFailedBefore(const QString &relativeName) const;
@@ -125,7 +167,16 @@ public:
     const QString &Failure() const { return m_failure; }
     void SetCounts(int nDel, int nCop);
     // Cancel was pressed, or the program ends: the walks stop.
-    bool Stopped() const;
+    bool Stopped() const { return m_cancel.load(); }
+    const std::atomic<bool> &CancelFlag() const { return m_cancel; }
+    TRunStatus &Status() { return m_status; }
+    // Runs on the GUI thread after what the run handed it before (at once when called there).
+    void OnGui(std::function<void()> gui);
+    // Asks on the GUI thread and waits for the answer (at once when called there); a cancel
+    // of the run answers "cancel".
+    TRunAnswer Ask(std::function<TRunAnswer()> gui);
+    bool Confirm(const QString &question);
+    bool AskPassword(const QString &title, const QString &prompt, QString &password);
     // Remembers the first failure of the run (what, and the cause) for the summary; the run
     // fails at its end, also where the walk goes on.
     void NoteFailure(const QString &what, const QString &cause);
@@ -157,10 +208,20 @@ public:
     QString ActiveFile() const;
     QObject *CancelHandle();
 
+Q_SIGNALS:
+    // On the GUI thread, once the run's job and its summary have ended.
+    void runFinished();
+
 protected:
     bool event(QEvent *e) override;
 
 private:
+    // Starts the run's job on the driver's thread; the run is the program's long work.
+    void startRun(int kind, std::function<void()> job);
+    // GUI thread: the reports that came, in order, never inside one of them; the end.
+    void deliverRun();
+    void endRun();
+    void cancelAnswers();
     void TransferProgress(qint64 count);
     TTransferDestination &destination();
     // A file of the walk (mask, filter, no "~" name) in the folder or, with recurse, below it.
@@ -174,8 +235,24 @@ private:
     void cancelForEnd();
 
     TTransferEnv m_env;
+    TRunStatus m_status{*this};
     std::unique_ptr<TTextFilter> m_filter;
-    std::unique_ptr<TCopyThread> m_copyThread;
+    // The worker of the running file list (set and cleared by the job, under m_workerMutex).
+    std::atomic<TCopyThread *> m_worker{nullptr};
+    std::mutex m_workerMutex;
+    // The run: its one cancel, its job's reports, the questions not answered yet.
+    std::atomic<bool> m_cancel{false};
+    QThreadPool m_pool;
+    std::shared_ptr<QPromise<TRunReport>> m_runPromise;
+    QFuture<TRunReport> m_runFuture;
+    QFutureWatcher<TRunReport> m_runWatcher;
+    int m_runDelivered = 0;
+    bool m_inRunReport = false;
+    std::unique_ptr<TLongWork> m_work;
+    std::mutex m_answersMutex;
+    std::vector<std::shared_ptr<QPromise<TRunAnswer>>> m_answers;
+    QFuture<TRunAnswer> m_progressShown; // the job's last count, once the window has shown it
+    QString m_activeFile; // the active document's file when the run started
     std::unique_ptr<TFolderDestination> m_folder;
     std::unique_ptr<TFtpDestination> m_ftp;
     TTransferDestination *m_running = nullptr; // the destination of the running run

@@ -87,6 +87,17 @@ void TCopyThread::Resume()
     });
 }
 
+int TCopyThread::RunHere()
+{
+    if (m_promise || m_inline)
+        return ErrorCode();
+    Starting();
+    m_inline = true;
+    run();
+    m_done.store(true);
+    return ErrorCode();
+}
+
 bool TCopyThread::isRunning() const { return m_promise && !m_future.isFinished(); }
 
 void TCopyThread::SetTempDir(const QString &dir)
@@ -188,6 +199,10 @@ void TCopyThread::FinishThread(int code)
 
 void TCopyThread::post(TReport report, bool waitRun)
 {
+    if (m_inline) {
+        runReport(report);
+        return;
+    }
     // A step's second count must not run ahead of the GUI thread, nor a step start that must
     // be prepared for; the rest goes at once.
     const bool progress = report.Kind == TReport::rpProgress;
@@ -276,7 +291,7 @@ void TCopyThread::ReportProgress(TFileAction action, bool speedLimit, qint64 cou
     if (!m_onProgress)
         return;
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
+    if (m_inline || !app || QThread::currentThread() == app->thread()) {
         m_onProgress(action, count, speedLimit);
         return;
     }
@@ -407,7 +422,11 @@ TWriteFtpThread::TWriteFtpThread(TExtFtp *AFtp, const QString &ASourceName, cons
 
 TWriteFtpThread::~TWriteFtpThread()
 {
-    FFtp->AbortTransfer();
+    // The connection's cancel belongs to the run: a worker that ended leaves it as it is,
+    // so the run's next command starts from what the user asked for. Only a body still
+    // running (its owner goes mid-run) is woken through it.
+    if (isRunning())
+        FFtp->AbortTransfer();
     stopBody(); // the body uses this part of the object
     FFtp->OnWork = {};
 }
@@ -423,8 +442,6 @@ void TWriteFtpThread::RequestCancel()
     m_userBreak.store(true);
     FFtp->AbortTransfer();
 }
-
-void TWriteFtpThread::Starting() { FFtp->ClearAbort(); }
 
 int TWriteFtpThread::Execute() { return UploadFile(); }
 

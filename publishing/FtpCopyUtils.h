@@ -86,6 +86,9 @@ public:
     virtual void RequestCancel() { m_userBreak.store(true); }
     // Starts the body when the thread was made suspended.
     void Resume();
+    // Runs the body on the calling thread instead (never started): its reports are calls on
+    // this thread, in order; a cancel request from another thread stops it. Returns ErrorCode.
+    int RunHere();
     // Keeps the GUI thread's events going until Done; tick runs every 10 ms meanwhile.
     // Inside one of this worker's own report calls it returns at once: the worker cannot
     // end before that call returned.
@@ -154,6 +157,8 @@ private:
     int m_sent = 0;
     // The GUI thread is inside one of this worker's report calls.
     bool m_inReport = false;
+    // RunHere: the reports are calls at once.
+    bool m_inline = false;
     // Worker thread: the running step has sent a count.
     bool m_stepCounted = false;
     std::vector<TJob> m_jobs;
@@ -186,8 +191,6 @@ public:
 
 protected:
     int Execute() override;
-    // Forgets a cancel of the connection's earlier work.
-    void Starting() override;
     void StartJob() override;
     // The uploaded files get their time stamps, a group at a time.
     void JobDone(int index, const TJob &job) override;

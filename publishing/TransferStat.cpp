@@ -377,8 +377,11 @@ void TTransferStatus::buttonClick()
         accept();
         return;
     }
-    if (m_handle)
-        QCoreApplication::postEvent(m_handle, new QEvent(WM_CANCELTRANSFER));
+    // at once: the run's job reads the cancel from its next step on
+    if (m_handle) {
+        QEvent cancel(WM_CANCELTRANSFER);
+        QCoreApplication::sendEvent(m_handle, &cancel);
+    }
 }
 
 void TTransferStatus::reject()

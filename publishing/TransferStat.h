@@ -16,7 +16,7 @@ class QPushButton;
 class TNewProgressBar;
 class TUnicodeIniFile;
 
-// Posted to the window that the driver names when the user cancels a running transfer.
+// Sent to the object that the driver names when the user cancels a running transfer.
 inline constexpr QEvent::Type WM_CANCELTRANSFER = QEvent::Type(QEvent::User + 1);
 
 // Fits a path into a pixel width, the ellipsis standing for left-out folders:

@@ -3,7 +3,9 @@
 # so that no test reads or writes the user's real settings.
 set -u
 sandbox=$(mktemp -d "${TMPDIR:-/tmp}/quelto-test.XXXXXX")
-trap 'rm -rf "$sandbox"' EXIT
+# A folder that a test left without write permission is made writable first: only root
+# could remove it otherwise.
+trap 'chmod -R u+rwX "$sandbox" 2>/dev/null; rm -rf "$sandbox"' EXIT
 mkdir -p "$sandbox/home" "$sandbox/config" "$sandbox/cache" "$sandbox/data" "$sandbox/runtime" "$sandbox/tmp"
 chmod 700 "$sandbox/runtime"
 export HOME="$sandbox/home"

@@ -16,6 +16,8 @@ constexpr qsizetype kMaxEarly = 64 * 1024;
 constexpr int kKeepIdleMs = 30000;
 constexpr int kKeepIntervalMs = 10000;
 constexpr qsizetype kMaxReplyLine = 16 * 1024;
+// The wait for a reply to a command sent after a cancel (milliseconds).
+constexpr int kReplyAfterCancelMs = 500;
 constexpr qsizetype kMaxListing = 256 * 1024 * 1024;
 constexpr int kMaxPreliminary = 4;
 constexpr int kMaxGroup = 128;
@@ -148,6 +150,13 @@ TResult<> Session::readReply(Reply &reply, int timeoutMs)
 {
     if (timeoutMs < 0)
         timeoutMs = m_params.readTimeoutMs;
+    // A cancel ends the wait for a reply at once, whatever the command. A command sent after
+    // the cancel (the clean-up of a cut-off upload, the reply to the cancelled transfer)
+    // still gets a short wait of its own.
+    const bool afterCancel = m_abort && m_abort->raised();
+    if (afterCancel && (timeoutMs <= 0 || timeoutMs > kReplyAfterCancelMs))
+        timeoutMs = kReplyAfterCancelMs;
+    const CancelScope cancelScope(m_control, afterCancel ? nullptr : m_abort);
     // The time-out holds for the whole reply: a server that drips a byte now and then
     // must not keep us waiting for ever.
     const QDeadlineTimer deadline(timeoutMs > 0 ? std::chrono::milliseconds(timeoutMs)

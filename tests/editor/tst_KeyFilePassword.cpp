@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -209,6 +210,12 @@ QString tst_KeyFilePassword::transfer(THauptForm *form)
     m_messages.clear();
     QFile::remove(m_server->uploadDir() + "/site/index.html");
     form->Action("ActionTransfer")->trigger();
+    // the run goes on its own thread
+    if (form->Transfer()->Running()) {
+        QSignalSpy finished(form->Transfer(), &TTransferDriver::runFinished);
+        if (!finished.wait(120000))
+            return "the run did not end";
+    }
     if (!m_messages.isEmpty())
         return m_messages.join('\n');
     if (!QFileInfo::exists(m_server->uploadDir() + "/site/index.html"))

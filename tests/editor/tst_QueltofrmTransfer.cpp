@@ -80,6 +80,16 @@ int countIn(const QByteArray &log, const QByteArray &what)
     return n;
 }
 
+// A run goes on its own thread after the command returned: its end, with the summary closed.
+void waitRun(THauptForm *form)
+{
+    TTransferDriver *driver = form->Transfer();
+    if (!driver->Running())
+        return;
+    QSignalSpy finished(driver, &TTransferDriver::runFinished);
+    QVERIFY(finished.wait(120000));
+}
+
 } // namespace
 
 // The main window's publishing commands as commands of the key table.
@@ -262,6 +272,7 @@ void TestQueltofrmTransfer::transferWithUntitledDocument()
         modal->close();
     });
     form->Action("ActionTransfer")->trigger();
+    waitRun(form);
     QCOMPARE(shown, QString("TTransferDialog"));
 }
 
@@ -362,6 +373,7 @@ void TestQueltofrmTransfer::commandDuringUpload()
     poll.start(5);
     TransferDialogDriver::OnNextModal(startAllFiles);
     form->Action("ActionTransfer")->trigger();
+    waitRun(form);
     poll.stop();
     QVERIFY(acted);
     QCOMPARE(enabledDuringUpload, QStringList());
@@ -517,6 +529,7 @@ void TestQueltofrmTransfer::cancelDuringUpload()
     poll.start(5);
     TransferDialogDriver::OnNextModal(startAllFiles);
     form->Action("ActionTransfer")->trigger();
+    waitRun(form);
     poll.stop();
     QVERIFY(cancelled);
     QCOMPARE(summaryClass, QString("TTransferStatus"));
@@ -590,6 +603,7 @@ void TestQueltofrmTransfer::logViewerDuringUpload()
     poll.start(5);
     TransferDialogDriver::OnNextModal(startAllFiles);
     form->Action("ActionTransfer")->trigger();
+    waitRun(form);
     poll.stop();
     QVERIFY(opened);
     QVERIFY(enabled);
@@ -664,10 +678,11 @@ void driveUploadChild(THauptForm *form)
         });
         poll->start(5);
     }
+    // the program ends once the run has ended
+    if (c.how == "keep")
+        QObject::connect(form->Transfer(), &TTransferDriver::runFinished, form, [form] { form->close(); });
     TransferDialogDriver::OnNextModal(startAllFiles);
     form->Action("ActionTransfer")->trigger();
-    if (c.how == "keep")
-        form->close();
 }
 
 void startUploadChild()

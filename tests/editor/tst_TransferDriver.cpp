@@ -13,6 +13,7 @@
 #include "support/WriteFaults.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -134,14 +136,32 @@ private slots:
     void ftpCancelInEveryPhase();
     void ftpNameWithBlanksRoundTrips_data();
     void ftpNameWithBlanksRoundTrips();
+    void ftpChangesInSeveralFolders_data();
+    void ftpChangesInSeveralFolders();
+    void ftpRunAfterFailedOrCancelledRun_data();
+    void ftpRunAfterFailedOrCancelledRun();
+    void ftpEachFolderListedOnce_data();
+    void ftpEachFolderListedOnce();
+    void ftpCaseRuleOverFolders_data();
+    void ftpCaseRuleOverFolders();
+    void ftpWindowAnswersInEveryPhase_data();
+    void ftpWindowAnswersInEveryPhase();
+    void destroyedDuringRun();
 
 private:
+    // A site of several folders, published once with synchronize on; its files are an hour old.
+    void publishSite(const QStringList &files);
+    // The files below the folder, with their contents, by relative path.
+    static QMap<QString, QByteArray> tree(const QString &dir);
+    // The files the run's log says were sent.
+    QStringList copiedInLastRun() const;
     void startFaulty(const QJsonObject &options);
     QString proj(const QString &rel = QString()) const { return m_dir->filePath("proj/" + rel); }
     QString dest(const QString &rel = QString()) const { return m_dir->filePath("dest/" + rel); }
     void write(const QString &file, const QByteArray &data = "x") { QVERIFY(TestSupport::writeAll(file, data)); }
     QStringList logLines() const;
     void run(int mode, const QString &directory = QString(), const QString &mask = QString());
+    void waitRun();
     void startFtp(int server, bool tls, const QString &altNames = QString(), int rate = 0);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -225,7 +245,18 @@ QStringList tst_TransferDriver::logLines() const
 void tst_TransferDriver::run(int mode, const QString &directory, const QString &mask)
 {
     m_driver->Transfer(mode, directory, mask, m_docs);
+    waitRun();
     QVERIFY(!m_driver->CopyThread());
+}
+
+void tst_TransferDriver::waitRun()
+{
+    // the run goes on its own thread; the test's events go on meanwhile
+    if (!m_driver->Running())
+        return;
+    QSignalSpy finished(m_driver.get(), &TTransferDriver::runFinished);
+    QVERIFY(finished.wait(600000));
+    QVERIFY(!m_driver->Running());
 }
 
 void tst_TransferDriver::fileInProject_data()
@@ -361,19 +392,23 @@ void tst_TransferDriver::syncWithEmptyTypeListDeletesNothing()
 
 void tst_TransferDriver::stopDuringSyncIsFailure()
 {
-    write(proj("a.html"));
+    // a local side without a file to publish: the synchronization asks first, and the click
+    // comes while it waits for the answer
+    write(proj("~draft.html"));
     write(dest("gone1.html"));
     write(dest("gone2.html"));
-    // the click arrives with the first events the walk processes
-    QTimer::singleShot(0, this, [this] { clickCancel(*m_status); });
+    m_driver->Env().Confirm = [this](const QString &) {
+        clickCancel(*m_status);
+        return true;
+    };
     run(tmAllFiles | tmSubDirs | tmSync);
     QVERIFY(m_status->Stopped());
     QCOMPARE(m_summaries, (QList<QPair<int, int>>{{-1, 0}}));
-    QVERIFY(!QFileInfo::exists(dest("a.html")));
+    QVERIFY(QFileInfo::exists(dest("gone1.html")));
     QVERIFY(QFileInfo::exists(dest("gone2.html")));
     // a cancel, not an error
     QVERIFY(logLines().contains("    Canceled by user!"));
-    QVERIFY(!logLines().join('\n').contains(LogErrorMarker));
+    QVERIFY2(!logLines().join('\n').contains(LogErrorMarker), qPrintable(logLines().join('\n')));
 }
 
 void tst_TransferDriver::directCancelDuringCopy()
@@ -486,6 +521,7 @@ void tst_TransferDriver::nothingToDoWithoutDocument()
         return true;
     };
     m_driver->ActionTransferExecute();
+    waitRun();
     QVERIFY(dialogRan);
     QCOMPARE(m_summaries.last(), qMakePair(0, 0));
 }
@@ -498,6 +534,7 @@ void tst_TransferDriver::fileOutsideProjectIsRefused()
         return dialogRan = true;
     };
     m_driver->ActionTransferExecute();
+    waitRun();
     QVERIFY(!dialogRan);
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.first().contains("is not part of project"), qPrintable(m_errors.first()));
@@ -678,9 +715,10 @@ void tst_TransferDriver::destinationInsideProjectIsRefused()
     m_project->RemotePath = QDir::cleanPath(m_dir->filePath(destination));
     write(proj("index.html"));
     write(proj("img/logo.png"));
-    if (clear)
+    if (clear) {
         m_driver->ActionClearServerExecute();
-    else
+        waitRun();
+    } else
         run(tmAllFiles | tmSubDirs | tmSync | tmOverwrite);
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.first().contains(m_project->RemotePath) && m_errors.first().contains("lie inside one another"),
@@ -774,6 +812,7 @@ void tst_TransferDriver::clearLocalDir()
     QVERIFY(QFile::link(m_dir->filePath("outside"), dest("sub/link")));
     QVERIFY(QFile::link(m_dir->filePath("outside/keep.html"), dest("filelink.html")));
     m_driver->ActionClearServerExecute();
+    waitRun();
     QCOMPARE(m_summaries, (QList<QPair<int, int>>{{5, 0}}));
     QVERIFY(!QFileInfo::exists(dest()));
     QVERIFY(QFileInfo::exists(m_dir->filePath("outside/keep.html")));
@@ -790,6 +829,7 @@ void tst_TransferDriver::clearWithEmptyPathDoesNothing()
     QDir::setCurrent(m_dir->path());
     write(m_dir->filePath("keep.html"));
     m_driver->ActionClearServerExecute();
+    waitRun();
     QDir::setCurrent(here);
     QVERIFY(QFileInfo::exists(m_dir->filePath("keep.html")));
     QCOMPARE(m_summaries, (QList<QPair<int, int>>{{0, 0}}));
@@ -807,7 +847,19 @@ void tst_TransferDriver::startFtp(int server, bool tls, const QString &altNames,
     m_project->Host = "127.0.0.1";
     m_project->Passive = true;
     m_project->SecureMode = tls ? 2 : 0;
-    if (server == 0) {
+    if (server == 3) {
+        auto s = std::make_unique<PureFtpd>();
+        PureFtpd::Options o;
+        o.tls = tls ? PureFtpd::TlsRequired : PureFtpd::NoTls;
+        o.cert = cert;
+        QVERIFY2(s->start(o, &error), qPrintable(error));
+        m_project->Username = PureFtpd::user();
+        m_project->Password = PureFtpd::password();
+        // the login folder is the server's path of root()
+        m_project->RemotePath = s->root() + "/site";
+        m_remoteRoot = s->root() + "/site";
+        m_server = std::move(s);
+    } else if (server == 0) {
         auto s = std::make_unique<Vsftpd>();
         QVERIFY2(s->start(tls ? Vsftpd::ExplicitTls : Vsftpd::NoTls, cert, &error), qPrintable(error));
         m_project->Username = "anonymous";
@@ -944,6 +996,7 @@ void tst_TransferDriver::ftpClearServer()
     write(m_remoteRoot + "/sub/Deep/C.html");
     m_project->CaseMode = tcLower; // listed names are used as they are
     m_driver->ActionClearServerExecute();
+    waitRun();
     QCOMPARE(m_errors, QStringList());
     QCOMPARE(m_summaries.last(), qMakePair(3, 0));
     QVERIFY(QFileInfo(m_remoteRoot).isDir());
@@ -1303,9 +1356,10 @@ void tst_TransferDriver::ftpEndlessFolderChain()
     // every folder on the server holds a folder "d"
     startFaulty(QJsonObject{{"fakeList", "drwxr-xr-x    1 ftp ftp 0 Jan 01  2020 d\r\n"}});
     write(proj("a.html"));
-    if (clear)
+    if (clear) {
         m_driver->ActionClearServerExecute();
-    else
+        waitRun();
+    } else
         run(tmAllFiles | tmSubDirs | tmSync);
     const QStringList cmds = static_cast<Faulty *>(m_server.get())->commands();
     QVERIFY2(cmds.count("CWD d") <= TExtFtp::MaxDirDepth + 1, qPrintable(QString::number(cmds.count("CWD d"))));
@@ -1504,10 +1558,11 @@ void tst_TransferDriver::ftpExactTimesAskedTogether()
     }
     run(tmAllFiles);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
-    // vsftpd's user may not set the time of the test's files: each is named with the
-    // server's refusal, and the run fails
-    QCOMPARE(m_summaries.last(), qMakePair(server == 0 ? -1 : 0, int(expected.size())));
-    if (server == 0)
+    // vsftpd's user may not set the time of the test's files (when it is not the test's own
+    // user): each is named with the server's refusal, and the run fails
+    const bool refused = server == 0 && !Vsftpd::servesAsTestUser();
+    QCOMPARE(m_summaries.last(), qMakePair(refused ? -1 : 0, int(expected.size())));
+    if (refused)
         for (const QString &name : std::as_const(expected)) {
             const QStringList lines = logLines();
             const qsizetype at = lines.indexOf("        *** Time stamp not set: " + name);
@@ -1518,8 +1573,8 @@ void tst_TransferDriver::ftpExactTimesAskedTogether()
     for (const auto &[name, offset] : offsets)
         if (TestSupport::readAll(m_remoteRoot + "/" + name) == "local!") {
             sent << name;
-            // and got the local file's time (vsftpd's user may not set it on the test's files)
-            if (server != 0)
+            // and got the local file's time (unless the server's user may not set it)
+            if (!refused)
                 QCOMPARE(QFileInfo(m_remoteRoot + "/" + name).lastModified().toUTC(), t);
         }
     QCOMPARE(sent, expected);
@@ -1592,8 +1647,8 @@ void tst_TransferDriver::ftpFailureInEveryPhase_data()
     };
     const QString listing = "Error reading the folder listing: /site";
     const QString copying = "Error copying: index.html";
-    // a synchronized run: the listing (PASV 1), gone.html deleted, the listing again (PASV 2),
-    // the upload (PASV 3), its time set
+    // a synchronized run: the listing (PASV 1), gone.html deleted, the upload (PASV 2; the
+    // copy reads the synchronization's listing), its time set
     QTest::newRow("listing: PASV refused")
         << QJsonArray{fault("PASV", 1, "reply", "502 PASV refused.")} << 100 << listing << "PASV: 502 PASV refused." << 0;
     QTest::newRow("listing: no reply after the data")
@@ -1606,7 +1661,7 @@ void tst_TransferDriver::ftpFailureInEveryPhase_data()
         << QJsonArray{fault("DELE", 1, "reply", "550 Permission denied.")} << 100 << "Error deleting: gone.html"
         << "DELE gone.html: 550 Permission denied." << 1;
     QTest::newRow("copying: PASV refused")
-        << QJsonArray{fault("PASV", 3, "reply", "502 PASV refused.")} << 100 << copying << "PASV: 502 PASV refused." << 0;
+        << QJsonArray{fault("PASV", 2, "reply", "502 PASV refused.")} << 100 << copying << "PASV: 502 PASV refused." << 0;
     QTest::newRow("copying: no reply after the data")
         << QJsonArray{fault("STOR", 1, "noEnd")} << 100 << copying << "No reply to STOR index.html within 2 s" << 0;
     QTest::newRow("copying: the data connection stalls")
@@ -1732,6 +1787,333 @@ void tst_TransferDriver::ftpNameWithBlanksRoundTrips()
     for (const QString &name : names)
         QVERIFY2(QFileInfo::exists(m_remoteRoot + "/" + name), qPrintable(name));
     QVERIFY2(!logLines().join('\n').contains(LogErrorMarker), qPrintable(logLines().join('\n')));
+}
+
+QMap<QString, QByteArray> tst_TransferDriver::tree(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files.insert(QDir(dir).relativeFilePath(file), TestSupport::readAll(file));
+    }
+    return files;
+}
+
+QStringList tst_TransferDriver::copiedInLastRun() const
+{
+    const QStringList lines = logLines();
+    const qsizetype header = lines.lastIndexOf(QRegularExpression("Transfer files to server: .*"));
+    QStringList copied;
+    for (qsizetype i = header; i >= 0 && i < lines.size(); ++i)
+        if (lines.at(i).startsWith("        File copied: "))
+            copied << lines.at(i).mid(21).section(" - ", 0, 0);
+    return copied;
+}
+
+void tst_TransferDriver::publishSite(const QStringList &files)
+{
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString &f : files) {
+        write(proj(f), "first " + f.toUtf8());
+        setTime(proj(f), t);
+    }
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, int(files.size())));
+    QCOMPARE(tree(m_remoteRoot), tree(proj()));
+}
+
+void tst_TransferDriver::ftpChangesInSeveralFolders_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("sync");
+    for (const bool sync : {true, false})
+        for (const bool tls : {false, true}) {
+            const char *how = sync ? ", synchronized" : ", copy only";
+            QTest::addRow("vsftpd %s%s", tls ? "FTPS" : "plain", how) << 0 << tls << sync;
+            QTest::addRow("pyftpdlib %s%s", tls ? "FTPS" : "plain", how) << 1 << tls << sync;
+            QTest::addRow("pure-ftpd %s%s", tls ? "FTPS" : "plain", how) << 3 << tls << sync;
+        }
+}
+
+// The day's changes: a page, an image and the style sheet in three folders. Each upload is
+// followed by the listing or the entering of a further folder: exactly the changed files go,
+// the run ends without error, the server holds the site, and the next run has nothing to do.
+void tst_TransferDriver::ftpChangesInSeveralFolders()
+{
+    QFETCH(int, server);
+    QFETCH(bool, tls);
+    QFETCH(bool, sync);
+    startFtp(server, tls);
+    publishSite({"index.html", "about.html", "css/site.css", "css/print.css", "img/logo.png", "img/photo.jpg",
+                 "pages/a.html", "pages/b.html", "pages/old/c.html", "zeta/z.html"});
+    const QDateTime now = QDateTime::currentDateTime().addSecs(-60);
+    write(proj("css/site.css"), QByteArray(10 * 1024, 'c'));
+    write(proj("img/photo.jpg"), WriteFaults::Pattern(300 * 1024));
+    write(proj("pages/old/c.html"), "changed page");
+    for (const char *f : {"css/site.css", "img/photo.jpg", "pages/old/c.html"})
+        setTime(proj(f), now);
+    const int mode = tmAllFiles | tmSubDirs | (sync ? tmSync : 0);
+    run(mode);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, 3));
+    QCOMPARE(copiedInLastRun(), (QStringList{"site.css", "photo.jpg", "c.html"}));
+    QVERIFY2(!logLines().join('\n').contains(LogErrorMarker), qPrintable(logLines().join('\n')));
+    QCOMPARE(tree(m_remoteRoot), tree(proj()));
+
+    run(mode);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+    QCOMPARE(copiedInLastRun(), QStringList());
+    const QStringList lines = logLines();
+    QVERIFY2(lines.mid(lines.lastIndexOf(QRegularExpression("Transfer files to server: .*"))).contains("    Nothing to do!"),
+             qPrintable(lines.join('\n')));
+}
+
+void tst_TransferDriver::ftpRunAfterFailedOrCancelledRun_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("vsftpd, after a failed run") << 0 << false;
+    QTest::newRow("pyftpdlib, after a failed run") << 1 << false;
+    QTest::newRow("pure-ftpd, after a failed run") << 3 << false;
+    QTest::newRow("pyftpdlib (slow), after a cancelled run") << 2 << true;
+}
+
+// A run that failed or was cancelled half way leaves nothing behind for the next one: it
+// sends what is missing, in every folder, and ends without error.
+void tst_TransferDriver::ftpRunAfterFailedOrCancelledRun()
+{
+    QFETCH(int, server);
+    QFETCH(bool, cancel);
+    startFtp(server, false);
+    publishSite({"index.html", "css/site.css", "img/logo.png", "pages/a.html", "pages/b.html"});
+    const QDateTime now = QDateTime::currentDateTime().addSecs(-60);
+    write(proj("css/site.css"), WriteFaults::Pattern(cancel ? 1 << 20 : 1000));
+    write(proj("img/logo.png"), "new logo");
+    write(proj("pages/b.html"), "new page");
+    for (const char *f : {"css/site.css", "img/logo.png", "pages/b.html"})
+        setTime(proj(f), now);
+    const QString blocker = m_remoteRoot + "/img/logo.png";
+    if (cancel) {
+        m_onProgress = [&](qint64 bytes, qint64) {
+            if (bytes > 0 && !m_status->Stopped())
+                clickCancel(*m_status);
+        };
+    } else {
+        // the server cannot take this file: a folder holds its name
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(QDir().mkpath(blocker));
+    }
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_summaries.last().first, -1);
+    if (cancel) {
+        QVERIFY(m_status->Stopped());
+        QVERIFY(logLines().contains("    Canceled by user!"));
+    } else {
+        QVERIFY(QDir().rmdir(blocker));
+    }
+    m_onProgress = nullptr;
+    m_errors.clear();
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, cancel ? 3 : 2));
+    QStringList copied = copiedInLastRun();
+    copied.sort();
+    QCOMPARE(copied, cancel ? QStringList({"b.html", "logo.png", "site.css"}) : QStringList({"b.html", "logo.png"}));
+    QCOMPARE(tree(m_remoteRoot), tree(proj()));
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+}
+
+void tst_TransferDriver::ftpEachFolderListedOnce_data()
+{
+    QTest::addColumn<bool>("sync");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("synchronized, nothing changed") << true << false;
+    QTest::newRow("synchronized, a file changed and one gone") << true << true;
+    QTest::newRow("copy only, a file changed") << false << true;
+}
+
+// A run reads each remote folder's listing once, whatever its phases.
+void tst_TransferDriver::ftpEachFolderListedOnce()
+{
+    QFETCH(bool, sync);
+    QFETCH(bool, changes);
+    startFaulty(QJsonObject{});
+    auto *server = static_cast<Faulty *>(m_server.get());
+    const QStringList files{"index.html", "a/a.html", "a/deep/d.html", "b/b.html", "b/gone.html", "c/c.css"};
+    publishSite(files);
+    if (changes) {
+        write(proj("a/deep/d.html"), "changed");
+        setTime(proj("a/deep/d.html"), QDateTime::currentDateTime().addSecs(-60));
+        if (sync)
+            QVERIFY(QFile::remove(proj("b/gone.html")));
+    }
+    server->clearCommands();
+    run(tmAllFiles | tmSubDirs | (sync ? tmSync : 0));
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(changes && sync ? 1 : 0, changes ? 1 : 0));
+    const QStringList cmds = server->commands();
+    const QStringList listings = cmds.filter(QRegularExpression("^(LIST|MLSD|NLST)"));
+    QVERIFY2(listings.size() == 5, qPrintable(cmds.join('|'))); // the root, a, a/deep, b, c
+    QCOMPARE(tree(m_remoteRoot), tree(proj()));
+}
+
+void tst_TransferDriver::ftpCaseRuleOverFolders_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("vsftpd plain, mixed case") << 0 << false << "Sec03";
+    QTest::newRow("vsftpd FTPS, mixed case") << 0 << true << "Sec03";
+    QTest::newRow("pyftpdlib plain, mixed case") << 1 << false << "Sec03";
+    QTest::newRow("pyftpdlib FTPS, mixed case") << 1 << true << "Sec03";
+    QTest::newRow("pure-ftpd plain, mixed case") << 3 << false << "Sec03";
+    QTest::newRow("pure-ftpd FTPS, mixed case") << 3 << true << "Sec03";
+    QTest::newRow("vsftpd, a Greek folder") << 0 << false << QString::fromUtf8("Ελλάδα Τ");
+    QTest::newRow("pure-ftpd, a Greek folder") << 3 << false << QString::fromUtf8("Ελλάδα Τ");
+    QTest::newRow("vsftpd, a folder whose name fits Latin-1") << 0 << false << QString::fromUtf8("Ünnep Café");
+    QTest::newRow("pyftpdlib, a folder whose name fits Latin-1") << 1 << false << QString::fromUtf8("Ünnep Café");
+    QTest::newRow("pyftpdlib, a Greek folder") << 1 << false << QString::fromUtf8("Ελλάδα Τ");
+}
+
+// The case rule turns folders as well as files: every synchronized run after the first finds
+// what the first one made, and enters, lists and deletes there.
+void tst_TransferDriver::ftpCaseRuleOverFolders()
+{
+    QFETCH(int, server);
+    QFETCH(bool, tls);
+    QFETCH(QString, folder);
+    startFtp(server, tls);
+    m_project->CaseMode = tcLower;
+    const QDateTime t = QDateTime::currentDateTime().addSecs(-3600);
+    const QStringList files{"Index.HTML", folder + "/Page.html", folder + "/Sub B/Deep.CSS", folder + "/Old.html"};
+    for (const QString &f : files) {
+        write(proj(f), f.toUtf8());
+        setTime(proj(f), t);
+    }
+    QMap<QString, QByteArray> expected;
+    for (const QString &f : files)
+        expected.insert(f.toLower(), f.toUtf8());
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, int(files.size())));
+    QCOMPARE(tree(m_remoteRoot), expected);
+
+    // the second run: nothing to do
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+    QVERIFY2(!logLines().join('\n').contains(LogErrorMarker), qPrintable(logLines().join('\n')));
+
+    // the third: a file changed and one gone, both inside the turned folders
+    write(proj(folder + "/Sub B/Deep.CSS"), "changed");
+    setTime(proj(folder + "/Sub B/Deep.CSS"), t.addSecs(600));
+    QVERIFY(QFile::remove(proj(folder + "/Old.html")));
+    expected.insert((folder + "/Sub B/Deep.CSS").toLower(), "changed");
+    expected.remove((folder + "/Old.html").toLower());
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(1, 1));
+    QCOMPARE(tree(m_remoteRoot), expected);
+    run(tmAllFiles | tmSubDirs | tmSync);
+    QCOMPARE(m_summaries.last(), qMakePair(0, 0));
+}
+
+void tst_TransferDriver::ftpWindowAnswersInEveryPhase_data()
+{
+    QTest::addColumn<QJsonObject>("options");
+    QTest::addColumn<QString>("command"); // the phase's command, as the server logs it
+    const auto fault = [](const char *verb, const char *action) {
+        return QJsonArray{QJsonObject{{"verb", verb}, {"action", action}, {"times", 9}}};
+    };
+    QTest::newRow("connecting: a reply that drips")
+        << QJsonObject{{"dripReply", QJsonObject{{"verb", "PWD"}, {"everyMs", 300}}}} << "PWD";
+    QTest::newRow("listing at 200 B/s") << QJsonObject{{"listRate", 200}} << "LIST";
+    QTest::newRow("deleting: DELE never answered") << QJsonObject{{"faults", fault("DELE", "mute")}} << "DELE";
+    QTest::newRow("copying: the upload stalls") << QJsonObject{{"faults", fault("STOR", "stall")}} << "STOR";
+    QTest::newRow("setting times: MDTM never answered") << QJsonObject{{"faults", fault("MDTM", "mute")}} << "MDTM";
+}
+
+// Whatever the server's pace, the window's own events go on during every phase of a run (a
+// timer on the GUI thread keeps its beat), and Cancel ends the run at once, as a cancel.
+void tst_TransferDriver::ftpWindowAnswersInEveryPhase()
+{
+    QFETCH(QJsonObject, options);
+    QFETCH(QString, command);
+    startFaulty(options);
+    auto *server = static_cast<Faulty *>(m_server.get());
+    m_driver->Env().TransferTimeoutMs = 120000;
+    m_ftp->ReadTimeout = 120000;
+    write(proj("index.html"), WriteFaults::Pattern(4096));
+    QDir().mkpath(m_remoteRoot);
+    for (int i = 0; i < 40; ++i) // a listing of some kilobytes
+        write(m_remoteRoot + QString("/gone %1.html").arg(i));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastBeat = 0;
+    qint64 longestGap = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, this, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastBeat);
+        lastBeat = clock.elapsed();
+    });
+    beat.start(20);
+    qint64 clickedAt = -1;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (clickedAt < 0 && !server->commands().filter(QRegularExpression("^" + command + "\\b")).isEmpty()) {
+            clickedAt = clock.elapsed();
+            clickCancel(*m_status);
+        }
+    });
+    poll.start(20);
+    QSignalSpy finished(m_driver.get(), &TTransferDriver::runFinished);
+    m_driver->Transfer(tmAllFiles | tmSync, QString(), QString(), m_docs);
+    QVERIFY(finished.wait(60000));
+    const qint64 took = clock.elapsed() - clickedAt;
+    beat.stop();
+    QVERIFY2(clickedAt >= 0, qPrintable(server->commands().join('|')));
+    QVERIFY2(took < 1000, qPrintable(QString("%1 ms after the click").arg(took)));
+    QVERIFY2(longestGap < 1000, qPrintable(QString("the window's timer waited %1 ms").arg(longestGap)));
+    QVERIFY(m_status->Stopped());
+    QCOMPARE(m_summaries.last().first, -1);
+    const QStringList lines = logLines();
+    QVERIFY2(lines.contains("    Canceled by user!"), qPrintable(lines.join('\n')));
+    QVERIFY2(!lines.join('\n').contains(LogErrorMarker), qPrintable(lines.join('\n')));
+
+    // the next run, to a server that behaves, starts from a clear cancel
+    m_server.reset();
+    startFaulty(QJsonObject{});
+    run(tmAllFiles | tmSync);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(m_summaries.last(), qMakePair(0, 1));
+}
+
+// The driver destroyed while a run waits on the server (the program goes): the run ends,
+// nothing is left running and no report arrives afterwards.
+void tst_TransferDriver::destroyedDuringRun()
+{
+    startFaulty(QJsonObject{{"listRate", 100}});
+    auto *server = static_cast<Faulty *>(m_server.get());
+    write(proj("index.html"));
+    QDir().mkpath(m_remoteRoot);
+    for (int i = 0; i < 20; ++i)
+        write(m_remoteRoot + QString("/gone %1.html").arg(i));
+    m_driver->Transfer(tmAllFiles | tmSync, QString(), QString(), m_docs);
+    QVERIFY(m_driver->Running());
+    QTRY_VERIFY_WITH_TIMEOUT(!server->commands().filter(QRegularExpression("^LIST")).isEmpty(), 20000);
+    QElapsedTimer clock;
+    clock.start();
+    m_driver.reset();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString("%1 ms").arg(clock.elapsed())));
+    // reports still queued would run now
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(m_summaries.isEmpty());
+    QCOMPARE(QDir(m_remoteRoot).entryList({"gone*"}).size(), 20);
 }
 
 QTEST_MAIN(tst_TransferDriver)

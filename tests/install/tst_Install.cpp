@@ -124,7 +124,8 @@ void tst_Install::initTestCase()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DESTDIR"), m_root);
     const TRun r = run(QStringLiteral(QUELTO_CMAKE_COMMAND),
-                       {QStringLiteral("--install"), QStringLiteral(QUELTO_BUILD_DIR), QStringLiteral("--prefix"), kPrefix},
+                       {QStringLiteral("--install"), QStringLiteral(QUELTO_BUILD_DIR), QStringLiteral("--prefix"), kPrefix,
+                        QStringLiteral("--strip")}, // as make install does
                        env);
     m_installLog = r.output;
     QVERIFY2(r.exitCode == 0, qPrintable(r.output));
@@ -227,14 +228,21 @@ void tst_Install::noBuildFolderInInstalledFiles()
             continue;
         }
         ++elfFiles;
-        // Beside the debug information (which a packager strips), no byte names the build folder.
-        const QString stripped = m_dir.filePath(QStringLiteral("stripped"));
-        const TRun strip = run(QStringLiteral("objcopy"), {QStringLiteral("--strip-debug"), file, stripped});
-        QVERIFY2(strip.exitCode == 0, qPrintable(strip.output));
-        const QByteArray bytes = TestSupport::readAll(stripped);
-        QVERIFY2(!bytes.isEmpty() && !bytes.contains(build.toUtf8()), qPrintable(path));
+        // Installed stripped: no symbol table, no debug information, and no byte names the
+        // build or the source folder.
+        const TRun sections = run(QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral("-W"), file});
+        QVERIFY2(sections.exitCode == 0, qPrintable(sections.output));
+        QVERIFY2(sections.output.contains(QLatin1String(" .dynsym ")), qPrintable(path + "\n" + sections.output));
+        static const QRegularExpression unstripped(QStringLiteral(" \\.(symtab|debug_\\w+|zdebug_\\w+) "));
+        QVERIFY2(!unstripped.match(sections.output).hasMatch(), qPrintable(path + "\n" + sections.output));
         const TRun r = run(QStringLiteral("readelf"), {QStringLiteral("-d"), file});
         QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+        const QByteArray bytes = TestSupport::readAll(file);
+        QVERIFY2(!bytes.isEmpty() && !bytes.contains(build.toUtf8()), qPrintable(path));
+        // The sanitizers keep the source file names that the compiler was given (absolute ones
+        // unless ccache's base_dir made them relative); a build without them keeps none.
+        if (!r.output.contains(QLatin1String("libasan.so")))
+            QVERIFY2(!bytes.contains(source.toUtf8() + '/'), qPrintable(path));
         QVERIFY2(!r.output.contains(build) && !r.output.contains(source), qPrintable(path + "\n" + r.output));
         QVERIFY2(!r.output.contains(QLatin1String("(RPATH)")), qPrintable(path + "\n" + r.output));
         static const QRegularExpression runpath(QStringLiteral("\\(RUNPATH\\)\\s+Library runpath: \\[([^\\]]*)\\]"));

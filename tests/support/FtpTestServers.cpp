@@ -11,8 +11,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <cerrno>
 #include <csignal>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +96,17 @@ while True:
     conn.close()
 )PY";
 
+// vsftpd in its jail (see Vsftpd::start): $1 the anonymous root, then the system's folders to
+// mount into it. The server keeps no capability, so that the namespace's root user it is
+// passes no file permission by: a file the test made read-only stays so for it.
+const char *const kVsftpdJail = R"SH(set -e
+cd "$1"
+shift
+for d in "$@"; do /usr/bin/mount --rbind "/$d" "$d"; done
+exec /usr/sbin/chroot . /usr/bin/setpriv --bounding-set -all --inh-caps -all --ambient-caps -all -- \
+  /usr/sbin/vsftpd /.server/vsftpd.conf
+)SH";
+
 bool writeText(const QString &name, const QByteArray &text)
 {
     QFile f(name);
@@ -141,6 +154,20 @@ QList<qint64> descendants(qint64 root)
         }
     }
     return out;
+}
+
+// u+rwx on the folder and every folder below it; links are not followed.
+void makeWritable(const QString &path)
+{
+    struct stat st;
+    const QByteArray name = QFile::encodeName(path);
+    if (lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    if ((st.st_mode & S_IRWXU) != S_IRWXU)
+        chmod(name.constData(), (st.st_mode & 07777) | S_IRWXU);
+    const QStringList subs = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &sub : subs)
+        makeWritable(path + u'/' + sub);
 }
 
 } // namespace
@@ -211,7 +238,13 @@ bool makeCertificate(const QString &dir, const QString &name, bool signedByCa, C
                   error);
 }
 
-ServerBase::~ServerBase() { kill(); }
+ServerBase::~ServerBase()
+{
+    kill();
+    // A folder left without write permission (the anonymous root, or a test's own) would keep
+    // the temporary folder from going for anyone but root.
+    makeWritable(dir());
+}
 
 void ServerBase::kill()
 {
@@ -243,7 +276,11 @@ bool ServerBase::startProcess(const QString &program, const QStringList &args, b
         return false;
     }
     m_process = std::make_unique<QProcess>();
-    m_process->setChildProcessModifier([] { setpgid(0, 0); });
+    // A group of its own (kill() ends it whole), and gone with the test when the test is killed.
+    m_process->setChildProcessModifier([] {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
     if (!m_environment.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString &e : m_environment)
@@ -294,34 +331,103 @@ bool Vsftpd::start(TlsMode mode, const Certificate &cert, QString *error)
 {
     if (!m_tmp.isValid())
         return false;
-    const passwd *ftpUser = getpwnam("ftp");
-    if (!ftpUser) {
+    if (!QFileInfo(QStringLiteral("/usr/sbin/vsftpd")).isExecutable()) {
         if (error)
-            *error = QStringLiteral("The user 'ftp' is missing: reinstall the Debian package vsftpd "
-                                    "(installing another FTP server removes it)");
+            *error = QStringLiteral("/usr/sbin/vsftpd is missing (install the Debian package vsftpd)");
         return false;
     }
+    const bool asRoot = !servesAsTestUser();
     const QString root = dir() + QStringLiteral("/root");
-    const QString empty = dir() + QStringLiteral("/empty");
     QDir().mkpath(root + QStringLiteral("/pub"));
-    QDir().mkpath(empty);
     chmod(QFile::encodeName(dir()).constData(), 0755);
-    chmod(QFile::encodeName(root).constData(), 0555);
-    if (chown(QFile::encodeName(uploadDir()).constData(), ftpUser->pw_uid, ftpUser->pw_gid) != 0) {
-        if (error)
-            *error = QStringLiteral("Cannot give %1 to the user ftp (the tests must run as root)").arg(uploadDir());
-        return false;
+    // Started by root, vsftpd chroots into the anonymous root and serves as the user ftp, who owns
+    // the upload folder. Started by anyone else, it runs as that user (run_as_launching_user) in a
+    // user and mount namespace of its own, chrooted there into the anonymous root with the
+    // system's folders mounted into it and hidden from listings: either way the client sees the
+    // anonymous root as "/" and nothing outside it.
+    QString serverDir = dir(); // where vsftpd finds its files
+    QStringList jailArgs;
+    if (asRoot) {
+        const passwd *ftpUser = getpwnam("ftp");
+        if (!ftpUser) {
+            if (error)
+                *error = QStringLiteral("The user 'ftp' is missing: reinstall the Debian package vsftpd "
+                                        "(installing another FTP server removes it)");
+            return false;
+        }
+        QDir().mkpath(dir() + QStringLiteral("/empty"));
+        chmod(QFile::encodeName(root).constData(), 0555);
+        if (chown(QFile::encodeName(uploadDir()).constData(), ftpUser->pw_uid, ftpUser->pw_gid) != 0) {
+            if (error)
+                *error = QStringLiteral("Cannot give %1 to the user ftp: %2").arg(uploadDir(), qt_error_string(errno));
+            return false;
+        }
+    } else {
+        serverDir = QStringLiteral("/.server");
+        QDir().mkpath(root + serverDir + QStringLiteral("/empty"));
+        jailArgs = {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                    QStringLiteral("/bin/sh"), QStringLiteral("-c"), QString::fromLatin1(kVsftpdJail),
+                    QStringLiteral("vsftpd-jail"), root};
+        const QStringList systemDirs = {QStringLiteral("usr"), QStringLiteral("etc"), QStringLiteral("dev"),
+                                        QStringLiteral("bin"), QStringLiteral("sbin"), QStringLiteral("lib"),
+                                        QStringLiteral("lib32"), QStringLiteral("lib64"), QStringLiteral("libx32")};
+        QStringList hidden;
+        for (const QString &d : systemDirs) {
+            const QFileInfo host(u'/' + d);
+            if (host.isSymLink()) // merged /usr: bin -> usr/bin
+                QFile::link(host.symLinkTarget().mid(1), root + u'/' + d);
+            else if (host.isDir() && QDir().mkpath(root + u'/' + d))
+                jailArgs << d;
+            else
+                continue;
+            hidden << d;
+        }
+        // The server's files go inside the jail: it reads them after the chroot.
+        const auto bringIn = [&](const QString &file, const QString &name) {
+            const QString inside = serverDir + u'/' + name;
+            QFile::remove(root + inside);
+            return QFile::copy(file, root + inside) ? inside : QString();
+        };
+        Certificate jailed;
+        if (mode != NoTls) {
+            jailed.cert = bringIn(cert.cert, QStringLiteral("server.crt"));
+            jailed.key = bringIn(cert.key, QStringLiteral("server.key"));
+            if (jailed.cert.isEmpty() || jailed.key.isEmpty()) {
+                if (error)
+                    *error = QStringLiteral("Cannot copy the certificate %1 into %2").arg(cert.cert, root);
+                return false;
+            }
+        }
+        QString jailedCa;
+        if (mode != NoTls && !clientCa.isEmpty() && (jailedCa = bringIn(clientCa, QStringLiteral("client-ca.crt"))).isEmpty()) {
+            if (error)
+                *error = QStringLiteral("Cannot copy %1 into %2").arg(clientCa, root);
+            return false;
+        }
+        return writeConfig(mode, jailed, jailedCa, QStringLiteral("/"), serverDir,
+                           QStringLiteral("run_as_launching_user=YES\nhide_file={%1}\n").arg(hidden.join(u',')), error)
+               && startProcess(QStringLiteral("/usr/bin/unshare"), jailArgs, false, error);
     }
+    return writeConfig(mode, cert, clientCa, root, serverDir, QString(), error)
+           && startProcess(QStringLiteral("/usr/sbin/vsftpd"), {dir() + QStringLiteral("/vsftpd.conf")}, false, error);
+}
+
+bool Vsftpd::servesAsTestUser() { return geteuid() != 0; }
+
+bool Vsftpd::writeConfig(TlsMode mode, const Certificate &cert, const QString &ca, const QString &anonRoot,
+                         const QString &serverDir, const QString &extra, QString *error)
+{
     m_port = freePort();
     const quint16 pasv = freePortRange(20);
     QByteArray conf = QStringLiteral(
         "listen=YES\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\nanonymous_enable=YES\n"
         "no_anon_password=YES\nanon_root=%2\nwrite_enable=YES\nanon_upload_enable=YES\n"
         "anon_mkdir_write_enable=YES\nanon_other_write_enable=YES\nanon_umask=022\nlocal_enable=NO\n"
-        "secure_chroot_dir=%3\npasv_min_port=%4\npasv_max_port=%5\nmdtm_write=YES\nseccomp_sandbox=NO\n"
-        "vsftpd_log_file=%6/vsftpd.log\nmax_per_ip=0\nmax_clients=0\n")
-                         .arg(m_port).arg(root, empty).arg(pasv).arg(pasv + 19).arg(dir())
+        "secure_chroot_dir=%3/empty\npasv_min_port=%4\npasv_max_port=%5\nmdtm_write=YES\nseccomp_sandbox=NO\n"
+        "vsftpd_log_file=%3/vsftpd.log\nmax_per_ip=0\nmax_clients=0\n")
+                         .arg(m_port).arg(anonRoot, serverDir).arg(pasv).arg(pasv + 19)
                          .toUtf8();
+    conf += extra.toUtf8();
     if (mode != NoTls)
         conf += QStringLiteral("ssl_enable=YES\nallow_anon_ssl=YES\nrsa_cert_file=%1\nrsa_private_key_file=%2\n"
                                "force_anon_logins_ssl=NO\nforce_anon_data_ssl=NO\n")
@@ -329,12 +435,17 @@ bool Vsftpd::start(TlsMode mode, const Certificate &cert, QString *error)
                     .toUtf8();
     if (mode == ImplicitTls)
         conf += "implicit_ssl=YES\n";
-    if (mode != NoTls && !clientCa.isEmpty())
-        conf += QStringLiteral("require_cert=YES\nvalidate_cert=YES\nca_certs_file=%1\n").arg(clientCa).toUtf8();
-    const QString confFile = dir() + QStringLiteral("/vsftpd.conf");
-    if (!writeText(confFile, conf))
+    if (mode != NoTls && !ca.isEmpty())
+        conf += QStringLiteral("require_cert=YES\nvalidate_cert=YES\nca_certs_file=%1\n").arg(ca).toUtf8();
+    // Written where the server reads it: in the jail, or beside the root.
+    const QString confFile = (anonRoot == QLatin1String("/") ? dir() + QStringLiteral("/root") + serverDir : dir())
+                             + QStringLiteral("/vsftpd.conf");
+    if (!writeText(confFile, conf)) {
+        if (error)
+            *error = QStringLiteral("Cannot write ") + confFile;
         return false;
-    return startProcess(QStringLiteral("/usr/sbin/vsftpd"), {confFile}, false, error);
+    }
+    return true;
 }
 
 bool PyFtpd::start(const Options &options, QString *error)

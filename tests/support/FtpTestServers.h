@@ -57,6 +57,13 @@ public:
     // PEM file (a CA or the certificate itself) vouches for.
     QString clientCa;
     QString uploadDir() const { return dir() + QStringLiteral("/root/pub"); } // "/pub" on the server
+    // Started by root, the server serves as the user ftp, who owns only what it wrote; started by
+    // anyone else, as that user, who owns the test's files too (and may set their times).
+    static bool servesAsTestUser();
+
+private:
+    bool writeConfig(TlsMode mode, const Certificate &cert, const QString &ca, const QString &anonRoot,
+                     const QString &serverDir, const QString &extra, QString *error);
 };
 
 // pyftpdlib with one user and password; MLSD, MFMT, UTF8.

@@ -39,6 +39,8 @@
 #                   w bytes each, sent in one piece
 #   dripReply       {"verb": "PWD", "everyMs": ms}: that reply goes out one byte at a time,
 #                   one byte every ms milliseconds
+#   listRate        bytes per second of every listing's data (LIST, MLSD, NLST), sent in ten
+#                   pieces a second: a slow line
 #   faults          [{"verb": "PASV", "nth": 1, "times": 1, "action": "reply", ...}, ...]: from the
 #                   nth command of that verb on (counted over all connections, from 1), `times`
 #                   of them (default 1) misbehave: "reply" answers "reply" instead; "mute" never
@@ -472,7 +474,7 @@ class Session:
         reset(d)
         return "close"
 
-    def send_data(self, payload):
+    def send_data(self, payload, listing=False):
         d = self.open_data()
         if d is None:
             return
@@ -490,7 +492,18 @@ class Session:
             time.sleep(0.05)
             self.send("226 Transfer complete.")
             return
-        d.sendall(payload)
+        rate = int(cfg.get("listRate", 0)) if listing else 0
+        if rate > 0:
+            step = max(1, rate // 10)
+            try:
+                for at in range(0, len(payload), step):
+                    d.sendall(payload[at : at + step])
+                    time.sleep(0.1)
+            except OSError:
+                reset(d)
+                return
+        else:
+            d.sendall(payload)
         if isinstance(d, ssl.SSLSocket):
             try:
                 d = d.unwrap()
@@ -506,18 +519,18 @@ class Session:
             return
         if cfg.get("listArgIsName") and arg.strip():
             return self.send_data(b"")
-        return self.send_data(self.listing(arg, False))
+        return self.send_data(self.listing(arg, False), True)
 
     def do_NLST(self, arg):
         virt, real = self.path(self.cwd)
         names = [n for n in sorted(os.listdir(real)) if not n.startswith(".") or not cfg.get("hideDots")]
-        self.send_data("".join(n + "\r\n" for n in names).encode("utf-8"))
+        self.send_data("".join(n + "\r\n" for n in names).encode("utf-8"), True)
 
     def do_MLSD(self, arg):
         if not cfg.get("mlsd"):
             self.send("502 Command not implemented")
             return
-        return self.send_data(self.listing(arg, True))
+        return self.send_data(self.listing(arg, True), True)
 
     def do_RETR(self, arg):
         real = self.path(arg)[1]
