@@ -710,9 +710,18 @@ TFtpDestination::TRunScope::TRunScope(TFtpDestination &destination) : m_destinat
     if (destination.m_driver.Stopped())
         ftp->AbortTransfer();
     ftp->OnListing = [&destination](qint64 bytes) { destination.listingProgress(bytes); };
+    // e.g. a connection that stays unencrypted: the log says so
+    ftp->OnNotice = [&destination](const QString &text) {
+        if (destination.m_env.Log)
+            destination.m_env.Log->WriteLog(4, text);
+    };
 }
 
-TFtpDestination::TRunScope::~TRunScope() { m_destination.m_env.Ftp->OnListing = {}; }
+TFtpDestination::TRunScope::~TRunScope()
+{
+    m_destination.m_env.Ftp->OnListing = {};
+    m_destination.m_env.Ftp->OnNotice = {};
+}
 
 void TFtpDestination::Cancel() { m_env.Ftp->AbortTransfer(); }
 

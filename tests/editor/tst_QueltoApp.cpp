@@ -275,6 +275,7 @@ class TestQueltoApp : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void firstStartWritesSettingsAtClose();
     void iniOption_data();
@@ -324,6 +325,10 @@ private:
     QString m_config;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+// The program's name as a start sets it, so that a test run alone names the settings file the
+// child programs use.
+void TestQueltoApp::initTestCase() { InitProgramPaths(); }
 
 void TestQueltoApp::init()
 {
@@ -1106,8 +1111,7 @@ void TestQueltoApp::theDesktopAndAScreenReaderKnowTheProgramByItsName()
 void TestQueltoApp::terminatedAfterPreviews()
 {
     const QString root = m_dir->filePath("root");
-    // The child's program name: this test's file name (PrgName is set only once a start ran here).
-    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString name = PrgName;
     const QString ini = m_config + "/Koltrane/" + name + ".ini";
     const QString preview = QLatin1Char('~') + name + QStringLiteral(".html");
     QStringList pages;

@@ -113,6 +113,7 @@ private slots:
     void ftpCutOffUploadIsSentAgain();
     void ftpFailureSaysWhy_data();
     void ftpFailureSaysWhy();
+    void ftpUnencryptedConnectionIsLogged();
     void ftpRefusedLoginAsksAgain_data();
     void ftpRefusedLoginAsksAgain();
     void ftpCertificateQuestion_data();
@@ -1218,6 +1219,21 @@ void tst_TransferDriver::ftpFailureSaysWhy()
     QVERIFY(!QFileInfo::exists(m_remoteRoot + "/a.html"));
     if (fault == 1)
         QVERIFY(!static_cast<Faulty *>(m_server.get())->commands().contains("PASV"));
+}
+
+// TLS when available, refused: the run goes on in the clear, and the log says so once, with
+// the server's reply.
+void tst_TransferDriver::ftpUnencryptedConnectionIsLogged()
+{
+    startFaulty(QJsonObject{{"refuseAuth", "534 Request denied for policy reasons."}});
+    m_project->SecureMode = 1;
+    write(proj("a.html"));
+    run(tmAllFiles);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QVERIFY(QFileInfo::exists(m_remoteRoot + "/a.html"));
+    const QString log = logLines().join('\n');
+    QCOMPARE(int(log.count("this connection is not encrypted")), 1);
+    QVERIFY2(log.contains("534 Request denied for policy reasons."), qPrintable(log));
 }
 
 void tst_TransferDriver::ftpRefusedLoginAsksAgain_data()
