@@ -9,6 +9,7 @@
 #include "foundation/LongWork.h"
 #include "foundation/MsgDialogs.h"
 #include "foundation/dialogs/AccessibleTree.h"
+#include "foundation/dialogs/DialogStacking.h"
 #include "foundation/dialogs/ScreenFit.h"
 #include "platform/HttpGet.h"
 #include "platform/PosixSignals.h"
@@ -110,6 +111,7 @@ bool TQueltoProgram::Start(const QStringList &args)
     InitQueltoTranslation(args);
     MainToolBar::UseProgramIconTheme();
     ScreenFit::KeepDialogsOnScreen();
+    DialogStacking::KeepDialogsAboveTheirWindows();
     InstallAccessibleTrees();
     // Before the settings and documents are read: one of them may be the interrupted file.
     SaveRecovery::OfferPending();

@@ -215,6 +215,10 @@ void THauptForm::ReadSettings(const TUnicodeIniFile &ini)
 
 bool THauptForm::Init()
 {
+    // Before the start screen shows: a window of the main window creates the main window's own,
+    // which keeps the rule of its first place (the frame's corner) from then on.
+    m_placed = true;
+    RestoreWindowRect();
     m_startScreen = new TStartScreen(this);
     m_startScreen->ShowMsg(VersInfo);
     m_startScreen->ShowStatus(_("Loading dictionaries ..."));
@@ -376,6 +380,11 @@ void THauptForm::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowTitleChange && !m_settingTitle)
         UpdateTitle();
+    // The window manager has shown the window when it activates it: the first place is done.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_frameChecked) {
+        FitFrameToScreen();
+        m_frameChecked = true;
+    }
 }
 
 void THauptForm::ShowAbout()

@@ -181,9 +181,12 @@ public:
     // display name, and the end of the main window's title, which the desktop shows.
     void SetApplicationTitle(const QString &title);
 
+    void setVisible(bool visible) override;
+
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -256,6 +259,11 @@ private:
     QString RelativeToRoot(const QString &fileName) const;
     void ShowAbout();
     void StoreWindowRect();
+    // The stored place before the window first shows: [Form] holds the frame's corner and the
+    // client size. Inside the nearest screen's available area; the frame, unknown until the
+    // window manager shows it, is checked once it is (FitFrameToScreen).
+    void RestoreWindowRect();
+    void FitFrameToScreen();
     bool HandleKey(QKeyEvent *event);
     // A main window command reached by its key: runs when enabled; a command refused while long
     // work runs says so. True: the key was used.
@@ -323,6 +331,8 @@ private:
     QPointer<TMDIForm> m_activatedDoc; // the document whose activation step ran last
     QString m_actHint;
     bool m_shownOnce = false;
+    bool m_placed = false;
+    bool m_frameChecked = false;
     bool m_closed = false;
     bool m_closeAfterWork = false; // the window closes when the long work has ended
     bool m_endRequested = false;   // SIGTERM: close without questions about the long work

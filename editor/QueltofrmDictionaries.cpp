@@ -127,7 +127,7 @@ void THauptForm::SelectDictionaries()
         entries.append(TListEntry{TSynEditSpellCheck::LanguageNameOf(d.Id), ticked ? 1 : 0});
         ids << d.Id;
     }
-    if (!ExecuteSelectListItemsDialog(MainFormCenterPos, windowTitle(), _("Select dictionaries to be loaded"),
+    if (!ExecuteSelectListItemsDialog(MainFormCenterPos, _("Dictionaries"), _("Select dictionaries to be loaded"),
                                       _("Languages"), entries))
         return;
     m_settings.Dictionaries.clear();

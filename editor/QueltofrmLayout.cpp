@@ -19,6 +19,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -202,11 +204,56 @@ void THauptForm::ShowLinkedUpperPage(QWidget *page)
     emit m_services->upperPageChanged(page);
 }
 
+void THauptForm::setVisible(bool visible)
+{
+    if (visible && !m_placed) {
+        m_placed = true;
+        RestoreWindowRect();
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void THauptForm::RestoreWindowRect()
+{
+    const QRect stored = m_settings.Form.HForm;
+    const QScreen *screen = NearestScreen(stored.center());
+    // The frame's margins are not known yet: taken as none here, checked once it shows.
+    const QRect fitted = screen ? FitIntoArea(stored, screen->availableGeometry()) : stored;
+    resize(fitted.size());
+    // Before the window exists, a move places the frame's corner (the window manager's gravity).
+    move(fitted.topLeft());
+}
+
+void THauptForm::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    FitFrameToScreen();
+}
+
+void THauptForm::FitFrameToScreen()
+{
+    // Once, when the window manager's frame is there after the first show (at the show, a move or
+    // the first activation): a frame that reaches out of the screen (a title bar above it) comes
+    // back inside.
+    if (m_frameChecked || !isVisible()
+        || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QRect frame = frameGeometry();
+    if (frame == geometry())
+        return;
+    m_frameChecked = true;
+    const QScreen *screen = NearestScreen(frame.center());
+    if (!screen)
+        return;
+    const QRect fitted = FitIntoArea(frame, screen->availableGeometry());
+    if (fitted == frame)
+        return;
+    resize(size() - (frame.size() - fitted.size()));
+    move(fitted.topLeft());
+}
+
 void THauptForm::FormShow()
 {
-    const QRect r = m_settings.Form.HForm;
-    move(r.left(), r.top());
-    resize(r.width(), r.height());
     if (m_settings.Form.State == 2)
         setWindowState(windowState() | Qt::WindowMaximized);
     else if (m_settings.Form.State == 1)
@@ -225,6 +272,8 @@ void THauptForm::FormShow()
     if (Documents().isEmpty())
         NewDocument(ftHtml, false);
     ShowStatus(true);
+    // A platform that knows the frame already
+    FitFrameToScreen();
 }
 
 void THauptForm::StoreWindowRect()

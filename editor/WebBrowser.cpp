@@ -1,5 +1,7 @@
 #include "editor/WebBrowser.h"
 
+#include "foundation/WinUtils.h"
+
 #include "foundation/CBFunctions.h"
 #include "foundation/GnuGetText.h"
 #include "foundation/GnuGetTextForms.h"
@@ -218,6 +220,9 @@ bool TWebBrowserWin::Execute(QWidget *caller, const QString &title, const QStrin
     m_edURL->setText(url);
     if (!navigate(target))
         return false;
+    // Beside the main window: below its menu bar, above its document tabs.
+    if (!isVisible())
+        PlaceInFreeArea(this);
     if (shortcut.isEmpty())
         return exec() == QDialog::Accepted;
     show();

@@ -250,7 +250,8 @@ void PlaceInFreeArea(QWidget *window)
     // The frame around the window: its own once shown, else the main window's.
     QRect frame = window->frameGeometry();
     QRect inner = window->geometry();
-    if (frame == inner) {
+    const bool frameKnown = frame != inner;
+    if (!frameKnown) {
         if (const QWidget *main = MainForm(); main && main != window && main->isVisible()) {
             frame = main->frameGeometry();
             inner = main->geometry();
@@ -258,11 +259,15 @@ void PlaceInFreeArea(QWidget *window)
     }
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                            frame.bottom() - inner.bottom());
-    const QRect wanted(window->pos(), window->size().grownBy(margins));
+    // A window that exists but has not shown yet (a web view made it early) is moved by its client
+    // area: its frame would stand above the point, over what is kept in sight.
+    const bool byClient = !frameKnown && window->testAttribute(Qt::WA_WState_Created);
+    const QPoint corner = byClient ? window->pos() - QPoint(margins.left(), margins.top()) : window->pos();
+    const QRect wanted(corner, window->size().grownBy(margins));
     const QRect fitted = FitIntoArea(wanted, free);
     if (fitted == wanted)
         return;
-    window->move(fitted.topLeft());
+    window->move(byClient ? fitted.topLeft() + QPoint(margins.left(), margins.top()) : fitted.topLeft());
     const QSize size = fitted.size().shrunkBy(margins);
     if (size != window->size())
         window->resize(size.expandedTo(window->minimumSize()));

@@ -178,8 +178,9 @@ public:
     void GotoBookMark(int index);
 
     // Search and replace; returns the number of matches (replaced ones when replacing).
-    // With ssoPrompt each match is offered to OnReplaceText first.
-    int SearchReplace(const QString &search, const QString &replace, int options);
+    // With ssoPrompt each match is offered to OnReplaceText first; matches (if given) counts
+    // the matches met, also those the answer skipped or cancelled.
+    int SearchReplace(const QString &search, const QString &replace, int options, int *matches = nullptr);
     std::function<TSynReplaceAction(const QString &search, const QString &replace, int line,
                                     int column)> OnReplaceText;
 

@@ -4,8 +4,10 @@
 
 // ---- search ----------------------------------------------------------------
 
-int TSynEdit::SearchReplace(const QString &search, const QString &replace, int options)
+int TSynEdit::SearchReplace(const QString &search, const QString &replace, int options, int *matches)
 {
+    if (matches)
+        *matches = 0;
     if (search.isEmpty())
         return 0;
     const QByteArray needle = search.toUtf8();
@@ -41,6 +43,8 @@ int TSynEdit::SearchReplace(const QString &search, const QString &replace, int o
         const long found = m_sci->SendScintilla(SB::SCI_SEARCHINTARGET, (uintptr_t)needle.size(), needle.constData());
         if (found < 0)
             break;
+        if (matches)
+            ++*matches;
         const long mEnd = send(SB::SCI_GETTARGETEND);
         if (!replacing) {
             send(SB::SCI_SETSEL, found, mEnd);

@@ -231,7 +231,9 @@ void searchStep(TMDIForm &form, TSearchKind kind)
             TryFormat(GnuGetText::dgettext(QStringLiteral("dialogs"), "Replace this match of \"%s\"\r\nby \"%s\"?"),
                       search, replace)));
     };
-    const int found = ed->SearchReplace(text, replacing ? dlg->ReplaceText() : QString(), options);
+    // a match the user skipped or cancelled at was found all the same
+    int found = 0;
+    ed->SearchReplace(text, replacing ? dlg->ReplaceText() : QString(), options, &found);
     if (found == 0) {
         QApplication::beep();
         ErrorDialog(MsgFormat(_("\"%s\" not found!"), text));

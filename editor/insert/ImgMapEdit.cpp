@@ -447,6 +447,9 @@ TImageMapEditor::TImageMapEditor(QWidget *parent) : QDialog(parent)
                                                    area.Title);
     };
     GnuGetText::TranslateComponent(this);
+    // Every tool in sight: the row's fields give way, the tool bar does not (it would hide
+    // tools behind its extension button).
+    tbTools->setMinimumWidth(tbTools->sizeHint().width());
 }
 
 void TImageMapEditor::LoadFromIni(const TUnicodeIniFile &ini, const QString &section)

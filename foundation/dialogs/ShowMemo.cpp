@@ -544,6 +544,9 @@ void TShowTextDialog::showViewer()
     selectPrinter();
     resize(m_lWidth, height());
     FitFormToWorkArea(this);
+    // Shown beside the main window: below its menu bar, above its document tabs.
+    if (m_dlgType != stModal)
+        PlaceInFreeArea(this);
     loadFile(m_textName);
     showText();
     if (m_dlgType == stModal) {

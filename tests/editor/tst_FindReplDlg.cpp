@@ -231,6 +231,8 @@ void tst_FindReplDlg::replaceAllAsksWithConfirmation_data()
     QTest::newRow("no, then all") << "na" << "cat dog dog\r\n";
     QTest::newRow("yes, no, yes") << "yny" << "dog cat dog\r\n";
     QTest::newRow("yes, then Escape") << "yc" << "dog cat cat\r\n";
+    QTest::newRow("Escape at the first") << "c" << "cat cat cat\r\n";
+    QTest::newRow("no to each") << "nnn" << "cat cat cat\r\n";
 }
 
 // In the program: Ctrl+R, the texts typed, "Replace all" clicked with "With confirmation" as it
@@ -261,12 +263,20 @@ void tst_FindReplDlg::replaceAllAsksWithConfirmation()
     d->rbFromBeginning->click();
     QStringList prompts;
     int answered = 0;
+    // after the last answer no other box comes (a match was found, skipped or not)
+    QStringList unexpected;
+    const std::function<void(QWidget *)> noMore = [&](QWidget *modal) {
+        QString texts = modal->windowTitle();
+        for (const QLabel *label : modal->findChildren<QLabel *>())
+            texts += " | " + label->text();
+        unexpected << texts;
+        QTest::keyClick(modal, Qt::Key_Escape);
+    };
     std::function<void(QWidget *)> answer = [&](QWidget *modal) {
         QVERIFY(qobject_cast<TConfirmReplDialog *>(modal));
         prompts << modal->findChild<QLabel *>(QStringLiteral("lblPrompt"))->text();
         const QChar key = answers.at(answered++);
-        if (answered < answers.size())
-            TransferDialogDriver::OnNextModal(answer, d);
+        TransferDialogDriver::OnNextModal(answered < answers.size() ? answer : noMore, d);
         if (key == u'c') {
             QTest::keyClick(modal, Qt::Key_Escape);
             return;
@@ -279,6 +289,7 @@ void tst_FindReplDlg::replaceAllAsksWithConfirmation()
     TransferDialogDriver::OnNextModal(answer, d);
     QTest::mouseClick(d->btnReplAll, Qt::LeftButton);
     QCOMPARE(answered, int(answers.size()));
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
     QCOMPARE(prompts.size(), answered);
     QCOMPARE(prompts.constFirst(), QStringLiteral("Replace this match of \"cat\"\r\nby \"dog\"?"));
     QCOMPARE(doc->TextBuffer()->Text(), text);

@@ -19,6 +19,7 @@
 #include "foundation/IniFileUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/LongWork.h"
+#include "foundation/WinUtils.h"
 #include "foundation/dialogs/HListBox.h"
 #include "foundation/dialogs/InpText.h"
 #include "foundation/dialogs/ShellDirDlg.h"
@@ -56,6 +57,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 
@@ -129,6 +131,26 @@ QString fileTypeSections()
 }
 
 // What a first start with the projects root chosen, followed by a normal end, writes.
+// The first start's window: its frame's corner at 50,50 around a client area of 900x640, brought
+// inside the screen the test runs on.
+QString firstStartPlace()
+{
+    QWidget probe;
+    probe.show();
+    if (!QTest::qWaitForWindowExposed(&probe))
+        return QString();
+    const QRect inner = probe.geometry(), outer = probe.frameGeometry();
+    const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                     outer.bottom() - inner.bottom());
+    const QRect frame = FitIntoArea(QRect(50, 50, 900 + m.left() + m.right(), 640 + m.top() + m.bottom()),
+                                    QGuiApplication::primaryScreen()->availableGeometry());
+    return QStringLiteral("Left=%1\r\nTop=%2\r\nWidth=%3\r\nHeight=%4\r\n")
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width() - m.left() - m.right())
+        .arg(frame.height() - m.top() - m.bottom());
+}
+
 QString firstStartSettings(const QString &root)
 {
     return QStringLiteral(
@@ -141,8 +163,8 @@ QString firstStartSettings(const QString &root)
         "HtmlWiki=https://wiki.selfhtml.org/wiki/HTML\r\n"
         "[Projects]\r\nCount=1\r\nActive=0\r\nName00=%1/Quelto-Projects/Default.prj\r\n"
         "[Dictionaries]\r\nCount=0\r\n"
-        "[Form]\r\nLeft=50\r\nTop=50\r\nWidth=900\r\nHeight=640\r\nState=0\r\nNavSplit=260\r\n"
-        "FormSplit=230\r\nMacroSplit=150\r\nEditSplit=200\r\n").arg(root)
+        "[Form]\r\n").arg(root) + firstStartPlace() + QStringLiteral("State=0\r\nNavSplit=260\r\n"
+        "FormSplit=230\r\nMacroSplit=150\r\nEditSplit=200\r\n")
         + fileTypeSections() + QStringLiteral(
         "[Printer]\r\nOrientation=1\r\nHeadLine=5\r\nColor=0\r\nHighlight=0\r\nLineNumbers=0\r\nWrap=1\r\n"
         "LeftMargin=25\r\nRightMargin=15\r\nTopMargin=20\r\nBottomMargin=20\r\nGutter=0\r\nMirror=0\r\n"

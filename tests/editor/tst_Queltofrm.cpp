@@ -597,26 +597,31 @@ void TestQueltofrm::missingFileIsReported()
 
 void TestQueltofrm::windowAndSplittersComeBack()
 {
+    QSize size;
     {
         THauptForm *form = start({file("a.html")});
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
-        form->move(120, 80);
-        form->resize(1000, 700);
+        // inside the offscreen screen (800 x 600): a place off the screen comes back inside
+        form->move(60, 4);
+        form->resize(700, 500);
+        size = form->size(); // no lower than the window's least height
+        QVERIFY2(form->frameGeometry().bottom() < 600, qPrintable(QString::number(form->frameGeometry().bottom())));
         form->LeftSplitter()->setSizes({300, 700});
         emit form->LeftSplitter()->splitterMoved(300, 1);
         m_program->Stop();
     }
     const auto ini = TUnicodeIniFile::CreateForRead(m_dir->filePath("config/Koltrane/" + PrgName + ".ini"));
-    QCOMPARE(ini->ReadInteger("Form", "Left", 0), 120);
-    QCOMPARE(ini->ReadInteger("Form", "Width", 0), 1000);
+    QCOMPARE(ini->ReadInteger("Form", "Left", 0), 60);
+    QCOMPARE(ini->ReadInteger("Form", "Top", 0), 4);
+    QCOMPARE(ini->ReadInteger("Form", "Width", 0), 700);
     QCOMPARE(ini->ReadInteger("Form", "FormSplit", 0), 300);
     QCOMPARE(ini->ReadString("RecentFiles", "History0", ""), m_dir->filePath("web/a.html"));
 
     THauptForm *form = start();
-    QCOMPARE(form->Settings().Form.HForm, QRect(120, 80, 1000, 700));
+    QCOMPARE(form->Settings().Form.HForm, QRect(QPoint(60, 4), size));
     QCOMPARE(form->Settings().Form.FormSplit, 300);
-    QCOMPARE(form->size(), QSize(1000, 700));
+    QCOMPARE(form->size(), size);
 }
 
 void TestQueltofrm::mouseBackAndForward()
@@ -698,7 +703,9 @@ void TestQueltofrm::dictionariesToLoad()
     QVERIFY(form->Settings().Dictionaries.isEmpty());
     // Untick the first language, OK, then No to the restart question.
     QString unticked;
-    TransferDialogDriver::OnNextModal([&unticked](QWidget *modal) {
+    QString title;
+    TransferDialogDriver::OnNextModal([&unticked, &title](QWidget *modal) {
+        title = modal->windowTitle();
         auto *list = modal->findChild<QListWidget *>();
         QVERIFY(list && list->count() >= 3);
         unticked = list->item(0)->text();
@@ -711,6 +718,8 @@ void TestQueltofrm::dictionariesToLoad()
         static_cast<QDialog *>(modal)->accept();
     });
     form->Action("ActionDictionaries")->trigger();
+    // a title of its own, not the main window's
+    QCOMPARE(title, QStringLiteral("Dictionaries"));
     QList<int> expected;
     for (int i = 0; i < form->DictLangIds().size(); ++i)
         if (form->DictLangList().at(i) != unticked)

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -114,7 +116,10 @@ void TestTransferLogViewer::logShownBesideTheWindowWithRunsAndErrors()
     QVERIFY(!viewer->isModal());
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(viewer->windowTitle(), "Quelto" + form->ProgVersText() + " [" + form->Paths().LogName + "]");
-    QCOMPARE(viewer->pos(), QPoint(80, 60));
+    // Beside the main window: below its menu bar, inside the screen.
+    QVERIFY(viewer->frameGeometry().top()
+            >= form->menuBar()->mapToGlobal(QPoint(0, form->menuBar()->height())).y());
+    QVERIFY(viewer->screen()->availableGeometry().contains(viewer->frameGeometry()));
     QStringList visible;
     for (QWidget *b : viewer->TopPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (b->isVisible())
