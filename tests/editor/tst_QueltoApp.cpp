@@ -491,7 +491,7 @@ void TestQueltoApp::realExecutableEndsCleanly()
 void TestQueltoApp::fileSizeLimitDoesNotEndTheProgram()
 {
     const QString root = m_dir->filePath("root");
-    const QString ini = m_config + "/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
+    const QString ini = m_config + "/Koltrane/" + PrgName + ".ini";
     QProcess child;
     QVERIFY(startChild(child, ini, root, {"-size-limited-child", "1024"}));
     if (!child.waitForFinished(60000)) {
@@ -513,7 +513,7 @@ void TestQueltoApp::fileSizeLimitDoesNotEndTheProgram()
 void TestQueltoApp::settingsSurviveAKill()
 {
     const QString root = m_dir->filePath("root");
-    const QString ini = m_config + "/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
+    const QString ini = m_config + "/Koltrane/" + PrgName + ".ini";
     QProcess child;
     QVERIFY(startChild(child, ini, root, {"-changing-child"}));
     QString out;
@@ -558,7 +558,7 @@ void TestQueltoApp::interruptedSaveIsOfferedAtStart()
     QFETCH(bool, oldBack);
     QFETCH(bool, copyStays);
     const QString root = m_dir->filePath("root");
-    const QString ini = m_config + "/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
+    const QString ini = m_config + "/Koltrane/" + PrgName + ".ini";
     QVERIFY(TestSupport::writeAll(ini, "[Config]\r\nStdPath=" + root.toUtf8() + "/\r\n"));
     const QString folder = m_dir->filePath("site");
     const QString page = folder + "/page.html";
@@ -607,7 +607,7 @@ void TestQueltoApp::interruptedSaveIsOfferedAtStart()
 QString TestQueltoApp::prepareStart(const QByteArray &page)
 {
     const QString root = m_dir->filePath("root");
-    const QString ini = m_config + "/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
+    const QString ini = m_config + "/Koltrane/" + PrgName + ".ini";
     TestSupport::writeAll(ini, "[Config]\r\nStdPath=" + root.toUtf8() + "/\r\n");
     const QString file = root + "/page.html";
     TestSupport::writeAll(file, page);
@@ -1167,7 +1167,7 @@ void TestQueltoApp::terminatedWithADialogOpen()
 {
     QFETCH(QString, dialog);
     const QString root = m_dir->filePath("root");
-    const QString ini = m_config + "/Koltrane/" + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ".ini";
+    const QString ini = m_config + "/Koltrane/" + PrgName + ".ini";
     QVERIFY(QDir().mkpath(root + "/sub folder"));
     const QString page = root + "/50% off, a|b.html";
     const QString plain = root + "/notes 1, draft.txt";
@@ -1227,7 +1227,7 @@ void TestQueltoApp::keptCopiesAreOfferedAtTheNextStart()
     QFETCH(QString, question);
     QFETCH(QString, newQuestion);
     const QString root = m_dir->filePath("root");
-    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString base = PrgName;
     const QString ini = m_config + "/Koltrane/" + base + ".ini";
     const QString list = m_config + "/Koltrane/" + base + ".kept";
     QVERIFY(QDir().mkpath(root));
@@ -1389,6 +1389,16 @@ int runMessageChild(int argc, char *argv[])
     return RunQuelto(argc, argv);
 }
 
+// The child's main window once it is shown; null before.
+THauptForm *shownMainWindow()
+{
+    THauptForm *form = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<THauptForm *>(w); f && f->isVisible())
+            form = f;
+    return form;
+}
+
 // The child of terminatedWithUnsavedChanges: the program as it runs (its own main) with the
 // files given; once its window is up, "X" is typed at the start of each document.
 int runUnsavedChild(int argc, char *argv[])
@@ -1399,10 +1409,7 @@ int runUnsavedChild(int argc, char *argv[])
     qAddPreRoutine([] {
         auto *poll = new QTimer(qApp);
         QObject::connect(poll, &QTimer::timeout, [poll] {
-            THauptForm *form = nullptr;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *f = qobject_cast<THauptForm *>(w); f && f->isVisible())
-                    form = f;
+            THauptForm *form = shownMainWindow();
             if (!form || form->Documents().size() < 2 || QApplication::activeModalWidget())
                 return;
             poll->stop();
@@ -1437,10 +1444,7 @@ int runPreviewingChild(int argc, char *argv[])
         auto *poll = new QTimer(qApp);
         QObject::connect(poll, &QTimer::timeout, [poll] {
             const QStringList &pages = previewedPages;
-            THauptForm *form = nullptr;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *f = qobject_cast<THauptForm *>(w); f && f->isVisible())
-                    form = f;
+            THauptForm *form = shownMainWindow();
             if (!form || QApplication::activeModalWidget())
                 return;
             poll->stop();
@@ -1537,10 +1541,7 @@ int runDialogChild(int argc, char *argv[])
         auto *poll = new QTimer(qApp);
         QObject::connect(poll, &QTimer::timeout, [poll] {
             const QString dialog = g_childDialog;
-            THauptForm *form = nullptr;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *f = qobject_cast<THauptForm *>(w); f && f->isVisible())
-                    form = f;
+            THauptForm *form = shownMainWindow();
             // in the main loop: the start and its questions are over
             if (!form || form->Documents().size() < 2 || QApplication::activeModalWidget()
                 || QThread::currentThread()->loopLevel() > 1
