@@ -299,9 +299,13 @@ void THauptForm::OfferKeptNewDocuments()
             TMDIForm *form = NewDocument(type, false);
             form->SetEncoding(kept.Encoding);
             QString reason;
-            if (!form->RestoreCopy(kept.CopyName, reason))
+            if (!form->RestoreCopy(kept.CopyName, reason)) {
                 ErrorDialog(MsgFormat(_("The copy \"%s\" could not be read:") + QStringLiteral("\r\n%s"),
                                       kept.CopyName, reason));
+                // no empty window is left for a text that did not come; the copy stays
+                if (QMdiSubWindow *sub = SubWindowOf(form); sub && !form->TextBuffer()->Modified())
+                    sub->close();
+            }
             ShowStatus(true);
             break;
         }
